@@ -77,9 +77,21 @@ class GraphicsOutputRawImpl : public GraphicsOutputRaw, public Runable {
     Mutex callback_mutex_;
 
   private:
+    // The worker enters Run() through this member, without a virtual call on the output, so a backend's
+    // destructor may run while the worker is still starting up.
+    class WorkerBody : public Runable {
+      public:
+        explicit WorkerBody(GraphicsOutputRawImpl* owner) : owner_(owner) {}
+        void Run() override { owner_->GraphicsOutputRawImpl::Run(); }
+
+      private:
+        GraphicsOutputRawImpl* const owner_;
+    };
+
     GraphicsScene* const scene_;
     const unsigned width_;
     const unsigned height_;
+    WorkerBody worker_body_{this};
     std::unique_ptr<Thread> worker_;
     std::atomic<bool> stop_{false};
     Semaphore wakeup_{0};
