@@ -22,7 +22,9 @@ class GraphicsScene;
 //
 // Threads: the rendering thread (holding the engine lock) calls LockFrame/UnlockFrame/FinishFrame; the
 // worker calls OutputCurrentFrame and, in queued mode, the callback. queue_mutex_ and callback_mutex_ are
-// never held at the same time; both nest inside the engine lock. The destroying thread sets the stop flag.
+// never held at the same time; both nest inside the engine lock. A queued-mode callback runs under the
+// callback lock, which the rendering thread takes inside the engine lock, so it must not take the engine
+// lock itself. The destroying thread sets the stop flag.
 class GraphicsOutputRawImpl : public GraphicsOutputRaw, public Runable {
   public:
     static constexpr int kPoolSize = 6;

@@ -214,7 +214,7 @@ TEST(OutputRawLifetimeTest, DestructionDropsWaitingPictures) {
     callback.AfterOpen([raw] {
         while (!raw->destroying.load())
             std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     });
     std::thread destroyer([&] { output.reset(); });
     while (!raw->destroying.load())
