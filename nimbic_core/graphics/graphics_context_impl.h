@@ -1,0 +1,89 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "graphics/graphics_context.h"
+#include "graphics/mutex.h"
+
+class GraphicsFilter;
+class GraphicsOutput;
+class GraphicsScene;
+class GraphicsShader;
+class GraphicsView;
+
+// The generic half of the engine's one rendering context: registries of live backend objects, the shader
+// registry, the BT.709 colour matrices and the frame steps.
+//
+// Lock order inside the media core, outermost first: this context lock (recursive: frame steps,
+// factories, gsDeviceEnter); the platform GL context lock; then the object locks (draw-hook lock, a view's
+// scene lock, a scene's item-list lock, an item's or filter's lock, the callback locks of the generic
+// objects). No object holds one of its own locks while it calls something that takes this lock.
+class GraphicsContextImpl : public GraphicsContext {
+  public:
+    GraphicsContextImpl();
+    ~GraphicsContextImpl() override;
+
+    void Lock() { mutex_.Lock(); }
+    void Unlock() { mutex_.Unlock(); }
+
+    void InitWinrt() override {}
+    void UninitWinrt() override {}
+    void AddItem(GraphicsItem* item) override;
+    void RemoveItem(GraphicsItem* item) override;
+    bool BindShader(const char* name) override;
+    void UnbindShader() override;
+    void SetViewPort(unsigned x, unsigned y, unsigned width, unsigned height) override;
+    void DrawRect(const internal_transform& transform, const internal_vec2& target) override;
+    void DrawVertexArray(GraphicsVertex* vertices, unsigned count, unsigned* indices, unsigned index_count,
+                         const internal_transform& transform, const internal_vec2& target) override;
+    virtual void BuildShader();
+
+    // Registries hold borrowed pointers, each at most once, in registration order. Add appends when
+    // absent; Remove erases when present. Objects register when attached, unregister when detached.
+    void AddFilter(GraphicsFilter* filter);
+    void RemoveFilter(GraphicsFilter* filter);
+    void AddScene(GraphicsScene* scene);
+    void RemoveScene(GraphicsScene* scene);
+    void AddView(GraphicsView* view);
+    void RemoveView(GraphicsView* view);
+    void AddOutput(GraphicsOutput* output);
+    void RemoveOutput(GraphicsOutput* output);
+
+    // Takes ownership. The first program registered under a name wins; a later one is deleted silently.
+    void AddShader(const std::string& name, GraphicsShader* shader);
+    GraphicsShader* GetShader(const std::string& name);
+    // Empties the registry, deleting every program.
+    void ReleaseShader();
+
+    // The frame steps: each holds the context lock for its whole run and visits its registry in order.
+    void TickSource();
+    void HandleFilters();
+    // Draws only scenes whose HasRef() is true.
+    void DrawSceneOutput();
+    void DrawViews();
+    void DoOutput(uint64_t pts, int count);
+
+    // Limited-range and full-range BT.709 Y'CbCr -> RGB matrices, 16 floats row after row, each row
+    // (factor of Y, factor of Cb, factor of Cr, constant), values normalised to 0..1.
+    const float* matrix_limit() const { return matrix_limit_; }
+    const float* matrix_full() const { return matrix_full_; }
+
+    // Builds one matrix in single-precision floats and logs it at Debug level.
+    static void BuildColorMatrix(float kb, float kr, float range, const float min[3], const float max[3],
+                                 const float offset[3], float out[16]);
+
+  private:
+    Mutex mutex_;
+    std::unordered_map<std::string, std::unique_ptr<GraphicsShader>> shaders_;  // guarded by mutex_
+    std::vector<GraphicsItem*> items_;                                          // guarded by mutex_
+    std::vector<GraphicsFilter*> filters_;                                      // guarded by mutex_
+    std::deque<GraphicsScene*> scenes_;                                         // guarded by mutex_
+    std::deque<GraphicsView*> views_;                                           // guarded by mutex_
+    std::deque<GraphicsOutput*> outputs_;                                       // guarded by mutex_
+    float matrix_full_[16] = {};
+    float matrix_limit_[16] = {};
+};

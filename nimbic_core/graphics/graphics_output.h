@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+
+// Turns a rendered scene into something a caller receives once per frame. count is the number of frame
+// intervals the frame stands for.
+class GraphicsOutput {
+  public:
+    virtual ~GraphicsOutput() = default;
+    virtual void Output(uint64_t pts, int count) = 0;
+};

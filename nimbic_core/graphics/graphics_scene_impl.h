@@ -1,0 +1,31 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "graphics/graphics_scene.h"
+#include "graphics/mutex.h"
+
+// State every backend scene shares: its size, the use count and the draw callback. The scene lock nests
+// inside the engine context lock.
+class GraphicsSceneImpl : public GraphicsScene {
+  public:
+    GraphicsSceneImpl(unsigned width, unsigned height) : width_(width), height_(height) {}
+
+    void Attach(DrawCallback* callback) override;
+    void Detach() override;
+    unsigned width() const override { return width_; }
+    unsigned height() const override { return height_; }
+    void Draw() override;
+    unsigned AddRef() override;
+    unsigned ReleaseRef() override;
+    bool HasRef() const override;
+    GraphicsTexture* texture() override { return nullptr; }
+
+  protected:
+    const unsigned width_;
+    const unsigned height_;
+    std::atomic<uint32_t> use_count_{0};
+    DrawCallback* callback_ = nullptr;  // guarded by mutex_
+    Mutex mutex_;
+};

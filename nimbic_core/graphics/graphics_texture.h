@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/graphics_frame.h"
+
+// A GPU texture: a picture that items sample, or the render target of scenes, filters, views and outputs.
+class GraphicsTexture {
+  public:
+    virtual ~GraphicsTexture() = default;
+    virtual bool BindShaderResource(int unit) = 0;
+    virtual void ReleaseShaderResource() = 0;
+    virtual bool BindRenderTarget() = 0;
+    virtual void ReleaseRenderTarget() = 0;
+    virtual bool BindReadFrameBuffer() = 0;
+    virtual void ReleaseReadFrameBuffer() = 0;
+    virtual void Update(GraphicsFrame&& frame) = 0;
+    virtual void Update(const uint8_t* bytes, unsigned stride) = 0;
+    virtual void Update(void* iosurface) = 0;
+    virtual unsigned width() const = 0;
+    virtual unsigned height() const = 0;
+    virtual void SetRotation(float rotation) = 0;
+    virtual float rotation() const = 0;
+    virtual void* native_obj() = 0;
+};
