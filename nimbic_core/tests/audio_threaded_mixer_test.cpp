@@ -237,8 +237,8 @@ TEST_P(MixTable, SaturatesInOrderAndReportsPeak) {
     const MixCase& c = GetParam();
     const bool is_float = c.type == InternalSampleType::kFloat;
     RecordingCallback callback(2, is_float ? 4 : 2);
+    std::vector<std::unique_ptr<AudioMixSource>> sources;  // borrowed by the mixer: outlive it
     AudioMixer mixer(48000, 2, c.type, &callback);
-    std::vector<std::unique_ptr<AudioMixSource>> sources;
     for (double v : c.values) {
         sources.push_back(std::make_unique<AudioMixSource>(48000, 2, c.type));
         sources.back()->Enable();
@@ -288,8 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AudioMixerTest, ShortSourceThenSilenceInEveryChannel) {
     RecordingCallback callback(2, 2);
-    AudioMixer mixer(44100, 2, InternalSampleType::kS16, &callback);
     AudioMixSource source(44100, 2, InternalSampleType::kS16);
+    AudioMixer mixer(44100, 2, InternalSampleType::kS16, &callback);
     source.Enable();
     Planes<int16_t> p(2, 3000, 1111);
     source.PushBackSamples(p.in(), 3000, 0);  // 3,000 + 3,000 >= 4,410: ready
@@ -308,11 +308,11 @@ TEST(AudioMixerTest, ShortSourceThenSilenceInEveryChannel) {
 
 TEST(AudioMixerTest, ChannelsMapByIndexAndOthersAreSkipped) {
     RecordingCallback callback(2, 4);
-    AudioMixer mixer(48000, 2, InternalSampleType::kFloat, &callback);
     AudioMixSource mono(48000, 1, InternalSampleType::kFloat);
     AudioMixSource wide(48000, 3, InternalSampleType::kFloat);
     AudioMixSource idle(48000, 2, InternalSampleType::kFloat);
     AudioMixSource other_type(48000, 2, InternalSampleType::kS16);
+    AudioMixer mixer(48000, 2, InternalSampleType::kFloat, &callback);
     Planes<float> p(3, 4800, 0.125f);
     Planes<int16_t> q(2, 4800, 1000);
     for (AudioMixSource* s : {&mono, &wide, &other_type})
