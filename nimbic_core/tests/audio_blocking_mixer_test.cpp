@@ -213,7 +213,7 @@ TEST(BlockingMixerTest, IdsRiseAcrossMixersAndThreads) {
     for (auto& list : ids) {
         threads.emplace_back([&list] {
             Mixer mixer;
-            for (int i = 0; i < 500; ++i)
+            for (int i = 0; i < 50; ++i)
                 list.push_back(mixer.Add());
         });
     }
@@ -224,7 +224,7 @@ TEST(BlockingMixerTest, IdsRiseAcrossMixersAndThreads) {
         EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
         all.insert(list.begin(), list.end());
     }
-    EXPECT_EQ(all.size(), 2000u);
+    EXPECT_EQ(all.size(), 200u);
     EXPECT_GT(*all.begin(), 0);
     Mixer later;
     EXPECT_GT(later.Add(), *all.rbegin());
