@@ -90,6 +90,20 @@ TEST(BlockingMixerTest, VolumeHundredLeavesBytesIdentical) {
     EXPECT_EQ(mixer.Pull(400), before);
 }
 
+// Every whole 16-bit sample is scaled, but only whole 4-byte frames reach the channel.
+TEST(BlockingMixerTest, PartialFrameIsScaledButNotPushed) {
+    Mixer mixer;
+    const int64_t id = mixer.Add();
+    std::vector<uint8_t> block = Frames({{1000, 2000}, {3000, 4000}});
+    block.resize(7);  // one frame, one more sample, one stray byte
+    mixer.Push(id, block, 50);
+    std::vector<uint8_t> expected = Frames({{500, 1000}, {1500, 4000}});
+    expected.resize(7);
+    expected[6] = Frames({{0, 4000}})[2];  // the stray byte is not a whole sample: kept
+    EXPECT_EQ(block, expected);
+    EXPECT_EQ(mixer.Pull(8), Frames({{500, 1000}, {0, 0}}));
+}
+
 struct MixCase {
     std::string name;
     std::vector<int16_t> lefts;  // one constant left sample per channel, in the order the channels were added
