@@ -19,7 +19,7 @@ packages=(
   # fonts and text
   libfontconfig-dev fonts-wqy-microhei fonts-dejavu-core
   # utilities
-  libspdlog-dev libpugixml-dev libqrencode-dev
+  libspdlog-dev libpugixml-dev libqrencode-dev locales
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
 )
