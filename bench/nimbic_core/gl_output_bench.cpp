@@ -153,5 +153,3 @@ void BM_BareReadPixels(benchmark::State& state) {
 BENCHMARK(BM_BareReadPixels)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
-
-BENCHMARK_MAIN();
