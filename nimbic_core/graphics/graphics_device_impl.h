@@ -70,7 +70,7 @@ class GraphicsDeviceImpl : public GraphicsDevice, public Runable {
     void QueueTask(TaskFunction fn, void* arg) override;
     // Runs the tasks queued so far, in order, outside the task lock; tasks queued meanwhile wait.
     void DoTask() override;
-    uint64_t TickSource(uint64_t t, uint64_t last) override { return (void)last, t; }
+    uint64_t TickSource(uint64_t t, uint64_t /*last*/) override { return t; }
     void HandleFilter() override;
     void OutputFrame(uint64_t pts, unsigned count) override;
     void DrawDisplay() override;

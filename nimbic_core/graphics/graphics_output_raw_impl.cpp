@@ -46,7 +46,7 @@ bool GraphicsOutputRawImpl::Init() {
     if (!worker_) {
         stop_.store(false);
         worker_.reset(Thread::Create());
-        worker_->Start(this);
+        worker_->Start(&worker_body_);
     }
     return true;
 }

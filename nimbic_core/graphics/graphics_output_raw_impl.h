@@ -22,7 +22,9 @@ class GraphicsScene;
 //
 // Threads: the rendering thread (holding the engine lock) calls LockFrame/UnlockFrame/FinishFrame; the
 // worker calls OutputCurrentFrame and, in queued mode, the callback. queue_mutex_ and callback_mutex_ are
-// never held at the same time; both nest inside the engine lock. The destroying thread sets the stop flag.
+// never held at the same time; both nest inside the engine lock. A queued-mode callback runs under the
+// callback lock, which the rendering thread takes inside the engine lock, so it must not take the engine
+// lock itself. The destroying thread sets the stop flag.
 class GraphicsOutputRawImpl : public GraphicsOutputRaw, public Runable {
   public:
     static constexpr int kPoolSize = 6;
@@ -77,9 +79,21 @@ class GraphicsOutputRawImpl : public GraphicsOutputRaw, public Runable {
     Mutex callback_mutex_;
 
   private:
+    // The worker enters Run() through this member, without a virtual call on the output, so a backend's
+    // destructor may run while the worker is still starting up.
+    class WorkerBody : public Runable {
+      public:
+        explicit WorkerBody(GraphicsOutputRawImpl* owner) : owner_(owner) {}
+        void Run() override { owner_->GraphicsOutputRawImpl::Run(); }
+
+      private:
+        GraphicsOutputRawImpl* const owner_;
+    };
+
     GraphicsScene* const scene_;
     const unsigned width_;
     const unsigned height_;
+    WorkerBody worker_body_{this};
     std::unique_ptr<Thread> worker_;
     std::atomic<bool> stop_{false};
     Semaphore wakeup_{0};

@@ -57,10 +57,11 @@ void Logger::Error(const char* fmt, ...) {
 Logger* Logger::default_logger() {
     Logger* logger = g_default_logger.load(std::memory_order_acquire);
     if (logger) return logger;
-    // Two threads that log first at the same moment agree on one logger: the static is built once.
-    static LoggerStd std_logger("Nimbic");
+    // Two threads that log first at the same moment agree on one logger: the static is built once. It is
+    // never deleted, so code that logs during process exit still finds it.
+    static Logger* const std_logger = new LoggerStd("Nimbic");
     Logger* expected = nullptr;
-    g_default_logger.compare_exchange_strong(expected, &std_logger, std::memory_order_acq_rel);
+    g_default_logger.compare_exchange_strong(expected, std_logger, std::memory_order_acq_rel);
     return g_default_logger.load(std::memory_order_acquire);
 }
 

@@ -11,12 +11,12 @@ namespace {
 
 std::atomic<nb_log_handler> g_handler{nullptr};
 
-// Hooks replaced by a later nb_set_log_handle stay alive until the process ends: another thread may still
-// be logging through the pointer it read before the replacement.
+// Hooks replaced by a later nb_set_log_handle stay alive for the rest of the process: another thread may
+// still be logging through the pointer it read before the replacement, and code may log during exit.
 std::mutex g_hooks_mutex;
 std::vector<std::unique_ptr<LoggerHook>>& Hooks() {  // guarded by g_hooks_mutex
-    static std::vector<std::unique_ptr<LoggerHook>> hooks;
-    return hooks;
+    static auto* hooks = new std::vector<std::unique_ptr<LoggerHook>>();
+    return *hooks;
 }
 
 int ExportedLevel(Logger::Level level) {

@@ -109,7 +109,7 @@ TEST(SemaphoreTest, PostsAreCountedAndWakeInArrivalOrder) {
         });
         while (arrived.load() != i + 1)
             std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // let it reach Wait
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it reach Wait
     }
     for (int i = 0; i < 3; ++i) {
         sem.Post();
