@@ -132,6 +132,7 @@ bool GraphicsContextEGL::CreateContext() {
 bool GraphicsContextEGL::Build() {
     if (context_) return true;
     if (!CreateContext()) return false;
+    MutexLocker<GraphicsContextImpl> lock(this);  // lock order: the engine lock, then the platform context
     GLContextBinding binding(this);
     if (!binding.ok()) return false;
     // Presenting never waits for a display (only a pbuffer has a swap interval at all).
