@@ -104,7 +104,7 @@ class ContextProbe : public GraphicsItem::TickCallback, public GraphicsScene::Dr
     static void Task(void* self) { static_cast<ContextProbe*>(self)->Record(); }
     void Record() {
         runs++;
-        current &= eglGetCurrentContext() == context_->context();
+        current &= eglGetCurrentContext() == context_->egl_context();
     }
     int runs = 0;
     bool current = true;
