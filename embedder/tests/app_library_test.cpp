@@ -31,6 +31,10 @@ struct LoadFailure {
     const char* expected;  // part of the error text
 };
 
+void PrintTo(const LoadFailure& failure, std::ostream* out) {
+    *out << failure.name;
+}
+
 class AppLibraryFailures : public ::testing::TestWithParam<LoadFailure> {};
 
 TEST_P(AppLibraryFailures, AreClearErrorsAndNothingIsEntered) {

@@ -39,6 +39,10 @@ struct AnswerCase {
     const char* code;  // for errors
 };
 
+void PrintTo(const AnswerCase& answer, std::ostream* out) {
+    *out << answer.name;
+}
+
 std::vector<AnswerCase> answerCases() {
     return {
         {"success_inline", [](const MethodCall& call, MethodResult result) { result.success(call.argument); },
@@ -50,10 +54,8 @@ std::vector<AnswerCase> answerCases() {
          MethodResponse::Kind::Success, ""},
         {"answered_twice_from_two_threads",
          [](const MethodCall& call, MethodResult result) {
-             std::thread first([result, argument = call.argument] { result.success(argument); });
-             std::thread second([result] { result.error("Failed", "late"); });
-             first.join();
-             second.join();
+             std::thread([result, argument = call.argument] { result.success(argument); }).join();
+             std::thread([result] { result.error("Failed", "late"); }).join();
          },
          MethodResponse::Kind::Success, ""},
         {"error",

@@ -25,6 +25,10 @@ struct RoundTripCase {
     Value value;
 };
 
+void PrintTo(const RoundTripCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
 std::vector<RoundTripCase> roundTripCases() {
     Value::Map nested{{"list", Value::List{1, 2.5, "three", Value::List{}, Value::Map{}}},
                       {"map", Value::Map{{"inner", Value::Map{{"deep", Value::List{nullptr, true}}}}}},
@@ -128,6 +132,10 @@ struct MalformedCase {
     const char* name;
     Bytes bytes;
 };
+
+void PrintTo(const MalformedCase& test, std::ostream* out) {
+    *out << test.name;
+}
 
 std::vector<MalformedCase> malformedCases() {
     return {

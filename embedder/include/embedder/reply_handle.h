@@ -24,28 +24,32 @@ class ReplyHandle {
     ReplyHandle(std::shared_ptr<EventLoop> callerLoop, Callback callback)
         : state_(std::make_shared<State>(std::move(callerLoop), std::move(callback))) {}
 
-    bool send(T value) const { return state_->deliver(std::optional<T>(std::move(value))); }
+    bool send(T value) const { return state_->deliver(std::move(value)); }
     bool sent() const { return state_->sent.load(); }
 
   private:
     struct State {
         State(std::shared_ptr<EventLoop> callerLoop, Callback callback)
             : loop(std::move(callerLoop)), callback(std::move(callback)) {}
-        ~State() { deliver(std::nullopt); }
+        ~State() {
+            if (!claim() || !loop || !callback) return;
+            loop->post([callback = std::move(callback)] { callback(std::nullopt); });
+        }
 
-        bool deliver(std::optional<T> value) {
-            if (sent.exchange(true)) return false;
+        bool claim() { return !sent.exchange(true); }
+        bool deliver(T value) {
+            if (!claim()) return false;
             if (!loop || !callback) return true;
             // Producing thread -> caller's loop: the callback and the value travel together in the task.
             loop->post([callback = std::move(callback), value = std::move(value)]() mutable {
-                callback(std::move(value));
+                callback(std::optional<T>(std::move(value)));
             });
             return true;
         }
 
         std::atomic<bool> sent{false};
         std::shared_ptr<EventLoop> loop;  // written once, before sharing
-        Callback callback;                // moved out by the one winning deliver()
+        Callback callback;                // moved out by the one winning claim()
     };
 
     std::shared_ptr<State> state_;
