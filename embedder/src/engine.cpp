@@ -32,8 +32,8 @@ AppLibrary Engine::startApp(const std::filesystem::path& library, QMainWindow* w
                             int* entryResult) {
     AppLibrary app = AppLibrary::load(library);
     if (!app.ok()) return app;
-    AppContext context{&uiMessenger_, &textures_, window, argc, argv};
-    const int result = app.enter(context);
+    appContext_ = AppContext{&uiMessenger_, &textures_, window, argc, argv};
+    const int result = app.enter(appContext_);
     if (result != 0) logMessage(LogLevel::Error, "the UI library's entry answered " + std::to_string(result));
     if (entryResult != nullptr) *entryResult = result;
     return app;

@@ -94,16 +94,43 @@ TEST_F(QtGuiTest, TasksPostedFromManyThreadsRunOnTheGuiThreadInEachPostersOrder)
     }
 }
 
+TEST_F(QtGuiTest, TasksKeepFlowingAndInOrderInsideANestedQtLoop) {
+    std::vector<int> order;
+    const std::shared_ptr<QtEventLoop>& loop = embedding_.guiLoop();
+    loop->post([&] {
+        order.push_back(1);
+        // A modal-dialog-like nested loop that only ends through a task posted after this one.
+        QEventLoop nested;
+        std::thread poster([&] {
+            loop->post([&] { order.push_back(3); });
+            loop->post([&] {
+                order.push_back(4);
+                nested.quit();
+            });
+        });
+        nested.exec();
+        poster.join();
+        order.push_back(5);
+        runner_.quit();
+    });
+    loop->post([&] { order.push_back(2); });
+    loop->post([&] { order.push_back(6); });
+    ASSERT_TRUE(runner_.run());
+    // 2 and 6 were queued before 3 and 4; all four ran inside the nested loop, in posting order.
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 6, 3, 4, 5}));
+}
+
 TEST_F(QtGuiTest, AnAwaitedChainOnTheGuiThreadResumesThereAndNeverBlocksIt) {
     std::atomic<bool> handlerOnPlatform{true};
+    std::vector<std::thread> answerers;  // platform thread only, joined there below
     host_.setMethodCallHandler([&](const MethodCall& call, MethodResult result) {
         handlerOnPlatform =
             handlerOnPlatform && std::this_thread::get_id() == embedding_.engine().platformThreadId();
         // Answered from a decoder-like worker thread after a while.
-        std::thread([result, value = call.argument.asInt()] {
+        answerers.emplace_back([result, value = call.argument.asInt()] {
             std::this_thread::sleep_for(20ms);
             result.success(value * 2);
-        }).detach();
+        });
     });
     int ticksWhileWaiting = 0;
     QTimer ticker;
@@ -122,7 +149,15 @@ TEST_F(QtGuiTest, AnAwaitedChainOnTheGuiThreadResumesThereAndNeverBlocksIt) {
         runner_.quit();
     };
     chain().detach();
+    const bool finished = runner_.run();
+    host_.setMethodCallHandler(nullptr);
+    embedding_.engine().platformLoop()->post([&] {
+        for (std::thread& answerer : answerers)
+            answerer.join();
+        embedding_.guiLoop()->post([&] { runner_.quit(); });  // platform thread -> GUI loop
+    });
     ASSERT_TRUE(runner_.run());
+    ASSERT_TRUE(finished);
     EXPECT_EQ(value, 8);
     EXPECT_EQ(resumedOn, std::vector<std::thread::id>(4, guiThread_));
     EXPECT_TRUE(handlerOnPlatform);

@@ -7,8 +7,8 @@ class QMainWindow;
 
 namespace embedder {
 
-// What the App library receives at start-up, on the GUI thread. Everything stays owned by the host and lives
-// until the process ends.
+// What the App library receives at start-up, on the GUI thread. The context and everything it points to stay
+// owned by the host and live as long as the engine.
 struct AppContext {
     const Messenger* messenger = nullptr;  // the UI side; the App's channel handlers run on the GUI thread
     TextureRegistrar* textures = nullptr;  // textures to show by id

@@ -51,6 +51,7 @@ class EMBEDDER_API Engine {
     Messenger uiMessenger_;
     TextureRegistrar textures_;
     std::map<std::string, std::unique_ptr<PluginRegistrar>> registrars_;  // GUI thread
+    AppContext appContext_;  // handed to the App's entry; the App may keep the pointer
 };
 
 }  // namespace embedder

@@ -69,15 +69,22 @@ bool QtEventLoop::postDelayed(std::chrono::milliseconds delay, LoopTask task) {
 }
 
 void QtEventLoop::drain() {
-    std::deque<LoopTask> batch;
+    // Later posts wake the thread again, so a task that runs a nested Qt loop (a modal dialog) keeps the
+    // queue moving; tasks are taken one at a time, so nested and outer drains together keep the posting
+    // order.
     {
         std::lock_guard lock(mutex_);
-        batch.swap(tasks_);
         wakePending_ = false;
     }
-    for (LoopTask& task : batch) {
+    while (true) {
+        LoopTask task;
+        {
+            std::lock_guard lock(mutex_);
+            if (tasks_.empty()) return;
+            task = std::move(tasks_.front());
+            tasks_.pop_front();
+        }
         runTaskGuarded(task);
-        task = nullptr;
     }
 }
 
