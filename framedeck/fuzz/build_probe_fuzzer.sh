@@ -7,9 +7,10 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 out="$root/build-fuzz"
 mkdir -p "$out/obj"
 cxx=$(command -v clang++-14 || command -v clang++)
+libs="libavformat libavcodec libavutil libswscale libswresample libavfilter"
+# shellcheck disable=SC2046
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-       -DFRAMEDECK_BUILDING -I"$root/framedeck/src" $(pkg-config --cflags libavformat libavcodec libavutil
-       libswscale libswresample libavfilter))
+       -DFRAMEDECK_BUILDING -I"$root/framedeck/src" $(pkg-config --cflags $libs))
 objs=()
 while IFS= read -r src; do
   obj="$out/obj/$(echo "${src#$root/}" | tr '/' '_').o"
@@ -17,7 +18,7 @@ while IFS= read -r src; do
   objs+=("$obj")
 done < <(find "$root/framedeck/src" -name '*.cpp' ! -name framedeck_export.cpp | sort)
 "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/framedeck/fuzz/probe_fuzzer.cpp" "${objs[@]}" -o "$out/probe_fuzzer" \
-  $(pkg-config --libs libavformat libavcodec libavutil libswscale libswresample libavfilter) -lpthread
+  $(pkg-config --libs $libs) -lpthread
 echo "built $out/probe_fuzzer"
 if [ "${1:-}" = "--run" ]; then
   media=${2:?--run needs the media folder}
