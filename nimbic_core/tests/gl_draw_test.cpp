@@ -106,7 +106,7 @@ TEST_F(DrawTest, BindContextProtocolMovesTheContextBetweenThreads) {
     GraphicsContextEGL* context = device_->context();
     ASSERT_EQ(context->BindContext(), 1);
     EXPECT_EQ(context->BindContext(), 0);
-    EXPECT_EQ(eglGetCurrentContext(), context->context());
+    EXPECT_EQ(eglGetCurrentContext(), context->egl_context());
     context->UnbindContext();
     EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
 

@@ -123,7 +123,6 @@ bool GraphicsContextEGL::CreateContext() {
         }
     }
     display_ = display;
-    config_ = config;
     surface_ = surface == EGL_NO_SURFACE ? nullptr : surface;
     context_ = context;
     return true;
@@ -132,6 +131,7 @@ bool GraphicsContextEGL::CreateContext() {
 bool GraphicsContextEGL::Build() {
     if (context_) return true;
     if (!CreateContext()) return false;
+    MutexLocker<GraphicsContextImpl> lock(this);  // lock order: the engine lock, then the platform context
     GLContextBinding binding(this);
     if (!binding.ok()) return false;
     // Presenting never waits for a display (only a pbuffer has a swap interval at all).
