@@ -18,8 +18,10 @@ GsTexture* TextureOf(const scoped_refptr<GsTextureWrapper>& wrapper) {
 
 GsItemToolkit::GsItemToolkit(float width, float height) : GsItem(width, height) {}
 
-// Releases the constant buffer and textures after the lock, then the GsItem part runs.
+// Detached first (no tick reaches a half-destroyed item); releases the constant buffer and textures after
+// the lock, then the GsItem part runs.
 GsItemToolkit::~GsItemToolkit() {
+    Detach();
     scoped_refptr<GsConstantBufferWrapper> buffer;
     scoped_refptr<GsTextureWrapper> textures[4];
     MutexLocker<Mutex> lock(mutex_);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "graphics/graphics_scene.h"
@@ -87,6 +88,25 @@ TEST(GsObjectsWithoutDeviceTest, AnswerTheFixedValues) {
     EXPECT_EQ(dup.sdr_white_level(), 80u);
     EXPECT_FALSE(dup.is_hdr());
     EXPECT_EQ(dup.last_frame(), nullptr);
+}
+
+// Without any GL driver the device is not created, says so once, and leaves no default device behind.
+// Runs in a fresh process, since the driver is chosen at the first EGL call.
+TEST(GsDeviceWithoutGlTest, CreationAnswersFalse) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/vendor.json", 1);
+            ScopedRecordingLogger log;
+            const bool created = createGsDevice();
+            const bool again = createGsDevice();
+            void* texture = createGsTexture(nullptr, 0, 0, 4, 4);
+            const bool ok = !created && !again && !GsDevice::DefaultDevice() && texture &&
+                            log->Count("device create failed") == 2;
+            destroyGsTexture(texture);
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(GsFormatTest, TablesMapAsSpecified) {

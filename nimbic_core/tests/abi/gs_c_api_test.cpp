@@ -827,6 +827,14 @@ TEST_F(GsCApiTest, NullHandlesAnswerNothing) {
     destroyGsOutputSurface(nullptr);
     gsOutputSurfaceStop(nullptr);
 
+    // Texture handles are never null: without size or with an unknown format they hold no texture.
+    for (const int format : {0, 7}) {
+        void* texture = api_.createGsTexture(nullptr, 0, format, format == 0 ? 0 : 4, 4);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_FALSE(api_.gsTextureBindShaderResource(texture, 0));
+        api_.destroyGsTexture(texture);
+    }
+
     // A scene with a null item, an item with a null texture array.
     void* scene = api_.createGsScene(8, 8);
     api_.gsSceneAddItem(scene, nullptr);
