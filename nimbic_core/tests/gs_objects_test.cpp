@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "gl_test_support.h"
 #include "graphics/graphics_scene.h"
+#include "graphics/graphics_view.h"
 #include "graphics/gs_c_api.h"
 #include "graphics/gs_device.h"
 #include "graphics/gs_filter_toolkit.h"
@@ -21,6 +23,7 @@
 #include "graphics/gs_screen_dup.h"
 #include "graphics/gs_texture.h"
 #include "graphics/gs_texture_wrapper.h"
+#include "graphics/gs_view_impl.h"
 #include "graphics/gs_view_toolkit.h"
 #include "graphics/ref_counted_object.h"
 #include "recording_logger.h"
@@ -268,6 +271,58 @@ TEST_F(GsDeviceObjectsTest, SurfaceOutputDrawsIntoItsView) {
     GsDevice::DefaultDevice()->OutputFrame(1234567, 1);
     output.Stop();
     EXPECT_EQ(output.view(), nullptr);
+    scene->Release();
+}
+
+// The default drawing of a plain view: the scene, red outlines and handles of selected items, blue
+// outlines of hovered ones, and the green guide line.
+TEST_F(GsDeviceObjectsTest, DefaultDrawShowsTheEditingOverlay) {
+    GsScene* scene = Make<GsScene>(64u, 64u);
+    GsItemToolkit* selected = Make<GsItemToolkit>(32.0f, 32.0f);
+    selected->SetSelected(true);
+    GsItemToolkit* hovered = Make<GsItemToolkit>(8.0f, 8.0f);
+    hovered->MoveTo({24.0f, 24.0f});
+    hovered->SetHovered(true);
+    GsItemToolkit* hidden = Make<GsItemToolkit>(8.0f, 8.0f);
+    hidden->MoveTo({-24.0f, 24.0f});
+    hidden->SetHovered(true);
+    hidden->SetVisible(false);
+    for (GsItem* item :
+         {static_cast<GsItem*>(selected), static_cast<GsItem*>(hovered), static_cast<GsItem*>(hidden)})
+        scene->AddItem(item);
+
+    GsViewImpl view(GsWindowInfo{}, 64, 64);
+    view.SetPreviewPadding(0.0f);
+    view.SetScene(scene);
+    EXPECT_FLOAT_EQ(view.preview_scale(), 1.0f);
+    view.SetClampX(20.0f);
+    view.Attch();
+    GsDevice* device = GsDevice::DefaultDevice();
+    device->OutputFrame(0, 0);
+    device->DrawDisplay();
+
+    auto* context = static_cast<GraphicsDeviceEGL*>(device->impl())->context();
+    const std::vector<uint8_t> pixels = gltest::ReadTexture(context, view.impl()->frame_buffer_texture());
+    ASSERT_EQ(pixels.size(), 64u * 64u * 4u);
+    auto at = [&](int row, int col) {
+        const uint8_t* p = &pixels[static_cast<size_t>(row * 64 + col) * 4];
+        return std::vector<uint8_t>{p[0], p[1], p[2]};
+    };
+    const std::vector<uint8_t> red{255, 0, 0}, blue{0, 0, 255}, green{0, 255, 0}, black{0, 0, 0};
+    EXPECT_EQ(at(32, 16), red);    // left edge of the selected item
+    EXPECT_EQ(at(16, 32), red);    // top edge
+    EXPECT_EQ(at(13, 13), red);    // corner handle (8 x 8 around (16, 16))
+    EXPECT_EQ(at(32, 32), black);  // the scene inside
+    EXPECT_EQ(at(60, 56), blue);   // bottom edge of the hovered item (centre (56, 56), 8 wide)
+    EXPECT_EQ(at(4, 52), green);   // the guide line at x = 20 from the centre
+    EXPECT_EQ(at(56, 4), black);   // the hidden item draws no outline
+    EXPECT_EQ(at(56, 12), black);
+
+    view.Detach();
+    view.SetScene(nullptr);
+    for (GsItem* item :
+         {static_cast<GsItem*>(selected), static_cast<GsItem*>(hovered), static_cast<GsItem*>(hidden)})
+        item->Release();
     scene->Release();
 }
 
