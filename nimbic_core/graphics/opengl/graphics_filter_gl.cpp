@@ -1,8 +1,7 @@
 #include "graphics/opengl/graphics_filter_gl.h"
 
-#include "graphics/opengl/check_gl_error.h"
-#include "graphics/opengl/gl_api.h"
-#include "graphics/opengl/gl_context_binding.h"
+#include "graphics/opengl/gl_blended_pass.h"
+#include "graphics/opengl/graphics_context_gl.h"
 #include "graphics/opengl/graphics_texture_gl.h"
 
 GraphicsFilterGL::GraphicsFilterGL(GraphicsContextGL* context, unsigned width, unsigned height)
@@ -30,21 +29,7 @@ void GraphicsFilterGL::Detach() {
 }
 
 void GraphicsFilterGL::Draw() {
-    if (!context()) return;
-    GLContextBinding binding(context());
-    if (!binding.ok()) return;
-    if (!texture_ || !texture_->BindRenderTarget()) return;
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    CHECK_GL_ERROR();
-    glClear(GL_COLOR_BUFFER_BIT);
-    CHECK_GL_ERROR();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    CHECK_GL_ERROR();
-    GraphicsFilterImpl::Draw();
-    glDisable(GL_BLEND);
-    CHECK_GL_ERROR();
-    texture_->ReleaseRenderTarget();
+    DrawBlendedPass(context(), texture_.get(), [this] { GraphicsFilterImpl::Draw(); });
 }
 
 GraphicsTexture* GraphicsFilterGL::texture() {

@@ -1,0 +1,25 @@
+#include "graphics/opengl/gl_blended_pass.h"
+
+#include "graphics/opengl/check_gl_error.h"
+#include "graphics/opengl/gl_api.h"
+#include "graphics/opengl/gl_context_binding.h"
+#include "graphics/opengl/graphics_texture_gl.h"
+
+void DrawBlendedPass(GraphicsContextGL* context, GraphicsTextureGL* target,
+                     const std::function<void()>& draw) {
+    if (!context) return;
+    GLContextBinding binding(context);
+    if (!binding.ok()) return;
+    if (!target || !target->BindRenderTarget()) return;
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    CHECK_GL_ERROR();
+    glClear(GL_COLOR_BUFFER_BIT);
+    CHECK_GL_ERROR();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    CHECK_GL_ERROR();
+    draw();
+    glDisable(GL_BLEND);
+    CHECK_GL_ERROR();
+    target->ReleaseRenderTarget();
+}
