@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "embedder/app_entry.h"
+#include "embedder/export.h"
+
+namespace embedder {
+
+// The UI library, loaded from a full path (the executable's own folder by default; never the working
+// directory) and entered through its C entry. The library stays loaded for the rest of the process: widgets
+// and callbacks made by it outlive this object.
+class EMBEDDER_API AppLibrary {
+  public:
+    // The folder of the running executable (from /proc/self/exe); empty if it cannot be read.
+    static std::filesystem::path executableDirectory();
+
+    // Loads the library and resolves the entry; on failure ok() is false and error() says why.
+    static AppLibrary load(const std::filesystem::path& path,
+                           const std::string& entryName = kCutloomAppEntryName);
+    static AppLibrary loadDefault() { return load(executableDirectory() / kCutloomAppLibraryName); }
+
+    bool ok() const { return entry_ != nullptr; }
+    const std::string& error() const { return error_; }
+    // Calls the entry (on the GUI thread). Answers the entry's result, or -1 when nothing was loaded.
+    int enter(AppContext& context) const;
+
+  private:
+    CutloomAppEntry entry_ = nullptr;
+    std::string error_;
+};
+
+}  // namespace embedder

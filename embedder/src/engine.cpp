@@ -1,0 +1,42 @@
+#include "embedder/engine.h"
+
+#include "embedder/log.h"
+
+namespace embedder {
+
+Engine::Engine(std::shared_ptr<EventLoop> uiLoop)
+    : uiLoop_(std::move(uiLoop)),
+      platformThread_("platform"),
+      hub_(ChannelHub::create(platformThread_.loop(), uiLoop_)),
+      platformMessenger_(hub_, Messenger::Role::Platform),
+      uiMessenger_(hub_, Messenger::Role::Ui),
+      textures_(uiLoop_) {}
+
+Engine::~Engine() {
+    // Handlers may hold plug-in state that expects the platform thread; drop them, then end that thread
+    // (calls still queued there are dropped and answer kErrorNoReply to live callers).
+    hub_->clearHandlers();
+    platformThread_.stop();
+}
+
+PluginRegistrar& Engine::registrarFor(const std::string& key) {
+    auto it = registrars_.find(key);
+    if (it == registrars_.end()) {
+        it = registrars_.emplace(key, std::make_unique<PluginRegistrar>(key, platformMessenger_, textures_))
+                 .first;
+    }
+    return *it->second;
+}
+
+AppLibrary Engine::startApp(const std::filesystem::path& library, QMainWindow* window, int argc, char** argv,
+                            int* entryResult) {
+    AppLibrary app = AppLibrary::load(library);
+    if (!app.ok()) return app;
+    appContext_ = AppContext{&uiMessenger_, &textures_, window, argc, argv};
+    const int result = app.enter(appContext_);
+    if (result != 0) logMessage(LogLevel::Error, "the UI library's entry answered " + std::to_string(result));
+    if (entryResult != nullptr) *entryResult = result;
+    return app;
+}
+
+}  // namespace embedder

@@ -1,0 +1,89 @@
+// The texture registrar: ids, frame notifications that never wait for the UI loop, unregistering.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "embedder/texture_registrar.h"
+#include "support/loop_runner.h"
+#include "support/test_texture.h"
+
+namespace embedder {
+namespace {
+
+using testing::TestTexture;
+
+TEST(TextureRegistrar, IdsStartAtOneAndAreNeverReused) {
+    testing::LoopRunner runner;
+    TextureRegistrar registrar(runner.loop());
+    EXPECT_EQ(registrar.registerTexture(nullptr), 0);
+    auto first = std::make_shared<TestTexture>();
+    EXPECT_EQ(registrar.registerTexture(first), 1);
+    EXPECT_EQ(registrar.registerTexture(std::make_shared<TestTexture>()), 2);
+    EXPECT_EQ(registrar.texture(1), first);
+    EXPECT_TRUE(registrar.unregisterTexture(1));
+    EXPECT_FALSE(registrar.unregisterTexture(1));
+    EXPECT_FALSE(registrar.unregisterTexture(0));
+    EXPECT_EQ(registrar.texture(1), nullptr);
+    EXPECT_FALSE(registrar.markFrameAvailable(1));
+    EXPECT_EQ(registrar.registerTexture(first), 3);
+    EXPECT_EQ(registrar.addFrameListener(1, [] {}), 0);
+}
+
+TEST(TextureRegistrar, AProducerNeverWaitsForABusyUiLoopAndTheNewestFrameArrives) {
+    testing::LoopRunner runner;
+    TextureRegistrar registrar(runner.loop());
+    auto texture = std::make_shared<TestTexture>();
+    const std::int64_t id = registrar.registerTexture(texture);
+    int notifications = 0;
+    std::shared_ptr<const PixelBuffer> shown;
+    std::atomic<bool> producerDone{false};
+    std::thread producer;
+    ASSERT_TRUE(runner.run([&] {
+        registrar.addFrameListener(id, [&] {
+            ++notifications;
+            shown = texture->copyPixelBuffer();
+            if (shown && shown->bytes[0] == 200) runner.finish();
+        });
+        producer = std::thread([&] {
+            for (int frame = 1; frame <= 200; ++frame) {
+                texture->publish(testing::solidFrame(8, 4, static_cast<std::uint8_t>(frame)));
+                EXPECT_TRUE(registrar.markFrameAvailable(id));
+            }
+            producerDone = true;
+        });
+        // The UI loop stays busy until the producer is through: a producer that waited for it would hang
+        // here.
+        while (!producerDone)
+            std::this_thread::yield();
+    }));
+    producer.join();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->bytes[0], 200);
+    EXPECT_GE(notifications, 1);
+    EXPECT_LE(notifications, 2);  // 200 marks while the loop was busy coalesce
+}
+
+TEST(TextureRegistrar, RemovedListenersAndUnregisteredTexturesHearNothing) {
+    testing::LoopRunner runner;
+    TextureRegistrar registrar(runner.loop());
+    auto texture = std::make_shared<TestTexture>();
+    const std::int64_t id = registrar.registerTexture(texture);
+    int kept = 0;
+    int removed = 0;
+    ASSERT_TRUE(runner.run([&] {
+        registrar.addFrameListener(id, [&] { ++kept; });
+        registrar.removeFrameListener(registrar.addFrameListener(id, [&] { ++removed; }));
+        registrar.markFrameAvailable(id);
+        runner.loop()->post([&] {
+            registrar.markFrameAvailable(id);
+            registrar.unregisterTexture(id);  // the queued notification finds no texture
+            runner.loop()->post([&] { runner.finish(); });
+        });
+    }));
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(removed, 0);
+}
+
+}  // namespace
+}  // namespace embedder

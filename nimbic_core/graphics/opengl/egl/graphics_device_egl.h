@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+
+#include "graphics/graphics_device_impl.h"
+#include "graphics/opengl/egl/graphics_context_egl.h"
+
+// The engine device on EGL: owns the one GraphicsContextEGL, makes every engine object with the GL classes,
+// compiles the programs that the UI registers by name, and wraps each frame step of the engine context in
+// the engine lock. Window views and surface textures do not exist on this platform: their factories log
+// that they are unimplemented and answer null.
+//
+// Threads: any thread may call the factories and the frame steps; the engine lock serialises them and the
+// GL context is made current where GL work happens (Enter/LeaveThreadContext hold only the engine lock).
+class GraphicsDeviceEGL : public GraphicsDeviceImpl {
+  public:
+    explicit GraphicsDeviceEGL(const EglContextOptions& options = EglContextOptions());
+    ~GraphicsDeviceEGL() override;
+
+    // Creates and builds the context; false when no GL context could be made.
+    bool Init() override;
+    // Under the engine lock: compiles name's program with the prefix "#version 150\n#define MACOSX\n";
+    // the first program registered under a name keeps it. False on a compile or link failure or when the
+    // context cannot be made current.
+    bool AddShader(const char* name, const char* vertex_source, const char* fragment_source) override;
+    // A native window asks for a window view, which this platform lacks: null.
+    GraphicsView* CreateView(const InternalWindowInfo& info, unsigned width, unsigned height) override;
+    GraphicsScene* CreateScene(unsigned width, unsigned height) override;
+    GraphicsTexture* CreateTexture(GraphicsFrame&& frame) override;
+    GraphicsTexture* CreateTexture(GraphicsFormatInternal format, unsigned width, unsigned height) override;
+    using GraphicsDeviceImpl::CreateTexture;  // the surface form stays the unimplemented placeholder
+    GraphicsConstantBuffer* CreateConstantBuffer(unsigned size, const void* data) override;
+    GraphicsOutputRaw* CreateOutputRaw(GraphicsScene* scene, unsigned width, unsigned height) override;
+    GraphicsOutputTexture* CreateOutputTexture(GraphicsScene* scene, unsigned width,
+                                               unsigned height) override;
+    GraphicsFilter* CreateFilter(unsigned width, unsigned height) override;
+    GraphicsContext* gs_context() override { return context_.get(); }
+    void EnterThreadContext() override;
+    void LeaveThreadContext() override;
+    uint64_t TickSource(uint64_t t, uint64_t last) override;
+    void HandleFilter() override;
+    // Draws the scenes in use, then, when count is not 0, runs the outputs.
+    void OutputFrame(uint64_t pts, unsigned count) override;
+    void DrawDisplay() override;
+    void HandleTask(TaskFunction fn, void* arg) override;
+
+    GraphicsContextEGL* context() const { return context_.get(); }
+
+  private:
+    bool available() const { return context_ && context_->available(); }
+
+    const EglContextOptions options_;
+    std::unique_ptr<GraphicsContextEGL> context_;  // created by Init, before other threads use the device
+};

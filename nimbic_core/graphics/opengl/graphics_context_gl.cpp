@@ -1,0 +1,179 @@
+#include "graphics/opengl/graphics_context_gl.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "graphics/opengl/check_gl_error.h"
+#include "graphics/opengl/gl_api.h"
+#include "graphics/opengl/glsl_src.h"
+#include "graphics/opengl/graphics_shader_gl.h"
+
+namespace {
+
+// Unit quad: position x, y, z then texture coordinate s, t; t = 0 on the lower edge.
+const float kVertices[20] = {
+    -0.5f, -0.5f, 0.0f, 0.0f, 0.0f,  //
+    -0.5f, 0.5f,  0.0f, 0.0f, 1.0f,  //
+    0.5f,  0.5f,  0.0f, 1.0f, 1.0f,  //
+    0.5f,  -0.5f, 0.0f, 1.0f, 0.0f,  //
+};
+const uint32_t kIndices[6] = {0, 1, 3, 1, 2, 3};
+
+constexpr GLsizeiptr kMvpSize = 3 * 16 * sizeof(float);
+constexpr GLsizeiptr kDefaultUboSize = 256;
+constexpr int kMaxSamplers = 4;
+constexpr int kMaxBlocks = 10;
+
+}  // namespace
+
+bool GraphicsContextGL::BindShader(const char* name) {
+    if (!name) return false;
+    auto* shader = static_cast<GraphicsShaderGL*>(GetShader(name));
+    if (!shader || !shader->Bind()) return false;
+    current_ = shader;
+    return true;
+}
+
+void GraphicsContextGL::UnbindShader() {
+    glUseProgram(0);
+    current_ = nullptr;
+}
+
+void GraphicsContextGL::SetViewPort(unsigned x, unsigned y, unsigned width, unsigned height) {
+    glViewport(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(width),
+               static_cast<GLsizei>(height));
+}
+
+void GraphicsContextGL::BuildShader() {
+    const std::string prefix = kShaderPrefix;
+    for (int row = 0; row < kGlslSrcRows; ++row) {
+        const char* name = glsl_src[row * 3];
+        const std::string vertex = prefix + glsl_src[row * 3 + 1];
+        const std::string fragment = prefix + glsl_src[row * 3 + 2];
+        auto shader = std::make_unique<GraphicsShaderGL>(name);
+        if (shader->Init(vertex.c_str(), fragment.c_str())) AddShader(name, shader.release());
+    }
+}
+
+void GraphicsContextGL::BuildVertexAttrBuffer() {
+    glGenBuffers(1, &vertex_buffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(kVertices), kVertices, GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    glGenBuffers(1, &index_buffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(kIndices), kIndices, GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+
+    const glm::mat4 identity(1.0f);
+    float mvp[48];
+    for (int i = 0; i < 3; ++i)
+        std::memcpy(mvp + i * 16, glm::value_ptr(identity), 16 * sizeof(float));
+    glGenBuffers(1, &mvp_buffer_);
+    glBindBuffer(GL_UNIFORM_BUFFER, mvp_buffer_);
+    glBufferData(GL_UNIFORM_BUFFER, kMvpSize, mvp, GL_STREAM_DRAW);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+
+    const unsigned char zeros[kDefaultUboSize] = {};
+    glGenBuffers(1, &default_ubo_);
+    glBindBuffer(GL_UNIFORM_BUFFER, default_ubo_);
+    glBufferData(GL_UNIFORM_BUFFER, kDefaultUboSize, zeros, GL_STREAM_DRAW);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+
+    glGenVertexArrays(1, &vertex_array_);
+    glBindVertexArray(vertex_array_);
+    glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
+    CHECK_GL_ERROR();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_);
+    CHECK_GL_ERROR();
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+    CHECK_GL_ERROR();
+    glEnableVertexAttribArray(0);
+    CHECK_GL_ERROR();
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
+                          reinterpret_cast<const void*>(3 * sizeof(float)));
+    CHECK_GL_ERROR();
+    glEnableVertexAttribArray(1);
+    CHECK_GL_ERROR();
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void GraphicsContextGL::ReleaseVertexAttrBuffer() {
+    if (vertex_array_) glDeleteVertexArrays(1, &vertex_array_);
+    if (vertex_buffer_) glDeleteBuffers(1, &vertex_buffer_);
+    if (index_buffer_) glDeleteBuffers(1, &index_buffer_);
+    if (mvp_buffer_) glDeleteBuffers(1, &mvp_buffer_);
+    if (default_ubo_) glDeleteBuffers(1, &default_ubo_);
+    vertex_array_ = vertex_buffer_ = index_buffer_ = mvp_buffer_ = default_ubo_ = 0;
+}
+
+void GraphicsContextGL::AddUboIndex(int binding) {
+    occupied_bindings_.insert(binding);
+}
+
+void GraphicsContextGL::RemoveUboIndex(int binding) {
+    occupied_bindings_.erase(binding);
+}
+
+void GraphicsContextGL::DrawRect(const internal_transform& transform, const internal_vec2& target) {
+    if (!vertex_buffer_ || !index_buffer_ || !current_) return;
+    const GLuint program = current_->program();
+
+    for (int i = 0; i < kMaxSamplers; ++i) {
+        const std::string name = "u_tex" + std::to_string(i);
+        const int location = current_->GetUniformLocation(name.c_str());
+        if (location < 0) break;
+        glUniform1i(location, i);
+    }
+
+    // Scaled first, then rotated (a positive angle turns clockwise in the delivered picture), then moved
+    // (y grows downwards in target pixels).
+    glm::mat4 model(1.0f);
+    model = glm::translate(model, glm::vec3(transform.pos.x, -transform.pos.y, 1.0f));
+    model = glm::rotate(model, -transform.rotation, glm::vec3(0.0f, 0.0f, 1.0f));
+    model = glm::scale(model, glm::vec3(transform.size.x, transform.size.y, 1.0f));
+    const glm::vec3 eye(0.0f, 0.0f, 10.0f);
+    const glm::mat4 view = glm::lookAt(eye, eye + glm::vec3(0.0f, 0.0f, -1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    const glm::mat4 projection =
+        glm::ortho(-0.5f * target.x, 0.5f * target.x, -0.5f * target.y, 0.5f * target.y, 0.1f, 100.0f);
+    float mvp[48];
+    std::memcpy(mvp, glm::value_ptr(model), 16 * sizeof(float));
+    std::memcpy(mvp + 16, glm::value_ptr(view), 16 * sizeof(float));
+    std::memcpy(mvp + 32, glm::value_ptr(projection), 16 * sizeof(float));
+    glBindBuffer(GL_UNIFORM_BUFFER, mvp_buffer_);
+    glBufferData(GL_UNIFORM_BUFFER, kMvpSize, mvp, GL_STREAM_DRAW);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+
+    const int mvp_index = current_->GetUniformBlockIndex("mvp");
+    if (mvp_index >= 0) {
+        glUniformBlockBinding(program, static_cast<GLuint>(mvp_index), 0);
+        glBindBufferRange(GL_UNIFORM_BUFFER, 0, mvp_buffer_, 0, kMvpSize);
+    }
+
+    for (int n = 0; n < kMaxBlocks; ++n) {
+        const std::string name = "u_buf" + std::to_string(n);
+        const int index = current_->GetUniformBlockIndex(name.c_str());
+        if (index < 0) break;
+        const int binding = n + 1;
+        if (occupied_bindings_.count(binding) == 0) {
+            glBindBufferRange(GL_UNIFORM_BUFFER, static_cast<GLuint>(binding), default_ubo_, 0,
+                              kDefaultUboSize);
+        }
+        glUniformBlockBinding(program, static_cast<GLuint>(index), static_cast<GLuint>(binding));
+    }
+
+    CHECK_GL_ERROR();
+    glBindVertexArray(vertex_array_);
+    CHECK_GL_ERROR();
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+    CHECK_GL_ERROR();
+    glBindVertexArray(0);
+    CHECK_GL_ERROR();
+}

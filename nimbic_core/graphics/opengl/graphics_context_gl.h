@@ -1,0 +1,55 @@
+#pragma once
+
+#include <set>
+
+#include "graphics/graphics_context_impl.h"
+
+class GraphicsShaderGL;
+
+// The OpenGL form of the engine context: the GL objects every draw shares (unit quad, index list, vertex
+// array, the mvp uniform buffer and a 256-byte zero uniform buffer), the built-in programs of glsl_src,
+// the current program and one textured rectangle per DrawRect.
+//
+// Shader interface of every program drawn here: attributes a_pos (0) and a_tex_coord (1); block mvp
+// (model, view, projection) at binding 0; samplers u_tex0..u_tex3 on texture units 0..3; blocks
+// u_buf0..u_buf9 at binding points 1..10. Both lists stop at their first gap. A block whose binding point
+// no constant buffer occupies reads the zero buffer.
+//
+// BindContext protocol (implemented by the platform subclass): -1 the context cannot be made current (no
+// GL call may follow); 0 already current on this thread (do GL work, do not unbind); 1 made current by
+// this call (do GL work, then UnbindContext). Operations of this class other than BindContext need the
+// context current and the engine lock held by the caller; none locks by itself.
+class GraphicsContextGL : public GraphicsContextImpl {
+  public:
+    GraphicsContextGL() = default;
+    ~GraphicsContextGL() override = default;
+
+    bool BindShader(const char* name) override;
+    void UnbindShader() override;
+    void SetViewPort(unsigned x, unsigned y, unsigned width, unsigned height) override;
+    void DrawRect(const internal_transform& transform, const internal_vec2& target) override;
+    // Compiles the six built-in programs with the prefix "#version 150\n#define MACOSX\n"; a program that
+    // fails is logged and skipped.
+    void BuildShader() override;
+
+    virtual int BindContext() = 0;
+    virtual void UnbindContext() = 0;
+
+    void BuildVertexAttrBuffer();
+    void ReleaseVertexAttrBuffer();
+
+    // Binding points claimed by constant buffers between their Bind and Unbind.
+    void AddUboIndex(int binding);
+    void RemoveUboIndex(int binding);
+
+    static constexpr const char* kShaderPrefix = "#version 150\n#define MACOSX\n";
+
+  private:
+    unsigned vertex_buffer_ = 0;
+    unsigned index_buffer_ = 0;
+    unsigned mvp_buffer_ = 0;
+    unsigned vertex_array_ = 0;
+    unsigned default_ubo_ = 0;
+    GraphicsShaderGL* current_ = nullptr;  // not owned; guarded by the engine lock
+    std::set<int> occupied_bindings_;      // guarded by the engine lock
+};

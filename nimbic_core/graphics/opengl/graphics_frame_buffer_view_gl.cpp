@@ -1,0 +1,84 @@
+#include "graphics/opengl/graphics_frame_buffer_view_gl.h"
+
+#include "graphics/mutex_locker.h"
+#include "graphics/opengl/check_gl_error.h"
+#include "graphics/opengl/gl_api.h"
+#include "graphics/opengl/gl_context_binding.h"
+#include "graphics/opengl/graphics_texture_gl.h"
+
+GraphicsFrameBufferViewGL::GraphicsFrameBufferViewGL(GraphicsContextGL* context, unsigned width,
+                                                     unsigned height)
+    : GraphicsViewImpl(width, height), GLObject(context) {}
+
+// Never left registered: a frame step must not reach a deleted object.
+GraphicsFrameBufferViewGL::~GraphicsFrameBufferViewGL() {
+    if (context()) context()->RemoveView(this);
+}
+
+bool GraphicsFrameBufferViewGL::Init() {
+    if (!context()) return false;
+    texture_ = std::make_unique<GraphicsTextureGL>(context(), GRAPHICS_FORMAT_RGBA, width(), height());
+    return texture_->Init(true);
+}
+
+void GraphicsFrameBufferViewGL::Attach(DrawCallback* callback) {
+    if (context()) context()->AddView(this);
+    GraphicsViewImpl::Attach(callback);
+}
+
+void GraphicsFrameBufferViewGL::Detach() {
+    if (context()) context()->RemoveView(this);
+    GraphicsViewImpl::Detach();
+}
+
+bool GraphicsFrameBufferViewGL::BindRenderTarget() {
+    if (!context() || !texture_ || !texture_->BindRenderTarget()) return false;
+    saved_blend_ = glIsEnabled(GL_BLEND) == GL_TRUE;
+    glGetIntegerv(GL_VIEWPORT, saved_viewport_);
+    glDisable(GL_BLEND);
+    glViewport(0, 0, static_cast<GLsizei>(texture_->width()), static_cast<GLsizei>(texture_->height()));
+    CHECK_GL_ERROR();
+    return true;
+}
+
+void GraphicsFrameBufferViewGL::UnbindRenderTarget() {
+    if (!context() || !texture_) return;
+    if (saved_blend_) glEnable(GL_BLEND);
+    glViewport(saved_viewport_[0], saved_viewport_[1], saved_viewport_[2], saved_viewport_[3]);
+    texture_->ReleaseRenderTarget();
+}
+
+void GraphicsFrameBufferViewGL::Resize(unsigned width, unsigned height) {
+    GraphicsViewImpl::Resize(width, height);
+    if (!context()) return;
+    MutexLocker<GraphicsContextImpl> lock(context());
+    texture_.reset();
+    draw_width_ = width;
+    draw_height_ = height;
+    texture_ = std::make_unique<GraphicsTextureGL>(context(), GRAPHICS_FORMAT_RGBA, width, height);
+    texture_->Init(true);
+}
+
+void GraphicsFrameBufferViewGL::Draw() {
+    if (!context() || !texture_) return;
+    GLContextBinding binding(context());
+    if (!binding.ok()) return;
+    if (!texture_->BindRenderTarget()) return;
+    const Color color = background_color();
+    glClearColor(color.r, color.g, color.b, color.a);
+    CHECK_GL_ERROR();
+    glClear(GL_COLOR_BUFFER_BIT);
+    CHECK_GL_ERROR();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    CHECK_GL_ERROR();
+    GraphicsViewImpl::Draw();
+    glDisable(GL_BLEND);
+    CHECK_GL_ERROR();
+    glFlush();
+    texture_->ReleaseRenderTarget();
+}
+
+GraphicsTexture* GraphicsFrameBufferViewGL::frame_buffer_texture() {
+    return texture_.get();
+}

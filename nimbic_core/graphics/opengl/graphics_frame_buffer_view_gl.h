@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+
+#include "graphics/graphics_view_impl.h"
+#include "graphics/opengl/gl_object.h"
+
+class GraphicsTextureGL;
+
+// The off-screen view: an RGBA render texture of the view's size, cleared to the background colour and
+// drawn by the attached callback in the display step.
+//
+// BindRenderTarget / UnbindRenderTarget let a caller render into this view outside its own Draw (the BGRA
+// presentation of a toolkit view does, from inside another view's draw where blending is on): the pair
+// sets the viewport to the texture's size and draws without blending, restoring both afterwards, so the
+// presented picture replaces the previous one instead of blending over it.
+class GraphicsFrameBufferViewGL : public GraphicsViewImpl, public GLObject {
+  public:
+    GraphicsFrameBufferViewGL(GraphicsContextGL* context, unsigned width, unsigned height);
+    ~GraphicsFrameBufferViewGL() override;
+
+    bool Init();
+    void Attach(DrawCallback* callback) override;
+    void Detach() override;
+    // Inside a frame step only (context current, engine lock held).
+    bool BindRenderTarget() override;
+    void UnbindRenderTarget() override;
+    // Records the requested size and replaces the render texture at once (under the engine lock).
+    void Resize(unsigned width, unsigned height) override;
+    void Draw() override;
+    GraphicsTexture* frame_buffer_texture() override;
+
+  private:
+    std::unique_ptr<GraphicsTextureGL> texture_;  // replaced under the engine lock
+    // State saved by BindRenderTarget for UnbindRenderTarget (frame-step thread only).
+    bool saved_blend_ = false;
+    int saved_viewport_[4] = {};
+};

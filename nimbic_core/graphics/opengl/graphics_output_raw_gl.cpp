@@ -1,0 +1,256 @@
+#include "graphics/opengl/graphics_output_raw_gl.h"
+
+#include <cstring>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "graphics/graphics_scene.h"
+#include "graphics/logger.h"
+#include "graphics/mutex_locker.h"
+#include "graphics/opengl/check_gl_error.h"
+#include "graphics/opengl/gl_api.h"
+#include "graphics/opengl/gl_context_binding.h"
+#include "graphics/opengl/graphics_constant_buffer_gl.h"
+#include "graphics/opengl/graphics_context_gl.h"
+#include "graphics/opengl/graphics_pack_buffer_gl.h"
+#include "graphics/opengl/graphics_texture_gl.h"
+
+namespace {
+
+// One plane of a raw format: its render texture, program, clear value and read-back layout.
+struct PlaneInfo {
+    GraphicsFormatInternal texture_format;
+    bool half;  // W/2 x H/2 instead of W x H
+    const char* program;
+    int color_offset;  // first float of the colour vectors loaded for the program; -1: none
+    int color_floats;  // 4 or 8
+    float clear[4];    // opaque black in the plane's own encoding
+    GLenum read_format;
+    unsigned bytes_per_pixel;
+};
+
+constexpr float kBlackY = 16.0f / 255.0f;
+constexpr float kBlackC = 128.0f / 255.0f;
+
+const PlaneInfo kRgbaPlanes[] = {
+    {GRAPHICS_FORMAT_RGBA, false, "rgba", -1, 0, {0.0f, 0.0f, 0.0f, 1.0f}, GL_RGBA, 4},
+};
+const PlaneInfo kBgraPlanes[] = {
+    {GRAPHICS_FORMAT_RGBA, false, "to_bgra", -1, 0, {0.0f, 0.0f, 0.0f, 1.0f}, GL_RGBA, 4},
+};
+const PlaneInfo kI420Planes[] = {
+    {GRAPHICS_FORMAT_R8, false, "to_y", 0, 4, {kBlackY, 0.0f, 0.0f, 0.0f}, GL_RED, 1},
+    {GRAPHICS_FORMAT_R8, true, "to_u", 4, 4, {kBlackC, 0.0f, 0.0f, 0.0f}, GL_RED, 1},
+    {GRAPHICS_FORMAT_R8, true, "to_v", 8, 4, {kBlackC, 0.0f, 0.0f, 0.0f}, GL_RED, 1},
+};
+const PlaneInfo kNv12Planes[] = {
+    {GRAPHICS_FORMAT_R8, false, "to_y", 0, 4, {kBlackY, 0.0f, 0.0f, 0.0f}, GL_RED, 1},
+    {GRAPHICS_FORMAT_RG8, true, "to_uv", 4, 8, {kBlackC, kBlackC, 0.0f, 0.0f}, GL_RG, 2},
+};
+
+// The planes of a format; 0 planes for an unknown format.
+int Planes(GraphicsOutputRaw::OutputRawFormat format, const PlaneInfo** planes) {
+    switch (format) {
+        case GraphicsOutputRaw::OUTPUT_RAW_FORMAT_RGBA:
+            *planes = kRgbaPlanes;
+            return 1;
+        case GraphicsOutputRaw::OUTPUT_RAW_FORMAT_BGRA:
+            *planes = kBgraPlanes;
+            return 1;
+        case GraphicsOutputRaw::OUTPUT_RAW_FORMAT_I420:
+            *planes = kI420Planes;
+            return 3;
+        case GraphicsOutputRaw::OUTPUT_RAW_FORMAT_NV12:
+            *planes = kNv12Planes;
+            return 2;
+    }
+    *planes = nullptr;
+    return 0;
+}
+
+bool IsYuv(GraphicsOutputRaw::OutputRawFormat format) {
+    return format == GraphicsOutputRaw::OUTPUT_RAW_FORMAT_I420 ||
+           format == GraphicsOutputRaw::OUTPUT_RAW_FORMAT_NV12;
+}
+
+// The scene picture fitted into the output: letterboxed or pillarboxed, centred, no rounding.
+internal_vec2 FittedSize(unsigned scene_width, unsigned scene_height, unsigned width, unsigned height) {
+    if (scene_width == width && scene_height == height) {
+        return {static_cast<float>(width), static_cast<float>(height)};
+    }
+    const float a = static_cast<float>(scene_width) / static_cast<float>(scene_height);
+    const float b = static_cast<float>(width) / static_cast<float>(height);
+    if (a > b) return {static_cast<float>(width), static_cast<float>(width) / a};
+    return {static_cast<float>(height) * a, static_cast<float>(height)};
+}
+
+}  // namespace
+
+GraphicsOutputRawGL::GraphicsOutputRawGL(GraphicsContextGL* context, GraphicsScene* scene, unsigned width,
+                                         unsigned height, unsigned fps)
+    : GraphicsOutputRawImpl(scene, width, height, fps), GLObject(context) {}
+
+// Never left registered: the output step must not reach a deleted output.
+GraphicsOutputRawGL::~GraphicsOutputRawGL() {
+    if (context()) context()->RemoveOutput(this);
+}
+
+void GraphicsOutputRawGL::ColorVectors(const float* matrix_limit, float out[12]) {
+    // The 16 floats row after row read into glm's column-major storage give the transpose; the inverse
+    // of the transpose, read back in storage order, lists the rows of the inverse.
+    const glm::mat4 inverse = glm::inverse(glm::make_mat4(matrix_limit));
+    std::memcpy(out, glm::value_ptr(inverse), 12 * sizeof(float));
+}
+
+void GraphicsOutputRawGL::Attach(OutputRawCallback* callback, bool direct) {
+    if (!context()) return;
+    {
+        MutexLocker<GraphicsContextImpl> lock(context());
+        const OutputRawFormat format = callback ? callback->format() : OutputRawFormat(0);
+        const PlaneInfo* planes = nullptr;
+        const int count = Planes(format, &planes);
+        for (int k = 0; k < count; ++k) {
+            const unsigned w = planes[k].half ? width() / 2 : width();
+            const unsigned h = planes[k].half ? height() / 2 : height();
+            textures_[k] = std::make_unique<GraphicsTextureGL>(context(), planes[k].texture_format, w, h);
+            if (!textures_[k]->Init(true)) textures_[k].reset();
+            pack_buffers_[k] =
+                std::make_unique<GraphicsPackBufferGL>(context(), w * h * planes[k].bytes_per_pixel);
+            if (!pack_buffers_[k]->Init()) pack_buffers_[k].reset();
+        }
+        if (IsYuv(format)) {
+            color_buffer_ = std::make_unique<GraphicsConstantBufferGL>(context(), 32u);
+            if (!color_buffer_->Init()) color_buffer_.reset();
+        }
+        context()->AddOutput(this);
+    }
+    GraphicsOutputRawImpl::Attach(callback, direct);
+}
+
+void GraphicsOutputRawGL::Detach() {
+    if (context()) context()->RemoveOutput(this);
+    GraphicsOutputRawImpl::Detach();
+}
+
+void GraphicsOutputRawGL::Output(uint64_t pts, int count) {
+    GraphicsScene* scene = this->scene();
+    if (!scene || scene->width() == 0 || scene->height() == 0) return;
+    auto* scene_texture = static_cast<GraphicsTextureGL*>(scene->texture());
+    OutputRawFormat format;
+    {
+        MutexLocker<Mutex> lock(callback_mutex_);
+        if (!callback_) return;
+        format = callback_->format();
+    }
+    const PlaneInfo* planes = nullptr;
+    if (Planes(format, &planes) == 0) {
+        Logger::default_logger()->Error("gl output raw is unimplemented");
+        return;
+    }
+    ConvertFormat(scene_texture, format);
+    ReadPixel(format);
+    OutputRawPixel(format, pts, count);
+}
+
+void GraphicsOutputRawGL::ConvertFormat(GraphicsTextureGL* scene_texture, OutputRawFormat format) {
+    const PlaneInfo* planes = nullptr;
+    const int count = Planes(format, &planes);
+    for (int k = 0; k < count; ++k) {
+        if (!textures_[k]) return;  // a plane that could not be created leaves the whole format undrawn
+    }
+    GLContextBinding binding(context());
+    if (!binding.ok()) return;
+
+    internal_vec2 fitted{static_cast<float>(width()), static_cast<float>(height())};
+    if (scene_texture)
+        fitted = FittedSize(scene_texture->width(), scene_texture->height(), width(), height());
+    float vectors[12];
+    ColorVectors(context()->matrix_limit(), vectors);
+
+    // The planes replace their contents: no blending whatever the state the last draw left.
+    glDisable(GL_BLEND);
+    for (int k = 0; k < count; ++k) {
+        const PlaneInfo& plane = planes[k];
+        GraphicsTextureGL* target = textures_[k].get();
+        if (!target->BindRenderTarget()) continue;
+        const unsigned w = target->width();
+        const unsigned h = target->height();
+        context()->SetViewPort(0, 0, w, h);
+        glClearColor(plane.clear[0], plane.clear[1], plane.clear[2], plane.clear[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        CHECK_GL_ERROR();
+        if (scene_texture && context()->BindShader(plane.program)) {
+            const float scale = plane.half ? 0.5f : 1.0f;
+            const internal_transform transform({0.0f, 0.0f}, {fitted.x * scale, fitted.y * scale}, 0.0f);
+            const internal_vec2 target_size{static_cast<float>(w), static_cast<float>(h)};
+            if (scene_texture->BindShaderResource(0)) {
+                if (plane.color_offset < 0) {
+                    context()->DrawRect(transform, target_size);
+                } else if (color_buffer_) {
+                    color_buffer_->Update(vectors + plane.color_offset,
+                                          static_cast<unsigned>(plane.color_floats * sizeof(float)));
+                    if (color_buffer_->Bind(0)) {
+                        context()->DrawRect(transform, target_size);
+                        color_buffer_->Unbind();
+                    }
+                }
+                scene_texture->ReleaseShaderResource();
+            }
+            context()->UnbindShader();
+        }
+        target->ReleaseRenderTarget();
+    }
+}
+
+void GraphicsOutputRawGL::ReadPixel(OutputRawFormat format) {
+    const PlaneInfo* planes = nullptr;
+    const int count = Planes(format, &planes);
+    GLContextBinding binding(context());
+    if (!binding.ok()) return;
+    CHECK_GL_ERROR();
+    glFlush();
+    // Rows packed tightly whatever the plane width (the default alignment of 4 garbles odd widths).
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (int k = 0; k < count; ++k) {
+        GraphicsTextureGL* texture = textures_[k].get();
+        GraphicsPackBufferGL* pack = pack_buffers_[k].get();
+        if (!texture || !pack || !texture->BindReadFrameBuffer()) continue;
+        pack->Bind();
+        glReadPixels(0, 0, static_cast<GLsizei>(texture->width()), static_cast<GLsizei>(texture->height()),
+                     planes[k].read_format, GL_UNSIGNED_BYTE, nullptr);
+        CHECK_GL_ERROR();
+        pack->Unbind();
+        texture->ReleaseReadFrameBuffer();
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    CHECK_GL_ERROR();
+}
+
+void GraphicsOutputRawGL::OutputRawPixel(OutputRawFormat format, uint64_t pts, int count) {
+    const PlaneInfo* planes = nullptr;
+    const int plane_count = Planes(format, &planes);
+    GLContextBinding binding(context());
+    if (!binding.ok()) return;
+    GraphicsFrame* frame = nullptr;
+    if (!LockFrame(&frame, pts, count) || !frame) return;
+    for (int k = 0; k < plane_count; ++k) {
+        GraphicsPackBufferGL* pack = pack_buffers_[k].get();
+        if (!pack || !frame->plane(k)) continue;
+        const unsigned rows = planes[k].half ? height() / 2 : height();
+        const unsigned row_bytes = (planes[k].half ? width() / 2 : width()) * planes[k].bytes_per_pixel;
+        const uint32_t stride = frame->stride(k);
+        pack->Bind();
+        // GL returns rows bottom first; the frame holds the picture top row first.
+        if (const auto* mapped = static_cast<const uint8_t*>(pack->Map())) {
+            for (unsigned n = 0; n < rows; ++n) {
+                std::memcpy(frame->plane(k) + static_cast<size_t>(n) * stride,
+                            mapped + static_cast<size_t>(rows - 1 - n) * row_bytes, row_bytes);
+            }
+            pack->Unmap();
+        }
+        pack->Unbind();
+    }
+    CHECK_GL_ERROR();
+    FinishFrame(*frame, pts);
+}

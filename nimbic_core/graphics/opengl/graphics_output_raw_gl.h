@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+
+#include "graphics/graphics_output_raw_impl.h"
+#include "graphics/opengl/gl_object.h"
+
+class GraphicsConstantBufferGL;
+class GraphicsPackBufferGL;
+class GraphicsTextureGL;
+
+// The GL raw output: draws the scene texture, fitted into the output size (centred, never cropped or
+// stretched), through the built-in programs into one render texture per plane, reads every plane back
+// through a pack buffer and copies the rows top first into a pool frame for the callback.
+//
+// Formats: 1 RGBA ("rgba"), 2 BGRA ("to_bgra"), 3 I420 ("to_y", "to_u", "to_v"), 4 NV12 ("to_y",
+// "to_uv"); YUV in limited-range BT.709. Areas outside the fitted picture are opaque black in every format
+// (Y 16, U and V 128 in the YUV formats).
+//
+// Threads: Output runs in the output step on the thread that runs the frame steps, with the engine lock
+// held; Attach takes the engine lock itself. The delivery thread is the one the mode says (see
+// GraphicsOutputRawImpl).
+class GraphicsOutputRawGL : public GraphicsOutputRawImpl, public GLObject {
+  public:
+    static constexpr int kMaxPlanes = 8;
+
+    GraphicsOutputRawGL(GraphicsContextGL* context, GraphicsScene* scene, unsigned width, unsigned height,
+                        unsigned fps);
+    ~GraphicsOutputRawGL() override;
+
+    // Builds the plane textures, pack buffers and colour buffer of the callback's format, registers the
+    // output with the engine context and stores the callback.
+    void Attach(OutputRawCallback* callback, bool direct) override;
+    // Unregisters and clears the callback; the GL resources stay until the output is deleted.
+    void Detach() override;
+    void Output(uint64_t pts, int count) override;
+
+    // The three steps of Output; each binds the context itself (nested inside the step's binding).
+    void ConvertFormat(GraphicsTextureGL* scene_texture, OutputRawFormat format);
+    void ReadPixel(OutputRawFormat format);
+    void OutputRawPixel(OutputRawFormat format, uint64_t pts, int count);
+
+    // The luma, U and V rows (weights for R, G, B, then the offset) of the inverse of the limited-range
+    // matrix `matrix_limit` (16 floats, row after row).
+    static void ColorVectors(const float* matrix_limit, float out[12]);
+
+  private:
+    std::unique_ptr<GraphicsTextureGL> textures_[kMaxPlanes];
+    std::unique_ptr<GraphicsPackBufferGL> pack_buffers_[kMaxPlanes];
+    std::unique_ptr<GraphicsConstantBufferGL> color_buffer_;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "graphics/graphics_shader.h"
+
+// One linked GL program, owned by the context's shader registry. Every operation, the destructor included,
+// issues GL calls on the calling thread and needs the engine GL context current there: the registry
+// creates and deletes programs only while the context is bound (BuildShader, AddShader, the teardown).
+class GraphicsShaderGL : public GraphicsShader {
+  public:
+    explicit GraphicsShaderGL(const char* name) : name_(name ? name : "") {}
+    ~GraphicsShaderGL() override;
+
+    // Compiles and links; a_pos, a_tex_coord and FragColor are bound to locations 0, 1 and 0 before
+    // linking. True when the program linked; compile and link failures are logged.
+    bool Init(const char* vertex_source, const char* fragment_source);
+    // glUseProgram; false while no program is linked.
+    bool Bind() override;
+    // -1 while no program is linked or when the program lacks the name.
+    int GetUniformLocation(const char* name) const;
+    int GetUniformBlockIndex(const char* name) const;
+
+    unsigned program() const { return program_; }
+    const std::string& name() const { return name_; }
+
+  private:
+    const std::string name_;
+    unsigned program_ = 0;
+};

@@ -1,0 +1,223 @@
+#include "graphics/opengl/graphics_texture_gl.h"
+
+#include <cstring>
+
+#include "graphics/logger.h"
+#include "graphics/mutex_locker.h"
+#include "graphics/opengl/check_gl_error.h"
+#include "graphics/opengl/gl_api.h"
+#include "graphics/opengl/gl_context_binding.h"
+
+namespace {
+
+// GL layout of an engine format; false for formats without a GL form.
+struct GLFormat {
+    GLenum format;
+    int bytes_per_pixel;
+    int unpack_alignment;
+};
+
+bool ToGLFormat(GraphicsFormatInternal format, GLFormat* out) {
+    switch (format) {
+        case GRAPHICS_FORMAT_RGBA:
+            *out = {GL_RGBA, 4, 4};
+            return true;
+        case GRAPHICS_FORMAT_R8:
+            *out = {GL_RED, 1, 1};
+            return true;
+        case GRAPHICS_FORMAT_RG8:
+            *out = {GL_RG, 2, 1};
+            return true;
+        default:
+            return false;
+    }
+}
+
+void SetSamplingParameters() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+}  // namespace
+
+GraphicsTextureGL::GraphicsTextureGL(GraphicsContextGL* context, unsigned width, unsigned height)
+    : GraphicsTextureGL(context, GRAPHICS_FORMAT_RGBA, width, height) {}
+
+GraphicsTextureGL::GraphicsTextureGL(GraphicsContextGL* context, GraphicsFormatInternal format,
+                                     unsigned width, unsigned height)
+    : GraphicsTextureImpl(width, height), GLObject(context), format_(format) {}
+
+GraphicsTextureGL::GraphicsTextureGL(GraphicsContextGL* context, GraphicsFrame&& frame)
+    : GraphicsTextureImpl(frame.width(), frame.height()),
+      GLObject(context),
+      format_(frame.format()),
+      source_(std::move(frame)) {}
+
+GraphicsTextureGL::~GraphicsTextureGL() {
+    if (!context() || (!texture_ && !fbo_)) return;
+    MutexLocker<GraphicsContextImpl> lock(context());
+    GLContextBinding binding(context());
+    if (!binding.ok()) return;
+    // Deleting the framebuffer and the texture detaches them wherever they are bound, without disturbing
+    // a render target that a frame step in progress has bound.
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
+    if (texture_) glDeleteTextures(1, &texture_);
+    CHECK_GL_ERROR();
+}
+
+bool GraphicsTextureGL::Init(bool framebuffer) {
+    if (!context()) return false;
+    bool created = false;
+    {
+        MutexLocker<GraphicsContextImpl> lock(context());
+        GLContextBinding binding(context());
+        if (!binding.ok()) return false;
+        created = Create(framebuffer);
+        CHECK_GL_ERROR();
+        if (created && source_ && !source_->empty()) Update(source_->plane(0), source_->stride(0));
+    }
+    return created;
+}
+
+bool GraphicsTextureGL::Create(bool framebuffer) {
+    glGenTextures(1, &texture_);
+    if (!texture_) {
+        Logger::default_logger()->Error("GraphicsTextureGL create texture failed");
+        return false;
+    }
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    SetSamplingParameters();
+    if (!framebuffer) {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return true;
+    }
+    GLFormat gl{};
+    if (!ToGLFormat(format_, &gl)) {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(1, &texture_);
+        texture_ = 0;
+        return false;
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(gl.format), static_cast<GLsizei>(width_),
+                 static_cast<GLsizei>(height_), 0, gl.format, GL_UNSIGNED_BYTE, nullptr);
+    if (format_ == GRAPHICS_FORMAT_R8) CHECK_GL_ERROR();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &fbo_);
+    if (!fbo_) {
+        Logger::default_logger()->Error("GraphicsTextureGL create FrameBuffer failed");
+        return false;
+    }
+    return true;
+}
+
+bool GraphicsTextureGL::BindShaderResource(int unit) {
+    if (!texture_) {
+        Logger::default_logger()->Warn("GraphicsTextureGL::BindShaderResource Texture is null");
+        return false;
+    }
+    bound_unit_ = unit;
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    CHECK_GL_ERROR();
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    CHECK_GL_ERROR();
+    return true;
+}
+
+void GraphicsTextureGL::ReleaseShaderResource() {
+    // A texture never bound has no unit to release (GL would report the unit -1 as an error).
+    if (bound_unit_ < 0) return;
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(bound_unit_));
+    CHECK_GL_ERROR();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    CHECK_GL_ERROR();
+}
+
+bool GraphicsTextureGL::BindRenderTarget() {
+    if (!fbo_) {
+        Logger::default_logger()->Warn("GraphicsTextureGL::BindRenderTarget FrameBuffer is null");
+        return false;
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    const GLenum status = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
+    if (status == GL_FRAMEBUFFER_COMPLETE) return true;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    Logger::default_logger()->Error("frame_buffer status: %d, texture: %d, size: %dx%d",
+                                    static_cast<int>(status), static_cast<int>(texture_),
+                                    static_cast<int>(width_), static_cast<int>(height_));
+    return false;
+}
+
+void GraphicsTextureGL::ReleaseRenderTarget() {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+}
+
+bool GraphicsTextureGL::BindReadFrameBuffer() {
+    if (!fbo_) {
+        Logger::default_logger()->Warn("GraphicsTextureGL::BindRenderTarget FrameBuffer is null");
+        return false;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    return true;
+}
+
+void GraphicsTextureGL::ReleaseReadFrameBuffer() {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+}
+
+void GraphicsTextureGL::Update(GraphicsFrame&& frame) {
+    if (frame.format() != format_ || frame.width() != width_ || frame.height() != height_) return;
+    source_ = std::move(frame);
+    Update(source_->plane(0), source_->stride(0));
+}
+
+void GraphicsTextureGL::Update(const uint8_t* bytes, unsigned stride) {
+    if (!bytes || !texture_ || !context()) return;
+    GLFormat gl{};
+    if (!ToGLFormat(format_, &gl)) return;  // no GL form (BGRA and the rest): nothing is uploaded
+    MutexLocker<GraphicsContextImpl> lock(context());
+    GLContextBinding binding(context());
+    if (!binding.ok()) return;
+
+    // A transient unpack buffer receives the rows in reverse order: one copy of the plane flips it.
+    const size_t row_bytes = stride;
+    const size_t size = row_bytes * height_;
+    GLuint unpack = 0;
+    glGenBuffers(1, &unpack);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, unpack);
+    glBufferData(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_DRAW);
+    auto* mapped =
+        static_cast<uint8_t*>(glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, static_cast<GLsizeiptr>(size),
+                                               GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+    if (mapped) {
+        for (unsigned i = 0; i < height_; ++i) {
+            std::memcpy(mapped + i * row_bytes, bytes + (height_ - 1 - i) * row_bytes, row_bytes);
+        }
+        glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
+    }
+    CHECK_GL_ERROR();
+
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    SetSamplingParameters();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, gl.unpack_alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH,
+                  static_cast<GLint>(stride / static_cast<unsigned>(gl.bytes_per_pixel)));
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(gl.format), static_cast<GLsizei>(width_),
+                 static_cast<GLsizei>(height_), 0, gl.format, GL_UNSIGNED_BYTE, nullptr);
+    CHECK_GL_ERROR();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glDeleteBuffers(1, &unpack);
+}
+
+void GraphicsTextureGL::Update(void*) {
+    Logger::default_logger()->Warn("GraphicsTextureGL::Update(void *iosurface) is unimplemented");
+}
+
+void* GraphicsTextureGL::native_obj() {
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(texture_));
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+
+#include "graphics/graphics_texture_impl.h"
+#include "graphics/opengl/gl_object.h"
+
+// A 2D GL texture with an optional framebuffer: a picture that items sample (uploaded from CPU bytes) or
+// the render target of a scene, filter, view or output. Formats with a GL form: 1 RGBA, 3 RED, 4 RG.
+//
+// Threads: Init, both Update forms and the destructor take the engine lock and bind the context
+// themselves, so any thread may call them (the host's decoding threads create picture textures). The
+// Bind*/Release* operations run inside frame steps, with the lock held and the context current.
+class GraphicsTextureGL : public GraphicsTextureImpl, public GLObject {
+  public:
+    // RGBA.
+    GraphicsTextureGL(GraphicsContextGL* context, unsigned width, unsigned height);
+    GraphicsTextureGL(GraphicsContextGL* context, GraphicsFormatInternal format, unsigned width,
+                      unsigned height);
+    // Takes the frame over as the source frame, uploaded by Init.
+    GraphicsTextureGL(GraphicsContextGL* context, GraphicsFrame&& frame);
+    ~GraphicsTextureGL() override;
+
+    // framebuffer: a render target (storage of the texture's size and a framebuffer); otherwise a picture
+    // texture, which gets storage at its first upload. False without context or when GL refuses.
+    bool Init(bool framebuffer);
+    // Needs the context current and the engine lock held.
+    bool Create(bool framebuffer);
+
+    bool BindShaderResource(int unit) override;
+    void ReleaseShaderResource() override;
+    // Attaches the texture to its framebuffer (again at every call) and binds it for drawing.
+    bool BindRenderTarget() override;
+    void ReleaseRenderTarget() override;
+    // Binds the framebuffer for reading; relies on an earlier BindRenderTarget having attached it.
+    bool BindReadFrameBuffer() override;
+    void ReleaseReadFrameBuffer() override;
+    // Replaces the source frame and uploads it, only when its format and size equal the texture's.
+    void Update(GraphicsFrame&& frame) override;
+    // Uploads one picture plane of the texture's size; rows are reversed on the way, so texture row 0
+    // (t = 0, the quad's lower edge) holds the picture's last row and the quad draws it upright.
+    void Update(const uint8_t* bytes, unsigned stride) override;
+    // No surfaces on this platform: logs that it is unimplemented.
+    void Update(void* iosurface) override;
+    void* native_obj() override;
+
+    unsigned texture() const { return texture_; }
+    unsigned fbo() const { return fbo_; }
+    GraphicsFormatInternal format() const { return format_; }
+
+  private:
+    unsigned texture_ = 0;
+    unsigned fbo_ = 0;
+    int bound_unit_ = -1;
+    const GraphicsFormatInternal format_;
+    std::optional<GraphicsFrame> source_;
+};
