@@ -52,7 +52,7 @@ void NimbicPlugin::registerTexture(const embedder::MethodCall&, const embedder::
     std::shared_ptr<ToolkitTetureBridge> bridge = ToolkitTetureBridge::create(textureRegistry_);
     const std::int64_t id = bridge->textureId();
     // Without a registry every bridge is stored under -1, replacing (and releasing) an earlier one.
-    std::shared_ptr<ToolkitTetureBridge> replaced = std::exchange(textures_[id], std::move(bridge));
+    textures_[id] = std::move(bridge);
     result.success(id);
 }
 
