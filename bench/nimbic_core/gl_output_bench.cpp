@@ -1,11 +1,13 @@
 // One export frame: four textured items composited into a 1920 x 1080 scene, converted to NV12 and read
 // back through the raw output in direct mode (the export's path). Beside it, a bare glReadPixels of the
 // same number of bytes (1920 x 1080 x 3 / 2) from a render target, so the conversion's cost shows apart
-// from the read-back's, and the scene step alone. Times are wall-clock milliseconds per frame.
+// from the read-back's; also the same bytes through a pack buffer (the output's way) and the scene step
+// alone. Times are wall-clock milliseconds per frame.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "graphics/opengl/egl/graphics_device_egl.h"
 #include "graphics/opengl/gl_api.h"
 #include "graphics/opengl/gl_context_binding.h"
+#include "graphics/opengl/graphics_pack_buffer_gl.h"
 #include "graphics/opengl/graphics_texture_gl.h"
 
 namespace {
@@ -151,5 +154,45 @@ void BM_BareReadPixels(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(BM_BareReadPixels)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The same bytes the way the raw output reads them: into a pixel-pack buffer, then mapped and copied out.
+void BM_PackBufferReadPixels(benchmark::State& state) {
+    GraphicsDeviceEGL device;
+    if (!device.Init()) {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    GraphicsContextEGL* context = device.context();
+    GraphicsTextureGL target(context, GRAPHICS_FORMAT_R8, kWidth, kHeight * 3 / 2);
+    if (!target.Init(true)) {
+        state.SkipWithError("render target not created");
+        return;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(kWidth) * kHeight * 3 / 2);
+    MutexLocker<GraphicsContextImpl> lock(context);
+    GLContextBinding binding(context);
+    GraphicsPackBufferGL pack(context, static_cast<unsigned>(bytes.size()));
+    pack.Init();
+    target.BindRenderTarget();
+    glClearColor(0.5f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    target.ReleaseRenderTarget();
+    target.BindReadFrameBuffer();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (auto _ : state) {
+        pack.Bind();
+        glReadPixels(0, 0, kWidth, kHeight * 3 / 2, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+        if (const void* mapped = pack.Map()) {
+            std::memcpy(bytes.data(), mapped, bytes.size());
+            pack.Unmap();
+        }
+        pack.Unbind();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    target.ReleaseReadFrameBuffer();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_PackBufferReadPixels)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace

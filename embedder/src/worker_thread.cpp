@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -18,11 +19,23 @@ struct WorkerThread::Shared {
     std::shared_ptr<RunLoop> workerLoop;
     std::unique_ptr<MessagePort> commands;  // worker side; made by the owner before the spawn
     std::shared_ptr<WorkerContext> context;
-    std::thread thread;                                  // owner thread only
-    bool started = false;                                // owner thread only
-    bool ended = false;                                  // owner thread only
-    std::function<void()> onExit;                        // owner thread only
+    std::mutex spawnMutex;         // held by the owner while it stores `thread`; the worker takes it first
+    std::thread thread;            // owner thread (and the last owner of this state, see the destructor)
+    bool started = false;          // owner thread only
+    bool ended = false;            // owner thread only
+    std::function<void()> onExit;  // owner thread only
     std::vector<std::function<void(bool)>> stopWaiters;  // owner thread only
+
+    // Normally the thread was joined in finished(). When the owner's loop ended first, whichever side lets go
+    // last joins here; the worker itself can only detach, on its way out.
+    ~Shared() {
+        if (!thread.joinable()) return;
+        if (thread.get_id() == std::this_thread::get_id()) {
+            thread.detach();
+        } else {
+            thread.join();
+        }
+    }
 
     // On the owner's loop, once the worker thread has left its body.
     void finished() {
@@ -67,10 +80,11 @@ WorkerThread::WorkerThread(Options options) : shared_(std::make_shared<Shared>()
 
 WorkerThread::~WorkerThread() {
     shared_->onExit = nullptr;
-    requestExit();
-    if (shared_->thread.joinable()) shared_->thread.join();
-    shared_->inbox->close();
     shared_->stopWaiters.clear();
+    requestExit();
+    // Requests the worker is awaiting (or sends later) now answer nullopt, so it cannot wait for this owner.
+    shared_->inbox->close();
+    if (!shared_->started) shared_->workerLoop->shutdown();
 }
 
 bool WorkerThread::start(Body body) {
@@ -78,7 +92,9 @@ bool WorkerThread::start(Body body) {
     shared_->started = true;
     // Owner thread -> worker thread: everything the worker uses is made before the spawn and handed over
     // here.
+    std::lock_guard spawned(shared_->spawnMutex);
     shared_->thread = std::thread([shared = shared_, body = std::move(body)]() mutable {
+        { std::lock_guard spawned(shared->spawnMutex); }  // `thread` is stored
         pthread_setname_np(pthread_self(), shared->name.substr(0, 15).c_str());
         std::shared_ptr<RunLoop> loop = shared->workerLoop;
         loop->post([&] { runBody(std::move(body), shared->context, shared->name).detach(); });

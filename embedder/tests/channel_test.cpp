@@ -279,11 +279,17 @@ TEST_F(ChannelTest, ExceptionEscapingADetachedTaskIsLoggedAtItsTop) {
 
 TEST_F(ChannelTest, CallWithoutAnEventLoopAnswersAnErrorAtOnce) {
     std::optional<MethodResponse> response;
+    std::optional<MethodResponse> awaited;
+    auto awaiting = [&]() -> Task<void> { awaited = co_await ui_.call("x"); };
     std::thread([&] {
         ui_.invokeMethod("x", {}, [&](const MethodResponse& answer) { response = answer; });
+        Task<void> task = awaiting();  // completes without suspending: nothing could resume it here
+        EXPECT_TRUE(task.done());
     }).join();
     ASSERT_TRUE(response);
     EXPECT_EQ(response->errorCode(), kErrorNoEventLoop);
+    ASSERT_TRUE(awaited);
+    EXPECT_EQ(awaited->errorCode(), kErrorNoEventLoop);
 }
 
 TEST_F(ChannelTest, AWorkerWithBackgroundAccessCallsThePlatformAndResumesOnItsOwnThread) {

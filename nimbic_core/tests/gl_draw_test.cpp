@@ -11,6 +11,7 @@
 #include "gl_test_support.h"
 #include "graphics/opengl/check_gl_error.h"
 #include "graphics/opengl/glsl_src.h"
+#include "graphics/opengl/graphics_shader_gl.h"
 #include "recording_logger.h"
 
 namespace {
@@ -102,11 +103,27 @@ TEST_F(DrawTest, BuiltInProgramsAreRegisteredAndBindable) {
     EXPECT_EQ(in_use, 0);
 }
 
+// The other language variants of the built-in sources compile and link too.
+TEST_F(DrawTest, BuiltInSourcesBuildUnderOtherLanguageVersions) {
+    GraphicsContextEGL* context = device_->context();
+    MutexLocker<GraphicsContextImpl> lock(context);
+    GLContextBinding binding(context);
+    ASSERT_TRUE(binding.ok());
+    for (const std::string prefix : {"#version 330\n", "#version 300 es\n", "#version 140\n"}) {
+        for (int row = 0; row < kGlslSrcRows; ++row) {
+            GraphicsShaderGL shader(glsl_src[row * 3]);
+            const std::string vertex = prefix + glsl_src[row * 3 + 1];
+            const std::string fragment = prefix + glsl_src[row * 3 + 2];
+            EXPECT_TRUE(shader.Init(vertex.c_str(), fragment.c_str())) << prefix << glsl_src[row * 3];
+        }
+    }
+}
+
 TEST_F(DrawTest, BindContextProtocolMovesTheContextBetweenThreads) {
     GraphicsContextEGL* context = device_->context();
     ASSERT_EQ(context->BindContext(), 1);
     EXPECT_EQ(context->BindContext(), 0);
-    EXPECT_EQ(eglGetCurrentContext(), context->context());
+    EXPECT_EQ(eglGetCurrentContext(), context->egl_context());
     context->UnbindContext();
     EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "gl_test_support.h"
+#include "graphics/graphics_item.h"
 #include "graphics/graphics_view.h"
 #include "recording_logger.h"
 
@@ -92,6 +93,55 @@ TEST(GlThreadsTest, TexturesAreMadeOnOtherThreadsWhileFramesRun) {
     output->Detach();
     view->Detach();
     scene->Detach();
+}
+
+// Records whether the engine's GL context was current on the calling thread when it ran.
+class ContextProbe : public GraphicsItem::TickCallback, public GraphicsScene::DrawCallback {
+  public:
+    explicit ContextProbe(GraphicsContextEGL* context) : context_(context) {}
+    void OnTick() override { Record(); }
+    void Draw() override { Record(); }
+    static void Task(void* self) { static_cast<ContextProbe*>(self)->Record(); }
+    void Record() {
+        runs++;
+        current &= eglGetCurrentContext() == context_->egl_context();
+    }
+    int runs = 0;
+    bool current = true;
+
+  private:
+    GraphicsContextEGL* const context_;
+};
+
+TEST(GlThreadsTest, FrameStepsRunWithTheContextCurrentAndLeaveNoneBehind) {
+    auto device = gltest::MakeDevice();
+    ASSERT_TRUE(device) << "no EGL context on this machine";
+    ContextProbe probe(device->context());
+    GraphicsItem item(device->context());
+    item.Attach(&probe);
+    std::unique_ptr<GraphicsScene> scene(device->CreateScene(16, 16));
+    ASSERT_TRUE(scene);
+    scene->Attach(&probe);
+    scene->AddRef();
+    device->QueueTask(&ContextProbe::Task, &probe);
+
+    bool left_current = true;
+    std::thread step([&] {
+        device->TickSource(0, 0);
+        device->OutputFrame(0, 1);
+        device->DoTask();
+        left_current = eglGetCurrentContext() != EGL_NO_CONTEXT;
+    });
+    step.join();
+    EXPECT_EQ(probe.runs, 3);
+    EXPECT_TRUE(probe.current);
+    EXPECT_FALSE(left_current);
+    // The context is free for the next thread.
+    EXPECT_EQ(device->context()->BindContext(), 1);
+    device->context()->UnbindContext();
+
+    scene->Detach();
+    item.Detach();
 }
 
 }  // namespace

@@ -13,7 +13,8 @@
 namespace embedder {
 
 // An event loop that runs on whichever thread calls run(), until quit(). Used for the platform thread, worker
-// threads and Qt-free tests. run() may be called again after it returned; tasks posted meanwhile wait.
+// threads and Qt-free tests. One thread runs it at a time; run() may be called again after it returned, and
+// tasks posted meanwhile wait.
 class EMBEDDER_API RunLoop final : public EventLoop {
   public:
     static std::shared_ptr<RunLoop> create();

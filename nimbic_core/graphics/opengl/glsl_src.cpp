@@ -58,12 +58,12 @@ void main() {
     "#endif\n"                                     \
     "uniform sampler2D u_tex0;\n"
 
-// A block u_buf0 with the given members, or plain uniforms before blocks existed.
-#define BLOCK(members)                          \
+// A block u_buf0 with the given members, or the same members as plain uniforms before blocks existed.
+#define BLOCK(members, uniforms)                \
     "#if __VERSION__ >= 140\n"                  \
     "layout(std140) uniform u_buf0 {\n" members \
     "};\n"                                      \
-    "#else\n" members "#endif\n"
+    "#else\n" uniforms "#endif\n"
 
 const char kRgba[] = FRAGMENT_HEAD R"(
 void main() {
@@ -78,7 +78,7 @@ void main() {
 }
 )";
 
-const char kToY[] = FRAGMENT_HEAD BLOCK("    vec4 color_vec;\n") R"(
+const char kToY[] = FRAGMENT_HEAD BLOCK("    vec4 color_vec;\n", "uniform vec4 color_vec;\n") R"(
 void main() {
     vec3 rgb = SAMPLE(u_tex0, v_tex_coord).rgb;
     float y = dot(color_vec.xyz, rgb) + color_vec.w;
@@ -86,7 +86,8 @@ void main() {
 }
 )";
 
-const char kToUv[] = FRAGMENT_HEAD BLOCK("    vec4 color_vec_u;\n    vec4 color_vec_v;\n") R"(
+const char kToUv[] = FRAGMENT_HEAD BLOCK("    vec4 color_vec_u;\n    vec4 color_vec_v;\n",
+                                         "uniform vec4 color_vec_u;\nuniform vec4 color_vec_v;\n") R"(
 void main() {
     vec3 rgb = SAMPLE(u_tex0, v_tex_coord).rgb;
     float u = dot(color_vec_u.xyz, rgb) + color_vec_u.w;
@@ -99,7 +100,7 @@ void main() {
 }
 )";
 
-const char kToU[] = FRAGMENT_HEAD BLOCK("    vec4 color_vec_u;\n") R"(
+const char kToU[] = FRAGMENT_HEAD BLOCK("    vec4 color_vec_u;\n", "uniform vec4 color_vec_u;\n") R"(
 void main() {
     vec3 rgb = SAMPLE(u_tex0, v_tex_coord).rgb;
     float u = dot(color_vec_u.xyz, rgb) + color_vec_u.w;
@@ -107,7 +108,7 @@ void main() {
 }
 )";
 
-const char kToV[] = FRAGMENT_HEAD BLOCK("    vec4 color_vec_v;\n") R"(
+const char kToV[] = FRAGMENT_HEAD BLOCK("    vec4 color_vec_v;\n", "uniform vec4 color_vec_v;\n") R"(
 void main() {
     vec3 rgb = SAMPLE(u_tex0, v_tex_coord).rgb;
     float v = dot(color_vec_v.xyz, rgb) + color_vec_v.w;

@@ -31,10 +31,11 @@ class EMBEDDER_QT_API QtEventLoop final : public EventLoop {
 
     class Waker;
     std::unique_ptr<CurrentScope> scope_;  // marks the GUI thread while this loop exists
-    std::mutex mutex_;                     // held while posting the wake-up event, never while running tasks
-    std::deque<LoopTask> tasks_;           // guarded by mutex_
-    bool wakePending_ = false;             // guarded by mutex_
-    QObject* waker_ = nullptr;             // guarded by mutex_ (null once closed); lives on the GUI thread
+    // Lock order: mutex_, then Qt's posted-event lock (taken inside postEvent). Never held while a task runs.
+    std::mutex mutex_;
+    std::deque<LoopTask> tasks_;  // guarded by mutex_
+    bool wakePending_ = false;    // guarded by mutex_
+    QObject* waker_ = nullptr;    // guarded by mutex_ (null once closed); lives on the GUI thread
 };
 
 }  // namespace embedder

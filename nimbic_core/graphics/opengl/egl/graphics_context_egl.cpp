@@ -123,7 +123,6 @@ bool GraphicsContextEGL::CreateContext() {
         }
     }
     display_ = display;
-    config_ = config;
     surface_ = surface == EGL_NO_SURFACE ? nullptr : surface;
     context_ = context;
     return true;

@@ -35,8 +35,8 @@ class GraphicsContextEGL : public GraphicsContextGL {
     void UnbindContext() override;
 
     bool available() const { return context_ != nullptr; }
-    void* display() const { return display_; }
-    void* context() const { return context_; }
+    void* egl_display() const { return display_; }
+    void* egl_context() const { return context_; }
 
   private:
     bool CreateContext();
@@ -44,7 +44,6 @@ class GraphicsContextEGL : public GraphicsContextGL {
     const EglContextOptions options_;
     // Written by Build before any other thread uses the engine, read-only afterwards.
     void* display_ = nullptr;
-    void* config_ = nullptr;
     void* surface_ = nullptr;  // 1x1 pbuffer, only when the display cannot go surfaceless
     void* context_ = nullptr;
     std::mutex bind_mutex_;

@@ -21,7 +21,7 @@ GraphicsDevice* GraphicsDevice::Create() {
 namespace {
 
 // Deletes an object whose Init failed; the caller owns what is returned.
-template <class T, class Base>
+template <class Base, class T>
 Base* Initialized(std::unique_ptr<T> object, bool ok) {
     return ok ? object.release() : nullptr;
 }
@@ -70,7 +70,7 @@ GraphicsView* GraphicsDeviceEGL::CreateView(const InternalWindowInfo& info, unsi
     if (!ValidSize(width, height, "CreateView")) return nullptr;
     auto view = std::make_unique<GraphicsFrameBufferViewGL>(context_.get(), width, height);
     const bool ok = view->Init();
-    return Initialized<GraphicsFrameBufferViewGL, GraphicsView>(std::move(view), ok);
+    return Initialized<GraphicsView>(std::move(view), ok);
 }
 
 GraphicsScene* GraphicsDeviceEGL::CreateScene(unsigned width, unsigned height) {
@@ -78,14 +78,14 @@ GraphicsScene* GraphicsDeviceEGL::CreateScene(unsigned width, unsigned height) {
     MutexLocker<GraphicsContextImpl> lock(context_.get());
     auto scene = std::make_unique<GraphicsSceneGL>(context_.get(), width, height);
     const bool ok = scene->Init();
-    return Initialized<GraphicsSceneGL, GraphicsScene>(std::move(scene), ok);
+    return Initialized<GraphicsScene>(std::move(scene), ok);
 }
 
 GraphicsTexture* GraphicsDeviceEGL::CreateTexture(GraphicsFrame&& frame) {
     if (!available() || !ValidSize(frame.width(), frame.height(), "CreateTexture")) return nullptr;
     auto texture = std::make_unique<GraphicsTextureGL>(context_.get(), std::move(frame));
     const bool ok = texture->Init(false);
-    return Initialized<GraphicsTextureGL, GraphicsTexture>(std::move(texture), ok);
+    return Initialized<GraphicsTexture>(std::move(texture), ok);
 }
 
 GraphicsTexture* GraphicsDeviceEGL::CreateTexture(GraphicsFormatInternal format, unsigned width,
@@ -93,7 +93,7 @@ GraphicsTexture* GraphicsDeviceEGL::CreateTexture(GraphicsFormatInternal format,
     if (!available() || !ValidSize(width, height, "CreateTexture")) return nullptr;
     auto texture = std::make_unique<GraphicsTextureGL>(context_.get(), format, width, height);
     const bool ok = texture->Init(false);
-    return Initialized<GraphicsTextureGL, GraphicsTexture>(std::move(texture), ok);
+    return Initialized<GraphicsTexture>(std::move(texture), ok);
 }
 
 GraphicsConstantBuffer* GraphicsDeviceEGL::CreateConstantBuffer(unsigned size, const void* data) {
@@ -101,14 +101,14 @@ GraphicsConstantBuffer* GraphicsDeviceEGL::CreateConstantBuffer(unsigned size, c
     auto buffer = data ? std::make_unique<GraphicsConstantBufferGL>(context_.get(), data, size)
                        : std::make_unique<GraphicsConstantBufferGL>(context_.get(), size);
     const bool ok = buffer->Init();
-    return Initialized<GraphicsConstantBufferGL, GraphicsConstantBuffer>(std::move(buffer), ok);
+    return Initialized<GraphicsConstantBuffer>(std::move(buffer), ok);
 }
 
 GraphicsOutputRaw* GraphicsDeviceEGL::CreateOutputRaw(GraphicsScene* scene, unsigned width, unsigned height) {
     if (!available() || !ValidSize(width, height, "CreateOutputRaw")) return nullptr;
     auto output = std::make_unique<GraphicsOutputRawGL>(context_.get(), scene, width, height, fps());
     const bool ok = output->Init();
-    return Initialized<GraphicsOutputRawGL, GraphicsOutputRaw>(std::move(output), ok);
+    return Initialized<GraphicsOutputRaw>(std::move(output), ok);
 }
 
 GraphicsOutputTexture* GraphicsDeviceEGL::CreateOutputTexture(GraphicsScene* scene, unsigned width,
@@ -116,14 +116,14 @@ GraphicsOutputTexture* GraphicsDeviceEGL::CreateOutputTexture(GraphicsScene* sce
     if (!available() || !ValidSize(width, height, "CreateOutputTexture")) return nullptr;
     auto output = std::make_unique<GraphicsOutputTextureGL>(context_.get(), scene, width, height, fps());
     const bool ok = output->Init();
-    return Initialized<GraphicsOutputTextureGL, GraphicsOutputTexture>(std::move(output), ok);
+    return Initialized<GraphicsOutputTexture>(std::move(output), ok);
 }
 
 GraphicsFilter* GraphicsDeviceEGL::CreateFilter(unsigned width, unsigned height) {
     if (!available() || !ValidSize(width, height, "CreateFilter")) return nullptr;
     auto filter = std::make_unique<GraphicsFilterGL>(context_.get(), width, height);
     const bool ok = filter->Init();
-    return Initialized<GraphicsFilterGL, GraphicsFilter>(std::move(filter), ok);
+    return Initialized<GraphicsFilter>(std::move(filter), ok);
 }
 
 void GraphicsDeviceEGL::EnterThreadContext() {
