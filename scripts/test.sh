@@ -22,7 +22,7 @@ case $mode in
   thread) build=build-tsan; sanitize=thread ;;
 esac
 
-jobs=$(nproc)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUTLOOM_WERROR=ON \
   -DCUTLOOM_SANITIZE="$sanitize" >/dev/null
 cmake --build "$build" -j "$jobs"
