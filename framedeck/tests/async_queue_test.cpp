@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "async_helper.h"
+#include "async_helper_slot.h"
 #include "blocking_queue.h"
 
 namespace tolk {
@@ -224,6 +225,91 @@ TEST(AsyncHelper, StopFromItsOwnTaskDoesNotWaitForItself) {
     ASSERT_EQ(f.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_TRUE(f.get());
     // Let the released thread finish its loop before the process checks for leaks.
+    std::this_thread::sleep_for(milliseconds(20));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AsyncHelperSlot, StartsAHelperOnlyForAnOpenOwnerAndAgainAfterShutdown) {
+    AsyncHelperSlot slot;
+    std::atomic<bool> open{false};
+    std::atomic<int> checks{0};
+    auto is_open = [&] {
+        ++checks;
+        return open.load();
+    };
+    std::atomic<int> ran{0};
+    EXPECT_FALSE(slot.submit(is_open, [&] { ++ran; }));
+    EXPECT_FALSE(slot.has_helper());
+
+    open = true;
+    std::promise<void> first;
+    EXPECT_TRUE(slot.submit(is_open, [&] {
+        ++ran;
+        first.set_value();
+    }));
+    EXPECT_TRUE(slot.has_helper());
+    ASSERT_EQ(first.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    const int checks_before = checks.load();
+    std::promise<void> second;
+    EXPECT_TRUE(slot.submit(is_open, [&] {
+        ++ran;
+        second.set_value();
+    }));
+    EXPECT_EQ(checks.load(), checks_before);  // a running helper takes requests without asking
+    ASSERT_EQ(second.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+
+    slot.shutdown();
+    EXPECT_FALSE(slot.has_helper());
+    open = false;
+    EXPECT_FALSE(slot.submit(is_open, [&] { ++ran; }));  // closed: asked again, refused
+    EXPECT_FALSE(slot.has_helper());
+    EXPECT_EQ(ran.load(), 2);
+}
+
+TEST(AsyncHelperSlot, SubmitKeepsOnlyTheNewestWaitingTask) {
+    AsyncHelperSlot slot;
+    auto is_open = [] { return true; };
+    Gate started, proceed;
+    std::mutex mutex;
+    std::vector<int> order;  // guarded by mutex
+    auto record = [&](int v) {
+        std::lock_guard<std::mutex> lock(mutex);
+        order.push_back(v);
+    };
+    slot.submit(is_open, [&] {
+        started.release();
+        proceed.wait();
+        record(1);
+    });
+    started.wait();
+    slot.submit(is_open, [&] { record(2); });
+    slot.submit(is_open, [&] { record(3); });
+    std::promise<void> last;
+    slot.submit(is_open, [&] {
+        record(4);
+        last.set_value();
+    });
+    proceed.release();
+    ASSERT_EQ(last.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    slot.shutdown();
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(order, (std::vector<int>{1, 4}));
+}
+
+TEST(AsyncHelperSlot, ShutdownFromATaskThatSubmitsAgainDoesNotDeadlock) {
+    AsyncHelperSlot slot;
+    auto is_open = [] { return true; };
+    std::promise<void> done;
+    slot.submit(is_open, [&] {
+        slot.submit(is_open, [] {});  // a callback chaining the next request
+        slot.shutdown();              // and its owner closing from the same thread
+        done.set_value();
+    });
+    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_FALSE(slot.has_helper());
     std::this_thread::sleep_for(milliseconds(20));
 }
 
