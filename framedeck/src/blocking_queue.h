@@ -24,7 +24,8 @@ enum : int {
 
 // First-in first-out queue without a capacity limit, taken from by any number of waiting threads.
 // Any thread may call any operation; mutex_ guards items_ and aborted_. Once aborted it stays aborted:
-// push is refused and every taker returns kQueueAborted.
+// push is refused and every taker returns kQueueAborted. Conditions are signalled with mutex_ held, so a
+// taker that destroys the queue right after waking never races the signalling thread.
 template <typename T>
 class BlockingQueue {
   public:
@@ -43,11 +44,9 @@ class BlockingQueue {
 
     // Appends a copy of x and wakes one taker; kQueueAborted (nothing added) once aborted.
     int push(const T& x) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (aborted_) return kQueueAborted;
-            items_.push_back(x);
-        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (aborted_) return kQueueAborted;
+        items_.push_back(x);
         not_empty_.notify_one();
         return kQueueOk;
     }
@@ -60,35 +59,35 @@ class BlockingQueue {
         if (wait == QueueWait::kBlock) {
             not_empty_.wait(lock, [this] { return aborted_ || !items_.empty(); });
             if (aborted_) return kQueueAborted;
-            return take_front(out, take, lock);
+            return take_front(out, take);
         }
-        if (!items_.empty()) return take_front(out, take, lock);
+        if (!items_.empty()) return take_front(out, take);
         if (timeout_ms == 0) return kQueueEmpty;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         not_empty_.wait_until(lock, deadline, [this] { return aborted_ || !items_.empty(); });
         if (aborted_) return kQueueAborted;
         if (items_.empty()) return kQueueEmpty;
-        return take_front(out, take, lock);
+        return take_front(out, take);
     }
 
-    // Hands every element to on_drop (when set), then removes it.
+    // Hands every element to on_drop (when set), then removes and destroys it.
     void clear() {
+        std::deque<T> dropped;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             for (auto& item : items_) {
                 if (on_drop_) on_drop_(item);
             }
-            items_.clear();
+            dropped.swap(items_);
+            not_full_.notify_all();
         }
-        not_full_.notify_all();
+        // Destroyed outside the lock: an element's destructor may use the queue again.
     }
 
     // Refuses every later push and wakes every taker with kQueueAborted.
     void abort() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            aborted_ = true;
-        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        aborted_ = true;
         not_empty_.notify_all();
         not_full_.notify_all();
     }
@@ -103,14 +102,13 @@ class BlockingQueue {
     }
 
   private:
-    int take_front(T& out, QueueTake take, std::unique_lock<std::mutex>& lock) {
+    int take_front(T& out, QueueTake take) {
         if (take == QueueTake::kPeek) {
             out = items_.front();
             return kQueueOk;
         }
         out = std::move(items_.front());
         items_.pop_front();
-        lock.unlock();
         not_full_.notify_one();
         return kQueueOk;
     }
