@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "aframe_ctx.h"
+#include "ff_memory.h"
 #include "ff_tools.h"
+#include "ffdecoder.h"
+#include "vframe_ctx.h"
+#include "zx_frame_pool.h"
 
 extern "C" {
 #include <libavutil/error.h>
@@ -131,6 +136,36 @@ TEST(Scaler, ConvertsASliceAndIgnoresBadHandles) {
     // Limited-range red: Y about 81, V about 240.
     EXPECT_NEAR(dst_planes[0][dst_lines[0] + 3], 81, 3);
     EXPECT_NEAR(dst_planes[2][1], 240, 3);
+}
+
+TEST(FrameRecords, BuffersGoBackToThePool) {
+    FFDecoder::memCollection(0);  // start from an empty pool
+    // Odd sizes, so that no other list of the pool is involved.
+    uint8_t* picture = static_cast<uint8_t*>(mem_malloc(123457, 16));
+    uint8_t* samples = static_cast<uint8_t*>(mem_malloc(98767, 16));
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(samples, nullptr);
+    EXPECT_TRUE(zx::mempool::is_alignment(picture, 16));
+    {
+        auto v = std::make_shared<VFrameCtx>();
+        v->buffer = picture;
+        v->buffer_size = 123457;
+        auto a = std::make_shared<AFrameCtx>();
+        a->buffer = samples;
+        a->buffer_size = 98767;
+        auto copy = v;  // shared: the buffer goes back when the last reference goes
+        v.reset();
+        EXPECT_EQ(copy->buffer, picture);
+    }
+    // Both buffers are idle in the pool now and come back for the same sizes.
+    EXPECT_EQ(mem_malloc(123457, 16), picture);
+    EXPECT_EQ(mem_malloc(98767, 16), samples);
+    mem_free(picture);
+    mem_free(samples);
+    { VFrameCtx empty; }  // a record without buffer frees nothing
+    EXPECT_EQ(mem_malloc(-1, 16), nullptr);
+    FFDecoder::memCollection(0);
+    EXPECT_EQ(zx::mempool::collection(0), 0) << "memCollection(0) released every idle buffer";
 }
 
 }  // namespace

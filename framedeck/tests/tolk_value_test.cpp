@@ -300,6 +300,7 @@ TEST(ValueJson, MalformedAndHostileInputFailsWithoutCrashing) {
     for (int i = 0; i < 100000; ++i)
         deep_text += "{list:1}";
     Value v;
+    ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(v.readJson(deep.c_str(), nullptr));
     // The text form stops at the nesting limit: the outer lists read, the innermost are dropped.
@@ -331,6 +332,7 @@ TEST(ValueJson, MalformedAndHostileInputFailsWithoutCrashing) {
             EXPECT_LE(used, static_cast<int>(m.size()));
         }
     }
+    ::testing::internal::GetCapturedStderr();
     ::testing::internal::GetCapturedStdout();
 }
 

@@ -38,8 +38,6 @@ Value::Value(bool b) : Value() {
     payload_.b = b;
 }
 
-Value::Value(int i) : Value(static_cast<int64_t>(i)) {}
-
 Value::Value(int64_t i) : Value() {
     tag_ = VT_INT;
     payload_.i = i;
@@ -188,7 +186,7 @@ void Value::clear() {
 
 // Owned, zero-terminated copy; an allocation failure turns the value into null.
 void Value::setBlock(const char* bytes, int32_t length) {
-    if (length < 0) length = 0;
+    if (length < 0 || !bytes) length = 0;
     char* block = static_cast<char*>(::malloc(static_cast<size_t>(length) + 1));
     if (!block) {
         clear();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 
 #include "framedeck_api.h"
 
@@ -39,8 +40,10 @@ class FRAMEDECK_API Value {
   public:
     Value();
     Value(bool b);
-    Value(int i);
     Value(int64_t i);
+    // Any other integer type is held as a 64-bit integer.
+    template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
+    Value(T i) : Value(static_cast<int64_t>(i)) {}
     Value(double d);
     // A string holding a copy of `text` (null gives the empty string).
     Value(const char* text);

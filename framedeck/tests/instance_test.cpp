@@ -1,0 +1,284 @@
+// The demuxing and decoding instance on fixture media, with ffprobe's counts as the reference, and the
+// timestamp repair of its jitter.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "ffdec_instance.h"
+#include "frame_jitter.h"
+#include "media_fixture.h"
+
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
+namespace ff {
+namespace {
+
+using fdtest::ffprobe;
+using fdtest::media;
+using fdtest::sections_named;
+
+struct Scratch {
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    ~Scratch() {
+        av_packet_free(&pkt);
+        av_frame_free(&frame);
+    }
+};
+
+int ffprobe_count(const std::string& path, int stream, const char* what) {
+    const std::string key = std::string("nb_read_") + what;
+    const auto s = sections_named(
+        ffprobe(path, "stream=" + key, "-select_streams " + std::to_string(stream) + " -count_" + what),
+        "stream");
+    return s.empty() ? -1 : std::stoi(s[0].at(key));
+}
+
+struct Decoded {
+    int frames = 0;
+    int last_result = 0;
+    std::vector<int64_t> pts;
+};
+
+Decoded decode_all(Instance& inst) {
+    Scratch s;
+    Decoded d;
+    for (;;) {
+        d.last_result = inst.get_frame(s.pkt, s.frame);
+        if (d.last_result < 0) break;
+        ++d.frames;
+        d.pts.push_back(s.frame->pts);
+    }
+    return d;
+}
+
+TEST(Instance, NeverOpenedAnswersExitAndLeavesTheFrame) {
+    Instance inst;
+    Scratch s;
+    s.frame->pts = 1234;
+    EXPECT_FALSE(inst.is_open());
+    EXPECT_EQ(inst.get_frame(s.pkt, s.frame), AVERROR_EXIT);
+    EXPECT_EQ(s.frame->pts, 1234);
+    EXPECT_FALSE(inst.seek(0, true));
+    EXPECT_LT(inst.get_packet(s.pkt), 0);
+    EXPECT_EQ(inst.get_subtitle_header(), nullptr);
+    inst.close();
+    inst.close();
+}
+
+TEST(Instance, OpenFailuresLogOneLine) {
+    FD_REQUIRE_MEDIA();
+    struct {
+        std::string path;
+        int stream;
+        const char* line;
+    } cases[] = {
+        {media("no_such_file.mp4"), 0, "\"failed to open: "},
+        {media("text.mp4"), 0, "\"failed to open: "},
+        {media("clip.mov"), 7, "\"failed to find decoder for: "},
+        {media("clip.mov"), -1, "\"failed to find decoder for: "},
+        {media("unlisted_first.mkv"), 3, "\"failed to find decoder for: "},  // the attachment
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path + " #" + std::to_string(c.stream));
+        fdtest::LogCapture log;
+        Instance inst;
+        EXPECT_FALSE(inst.open(c.path.c_str(), c.stream));
+        const auto errors = log.errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].message.rfind(c.line, 0), 0u) << errors[0].message;
+        Scratch s;
+        EXPECT_LT(inst.get_frame(s.pkt, s.frame), 0);
+    }
+}
+
+// Every frame of each stream comes out, B-frames included, in presentation order, then end of file.
+struct CountCase {
+    const char* file;
+    int stream;
+};
+
+class InstanceFrameCount : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(InstanceFrameCount, MatchesFfprobe) {
+    FD_REQUIRE_MEDIA();
+    const std::string path = media(GetParam().file);
+    Instance inst;
+    ASSERT_TRUE(inst.open(path.c_str(), GetParam().stream));
+    EXPECT_TRUE(inst.is_open());
+    ASSERT_NE(inst.avstream(), nullptr);
+    EXPECT_EQ(inst.avstream()->index, GetParam().stream);
+    const Decoded d = decode_all(inst);
+    EXPECT_EQ(d.last_result, AVERROR_EOF);
+    EXPECT_EQ(d.frames, ffprobe_count(path, GetParam().stream, "frames"));
+    for (size_t i = 1; i < d.pts.size(); ++i)
+        ASSERT_LT(d.pts[i - 1], d.pts[i]) << "frame " << i;
+    Scratch s;
+    EXPECT_EQ(inst.get_frame(s.pkt, s.frame), AVERROR_EOF) << "end of file stays end of file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, InstanceFrameCount,
+                         ::testing::Values(CountCase{"h264_1080p.mp4", 0}, CountCase{"h264_1080p.mp4", 1},
+                                           CountCase{"unlisted_first.mkv", 1}, CountCase{"tone.aac", 0},
+                                           CountCase{"animated.gif", 0}));
+
+TEST(Instance, FramesWithoutTimestampsAreNotLost) {
+    FD_REQUIRE_MEDIA();
+    fdtest::TempDir tmp;
+    const std::string path = tmp.file("raw.h264");
+    // A raw H.264 stream with B-frames: its frames carry no timestamps at all.
+    ASSERT_TRUE(
+        fdtest::ffmpeg("-f lavfi -i testsrc2=size=160x120:rate=25:duration=1 -c:v libx264 -bf 3 -f h264 " +
+                       fdtest::shell_quote(path)));
+    Instance inst;
+    ASSERT_TRUE(inst.open(path.c_str(), 0));
+    const Decoded d = decode_all(inst);
+    EXPECT_EQ(d.last_result, AVERROR_EOF);
+    EXPECT_EQ(d.frames, ffprobe_count(path, 0, "frames"));
+    EXPECT_EQ(d.frames, 25);
+}
+
+TEST(Instance, PacketsOfTheOwnStreamOnly) {
+    FD_REQUIRE_MEDIA();
+    const std::string path = media("subrip.mkv");
+    for (int stream : {0, 1, 2}) {
+        Instance inst;
+        ASSERT_TRUE(inst.open(path.c_str(), stream));
+        Scratch s;
+        int n = 0;
+        while (inst.get_packet(s.pkt) >= 0) {
+            ASSERT_EQ(s.pkt->stream_index, stream);
+            ++n;
+        }
+        EXPECT_EQ(n, ffprobe_count(path, stream, "packets")) << "stream " << stream;
+    }
+}
+
+TEST(Instance, SubtitleDecodingAndHeader) {
+    FD_REQUIRE_MEDIA();
+    Instance inst;
+    ASSERT_TRUE(inst.open(media("subrip.mkv").c_str(), 2));
+    EXPECT_NE(inst.get_subtitle_header(), nullptr);
+    Scratch s;
+    AVSubtitle sub{};
+    EXPECT_GE(inst.get_subtitle(s.pkt, &sub), 0);
+    ASSERT_GE(sub.num_rects, 1u);
+    EXPECT_NE(std::string(sub.rects[0]->ass).find("hello"), std::string::npos);
+    avsubtitle_free(&sub);
+    EXPECT_LT(inst.get_subtitle(s.pkt, &sub), 0);  // one cue only
+}
+
+TEST(Instance, SeekLandsOnTheKeyFrameAtOrBefore) {
+    FD_REQUIRE_MEDIA();
+    Instance inst;
+    ASSERT_TRUE(inst.open(media("h264_720p.mp4").c_str(), 0));
+    const AVRational tb = inst.avstream()->time_base;
+    const int64_t one_second = tb.den / tb.num;
+    Scratch s;
+    // The fixture has a key frame every 30 frames (each second).
+    struct {
+        int64_t target;
+        int64_t want;
+    } cases[] = {
+        {one_second + one_second / 2, one_second}, {2 * one_second, 2 * one_second}, {-5000, 0}, {0, 0}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        ASSERT_TRUE(inst.seek(c.target, true));
+        ASSERT_EQ(inst.get_frame(s.pkt, s.frame), 0);
+        EXPECT_EQ(s.frame->pts, c.want);
+    }
+    // Without flush the decoder keeps its frames: the next frame is not the key frame of the target.
+    ASSERT_EQ(inst.get_frame(s.pkt, s.frame), 0);
+    const int64_t before = s.frame->pts;
+    ASSERT_TRUE(inst.seek(2 * one_second, false));
+    ASSERT_EQ(inst.get_frame(s.pkt, s.frame), 0);
+    EXPECT_LT(s.frame->pts, 2 * one_second);
+    EXPECT_GT(s.frame->pts, before);
+}
+
+TEST(Instance, SwapExchangesEverything) {
+    FD_REQUIRE_MEDIA();
+    Instance a;
+    Instance b;
+    ASSERT_TRUE(a.open(media("clip.mov").c_str(), 1));
+    AVFormatContext* fmt = a.format_contex();
+    a.swap(&b);
+    EXPECT_FALSE(a.is_open());
+    EXPECT_TRUE(b.is_open());
+    EXPECT_EQ(b.format_contex(), fmt);
+    EXPECT_EQ(b.avstream()->index, 1);
+    EXPECT_EQ(decode_all(b).frames, ffprobe_count(media("clip.mov"), 1, "frames"));
+}
+
+// Jitter: synthetic frames with and without timestamps.
+AVFrame* make_frame(int64_t pts, int64_t best_effort, int64_t duration) {
+    AVFrame* f = av_frame_alloc();
+    f->format = AV_SAMPLE_FMT_S16;
+    f->nb_samples = 4;
+    av_channel_layout_default(&f->ch_layout, 1);
+    av_frame_get_buffer(f, 0);
+    f->pts = pts;
+    f->best_effort_timestamp = best_effort;
+    f->pkt_duration = duration;
+    return f;
+}
+
+TEST(FrameJitter, RepairsMissingTimestampsBackwards) {
+    fdtest::LogCapture log;
+    FrameJitter jitter;
+    jitter.set_name("test");
+    for (int i = 0; i < 3; ++i) {
+        AVFrame* f = make_frame(AV_NOPTS_VALUE, AV_NOPTS_VALUE, 100);
+        EXPECT_EQ(jitter.put(f), nullptr);
+        EXPECT_EQ(f->buf[0], nullptr) << "the jitter took the frame's contents";
+        av_frame_free(&f);
+    }
+    EXPECT_EQ(jitter.size(), 3u);
+    AVFrame* f = make_frame(400, 400, 100);
+    ASSERT_EQ(jitter.put(f), f);
+    std::vector<int64_t> got{f->pts};
+    EXPECT_EQ(f->best_effort_timestamp, 100);
+    while (jitter.take_oldest(f))
+        got.push_back(f->pts);
+    EXPECT_EQ(got, (std::vector<int64_t>{100, 200, 300, 400}));
+    EXPECT_TRUE(log.errors().empty()) << "fewer than ten held frames are not reported";
+    av_frame_free(&f);
+}
+
+TEST(FrameJitter, ReportsFromTheTenthHeldFrameAndBestEffortPassesAtOnce) {
+    fdtest::LogCapture log;
+    FrameJitter jitter;
+    jitter.set_name("h264");
+    AVFrame* f = make_frame(AV_NOPTS_VALUE, 77, 10);
+    EXPECT_EQ(jitter.put(f), f);
+    EXPECT_EQ(f->pts, 77);
+    av_frame_free(&f);
+    for (int i = 1; i <= 11; ++i) {
+        f = make_frame(AV_NOPTS_VALUE, AV_NOPTS_VALUE, 10);
+        EXPECT_EQ(jitter.put(f), nullptr);
+        av_frame_free(&f);
+        EXPECT_EQ(log.errors().size(), static_cast<size_t>(i >= 10 ? i - 9 : 0)) << i;
+    }
+    EXPECT_EQ(log.count("\"Pts lost... Jitter['h264'] cached more frames, n=10\"\n"), 1);
+    jitter.clear();
+    EXPECT_TRUE(jitter.empty());
+}
+
+TEST(FrameJitter, HoldsABoundedNumberOfFrames) {
+    fdtest::LogCapture log;  // keeps the expected error lines off the terminal
+    FrameJitter jitter;
+    int out = 0;
+    for (size_t i = 0; i < FrameJitter::kMaxHeld + 5; ++i) {
+        AVFrame* f = make_frame(AV_NOPTS_VALUE, AV_NOPTS_VALUE, 10);
+        if (jitter.put(f) != nullptr) ++out;
+        av_frame_free(&f);
+    }
+    EXPECT_EQ(jitter.size(), FrameJitter::kMaxHeld);
+    EXPECT_EQ(out, 5);
+}
+
+}  // namespace
+}  // namespace ff
