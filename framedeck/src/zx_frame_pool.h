@@ -7,7 +7,8 @@
 
 // The process-wide buffer pool for decoded pictures and sample blocks. Released buffers are kept per
 // rounded size (multiples of 32) and handed out again oldest first; collection gives idle ones back to the
-// system. Any thread may allocate, release and collect at any time.
+// system. Any thread may allocate, release and collect at any time. Lock order inside: the pool mutex, then
+// one size list's mutex; allocation and release never hold both.
 namespace zx::mempool {
 
 // A buffer of at least `size` bytes, or null. A new block is aligned to `alignment`; a reused one keeps the

@@ -1,6 +1,7 @@
 // Filter graphs built from a frame description and a filter text, fed and drained with real frames.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "av_filter_mgr.h"
+#include "locale_helper.h"
 
 extern "C" {
 #include <libavfilter/buffersrc.h>
@@ -181,6 +183,22 @@ TEST(FilterGraph, AudioTempoChangesTheSampleCount) {
     // Twice the speed: about half of 88,200 samples, minus what the filter still holds.
     EXPECT_GT(got, 40000);
     EXPECT_LE(got, 44100);
+}
+
+TEST(FilterGraph, SourcesBuildUnderACommaDecimalLocale) {
+    if (!build_test_locale("de_DE", "ISO-8859-1", "de_DE.ISO-8859-1"))
+        GTEST_SKIP() << "localedef cannot build de_DE here";
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.ISO-8859-1"), nullptr);
+    AVFilterMgr video;
+    AVFilterMgr audio;
+    const CodecContext v = video_context();
+    const CodecContext a = audio_context();
+    const int rv = video.init_filters(&v, "null");
+    const int ra = audio.init_filters(&a, "anull");
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_EQ(rv, 0);
+    EXPECT_EQ(ra, 0);
 }
 
 TEST(FilterGraph, SyntaxErrorFailsAndLeavesTheManagerUsable) {

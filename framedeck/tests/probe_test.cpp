@@ -8,6 +8,7 @@
 
 #include "ffdec_probe.h"
 #include "ffdecoder.h"
+#include "locale_helper.h"
 #include "media_fixture.h"
 
 extern "C" {
@@ -263,6 +264,24 @@ TEST(Probe, RotationFromTag) {
         ASSERT_EQ(m->nb_video, 1);
         EXPECT_DOUBLE_EQ(m->streams[m->video_index[0]]->rotation, c.want);
     }
+}
+
+TEST(Probe, RotationTagIsReadIndependentOfTheLocale) {
+    FD_REQUIRE_MEDIA();
+    if (!build_test_locale("de_DE", "ISO-8859-1", "de_DE.ISO-8859-1"))
+        GTEST_SKIP() << "localedef cannot build de_DE here";
+    fdtest::TempDir tmp;
+    const std::string out = tmp.file("decimal.mkv");
+    ASSERT_TRUE(fdtest::ffmpeg("-i " + fdtest::shell_quote(media("clip.mov")) +
+                               " -map 0:v -c copy -metadata:s:v ROTATE=90.5 " + fdtest::shell_quote(out)));
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    // A host process may run with a comma decimal point (Qt takes LC_NUMERIC from the environment).
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.ISO-8859-1"), nullptr);
+    MovieCtx* m = FFDecoder::probe(out.c_str(), nullptr);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->nb_video, 1);
+    EXPECT_DOUBLE_EQ(m->streams[m->video_index[0]]->rotation, 90.5);
 }
 
 TEST(Probe, BadInputGivesNullAndOneLine) {

@@ -1,0 +1,356 @@
+#include "ffdec_task.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "ff_tools.h"
+#include "ffdec_instance.h"
+#include "movie_ctx.h"
+#include "utils/data.h"
+#include "utils/logger.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/avutil.h>
+}
+
+namespace ff {
+
+namespace {
+
+constexpr int kMaxReseeks = 5;
+constexpr int kMaxTries = 4;
+constexpr int64_t kNoFrameTs = -111111;
+
+int64_t best_effort(const AVFramePtr& f) {
+    return f->best_effort_timestamp;
+}
+
+}  // namespace
+
+AVFramePtr make_shared_frame() {
+    AVFrame* f = av_frame_alloc();
+    if (f == nullptr) return nullptr;
+    return AVFramePtr(f, [](AVFrame* p) { av_frame_free(&p); });
+}
+
+// State of one job's decoding loop.
+struct FFDec_Task::Decoding {
+    int64_t t = 0;
+    int64_t target = 0;
+    bool seek_pending = false;
+    std::atomic<bool>* cancel = nullptr;
+    Ts_ROUND rounding = kAtOrBefore;
+    AVPacket* pkt = nullptr;
+};
+
+FFDec_Task::FFDec_Task() = default;
+
+FFDec_Task::~FFDec_Task() {
+    close();
+    stream_ = nullptr;
+}
+
+bool FFDec_Task::open(const StreamCtx* s) {
+    if (s == nullptr) return false;
+    if (instance_ != nullptr) return true;
+    stream_ = s;
+    const int32_t num = static_cast<int32_t>(s->time_base.num);
+    const int32_t den = static_cast<int32_t>(s->time_base.den);
+    const double second = num != 0 ? static_cast<double>(den) / static_cast<double>(num) : 0.0;
+    // A time base finer than a second is the rule; guard the step back against a broken one.
+    one_second_ = second >= 1.0 ? static_cast<int64_t>(second) : 1;
+    instance_ = new Instance();
+    if (!instance_->open(s->movie->path.c_str(), s->index)) {
+        delete instance_;
+        instance_ = nullptr;
+        return false;
+    }
+    const bool video = s->type == kStreamVideo;
+    std::snprintf(name, sizeof(name), video ? "video-%u" : "audio-%u", id);
+    const tolk::Value limit =
+        tolk::Data::instance()->data(video ? tolk::kKeyMaxVideoFrames : tolk::kKeyMaxAudioFrames,
+                                     tolk::Value(static_cast<int64_t>(video ? tolk::kDefaultMaxVideoFrames
+                                                                            : tolk::kDefaultMaxAudioFrames)));
+    max_cached_ = static_cast<int32_t>(limit.toInt());
+    lookahead_s_ = video ? 2 : 8;
+    fresh_ = true;
+    return true;
+}
+
+void FFDec_Task::close() {
+    delete instance_;
+    instance_ = nullptr;
+    cache_.clear();
+    at_start_ = false;
+    eof_ = false;
+}
+
+bool FFDec_Task::is_opened() {
+    return stream_ != nullptr && instance_ != nullptr && instance_->is_open();
+}
+
+AVFramePtr FFDec_Task::get_frame(int64_t t, bool locked, std::atomic<bool>* cancel, Ts_ROUND rounding) {
+    return pri_get_frame(t, locked, cancel, rounding);
+}
+
+AVFramePtr FFDec_Task::do_job(int64_t t, bool locked, std::atomic<bool>* cancel, bool rounding) {
+    return pri_get_frame(t, locked, cancel, rounding ? kAfter : kAtOrBefore);
+}
+
+AVFramePtr FFDec_Task::pri_get_frame(int64_t t, bool locked, std::atomic<bool>* cancel, Ts_ROUND rounding) {
+    std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+    if (locked)
+        lock = std::unique_lock<std::mutex>(mutex, std::adopt_lock);
+    else
+        lock.lock();
+    last_pos_ = t;
+    AVFramePtr answer = run_job(t, cancel, rounding);
+    if (answer && answer->pts != AV_NOPTS_VALUE) last_pos_ = answer->pts;
+    // The job's last act, on every road: schedulers waiting for this worker re-examine it.
+    busy = false;
+    last_use = now_seconds();
+    cond.notify_all();
+    lock.unlock();
+    return answer;
+}
+
+AVFramePtr FFDec_Task::run_job(int64_t t, std::atomic<bool>* cancel, Ts_ROUND rounding) {
+    if (instance_ == nullptr || broken_) return nullptr;
+    Decoding job;
+    job.t = t;
+    job.target = t > 0 ? t : 0;
+    job.cancel = cancel;
+    job.rounding = rounding;
+
+    bool seek = false;
+    if (stream_->type == kStreamVideo && stream_->still_image) {
+        if (!cache_.empty()) return cache_.front();
+    } else if (cache_.empty()) {
+        seek = true;
+    } else if (!at_start_ && cache_.front()->pts > t) {
+        drop_cache();
+        seek = true;
+    } else if (eof_ || cache_.back()->pts + lookahead_s_ * one_second_ >= t) {
+        if (AVFramePtr hit = get_frame_from_cache(t, rounding)) return hit;
+    } else {
+        drop_cache();
+        seek = true;
+    }
+    // A worker that has decoded nothing yet stands at the stream start: a t within the look-ahead window of
+    // the start is reached by decoding forward. This also keeps packets that a seek to the start would skip
+    // (an AAC stream's priming packet before timestamp 0), so the first frames decode as in a full decode.
+    if (seek && fresh_) {
+        const int64_t start = stream_->start_time > 0 ? stream_->start_time : 0;
+        if (t <= start + lookahead_s_ * one_second_) {
+            seek = false;
+            at_start_ = true;
+        }
+    }
+    fresh_ = false;
+    if (seek) {
+        instance_->seek(job.target, true);
+        if (t > 0) {
+            job.seek_pending = true;
+        } else {
+            at_start_ = true;
+        }
+    }
+    job.pkt = av_packet_alloc();
+    if (job.pkt == nullptr) return nullptr;
+    AVFramePtr answer = decode_loop(job);
+    av_packet_free(&job.pkt);
+    return answer;
+}
+
+AVFramePtr FFDec_Task::decode_loop(Decoding& job) {
+    int reseeks = 0;
+    int try_count = 0;
+    for (;;) {
+        if (job.cancel != nullptr && job.cancel->load()) return nullptr;
+        AVFramePtr f = make_shared_frame();
+        if (!f) return nullptr;
+        const int ret = instance_->get_frame(job.pkt, f.get());
+        if (ret == AVERROR_EOF) {
+            if (job.seek_pending) {
+                step_back(job, kNoFrameTs);
+                reseeks = try_count = 0;
+                continue;
+            }
+            eof_ = true;
+            if (!cache_.empty()) return cache_.back();
+            TOLK_LOG("zx", tolk::TOLK_ERROR, "\"bad movie: unexpected eof\"\n");
+            broken_ = true;
+            return nullptr;
+        }
+        if (ret < 0) {
+            TOLK_LOG("zx", tolk::TOLK_ERROR, "\"failed to dec frame: %s\"\n", ffmpeg_error(ret));
+            if (job.seek_pending && reseeks < kMaxReseeks) {
+                ++reseeks;
+                TOLK_LOG("zx", tolk::TOLK_DEBUG, "\"seek pre without flush, try=%d\"\n", reseeks);
+                instance_->seek(job.target, false);
+                continue;
+            }
+            if (try_count == kMaxTries) return nullptr;
+            ++try_count;
+            TOLK_LOG("zx", tolk::TOLK_DEBUG, "\"ret<0, try again (try_count=%d)\"\n", try_count);
+            continue;
+        }
+        if (f->pts == AV_NOPTS_VALUE) f->pts = f->best_effort_timestamp;
+        const int64_t b = best_effort(f);
+        if (job.seek_pending) {
+            if (b == AV_NOPTS_VALUE || b > job.t) {
+                // Landed after t: this frame is too late; look one second earlier.
+                step_back(job, b);
+                reseeks = try_count = 0;
+                continue;
+            }
+            job.seek_pending = false;
+        }
+        AVFramePtr previous = append(f);
+        reseeks = try_count = 0;
+        if (b < job.t) continue;
+        if (b == job.t) {
+            if (job.rounding == kAtOrBefore) return f;
+            continue;
+        }
+        if (job.rounding == kAfter) return f;
+        return previous ? previous : f;
+    }
+}
+
+void FFDec_Task::step_back(Decoding& job, int64_t frame_ts) {
+    job.target -= one_second_;
+    if (job.target < 0) job.target = 0;
+    TOLK_LOG("zx", tolk::TOLK_DEBUG, "\"[%s]---> seeking=(%lld), cur_frame=(%lld), backward (1sec=%lld)\"\n",
+             kind(), static_cast<long long>(job.t), static_cast<long long>(frame_ts),
+             static_cast<long long>(one_second_));
+    instance_->seek(job.target, true);
+    const int64_t start = stream_->start_time > 0 ? stream_->start_time : 0;
+    if (job.target > start) {
+        job.seek_pending = true;
+    } else {
+        at_start_ = true;
+        job.seek_pending = false;
+    }
+}
+
+AVFramePtr FFDec_Task::append(const AVFramePtr& f) {
+    if (static_cast<int64_t>(cache_.size()) > max_cached_) {
+        cache_.pop_front();
+        at_start_ = false;
+    }
+    AVFramePtr previous = cache_.empty() ? nullptr : cache_.back();
+    cache_.push_back(f);
+    return previous;
+}
+
+void FFDec_Task::drop_cache() {
+    cache_.clear();
+    at_start_ = false;
+    eof_ = false;
+}
+
+const char* FFDec_Task::kind() const {
+    const AVCodecContext* ctx = instance_ != nullptr ? instance_->codec_context() : nullptr;
+    if (ctx == nullptr) return "-";
+    return ctx->codec_type == AVMEDIA_TYPE_AUDIO ? "Audio" : "Video";
+}
+
+AVFramePtr FFDec_Task::get_frame_from_cache(int64_t t, Ts_ROUND rounding) {
+    if (cache_.empty()) return nullptr;
+    if (best_effort(cache_.front()) > t) return at_start_ ? cache_.front() : nullptr;
+    if (best_effort(cache_.back()) >= t) {
+        if (rounding == kAtOrBefore) {
+            AVFramePtr last;
+            for (const AVFramePtr& f : cache_) {
+                if (best_effort(f) > t) break;
+                last = f;
+            }
+            return last;
+        }
+        for (const AVFramePtr& f : cache_) {
+            if (best_effort(f) > t) return f;
+        }
+        return nullptr;
+    }
+    return eof_ ? cache_.back() : nullptr;
+}
+
+bool FFDec_Task::is_contain(int64_t t, bool rounding) {
+    if (cache_.empty()) return false;
+    if (best_effort(cache_.front()) > t) return at_start_;
+    const int64_t newest = best_effort(cache_.back());
+    if (newest >= t) return !(newest == t && rounding);
+    return eof_;
+}
+
+bool FFDec_Task::pri_is_contain(int64_t t, Ts_ROUND rounding) {
+    return is_contain(t, rounding == kAfter);
+}
+
+bool FFDec_Task::will_contain(int64_t t) {
+    if (cache_.empty() || best_effort(cache_.front()) > t) return false;
+    return last_pos_ + lookahead_s_ * one_second_ >= t;
+}
+
+AVFramePtr FFDec_Task::get_exist_resource(int64_t t, bool rounding) {
+    return get_frame_from_cache(t, rounding ? kAfter : kAtOrBefore);
+}
+
+int64_t FFDec_Task::cached_first_ts() {
+    return cache_.empty() ? -1 : best_effort(cache_.front());
+}
+
+bool FFDec_Task::is_empty() {
+    return cache_.empty();
+}
+
+void FFDec_Task::clear_cache_frames() {
+    if (!cache_.empty()) drop_cache();
+}
+
+AVFramePtr FFDec_Task::get_next_frame(std::atomic<bool>* cancel, bool keep_last) {
+    AVFramePtr answer;
+    if (eof_ && !cache_.empty() && last_pos_ >= cache_.back()->pts) {
+        answer = keep_last ? cache_.back() : nullptr;
+    } else {
+        for (const AVFramePtr& f : cache_) {
+            if (f->pts > last_pos_) {
+                answer = f;
+                break;
+            }
+        }
+    }
+    if (!answer && instance_ != nullptr && !(eof_ && !cache_.empty())) {
+        AVPacket* pkt = av_packet_alloc();
+        for (int attempt = 1; pkt != nullptr && attempt <= kMaxTries + 1; ++attempt) {
+            if (cancel != nullptr && cancel->load()) break;
+            AVFramePtr f = make_shared_frame();
+            if (!f) break;
+            const int ret = instance_->get_frame(pkt, f.get());
+            if (ret == AVERROR_EOF) {
+                if (!cache_.empty()) {
+                    eof_ = true;
+                    if (keep_last) answer = cache_.back();
+                }
+                break;
+            }
+            if (ret < 0) {
+                TOLK_LOG("zx", tolk::TOLK_ERROR, "\"(2) failed to dec frame: %s\"\n", ffmpeg_error(ret));
+                if (attempt == kMaxTries + 1) break;
+                TOLK_LOG("zx", tolk::TOLK_DEBUG, "\"ret<0, try again (try_count=%d)\"\n", attempt);
+                continue;
+            }
+            if (f->pts == AV_NOPTS_VALUE) f->pts = f->best_effort_timestamp;
+            append(f);
+            answer = f;
+            break;
+        }
+        av_packet_free(&pkt);
+    }
+    if (answer && answer->pts != AV_NOPTS_VALUE) last_pos_ = answer->pts;
+    return answer;
+}
+
+}  // namespace ff

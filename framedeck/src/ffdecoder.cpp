@@ -1,0 +1,306 @@
+#include "ffdecoder.h"
+
+#include <algorithm>
+
+#include "ff_tools.h"
+#include "ffdec_task.h"
+#include "ffdecoder_private.h"
+#include "utils/logger.h"
+
+extern "C" {
+#include <libavutil/audio_fifo.h>
+#include <libavutil/avutil.h>
+#include <libavutil/mathematics.h>
+}
+
+namespace ff {
+
+namespace {
+
+constexpr int64_t kMaxSilence = 1 << 20;
+
+bool start_known(const StreamCtx* s) {
+    return s->movie != nullptr && s->movie->start_time != AV_NOPTS_VALUE;
+}
+
+Rational movie_start(const StreamCtx* s) {
+    return Rational{s->movie->start_time, 1000000};
+}
+
+}  // namespace
+
+FFDecoder::FFDecoder() : d_(new FFDecoderPrivate()) {}
+
+FFDecoder::~FFDecoder() {
+    ++d_->serial;
+    pri_close();
+    delete d_;
+}
+
+bool FFDecoder::open(const StreamCtx* s) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    d_->abort = false;
+    d_->stream = s;
+    if (s == nullptr) return false;
+    auto* worker = new FFDec_Task();
+    if (!worker->open(s)) {
+        delete worker;
+        return false;
+    }
+    g_decoder_mgr.lookup(s)->add_worker(worker);
+    d_->opened = true;
+    return true;
+}
+
+bool FFDecoder::reopen() {
+    const StreamCtx* s = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(d_->mutex);
+        s = d_->stream;
+    }
+    return open(s);
+}
+
+void FFDecoder::close() {
+    ++d_->serial;
+    pri_close();
+}
+
+void FFDecoder::pri_close() {
+    // Set before taking the mutex so that a request running on this decoder stops at its next decode.
+    d_->abort = true;
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    const bool was_open = d_->opened;
+    d_->opened = false;
+    d_->release_locked();
+    // Only a decoder that added a worker takes one away; a failed open must not shrink another
+    // decoder's pool.
+    if (was_open) {
+        if (FrameScheduler* pool = g_decoder_mgr.lookup(d_->stream)) pool->remove_idle_worker();
+    }
+}
+
+bool FFDecoder::isOpened() const {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    return d_->opened;
+}
+
+const StreamCtx* FFDecoder::streamContex() const {
+    return d_->stream;
+}
+
+int FFDecoder::getImageDivider(MemoryMode mode) const {
+    const StreamCtx* s = d_->stream;
+    if (s == nullptr || s->type != kStreamVideo) return 1;
+    return ff::getImageDivider(mode, s->width, s->height);
+}
+
+std::shared_ptr<VFrameCtx> FFDecoder::getVideoFrame(const RequireVideoFrame& req) {
+    return pri_getVideoFrame(req, d_->serial.load());
+}
+
+std::shared_ptr<AFrameCtx> FFDecoder::getAudioFrame(const RequireAudioFrame& req) {
+    return pri_getAudioFrame(req, d_->serial.load());
+}
+
+void FFDecoder::pri_seek(const Rational& t, bool /*async*/) {
+    // Runs on the caller's thread: the asynchronous path is not built into this library yet.
+    const StreamCtx* s = d_->stream;
+    if (s == nullptr) return;
+    if (s->type == kStreamAudio) {
+        RequireAudioFrame req;
+        req.range = Range{t, t};
+        req.fmt = kSampleSeekOnly;
+        req.sample_rate = 44100;
+        req.channels = 2;
+        req.cancel = &d_->abort;
+        pri_getAudioFrame(req, d_->serial.load());
+    } else if (s->type == kStreamVideo) {
+        RequireVideoFrame req;
+        req.pts = t;
+        req.fmt = kPixelSeekOnly;
+        req.divider = 1;
+        req.cancel = &d_->abort;
+        pri_getVideoFrame(req, d_->serial.load());
+    }
+}
+
+std::shared_ptr<VFrameCtx> FFDecoder::pri_getVideoFrame(const RequireVideoFrame& req, int serial) {
+    FFDecoderPrivate* d = d_;
+    std::atomic<bool>* cancel = req.cancel != nullptr ? req.cancel : &d->abort;
+    std::lock_guard<std::mutex> lock(d->mutex);
+    const StreamCtx* s = d->stream;
+    if (s == nullptr) return nullptr;
+    if (serial < d->serial.load()) {
+        TOLK_LOG(d->name, tolk::TOLK_DEBUG, "\"> 异步取画面，已过时： %lld (serials=%d)\"\n",
+                 static_cast<long long>(req.pts.num), serial);
+        return nullptr;
+    }
+    // The kept picture of a still stream serves every time, but only in the format and size it was made in.
+    if (d->still_frame && d->still_frame->divider == req.divider &&
+        d->still_frame->format == pixfmt_to_avpixfmt(req.fmt))
+        return d->still_frame;
+    Rational t = req.pts;
+    if (start_known(s)) t += movie_start(s);
+    const int64_t ts = time_to_timestamp(t, s->time_base);
+    AVFramePtr frame = d->get_frame(ts, cancel);
+    if (!frame) return nullptr;
+    if (req.fmt == kPixelSeekOnly) {
+        TOLK_LOG(d->name, tolk::TOLK_DEBUG, "\"Video: seek... pos=%lld\"\n", static_cast<long long>(ts));
+        return nullptr;
+    }
+    if (d->filter != nullptr && excute_filting(d->filter, frame) < 0) return nullptr;
+    std::shared_ptr<VFrameCtx> pic = d->convert_to_dst_frame(frame, req);
+    if (pic && s->still_image) d->still_frame = pic;
+    return pic;
+}
+
+std::shared_ptr<AFrameCtx> FFDecoder::pri_getAudioFrame(const RequireAudioFrame& req, int serial) {
+    FFDecoderPrivate* d = d_;
+    std::atomic<bool>* cancel = req.cancel != nullptr ? req.cancel : &d->abort;
+    std::lock_guard<std::mutex> lock(d->mutex);
+    const StreamCtx* s = d->stream;
+    if (s == nullptr) return nullptr;
+    if (serial < d->serial.load()) {
+        TOLK_LOG(d->name, tolk::TOLK_DEBUG, "\"> 异步取音频，已过时： %lld (serials=%d)\"\n",
+                 static_cast<long long>(req.range.start.num), serial);
+        return nullptr;
+    }
+    const bool seek_only = req.fmt == kSampleSeekOnly;
+    if (s->sample_rate <= 0 || s->channels <= 0 ||
+        (!seek_only &&
+         (samplefmt_to_avsamplefmt(req.fmt) < 0 || req.channels <= 0 || req.sample_rate <= 0))) {
+        TOLK_LOG(
+            d->name, tolk::TOLK_ERROR,
+            "\"unsupported audio request: fmt=%d, channels=%d, rate=%d (stream: channels=%d, rate=%d)\"\n",
+            static_cast<int>(req.fmt), req.channels, req.sample_rate, s->channels, s->sample_rate);
+        return nullptr;
+    }
+    Range range = req.range;
+    if (start_known(s)) range += movie_start(s);
+    const bool broken = is_audio_ts_discontinuous(d, range);
+    const int64_t target = broken ? time_to_timestamp(range.start, s->time_base) : -1;
+    if (seek_only) {
+        // Only a broken run moves the workers; the run itself is left broken (no last range), so the next
+        // request seeks to its own start instead of continuing from samples nobody took.
+        if (broken) {
+            d->get_frame(target, cancel);
+            d->last_range = Range{};
+        }
+        TOLK_LOG(d->name, tolk::TOLK_DEBUG, "\"Audio: seek... pos=%lld\"\n", static_cast<long long>(target));
+        return nullptr;
+    }
+    if (d->fifo == nullptr) {
+        d->fifo = av_audio_fifo_alloc(static_cast<AVSampleFormat>(s->sample_fmt), s->channels, 1024);
+        if (d->fifo == nullptr) {
+            TOLK_LOG(d->name, tolk::TOLK_ERROR, "\"audio fifo alloc failed\"\n");
+            return nullptr;
+        }
+    }
+    const int64_t total = time_to_timestamp(range.end - d->run_base, Rational{1, s->sample_rate});
+    const int64_t needed = total - d->run_samples;
+    d->run_samples = total;
+    return deliver_audio(req, range, target, needed, cancel);
+}
+
+std::shared_ptr<AFrameCtx> FFDecoder::deliver_audio(const RequireAudioFrame& req, const Range& range,
+                                                    int64_t target, int64_t needed,
+                                                    std::atomic<bool>* cancel) {
+    FFDecoderPrivate* d = d_;
+    const StreamCtx* s = d->stream;
+    const AVRational tb = rational_convert(s->time_base);
+    const AVRational sample_tb = {1, s->sample_rate};
+    // Fill the FIFO: a broken run starts with the frame at its target (even for an empty range, so that the
+    // run's next range continues from the right place), then frame after frame.
+    int64_t drain = 0;
+    bool first = target >= 0;
+    while (first || av_audio_fifo_size(d->fifo) < drain + needed) {
+        AVFramePtr f;
+        if (first) {
+            first = false;
+            f = d->get_frame(target, cancel);
+            if (!f) break;
+            drain = av_rescale_q(target - f->pts, tb, sample_tb);
+            if (drain < 0) {
+                int64_t silence = -drain;
+                TOLK_LOG(d->name, tolk::TOLK_ERROR,
+                         "\"***Warnning***: first packet lost, fill silence; target=%lld, f->pts=%lld, "
+                         "nb_silence=%lld\"\n",
+                         static_cast<long long>(target), static_cast<long long>(f->pts),
+                         static_cast<long long>(drain));
+                if (silence > kMaxSilence) {
+                    TOLK_LOG(d->name, tolk::TOLK_ERROR,
+                             "\"***Warnning***: nb_drain=%d is too bigger, limit to %d\"\n",
+                             static_cast<int>(silence), static_cast<int>(kMaxSilence));
+                    silence = kMaxSilence;
+                }
+                AVFramePtr quiet = create_avframe_with(s->channels, s->sample_rate, s->sample_fmt,
+                                                       static_cast<int>(silence));
+                if (quiet) d->write_to_fifo(quiet);
+                drain = 0;
+            } else if (drain > 0) {
+                TOLK_LOG(d->name, tolk::TOLK_DEBUG, "\"seek: target=%lld, f->pts=%lld, nb_drain=%lld\"\n",
+                         static_cast<long long>(target), static_cast<long long>(f->pts),
+                         static_cast<long long>(drain));
+            }
+            // A first frame that cannot be written takes its drain with it.
+            if (!d->write_to_fifo(f)) drain = 0;
+        } else {
+            f = d->get_next_frame(cancel, false);
+            if (!f) break;
+            d->write_to_fifo(f);
+        }
+    }
+    av_audio_fifo_drain(d->fifo, static_cast<int>(std::min<int64_t>(drain, av_audio_fifo_size(d->fifo))));
+    d->last_range = range;
+
+    // Take this range's samples at the stream's rate.
+    if (needed > 0) {
+        AVFramePtr in =
+            create_avframe_with(s->channels, s->sample_rate, s->sample_fmt, static_cast<int>(needed));
+        if (!in) return nullptr;
+        const int n = av_audio_fifo_read(d->fifo, reinterpret_cast<void**>(in->extended_data),
+                                         static_cast<int>(needed));
+        if (n < 0) {
+            TOLK_LOG(d->name, tolk::TOLK_ERROR, "\"audio io read failed: %s\"\n", ffmpeg_error(n));
+            return nullptr;
+        }
+        in->nb_samples = n;
+        if (n > 0 && d->filter != nullptr) {
+            const int r = excute_filting(d->filter, in);
+            if (r < 0) {
+                TOLK_LOG(d->name, tolk::TOLK_ERROR, "\"excute filter failed: %s\"\n", ffmpeg_error(r));
+                return nullptr;
+            }
+        }
+        if (in->nb_samples > 0 && !d->resample_into_output(in.get(), req)) return nullptr;
+    }
+    if (d->filter != nullptr) return d->take_output(req, INT64_MAX, range);
+
+    // Exactly the requested rate's samples between the run's ends: the resampler holds back its filter
+    // delay, so top it up with the following input (consumed in order, so the run stays gapless).
+    const int64_t out_total = time_to_timestamp(range.end - d->run_base, Rational{1, req.sample_rate});
+    const int64_t out_needed = out_total - d->out_run_samples;
+    d->out_run_samples = out_total;
+    while (d->ofifo == nullptr || av_audio_fifo_size(d->ofifo) < out_needed) {
+        const int left = av_audio_fifo_size(d->fifo);
+        if (left > 0) {
+            AVFramePtr more = create_avframe_with(s->channels, s->sample_rate, s->sample_fmt, left);
+            if (!more) break;
+            more->nb_samples =
+                av_audio_fifo_read(d->fifo, reinterpret_cast<void**>(more->extended_data), left);
+            if (more->nb_samples <= 0 || !d->resample_into_output(more.get(), req)) break;
+            continue;
+        }
+        AVFramePtr f = d->get_next_frame(cancel, false);
+        if (!f) {
+            // The end of the stream: the resampler's tail is the last of the run.
+            d->resample_into_output(nullptr, req);
+            break;
+        }
+        d->write_to_fifo(f);
+    }
+    return d->take_output(req, out_needed, range);
+}
+
+}  // namespace ff

@@ -1,0 +1,359 @@
+#include "ffdecoder_private.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "av_filter_mgr.h"
+#include "ff_tools.h"
+#include "ffdec_task.h"
+#include "movie_ctx.h"
+#include "utils/func_tracer.h"
+#include "utils/logger.h"
+#include "zx_frame_pool.h"
+
+extern "C" {
+#include <libavfilter/buffersrc.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace ff {
+
+namespace {
+
+constexpr AVRational kMicroseconds = {1, 1000000};
+constexpr int kMaxPlanes = 8;
+
+int round_up(int v, int multiple) {
+    return (v + multiple - 1) / multiple * multiple;
+}
+
+}  // namespace
+
+std::atomic<uint32_t> FFDecoderPrivate::s_count{0};
+
+FFDecoderPrivate::FFDecoderPrivate() : id(++s_count) {
+    std::snprintf(name, sizeof(name), "dec_%u", id);
+}
+
+FFDecoderPrivate::~FFDecoderPrivate() {
+    std::lock_guard<std::mutex> lock(mutex);
+    release_locked();
+}
+
+AVFramePtr FFDecoderPrivate::get_frame(int64_t t, std::atomic<bool>* cancel) {
+    FrameScheduler* pool = g_decoder_mgr.lookup(stream);
+    if (pool == nullptr) return nullptr;
+    AVFramePtr f = pool->do_working(t, cancel, false, id, name);
+    if (f) last_pts = f->pts;
+    return f;
+}
+
+AVFramePtr FFDecoderPrivate::get_next_frame(std::atomic<bool>* cancel, bool keep_last) {
+    FrameScheduler* pool = g_decoder_mgr.lookup(stream);
+    if (pool == nullptr) return nullptr;
+    AVFramePtr f = pool->do_working(last_pts, cancel, true, id, name);
+    if (!f) return nullptr;
+    if (f->pts == last_pts && !keep_last) return nullptr;
+    last_pts = f->pts;
+    return f;
+}
+
+bool FFDecoderPrivate::open_filter(const char* desc) {
+    TOLK_TRACE("open_filter", nullptr);
+    if (stream == nullptr) return false;
+    CodecContext c;
+    c.type = stream->type;
+    c.time_base_num = static_cast<int32_t>(stream->time_base.num);
+    c.time_base_den = static_cast<int32_t>(stream->time_base.den);
+    if (stream->type == kStreamAudio) {
+        c.sample_fmt = stream->sample_fmt;
+        c.channel_layout = stream->channel_layout;
+        c.channels = stream->channels;
+        c.sample_rate = stream->sample_rate;
+    } else if (stream->type == kStreamVideo) {
+        c.pix_fmt = stream->pix_fmt;
+        c.width = stream->width;
+        c.height = stream->height;
+        c.sample_aspect_num = static_cast<int32_t>(stream->sample_aspect.num);
+        c.sample_aspect_den = static_cast<int32_t>(stream->sample_aspect.den);
+    } else {
+        TOLK_LOG("zx", tolk::TOLK_ERROR, "\"no support for stream->type='%d'\"\n",
+                 static_cast<int>(stream->type));
+        return false;
+    }
+    if (filter == nullptr) filter = new AVFilterMgr();
+    if (filter->init_filters(&c, desc) != 0) {
+        delete filter;
+        filter = nullptr;
+        return false;
+    }
+    still_frame.reset();
+    return true;
+}
+
+void FFDecoderPrivate::close_filter() {
+    delete filter;
+    filter = nullptr;
+    still_frame.reset();
+}
+
+void FFDecoderPrivate::reset_output() {
+    swr_free(&swr);
+    std::memset(swr_params, 0, sizeof(swr_params));
+    if (ofifo != nullptr) {
+        av_audio_fifo_free(ofifo);
+        ofifo = nullptr;
+    }
+}
+
+void FFDecoderPrivate::reset_resampler_fifo() {
+    if (fifo != nullptr) {
+        av_audio_fifo_free(fifo);
+        fifo = nullptr;
+    }
+    reset_output();
+}
+
+void FFDecoderPrivate::release_locked() {
+    sws_freeContext(sws);
+    sws = nullptr;
+    reset_resampler_fifo();
+    still_frame.reset();
+    disc_count = 0;
+    run_samples = 0;
+    out_run_samples = 0;
+    run_base = Rational{};
+    last_range = Range{};
+    delete filter;
+    filter = nullptr;
+}
+
+std::shared_ptr<VFrameCtx> FFDecoderPrivate::convert_to_dst_frame(const AVFramePtr& frame,
+                                                                  const RequireVideoFrame& req) {
+    const int dst_fmt = pixfmt_to_avpixfmt(req.fmt);
+    if (dst_fmt < 0) {
+        TOLK_LOG(name, tolk::TOLK_ERROR, "\"unsupported pixel format: %d\"\n", static_cast<int>(req.fmt));
+        return nullptr;
+    }
+    int width = stream->width;
+    int height = stream->height;
+    if (req.divider >= 2) {
+        width = round_up(width / req.divider, 16);
+        height = round_up(height / req.divider, 2);
+    }
+    if (width <= 0 || height <= 0 || frame->width <= 0 || frame->height <= 0) {
+        TOLK_LOG(name, tolk::TOLK_ERROR, "\"bad picture size: stream %dx%d, frame %dx%d\"\n", stream->width,
+                 stream->height, frame->width, frame->height);
+        return nullptr;
+    }
+    sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                               width, height, static_cast<AVPixelFormat>(dst_fmt), SWS_FAST_BILINEAR, nullptr,
+                               nullptr, nullptr);
+    if (sws == nullptr) {
+        TOLK_LOG(name, tolk::TOLK_ERROR, "\"no scaler for %dx%d fmt %d -> %dx%d fmt %d\"\n", frame->width,
+                 frame->height, frame->format, width, height, dst_fmt);
+        return nullptr;
+    }
+    const int size = av_image_get_buffer_size(static_cast<AVPixelFormat>(dst_fmt), width, height, 32);
+    if (size <= 0) {
+        TOLK_LOG(name, tolk::TOLK_ERROR, "\"bad picture buffer size: %s\"\n", ffmpeg_error(size));
+        return nullptr;
+    }
+    auto pic = std::make_shared<VFrameCtx>();
+    pic->buffer = static_cast<uint8_t*>(zx::mempool::malloc(static_cast<uint32_t>(size), 16));
+    if (pic->buffer == nullptr) return nullptr;
+    pic->buffer_size = size;
+    pic->width = width;
+    pic->height = height;
+    pic->format = dst_fmt;
+    uint8_t* planes[4] = {};
+    int strides[4] = {};
+    av_image_fill_arrays(planes, strides, pic->buffer, static_cast<AVPixelFormat>(dst_fmt), width, height,
+                         32);
+    for (int i = 0; i < 4; ++i) {
+        pic->data[i] = planes[i];
+        pic->linesize[i] = strides[i];
+    }
+    pic->src_width = stream->width;
+    pic->src_height = stream->height;
+    pic->divider = req.divider;
+    const int64_t ts =
+        frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    pic->pts = av_rescale_q(ts, rational_convert(stream->time_base), kMicroseconds);
+    const int r = sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    if (r <= 0) {
+        TOLK_LOG(name, tolk::TOLK_ERROR, "\"sws error: %s\"\n", ffmpeg_error(r));
+        return nullptr;
+    }
+    return pic;
+}
+
+bool FFDecoderPrivate::write_to_fifo(const AVFramePtr& f) {
+    if (f->format != stream->sample_fmt || f->ch_layout.nb_channels != stream->channels ||
+        f->sample_rate != stream->sample_rate) {
+        // Writing it would read planes or bytes the frame does not have.
+        TOLK_LOG(name, tolk::TOLK_ERROR,
+                 "\"audio frame skipped: fmt=%d, channels=%d, rate=%d (expected %d, %d, %d)\"\n", f->format,
+                 f->ch_layout.nb_channels, f->sample_rate, stream->sample_fmt, stream->channels,
+                 stream->sample_rate);
+        return false;
+    }
+    const int n = av_audio_fifo_write(fifo, reinterpret_cast<void**>(f->extended_data), f->nb_samples);
+    if (n < f->nb_samples) {
+        TOLK_LOG(name, tolk::TOLK_ERROR, "\"audio io write failed: %s\"\n", ffmpeg_error(n < 0 ? n : 0));
+        return false;
+    }
+    return true;
+}
+
+bool FFDecoderPrivate::ensure_resampler(const RequireAudioFrame& req, int in_channels, int in_rate,
+                                        int in_format) {
+    const int32_t params[6] = {req.channels, req.sample_rate, req.fmt, in_channels, in_rate, in_format};
+    if (swr != nullptr && std::equal(params, params + 6, swr_params)) return true;
+    reset_output();
+    AVChannelLayout out_layout;
+    AVChannelLayout in_layout;
+    av_channel_layout_default(&out_layout, req.channels);
+    av_channel_layout_default(&in_layout, in_channels);
+    const auto out_fmt = static_cast<AVSampleFormat>(samplefmt_to_avsamplefmt(req.fmt));
+    int r = swr_alloc_set_opts2(&swr, &out_layout, out_fmt, req.sample_rate, &in_layout,
+                                static_cast<AVSampleFormat>(in_format), in_rate, 0, nullptr);
+    if (r >= 0) r = swr_init(swr);
+    if (r >= 0) {
+        ofifo = av_audio_fifo_alloc(out_fmt, req.channels, 1024);
+        if (ofifo == nullptr) r = AVERROR(ENOMEM);
+    }
+    av_channel_layout_uninit(&out_layout);
+    av_channel_layout_uninit(&in_layout);
+    if (r < 0) {
+        TOLK_LOG(name, tolk::TOLK_ERROR, "\"--> swr init failed: %s\"\n", ffmpeg_error(r));
+        reset_output();
+        return false;
+    }
+    std::copy(params, params + 6, swr_params);
+    return true;
+}
+
+bool FFDecoderPrivate::resample_into_output(const AVFrame* frame, const RequireAudioFrame& req) {
+    if (frame != nullptr &&
+        !ensure_resampler(req, frame->ch_layout.nb_channels, frame->sample_rate, frame->format))
+        return false;
+    if (swr == nullptr) return false;
+    const int in_count = frame != nullptr ? frame->nb_samples : 0;
+    const int capacity = swr_get_out_samples(swr, in_count);
+    if (capacity <= 0) return true;
+    const auto out_fmt = static_cast<AVSampleFormat>(samplefmt_to_avsamplefmt(req.fmt));
+    uint8_t** out = nullptr;
+    int r = av_samples_alloc_array_and_samples(&out, nullptr, req.channels, capacity, out_fmt, 0);
+    if (r >= 0) {
+        r = swr_convert(swr, out, capacity,
+                        frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
+                        in_count);
+        if (r > 0 && av_audio_fifo_write(ofifo, reinterpret_cast<void**>(out), r) < r) r = AVERROR(ENOMEM);
+    }
+    if (out != nullptr) av_freep(&out[0]);
+    av_freep(&out);
+    if (r < 0) {
+        TOLK_LOG(name, tolk::TOLK_ERROR, "\"--> swr convert failed: %s\"\n", ffmpeg_error(r));
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<AFrameCtx> FFDecoderPrivate::take_output(const RequireAudioFrame& req, int64_t count,
+                                                         const Range& range) {
+    if (ofifo == nullptr) return nullptr;
+    const int n = static_cast<int>(std::min<int64_t>(count, av_audio_fifo_size(ofifo)));
+    if (n <= 0) return nullptr;
+    std::shared_ptr<AFrameCtx> out = create_audioframe_ctx(req, n);
+    if (!out) return nullptr;
+    const int r = av_audio_fifo_read(ofifo, reinterpret_cast<void**>(out->data), n);
+    if (r < n) {
+        TOLK_LOG(name, tolk::TOLK_ERROR, "\"audio io read failed: %s\"\n", ffmpeg_error(r < 0 ? r : 0));
+        return nullptr;
+    }
+    out->pts = time_to_timestamp(range.start, Rational{1, 1000000});
+    return out;
+}
+
+int excute_filting(AVFilterMgr* filter, AVFramePtr& frame) {
+    int r = filter->buffersrc_add_frame_flags(frame.get(), AV_BUFFERSRC_FLAG_KEEP_REF);
+    if (r < 0) {
+        TOLK_LOG("zx", tolk::TOLK_ERROR, "\"Error while feeding the filtergraph: err=%s\"\n",
+                 ffmpeg_error(r));
+        return r;
+    }
+    frame = make_shared_frame();
+    if (!frame) return AVERROR(ENOMEM);
+    r = filter->buffersink_get_frame(frame.get());
+    if (r == AVERROR(EAGAIN)) return r;
+    if (r < 0) {
+        TOLK_LOG("zx", tolk::TOLK_ERROR, "\"[filter] buffersink error: %s\"\n", ffmpeg_error(r));
+        return r;
+    }
+    return 0;
+}
+
+AVFramePtr create_avframe_with(int channels, int rate, int format, int count) {
+    AVFramePtr f = make_shared_frame();
+    if (!f) return nullptr;
+    av_channel_layout_default(&f->ch_layout, channels);
+    f->sample_rate = rate;
+    f->format = format;
+    f->nb_samples = count;
+    if (count >= 1) {
+        if (av_frame_get_buffer(f.get(), 1) < 0) return nullptr;
+        av_samples_set_silence(f->extended_data, 0, count, channels, static_cast<AVSampleFormat>(format));
+    }
+    return f;
+}
+
+std::shared_ptr<AFrameCtx> create_audioframe_ctx(const RequireAudioFrame& req, int count) {
+    const int fmt = samplefmt_to_avsamplefmt(req.fmt);
+    if (fmt < 0 || req.channels <= 0 || count <= 0) return nullptr;
+    const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(fmt)) != 0;
+    if (planar && req.channels > kMaxPlanes) return nullptr;
+    const int size =
+        av_samples_get_buffer_size(nullptr, req.channels, count, static_cast<AVSampleFormat>(fmt), 1);
+    if (size <= 0) return nullptr;
+    auto out = std::make_shared<AFrameCtx>();
+    out->buffer = static_cast<uint8_t*>(zx::mempool::malloc(static_cast<uint32_t>(size), 16));
+    if (out->buffer == nullptr) return nullptr;
+    std::memset(out->buffer, 0, static_cast<size_t>(size));
+    out->buffer_size = size;
+    out->channels = req.channels;
+    out->sample_rate = req.sample_rate;
+    out->format = fmt;
+    out->planar = planar;
+    out->nb_samples = count;
+    int linesize = 0;
+    std::vector<uint8_t*> planes(static_cast<size_t>(planar ? req.channels : 1));
+    av_samples_fill_arrays(planes.data(), &linesize, out->buffer, req.channels, count,
+                           static_cast<AVSampleFormat>(fmt), 1);
+    for (size_t i = 0; i < planes.size(); ++i) {
+        out->data[i] = planes[i];
+        out->linesize[i] = linesize;
+    }
+    return out;
+}
+
+bool is_audio_ts_discontinuous(FFDecoderPrivate* d, const Range& range) {
+    if (range.start == d->last_range.end) return false;
+    ++d->disc_count;
+    d->run_samples = 0;
+    d->out_run_samples = 0;
+    d->run_base = range.start;
+    if (d->fifo != nullptr) av_audio_fifo_reset(d->fifo);
+    // The resampler's delay and undelivered output belong to the old run.
+    d->reset_output();
+    return true;
+}
+
+}  // namespace ff

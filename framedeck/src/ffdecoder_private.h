@@ -1,0 +1,99 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "aframe_ctx.h"
+#include "decoder_mgr.h"
+#include "ff_codes.h"
+#include "ff_range.h"
+#include "vframe_ctx.h"
+
+struct AVAudioFifo;
+struct SwrContext;
+struct SwsContext;
+
+namespace ff {
+
+class AVFilterMgr;
+struct StreamCtx;
+
+// The state of one FFDecoder. Everything but `serial` and `abort` is guarded by `mutex`, which the
+// decoder holds for the whole of open, close and each request (lock order: decoder mutex, then the
+// registry, the stream's scheduler and worker mutexes).
+class FFDecoderPrivate {
+  public:
+    FFDecoderPrivate();
+    ~FFDecoderPrivate();
+    FFDecoderPrivate(const FFDecoderPrivate&) = delete;
+    FFDecoderPrivate& operator=(const FFDecoderPrivate&) = delete;
+
+    // The stream pool's frame at or before timestamp t; last_pts follows it.
+    AVFramePtr get_frame(int64_t t, std::atomic<bool>* cancel);
+    // The pool's frame after last_pts; empty at the end unless keep_last.
+    AVFramePtr get_next_frame(std::atomic<bool>* cancel, bool keep_last);
+
+    bool open_filter(const char* desc);
+    void close_filter();
+    void reset_resampler_fifo();
+    // Under the mutex: releases every conversion state and forgets the audio run.
+    void release_locked();
+
+    // The picture of frame in req's format and size; empty (one error line) when it cannot be made.
+    std::shared_ptr<VFrameCtx> convert_to_dst_frame(const AVFramePtr& frame, const RequireVideoFrame& req);
+
+    // Audio steps (mutex held). write_to_fifo checks the frame against the FIFO's format, channels and
+    // rate and skips a mismatching one with one log line.
+    bool write_to_fifo(const AVFramePtr& f);
+    // Resamples frame (null: flush the resampler's tail) into ofifo; false on failure (logged).
+    bool resample_into_output(const AVFrame* frame, const RequireAudioFrame& req);
+    // Up to count samples from ofifo as a record starting at range.start; empty when there are none.
+    std::shared_ptr<AFrameCtx> take_output(const RequireAudioFrame& req, int64_t count, const Range& range);
+    // Forgets the resampler and its undelivered output (a new run must not hear the old one).
+    void reset_output();
+
+    const uint32_t id;
+    char name[9] = {};  // "dec_%d": the module tag of this decoder's log lines
+    bool opened = false;
+    std::atomic<bool> abort{false};  // the cancel flag of requests that bring none
+    int64_t last_pts = 0;            // stream time base
+    std::shared_ptr<VFrameCtx> still_frame;
+    const StreamCtx* stream = nullptr;  // not owned
+    AVFilterMgr* filter = nullptr;      // owned
+    SwsContext* sws = nullptr;
+    AVAudioFifo* fifo = nullptr;   // decoded samples in the stream's format
+    AVAudioFifo* ofifo = nullptr;  // resampled samples in the requested format, not yet delivered
+    SwrContext* swr = nullptr;
+    int32_t disc_count = 0;
+    int64_t run_samples = 0;      // stream rate, since run_base
+    int64_t out_run_samples = 0;  // requested rate, since run_base
+    Rational run_base;
+    Range last_range;
+    // Output channels, rate, SampleFormat code; input channels, rate, FFmpeg sample format.
+    int32_t swr_params[6] = {};
+    std::mutex mutex;
+    std::atomic<int32_t> serial{0};
+
+  private:
+    bool ensure_resampler(const RequireAudioFrame& req, int in_channels, int in_rate, int in_format);
+
+    static std::atomic<uint32_t> s_count;
+};
+
+// Feeds frame through the filter set and replaces it by one filtered frame. 0, AVERROR(EAGAIN) when the
+// filter needs more input (silent), or another negative code (logged).
+int excute_filting(AVFilterMgr* filter, AVFramePtr& frame);
+
+// A silent frame of count samples (no buffer when count < 1).
+AVFramePtr create_avframe_with(int channels, int rate, int format, int count);
+
+// A zero-filled sample record of count samples in req's format, channels and rate.
+std::shared_ptr<AFrameCtx> create_audioframe_ctx(const RequireAudioFrame& req, int count);
+
+// The continuity test of an audio request: breaks the run (and returns true) when range does not start
+// where the last range ended.
+bool is_audio_ts_discontinuous(FFDecoderPrivate* d, const Range& range);
+
+}  // namespace ff

@@ -1,0 +1,121 @@
+#pragma once
+
+// Reference decodes by the ffmpeg command line for the decoder tests: the frame list of a video stream,
+// raw pictures by frame index, and raw s16 samples.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ff_rational.h"
+#include "media_fixture.h"
+
+namespace fdtest {
+
+// The first video stream as ffprobe sees it: time base, file start time and the best-effort timestamps of
+// its frames in presentation order.
+struct VideoFrames {
+    int64_t tb_num = 0;
+    int64_t tb_den = 0;
+    int64_t start_us = 0;  // format start time
+    int width = 0;
+    int height = 0;
+    std::vector<int64_t> ts;
+
+    bool ok() const { return tb_den > 0 && !ts.empty(); }
+
+    // Index of the frame the decoder must serve for a request at t seconds from the file start: the last
+    // frame at or before the timestamp nearest to t + start, or the first frame.
+    size_t expected_index(const ff::Rational& t) const {
+        const ff::Rational abs = t + ff::Rational{start_us, 1000000};
+        const long double v = static_cast<long double>(tb_den) / tb_num * abs.num / abs.den;
+        const int64_t ts_req = static_cast<int64_t>(std::floor(v + 0.5L));
+        size_t k = 0;
+        for (size_t i = 0; i < ts.size(); ++i) {
+            if (ts[i] <= ts_req) k = i;
+        }
+        return k;
+    }
+
+    // Frame k's time in microseconds, rounded to nearest as FFmpeg's rescaling does.
+    int64_t us_of(size_t k) const { return (ts[k] * 1000000 * tb_num * 2 + tb_den) / (2 * tb_den); }
+
+    // The time (seconds from the file start) of frame k, exactly.
+    ff::Rational time_of(size_t k) const {
+        return ff::Rational{ts[k] * tb_num, tb_den} - ff::Rational{start_us, 1000000};
+    }
+};
+
+inline VideoFrames probe_video_frames(const std::string& path) {
+    VideoFrames v;
+    for (const auto& s : ffprobe(path, "stream=time_base,width,height", "-select_streams v:0")) {
+        if (s.name != "stream") continue;
+        const std::string tb = s.fields.count("time_base") ? s.fields.at("time_base") : "";
+        const size_t slash = tb.find('/');
+        if (slash == std::string::npos) continue;
+        v.tb_num = std::stoll(tb.substr(0, slash));
+        v.tb_den = std::stoll(tb.substr(slash + 1));
+        v.width = std::stoi(s.fields.at("width"));
+        v.height = std::stoi(s.fields.at("height"));
+    }
+    for (const auto& s : ffprobe(path, "format=start_time")) {
+        if (s.name == "format" && s.fields.count("start_time"))
+            v.start_us = seconds_to_us(s.fields.at("start_time"));
+    }
+    if (v.start_us < 0) v.start_us = 0;
+    for (const auto& s : ffprobe(path, "frame=best_effort_timestamp", "-select_streams v:0")) {
+        if (s.name == "frame" && s.fields.count("best_effort_timestamp"))
+            v.ts.push_back(std::stoll(s.fields.at("best_effort_timestamp")));
+    }
+    return v;
+}
+
+// Decodes the first video stream with the command line into pix_fmt and keeps the frames whose indexes
+// are listed (frames stream through a pipe; only the wanted ones are kept). Out: index -> bytes.
+inline std::vector<std::vector<uint8_t>> reference_frames(const std::string& path, const std::string& pix_fmt,
+                                                          size_t frame_bytes, const std::set<size_t>& wanted,
+                                                          size_t frame_count) {
+    std::vector<std::vector<uint8_t>> out(frame_count);
+    const std::string cmd = "ffmpeg -v error -nostdin -noautorotate -i " + shell_quote(path) +
+                            " -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt " + pix_fmt +
+                            " - 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return out;
+    std::vector<uint8_t> buf(frame_bytes);
+    for (size_t k = 0; k < frame_count; ++k) {
+        if (fread(buf.data(), 1, frame_bytes, p) != frame_bytes) break;
+        if (wanted.count(k)) out[k] = buf;
+    }
+    pclose(p);
+    return out;
+}
+
+// The first audio stream decoded by the command line as interleaved s16 at rate with 2 channels.
+inline std::vector<int16_t> reference_s16(const std::string& path, int rate) {
+    const std::string bytes = run("ffmpeg -v error -nostdin -i " + shell_quote(path) + " -map 0:a:0 -ar " +
+                                  std::to_string(rate) + " -ac 2 -f s16le - 2>/dev/null");
+    std::vector<int16_t> out(bytes.size() / 2);
+    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    return out;
+}
+
+// Signal-to-noise ratio of test against ref in dB (infinite when equal).
+inline double snr_db(const std::vector<int16_t>& ref, const std::vector<int16_t>& test, size_t from,
+                     size_t count) {
+    long double sig = 0;
+    long double noise = 0;
+    for (size_t i = from; i < from + count && i < ref.size() && i < test.size(); ++i) {
+        sig += static_cast<long double>(ref[i]) * ref[i];
+        const long double e = static_cast<long double>(ref[i]) - test[i];
+        noise += e * e;
+    }
+    if (noise == 0) return INFINITY;
+    return static_cast<double>(10.0L * std::log10(sig / noise));
+}
+
+}  // namespace fdtest
