@@ -61,6 +61,7 @@ int AVFilterMgr::init_filters(const CodecContext* c, const char* description) {
 }
 
 int AVFilterMgr::parse_and_config(const char* description, Report report) {
+    if (description == nullptr) return AVERROR(EINVAL);  // FFmpeg's parser would read through null
     InOuts io;
     if (io.outputs == nullptr || io.inputs == nullptr) return AVERROR(ENOMEM);
     // As FFmpeg's filtering examples name them: the graph's open output "in" is our source, its open

@@ -219,6 +219,35 @@ TEST(DecoderAudio, SeekOnlyRequestsDoNotCorruptTheNextRange) {
     EXPECT_EQ(first_difference(at, ref, 44100 * 2), at.size());
 }
 
+TEST(DecoderAudio, FramesThatChangeChannelsAreSkippedNeverOverRead) {
+    FD_REQUIRE_MEDIA();
+    fdtest::TempDir tmp;
+    // ADTS: one second of mono, then one second of stereo; the stream record says mono.
+    const std::string mono = tmp.file("m.aac");
+    const std::string stereo = tmp.file("s.aac");
+    const std::string path = tmp.file("mono_then_stereo.aac");
+    ASSERT_TRUE(
+        fdtest::ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -ac 1 -c:a aac -f adts " +
+                       fdtest::shell_quote(mono)));
+    ASSERT_TRUE(
+        fdtest::ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -ac 2 -c:a aac -f adts " +
+                       fdtest::shell_quote(stereo)));
+    fdtest::run("cat " + fdtest::shell_quote(mono) + " " + fdtest::shell_quote(stereo) + " > " +
+                fdtest::shell_quote(path));
+    const ff::StreamCtx* s = first_audio(path);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->channels, 1);
+    ff::FFDecoder dec;
+    ASSERT_TRUE(dec.open(s));
+    fdtest::LogCapture log;
+    const std::vector<int16_t> got = read_run(dec, 0, 2000);
+    // The mono second arrives (upmixed to stereo); the stereo frames are skipped, each with one line.
+    EXPECT_GE(got.size(), 44100u * 2 - 2048 * 2);
+    EXPECT_LE(got.size(), 44100u * 2 + 2048 * 2);
+    EXPECT_GE(log.count("audio frame skipped"), 40);
+    EXPECT_EQ(log.count("audio frame skipped"), static_cast<int>(log.errors().size()));
+}
+
 TEST(DecoderAudio, EndOfStreamBadRequestsAndReopen) {
     FD_REQUIRE_MEDIA();
     const std::string path = fdtest::media("tone.wav");

@@ -208,6 +208,8 @@ TEST(FilterGraph, SyntaxErrorFailsAndLeavesTheManagerUsable) {
     EXPECT_LT(mgr.init_filters(&c, "scale=32:24,,,[oops"), 0);
     EXPECT_TRUE(log.contains("filter parse failed: "));
     EXPECT_LT(mgr.init_filters(&c, "no_such_filter_name"), 0);
+    EXPECT_EQ(mgr.init_filters(&c, nullptr), AVERROR(EINVAL));
+    EXPECT_EQ(mgr.init_filters(nullptr, "null"), -1);
     ASSERT_EQ(mgr.init_filters(&c, "null"), 0);
     FramePtr in = video_frame(0);
     EXPECT_EQ(mgr.buffersrc_add_frame_flags(in.get(), AV_BUFFERSRC_FLAG_KEEP_REF), 0);
