@@ -34,6 +34,7 @@ FFDecoder::FFDecoder() : d_(new FFDecoderPrivate()) {}
 FFDecoder::~FFDecoder() {
     ++d_->serial;
     pri_close();
+    d_->async.shutdown();
     delete d_;
 }
 
@@ -64,6 +65,8 @@ bool FFDecoder::reopen() {
 void FFDecoder::close() {
     ++d_->serial;
     pri_close();
+    // Without the decoder mutex: the running task may still wait for it.
+    d_->async.shutdown();
 }
 
 void FFDecoder::pri_close() {
@@ -103,8 +106,7 @@ std::shared_ptr<AFrameCtx> FFDecoder::getAudioFrame(const RequireAudioFrame& req
     return pri_getAudioFrame(req, d_->serial.load());
 }
 
-void FFDecoder::pri_seek(const Rational& t, bool /*async*/) {
-    // Runs on the caller's thread: the asynchronous path is not built into this library yet.
+void FFDecoder::pri_seek(const Rational& t, bool async) {
     const StreamCtx* s = d_->stream;
     if (s == nullptr) return;
     if (s->type == kStreamAudio) {
@@ -114,14 +116,20 @@ void FFDecoder::pri_seek(const Rational& t, bool /*async*/) {
         req.sample_rate = 44100;
         req.channels = 2;
         req.cancel = &d_->abort;
-        pri_getAudioFrame(req, d_->serial.load());
+        if (async)
+            getAudioFrameAsync(req, {});
+        else
+            pri_getAudioFrame(req, d_->serial.load());
     } else if (s->type == kStreamVideo) {
         RequireVideoFrame req;
         req.pts = t;
         req.fmt = kPixelSeekOnly;
         req.divider = 1;
         req.cancel = &d_->abort;
-        pri_getVideoFrame(req, d_->serial.load());
+        if (async)
+            getVideoFrameAsync(req, {});
+        else
+            pri_getVideoFrame(req, d_->serial.load());
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "aframe_ctx.h"
@@ -48,6 +49,15 @@ class FRAMEDECK_API FFDecoder {
     // The samples of req.range, resampled to req's format, rate and channels. Consecutive ranges continue
     // one run: together they hold exactly the samples between their ends.
     std::shared_ptr<AFrameCtx> getAudioFrame(const RequireAudioFrame& req);
+
+    // Asynchronous forms: return at once; the newest request runs on the decoder's background thread, which
+    // calls the callback (may be empty) with a non-empty result. Requests still waiting are dropped without
+    // their callbacks; a cancelled, stale or failed request never calls back, and neither does any request
+    // once close() has returned. A closed decoder refuses them.
+    using VideoFrameCallback = std::function<void(std::shared_ptr<VFrameCtx>)>;
+    using AudioFrameCallback = std::function<void(std::shared_ptr<AFrameCtx>)>;
+    void getVideoFrameAsync(const RequireVideoFrame& req, VideoFrameCallback callback);
+    void getAudioFrameAsync(const RequireAudioFrame& req, AudioFrameCallback callback);
 
     // Positions the stream's workers at t without delivering anything.
     virtual void pri_seek(const Rational& t, bool async);

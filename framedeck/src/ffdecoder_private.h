@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "aframe_ctx.h"
+#include "async_helper_slot.h"
 #include "decoder_mgr.h"
 #include "ff_codes.h"
 #include "ff_range.h"
@@ -75,6 +76,8 @@ class FFDecoderPrivate {
     int32_t swr_params[6] = {};
     std::mutex mutex;
     std::atomic<int32_t> serial{0};
+    // The background thread of the asynchronous requests; stopped (joined) by close and destruction.
+    AsyncHelperSlot async;
 
   private:
     bool ensure_resampler(const RequireAudioFrame& req, int in_channels, int in_rate, int in_format);

@@ -1,0 +1,112 @@
+#include "plain_audio_decoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/mem.h>
+#include <libswresample/swresample.h>
+}
+
+namespace fdbench {
+
+PlainAudioDecoder::~PlainAudioDecoder() {
+    close();
+}
+
+bool PlainAudioDecoder::open(const std::string& path) {
+    close();
+    if (avformat_open_input(&format_, path.c_str(), nullptr, nullptr) < 0) return false;
+    if (avformat_find_stream_info(format_, nullptr) < 0) return false;
+    const int index = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0) return false;
+    stream_ = format_->streams[index];
+    const AVCodec* codec = avcodec_find_decoder(stream_->codecpar->codec_id);
+    if (!codec) return false;
+    codec_ = avcodec_alloc_context3(codec);
+    if (!codec_ || avcodec_parameters_to_context(codec_, stream_->codecpar) < 0) return false;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "threads", "auto", 0);
+    const int opened = avcodec_open2(codec_, codec, &options);
+    av_dict_free(&options);
+    if (opened < 0) return false;
+    AVChannelLayout out_layout;
+    av_channel_layout_default(&out_layout, kChannels);
+    const int made = swr_alloc_set_opts2(&swr_, &out_layout, AV_SAMPLE_FMT_S16, kRate, &codec_->ch_layout,
+                                         codec_->sample_fmt, codec_->sample_rate, 0, nullptr);
+    if (made < 0 || swr_init(swr_) < 0) return false;
+    fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_S16, kChannels, 4096);
+    packet_ = av_packet_alloc();
+    frame_ = av_frame_alloc();
+    converted_ = av_frame_alloc();
+    return fifo_ && packet_ && frame_ && converted_;
+}
+
+void PlainAudioDecoder::close() {
+    av_freep(&block_);
+    block_capacity_ = 0;
+    if (fifo_) av_audio_fifo_free(fifo_);
+    fifo_ = nullptr;
+    swr_free(&swr_);
+    av_frame_free(&converted_);
+    av_frame_free(&frame_);
+    av_packet_free(&packet_);
+    avcodec_free_context(&codec_);
+    avformat_close_input(&format_);
+    stream_ = nullptr;
+    draining_ = false;
+    ended_ = false;
+}
+
+bool PlainAudioDecoder::fill(int wanted) {
+    while (!ended_ && av_audio_fifo_size(fifo_) < wanted) {
+        int ret = avcodec_receive_frame(codec_, frame_);
+        if (ret == AVERROR(EAGAIN) && !draining_) {
+            for (;;) {
+                av_packet_unref(packet_);
+                ret = av_read_frame(format_, packet_);
+                if (ret < 0 || packet_->stream_index == stream_->index) break;
+            }
+            if (ret < 0) {
+                avcodec_send_packet(codec_, nullptr);
+                draining_ = true;
+            } else {
+                avcodec_send_packet(codec_, packet_);
+                av_packet_unref(packet_);
+            }
+            continue;
+        }
+        if (ret < 0) {
+            ended_ = true;
+            break;
+        }
+        av_frame_unref(converted_);
+        av_channel_layout_default(&converted_->ch_layout, kChannels);
+        converted_->sample_rate = kRate;
+        converted_->format = AV_SAMPLE_FMT_S16;
+        const int converted = swr_convert_frame(swr_, converted_, frame_);
+        av_frame_unref(frame_);
+        if (converted < 0) return false;
+        if (converted_->nb_samples > 0)
+            av_audio_fifo_write(fifo_, reinterpret_cast<void**>(converted_->extended_data),
+                                converted_->nb_samples);
+    }
+    return true;
+}
+
+int PlainAudioDecoder::next_block(int block_samples) {
+    if (!codec_ || block_samples <= 0) return 0;
+    if (!fill(block_samples)) return 0;
+    if (block_capacity_ < block_samples) {
+        av_freep(&block_);
+        block_ = static_cast<int16_t*>(av_malloc(sizeof(int16_t) * kChannels * block_samples));
+        block_capacity_ = block_ ? block_samples : 0;
+        if (!block_) return 0;
+    }
+    void* planes[1] = {block_};
+    const int read = av_audio_fifo_read(fifo_, planes, block_samples);
+    return read > 0 ? read : 0;
+}
+
+}  // namespace fdbench
