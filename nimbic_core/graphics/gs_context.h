@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/gs_types.h"
+
+class GraphicsContext;
+class GsDevice;
+
+// Immediate drawing on the engine context of a device: named programs, viewport, textured quads. Takes no
+// lock and makes nothing current: meant for drawing inside a frame step, on the thread that runs it, into
+// the render target bound at that moment. Without device, engine device or context nothing happens.
+class GsContext {
+  public:
+    explicit GsContext(GsDevice* device) : device_(device) {}
+
+    bool BindShader(const char* name);
+    void UnbindShader();
+    void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+    void DrawRect(const gs_transform& transform, const gs_vec2& target);
+    // The engine does not draw vertex arrays; it logs that they are unimplemented.
+    void DrawVertexArray(GsVertex* vertices, uint32_t count, uint32_t* indices, uint32_t index_count,
+                         const gs_transform& transform, const gs_vec2& target);
+
+  private:
+    GraphicsContext* context() const;
+
+    GsDevice* const device_;  // not owned
+};

@@ -1,0 +1,27 @@
+#include "graphics/gs_context_default.h"
+
+#include "graphics/gs_context.h"
+#include "graphics/gs_device.h"
+
+bool GsContextDefault::BindShader(const char* name) {
+    return GsContext(GsDevice::DefaultDevice()).BindShader(name);
+}
+
+void GsContextDefault::UnbindShader() {
+    GsContext(GsDevice::DefaultDevice()).UnbindShader();
+}
+
+void GsContextDefault::SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+    GsContext(GsDevice::DefaultDevice()).SetViewport(x, y, width, height);
+}
+
+void GsContextDefault::DrawRect(const gs_transform& transform, const gs_vec2& target) {
+    GsContext(GsDevice::DefaultDevice()).DrawRect(transform, target);
+}
+
+void GsContextDefault::DrawVertexArray(GsVertex* vertices, uint32_t count, uint32_t* indices,
+                                       uint32_t index_count, const gs_transform& transform,
+                                       const gs_vec2& target) {
+    GsContext(GsDevice::DefaultDevice())
+        .DrawVertexArray(vertices, count, indices, index_count, transform, target);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/gs_types.h"
+
+// GsContext over the default device, one call at a time (same rules: inside a frame step only).
+class GsContextDefault {
+  public:
+    static bool BindShader(const char* name);
+    static void UnbindShader();
+    static void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+    static void DrawRect(const gs_transform& transform, const gs_vec2& target);
+    static void DrawVertexArray(GsVertex* vertices, uint32_t count, uint32_t* indices, uint32_t index_count,
+                                const gs_transform& transform, const gs_vec2& target);
+};

@@ -1,0 +1,48 @@
+#include "graphics/gs_item.h"
+
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_item.h"
+#include "graphics/gs_device.h"
+
+// Forwards the engine's tick to the item's virtual TickSource.
+class GsItemOnTick : public GraphicsItem::TickCallback {
+  public:
+    explicit GsItemOnTick(GsItem* item) : item_(item) {}
+    void OnTick() override { item_->TickSource(); }
+
+  private:
+    GsItem* const item_;
+};
+
+GsItem::GsItem(GsDevice* device) : tick_(std::make_unique<GsItemOnTick>(this)) {
+    if (GraphicsDevice* engine = GsDevice::EngineDevice(device))
+        engine_item_ = std::make_unique<GraphicsItem>(engine->gs_context());
+}
+
+GsItem::GsItem(const gs_vec2& size, GsDevice* device) : GsItem(device) {
+    creation_size_ = size;
+    size_.store(size);
+}
+
+GsItem::GsItem(float width, float height, GsDevice* device) : GsItem(gs_vec2{width, height}, device) {}
+
+GsItem::~GsItem() {
+    // Unregisters from the engine context before the adapter goes.
+    if (engine_item_) engine_item_->Detach();
+}
+
+void GsItem::Attach() {
+    if (attached_.exchange(true)) return;
+    if (engine_item_) engine_item_->Attach(tick_.get());
+}
+
+// Also when not attached: the engine item is unregistered either way.
+void GsItem::Detach() {
+    if (engine_item_) engine_item_->Detach();
+    attached_.store(false);
+}
+
+void GsItem::SetVisible(bool visible) {
+    visible_.store(visible, std::memory_order_relaxed);
+    if (!visible) selected_.store(false, std::memory_order_relaxed);
+}

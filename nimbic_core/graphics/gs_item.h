@@ -1,0 +1,81 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "graphics/gs_types.h"
+#include "graphics/nb_mutex.h"
+#include "graphics/ref_count_interface.h"
+
+class GraphicsItem;
+class GsDevice;
+class GsItemOnTick;
+class GsScene;
+
+// One drawable of a scene: geometry (centre position in scene pixels from the scene centre, y downwards;
+// size; rotation in radians), stacking value z and editing flags. Reference counted; the object created is
+// a RefCountedObject of a subclass (GsItemToolkit draws itself).
+//
+// Threads: fields are written without locks by the UI thread and read by the rendering thread; each is an
+// atomic of its own, so a frame drawn during a batch of changes may mix old and new values (callers
+// bracket batches with the device lock). Attach and Detach take the engine lock (through the engine item).
+class GsItem : public RefCountInterface {
+  public:
+    explicit GsItem(GsDevice* device = nullptr);
+    GsItem(const gs_vec2& size, GsDevice* device = nullptr);
+    GsItem(float width, float height, GsDevice* device = nullptr);
+    ~GsItem() override;
+
+    GsItem(const GsItem&) = delete;
+    GsItem& operator=(const GsItem&) = delete;
+
+    // Lists the item for the engine's tick step.
+    void Attach();
+    void Detach();
+
+    virtual void TickSource() {}
+    virtual void Draw() {}
+
+    // The scene whose list holds the item (not counted; set and cleared by the scene).
+    void SetScene(GsScene* scene) { scene_.store(scene); }
+    GsScene* scene() const { return scene_.load(); }
+
+    gs_vec2 pos() const { return pos_.load(std::memory_order_relaxed); }
+    void MoveTo(const gs_vec2& pos) { pos_.store(pos, std::memory_order_relaxed); }
+    gs_vec2 size() const { return size_.load(std::memory_order_relaxed); }
+    void Resize(const gs_vec2& size) { size_.store(size, std::memory_order_relaxed); }
+    float rotation() const { return rotation_.load(std::memory_order_relaxed); }
+    void SetRotation(float rotation) { rotation_.store(rotation, std::memory_order_relaxed); }
+    int32_t z() const { return z_.load(std::memory_order_relaxed); }
+    void SetZ(int32_t z) { z_.store(z, std::memory_order_relaxed); }
+    bool visible() const { return visible_.load(std::memory_order_relaxed); }
+    // Hiding also clears selected; showing leaves it as it is.
+    void SetVisible(bool visible);
+    bool hovered() const { return hovered_.load(std::memory_order_relaxed); }
+    void SetHovered(bool hovered) { hovered_.store(hovered, std::memory_order_relaxed); }
+    bool hoverable() const { return hoverable_.load(std::memory_order_relaxed); }
+    void SetHoverable(bool hoverable) { hoverable_.store(hoverable, std::memory_order_relaxed); }
+    bool selectable() const { return selectable_.load(std::memory_order_relaxed); }
+    void SetSelectable(bool selectable) { selectable_.store(selectable, std::memory_order_relaxed); }
+    bool selected() const { return selected_.load(std::memory_order_relaxed); }
+    void SetSelected(bool selected) { selected_.store(selected, std::memory_order_relaxed); }
+
+  private:
+    std::unique_ptr<GraphicsItem> engine_item_;
+    std::atomic<GsScene*> scene_{nullptr};
+    // The tick adapter lives as long as the item; attached_ says whether the engine item carries it.
+    std::unique_ptr<GsItemOnTick> tick_;
+    std::atomic<bool> attached_{false};
+    NBMutex mutex_;  // taken by no operation of the item
+    std::atomic<gs_vec2> pos_{gs_vec2{}};
+    gs_vec2 creation_size_;
+    std::atomic<gs_vec2> size_{gs_vec2{}};
+    std::atomic<float> rotation_{0.0f};
+    std::atomic<int32_t> z_{0};
+    std::atomic<bool> visible_{true};
+    std::atomic<bool> hoverable_{true};
+    std::atomic<bool> hovered_{false};
+    std::atomic<bool> selectable_{true};
+    std::atomic<bool> selected_{false};
+};

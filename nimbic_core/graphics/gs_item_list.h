@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <vector>
+
+#include "graphics/gs_item.h"
+#include "graphics/rw_mutex.h"
+#include "graphics/scoped_refptr.h"
+
+// A scene's ordered items, one reference held per item. Changes take the write lock; readers copy the list
+// under the read lock and work on the copy, so an item removed during a draw lives until that draw drops
+// its copy. The list lock nests inside the engine lock and outside the item locks; nothing is attached,
+// detached or released while it is held except the references the list itself drops.
+class GsItemList {
+  public:
+    GsItemList() = default;
+    GsItemList(const GsItemList&) = delete;
+    GsItemList& operator=(const GsItemList&) = delete;
+
+    // Appends item unless present and makes `scene` its scene; false when it was present.
+    bool Add(GsItem* item, GsScene* scene);
+    // Clears item's scene and erases it; the dropped reference is handed back so that the caller releases
+    // it after the lock. Empty when the item was not in the list.
+    scoped_refptr<GsItem> Remove(GsItem* item);
+    // Stable sort by z ascending.
+    void Sort();
+    std::vector<scoped_refptr<GsItem>> Copy() const;
+    uint32_t size() const;
+    // Empties the list, handing the references to the caller.
+    std::vector<scoped_refptr<GsItem>> Take();
+
+  private:
+    std::list<scoped_refptr<GsItem>> items_;  // guarded by mutex_
+    mutable RWMutex mutex_;
+};

@@ -1,0 +1,108 @@
+#include "graphics/gs_item_toolkit.h"
+
+#include <utility>
+
+#include "graphics/gs_context_default.h"
+#include "graphics/gs_scene.h"
+#include "graphics/gs_texture.h"
+#include "graphics/gs_texture_binder.h"
+#include "graphics/mutex_locker.h"
+
+namespace {
+
+GsTexture* TextureOf(const scoped_refptr<GsTextureWrapper>& wrapper) {
+    return wrapper ? wrapper->texture() : nullptr;
+}
+
+}  // namespace
+
+GsItemToolkit::GsItemToolkit(float width, float height) : GsItem(width, height) {}
+
+// Detached first (no tick reaches a half-destroyed item); releases the constant buffer and textures after
+// the lock, then the GsItem part runs.
+GsItemToolkit::~GsItemToolkit() {
+    Detach();
+    scoped_refptr<GsConstantBufferWrapper> buffer;
+    scoped_refptr<GsTextureWrapper> textures[4];
+    MutexLocker<Mutex> lock(mutex_);
+    buffer.swap(buffer_);
+    for (int i = 0; i < 4; ++i)
+        textures[i].swap(textures_[i]);
+}
+
+void GsItemToolkit::SetShader(const char* name) {
+    MutexLocker<Mutex> lock(mutex_);
+    shader_ = name ? name : "";
+}
+
+void GsItemToolkit::SetTexture(GsTextureWrapper* const textures[4]) {
+    scoped_refptr<GsTextureWrapper> incoming[4];
+    for (int i = 0; i < 4; ++i)
+        incoming[i] = textures ? textures[i] : nullptr;
+    {
+        MutexLocker<Mutex> lock(mutex_);
+        for (int i = 0; i < 4; ++i)
+            textures_[i].swap(incoming[i]);
+    }
+    // `incoming` now holds the old references, released here after the lock.
+}
+
+void GsItemToolkit::SetConstantBuffer(GsConstantBufferWrapper* buffer) {
+    scoped_refptr<GsConstantBufferWrapper> incoming(buffer);
+    MutexLocker<Mutex> lock(mutex_);
+    buffer_.swap(incoming);
+    // The old reference is released after the locker (declared later, destroyed first).
+}
+
+void GsItemToolkit::SetCropSize(const gs_vec2& size) {
+    MutexLocker<Mutex> lock(mutex_);
+    crop_size_ = size;
+}
+
+void GsItemToolkit::Draw() {
+    GsScene* scene = this->scene();
+    if (!draw_enabled() || !scene) return;
+    Draw(static_cast<int32_t>(scene->width()), static_cast<int32_t>(scene->height()));
+}
+
+gs_vec2 GsItemToolkit::DrawSize(const gs_vec2& crop, GsTextureWrapper* texture0) const {
+    gs_vec2 size = this->size();
+    if (!is_keep_aspect()) return size;
+    float aspect = 0.0f;
+    GsTexture* texture = texture0 ? texture0->texture() : nullptr;
+    if (crop.x > 0.0f && crop.y > 0.0f) {
+        aspect = crop.x / crop.y;
+    } else if (texture && texture->width() > 0 && texture->height() > 0) {
+        aspect = static_cast<float>(texture->width()) / static_cast<float>(texture->height());
+    } else {
+        return size;
+    }
+    if (aspect > size.x / size.y) return gs_vec2{size.x, size.x / aspect};
+    return gs_vec2{size.y * aspect, size.y};
+}
+
+void GsItemToolkit::Draw(int32_t width, int32_t height) {
+    std::string shader;
+    scoped_refptr<GsTextureWrapper> textures[4];
+    scoped_refptr<GsConstantBufferWrapper> buffer;
+    gs_vec2 crop;
+    {
+        MutexLocker<Mutex> lock(mutex_);
+        if (shader_.empty()) return;
+        shader = shader_;
+        for (int i = 0; i < 4; ++i)
+            textures[i] = textures_[i];
+        buffer = buffer_;
+        crop = crop_size_;
+    }
+    const gs_transform transform(pos(), DrawSize(crop, textures[0].get()), rotation());
+    const gs_vec2 target{static_cast<float>(width), static_cast<float>(height)};
+    GsContextDefault::SetViewport(0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    GsTextureBinder binder(TextureOf(textures[0]), TextureOf(textures[1]), TextureOf(textures[2]),
+                           TextureOf(textures[3]));
+    if (!GsContextDefault::BindShader(shader.c_str())) return;
+    const bool buffer_bound = buffer && buffer->Bind(0);
+    GsContextDefault::DrawRect(transform, target);
+    if (buffer_bound) buffer->Unbind();
+    GsContextDefault::UnbindShader();
+}

@@ -1,0 +1,98 @@
+#include "graphics/gs_scene.h"
+
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_scene.h"
+#include "graphics/gs_device.h"
+
+// Forwards the engine's draw to the scene's virtual Draw.
+class GsSceneOnDraw : public GraphicsScene::DrawCallback {
+  public:
+    explicit GsSceneOnDraw(GsScene* scene) : scene_(scene) {}
+    void Draw() override { scene_->Draw(); }
+
+  private:
+    GsScene* const scene_;
+};
+
+GsScene::GsScene(uint32_t width, uint32_t height, GsDevice* device)
+    : items_(std::make_unique<GsItemList>()), on_draw_(std::make_unique<GsSceneOnDraw>(this)) {
+    if (GraphicsDevice* engine = GsDevice::EngineDevice(device))
+        engine_scene_.reset(engine->CreateScene(width, height));
+}
+
+GsScene::~GsScene() {
+    // Unregistered first, so no output step reaches the scene while it goes.
+    if (engine_scene_) engine_scene_->Detach();
+    engine_scene_.reset();
+    std::vector<scoped_refptr<GsItem>> items = items_->Take();
+    for (auto& item : items)
+        item->Detach();
+}
+
+void GsScene::Attach() {
+    if (attached_.exchange(true)) return;
+    if (engine_scene_) engine_scene_->Attach(on_draw_.get());
+    for (auto& item : items_->Copy())
+        item->Attach();
+}
+
+void GsScene::Detach() {
+    if (engine_scene_) engine_scene_->Detach();
+    attached_.store(false);
+    for (auto& item : items_->Copy())
+        item->Detach();
+}
+
+void GsScene::MarkUsed() {
+    if (!engine_scene_) return;
+    if (!engine_scene_->HasRef()) Attach();
+    engine_scene_->AddRef();
+}
+
+void GsScene::UnmarkUsed() {
+    if (!engine_scene_) return;
+    engine_scene_->ReleaseRef();
+    if (!engine_scene_->HasRef()) Detach();
+}
+
+uint32_t GsScene::width() const {
+    return engine_scene_ ? engine_scene_->width() : 0;
+}
+
+uint32_t GsScene::height() const {
+    return engine_scene_ ? engine_scene_->height() : 0;
+}
+
+void GsScene::AddItem(GsItem* item) {
+    if (!item) return;
+    if (attached()) item->Attach();  // before the list lock
+    items_->Add(item, this);
+}
+
+void GsScene::RemoveItem(GsItem* item) {
+    if (!item) return;
+    scoped_refptr<GsItem> dropped = items_->Remove(item);
+    item->Detach();  // after the list lock, also when the item was not listed
+}
+
+void GsScene::SortItem() {
+    items_->Sort();
+}
+
+uint32_t GsScene::item_count() const {
+    return items_->size();
+}
+
+void GsScene::EnumItems(EnumCallback callback, void* user) const {
+    if (!callback) return;
+    for (auto& item : items_->Copy()) {
+        if (!callback(item.get(), user)) break;
+    }
+}
+
+void GsScene::Draw() {
+    const std::vector<scoped_refptr<GsItem>> items = items_->Copy();
+    for (const auto& item : items) {
+        if (item->visible()) item->Draw();
+    }
+}

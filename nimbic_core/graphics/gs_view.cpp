@@ -1,0 +1,100 @@
+#include "graphics/gs_view.h"
+
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_view.h"
+#include "graphics/gs_device.h"
+#include "graphics/gs_scene.h"
+
+// Forwards the engine's draw to the view's virtual Draw.
+class GsViewOnDraw : public GraphicsView::DrawCallback {
+  public:
+    explicit GsViewOnDraw(GsView* view) : view_(view) {}
+    void Draw() override { view_->Draw(); }
+
+  private:
+    GsView* const view_;
+};
+
+InternalWindowInfo GsWindowInfoToInternalWindowInfo(const GsWindowInfo& info) {
+    InternalWindowInfo internal;
+    internal.native_view = info.native_view;
+    return internal;
+}
+
+GsView::GsView(const GsWindowInfo& info, uint32_t width, uint32_t height, GsDevice* device)
+    : on_draw_(std::make_unique<GsViewOnDraw>(this)) {
+    if (GraphicsDevice* engine = GsDevice::EngineDevice(device))
+        engine_view_.reset(engine->CreateView(GsWindowInfoToInternalWindowInfo(info), width, height));
+}
+
+GsView::~GsView() {
+    // A frame step must never reach a view being deleted: unregister (waiting for a running draw) first.
+    Detach();
+    engine_view_.reset();
+    GsScene* scene = nullptr;
+    {
+        NBMutexLocker lock(scene_mutex_);
+        std::swap(scene, scene_);
+    }
+    if (scene) {
+        scene->UnmarkUsed();
+        scene->Release();
+    }
+}
+
+void GsView::Attch() {
+    {
+        NBMutexLocker lock(scene_mutex_);
+        if (attached_) return;
+        attached_ = true;
+    }
+    if (engine_view_) engine_view_->Attach(on_draw_.get());
+}
+
+void GsView::Detach() {
+    if (engine_view_) engine_view_->Detach();
+    NBMutexLocker lock(scene_mutex_);
+    attached_ = false;
+}
+
+void GsView::SetScene(GsScene* scene) {
+    if (scene) {
+        scene->AddRef();
+        scene->MarkUsed();
+    }
+    GsScene* old = scene;
+    {
+        NBMutexLocker lock(scene_mutex_);
+        std::swap(old, scene_);
+    }
+    if (old) {
+        old->UnmarkUsed();
+        old->Release();
+    }
+}
+
+GsScene* GsView::scene() {
+    NBMutexLocker lock(scene_mutex_);
+    return scene_;
+}
+
+scoped_refptr<GsScene> GsView::scene_ptr() {
+    NBMutexLocker lock(scene_mutex_);
+    return scoped_refptr<GsScene>(scene_);
+}
+
+uint32_t GsView::width() const {
+    return engine_view_ ? engine_view_->width() : 0;
+}
+
+uint32_t GsView::height() const {
+    return engine_view_ ? engine_view_->height() : 0;
+}
+
+void GsView::Resize(uint32_t width, uint32_t height) {
+    if (engine_view_) engine_view_->Resize(width, height);
+}
+
+void GsView::SetBackgroundColor(float r, float g, float b, float a) {
+    if (engine_view_) engine_view_->SetBackgroundColor(r, g, b, a);
+}
