@@ -570,6 +570,8 @@ TEST_F(NimbicGraphics, EveryWrapperReleasesEachReferenceExactlyOnce) {
             { std::vector<GsItem> items = scene.items(); }
             EXPECT_EQ(releases("destroyGsItem"), 2);
             GsView view = GsView::create(8, 8, 0);
+            view.setSize({640.5, 360.4});
+            EXPECT_EQ(view.size(), (Size{641, 360})) << "sides round half away from zero";
             EXPECT_FALSE(view.scene());
             view.setScene(&scene);
             EXPECT_TRUE(view.scene());
