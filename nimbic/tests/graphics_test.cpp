@@ -390,6 +390,7 @@ TEST_F(NimbicPreview, TickOnWorkerThreadPresentsIntoTheBridgeThenTearsDownInOrde
     EXPECT_EQ(picture->width, static_cast<int>(kWidth));
     EXPECT_EQ(picture->height, static_cast<int>(kHeight));
     expectColour(pixelAt(*picture, 0, 0), {50, 50, 50, 255}, "corner: background");
+    EXPECT_EQ(pixelAt(*picture, 0, 0).a, 255) << "the background is opaque";
     expectColour(pixelAt(*picture, kWidth - 1, kHeight - 1), {50, 50, 50, 255}, "corner: background");
     expectColour(pixelAt(*picture, kWidth / 2, kHeight / 2), kRed, "centre: the scene");
     expectColour(pixelAt(*picture, kWidth / 2 + 40, kHeight / 2), kBlue, "overlay");
