@@ -20,6 +20,7 @@
 #include "detail/thread_binding.h"
 #include "embedder/engine.h"
 #include "embedder/run_loop.h"
+#include "embedder/worker_thread.h"
 #include "nimbic/blocking_audio_mixer.h"
 #include "nimbic/gs_constant_buffer.h"
 #include "nimbic/gs_context.h"
@@ -299,6 +300,10 @@ class NimbicPreview : public NimbicGraphics {
         return result;
     }
 
+    // Runs a preview thread as an embedder worker of this (GUI) thread's loop; answers how many view
+    // wrappers it still listed at its end.
+    std::size_t runPreviewWorker(int ticks, GsView::DrawFunction draw);
+
     std::shared_ptr<embedder::RunLoop> uiLoop_ = embedder::RunLoop::create();
     embedder::Engine engine_{uiLoop_};
 };
@@ -317,7 +322,8 @@ void expectColour(Rgba actual, Rgba expected, const char* where) {
 
 // One preview thread's life: bind, mark the thread, install the draw function, run `ticks` draw ticks the
 // way the preview loop does, remove the draw function, unmark.
-void previewThread(int ticks, const GsView::DrawFunction& draw) {
+// Answers how many view wrappers the thread still lists at its end.
+std::size_t previewThread(int ticks, const GsView::DrawFunction& draw) {
     NimbicCore::ensureInitialized();
     GsDevice::initThreadContext();
     GsView::setDrawFunction(draw);
@@ -330,6 +336,29 @@ void previewThread(int ticks, const GsView::DrawFunction& draw) {
     }
     GsView::setDrawFunction(nullptr);
     GsDevice::uninitThreadContext();
+    return GsView::activeViewCount();
+}
+
+embedder::Task<void> previewBody(int ticks, GsView::DrawFunction draw, std::size_t* listedAfter) {
+    *listedAfter = previewThread(ticks, draw);
+    co_return;
+}
+
+std::size_t NimbicPreview::runPreviewWorker(int ticks, GsView::DrawFunction draw) {
+    std::size_t listedAfter = 99;
+    std::unique_ptr<embedder::WorkerThread> worker;
+    embedder::WorkerThread::Options options;
+    options.name = "preview";
+    options.onExit = [this] { uiLoop_->quit(); };
+    uiLoop_->post([&] {
+        worker = std::make_unique<embedder::WorkerThread>(options);
+        worker->start([ticks, draw, &listedAfter](embedder::WorkerContext&) {
+            return previewBody(ticks, draw, &listedAfter);
+        });
+    });
+    uiLoop_->run();
+    worker.reset();
+    return listedAfter;
 }
 
 TEST_F(NimbicPreview, TickOnWorkerThreadPresentsIntoTheBridgeThenTearsDownInOrder) {
@@ -377,7 +406,7 @@ TEST_F(NimbicPreview, TickOnWorkerThreadPresentsIntoTheBridgeThenTearsDownInOrde
         }
         GsContext::unbindShader();
     };
-    onThread([&] { previewThread(1, draw); });
+    EXPECT_EQ(runPreviewWorker(1, draw), 0u);
     EXPECT_EQ(seen.calls, 1);
     EXPECT_EQ(seen.handle, view.handle()) << "the hook receives the view created on the GUI thread";
     EXPECT_EQ(seen.activeViews, 1u) << "the preview thread's own list holds only the temporary wrapper";
@@ -420,13 +449,9 @@ TEST_F(NimbicPreview, FailingDrawFunctionStillReleasesTheViewReference) {
     view.setScene(&scene);
     view.attach();
     int calls = 0;
-    std::size_t listedAfter = 99;
-    onThread([&] {
-        previewThread(2, [&](GsView&) {
-            ++calls;
-            throw std::runtime_error("draw failed");
-        });
-        listedAfter = GsView::activeViewCount();
+    const std::size_t listedAfter = runPreviewWorker(2, [&](GsView&) {
+        ++calls;
+        throw std::runtime_error("draw failed");
     });
     EXPECT_EQ(calls, 2) << "a failing draw does not stop later ticks";
     EXPECT_EQ(listedAfter, 0u) << "each temporary wrapper left the preview thread's list";
