@@ -39,23 +39,11 @@ std::string ValueArray::write() const {
 bool ValueArray::read(const char* text, int* used) {
     items_->clear();
     if (used) *used = 0;
-    if (!text || strncmp(text, "{list", 5) != 0) return false;
-    const char* close = strchr(text + 5, '}');
-    if (!close) return false;
+    const char* body = nullptr;
+    long long n = 0;
+    if (!value_io::read_sized_head(text, "list", "ValueList", &body, &n)) return false;
     value_io::DepthGuard depth;
     if (!depth.ok()) return false;
-    const char* body = close + 1;
-    long long remaining = static_cast<long long>(strlen(body));
-    long long n = remaining;
-    if (text[5] == ':') {
-        char* end = nullptr;
-        long long parsed = strtoll(text + 6, &end, 10);
-        if (end == text + 6) {
-            fprintf(stderr, "> ValueList:read() err: data='%s', missing 'len'.\n", text);
-        } else {
-            n = parsed < 0 ? 0 : (parsed > remaining ? remaining : parsed);
-        }
-    }
     const char* pos = body;
     while (pos < body + n) {
         Value item;

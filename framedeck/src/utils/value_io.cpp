@@ -1,6 +1,8 @@
 #include "utils/value_io.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "utils/c_locale_scope.h"
 
@@ -60,6 +62,28 @@ std::string format_general(double d) {
     char buf[64];
     snprintf(buf, sizeof(buf), "%g", d);
     return buf;
+}
+
+bool read_sized_head(const char* text, const char* tag, const char* what, const char** body,
+                     long long* length) {
+    const size_t tag_len = strlen(tag);
+    if (!text || text[0] != '{' || strncmp(text + 1, tag, tag_len) != 0) return false;
+    const char* after_tag = text + 1 + tag_len;
+    const char* close = strchr(after_tag, '}');
+    if (!close) return false;
+    *body = close + 1;
+    const long long remaining = static_cast<long long>(strlen(*body));
+    *length = remaining;
+    if (*after_tag == ':') {
+        char* end = nullptr;
+        const long long parsed = strtoll(after_tag + 1, &end, 10);
+        if (end == after_tag + 1) {
+            fprintf(stderr, "> %s:read() err: data='%s', missing 'len'.\n", what, text);
+        } else {
+            *length = parsed < 0 ? 0 : (parsed > remaining ? remaining : parsed);
+        }
+    }
+    return true;
 }
 
 }  // namespace tolk::value_io

@@ -33,4 +33,10 @@ std::string json_quote(const char* bytes, size_t length);
 std::string format_fixed(double d);
 std::string format_general(double d);
 
+// Reads the head "{<tag>" [":" N] "}" of a list or map text. On success *body is the first character after
+// "}" and *length the body's length: N clamped to what follows, or all of it when N is absent. A ":" without
+// a number is reported on stderr under `what` and read as no length.
+bool read_sized_head(const char* text, const char* tag, const char* what, const char** body,
+                     long long* length);
+
 }  // namespace tolk::value_io

@@ -55,23 +55,11 @@ std::string ValueMap::write() const {
 bool ValueMap::read(const char* text, int* used) {
     entries_->clear();
     if (used) *used = 0;
-    if (!text || strncmp(text, "{map", 4) != 0) return false;
-    const char* close = strchr(text + 4, '}');
-    if (!close) return false;
+    const char* body_start = nullptr;
+    long long n = 0;
+    if (!value_io::read_sized_head(text, "map", "ValueMap", &body_start, &n)) return false;
     value_io::DepthGuard depth;
     if (!depth.ok()) return false;
-    const char* body_start = close + 1;
-    long long remaining = static_cast<long long>(strlen(body_start));
-    long long n = remaining;
-    if (text[4] == ':') {
-        char* end = nullptr;
-        long long parsed = strtoll(text + 5, &end, 10);
-        if (end == text + 5) {
-            fprintf(stderr, "> ValueMap:read() err: data='%s', missing 'len'.\n", text);
-        } else {
-            n = parsed < 0 ? 0 : (parsed > remaining ? remaining : parsed);
-        }
-    }
     // Entries are read from a copy of the body, so that nothing reads past its N characters.
     const std::string body(body_start, static_cast<size_t>(n));
     size_t pos = 0;
