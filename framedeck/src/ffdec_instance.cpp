@@ -90,8 +90,6 @@ bool Instance::open(const char* url, int stream_index) {
         return false;
     }
     codec_ctx_->pkt_timebase = stream_->time_base;
-    if (codec_ctx_->codec_type == AVMEDIA_TYPE_AUDIO && (codec->capabilities & AV_CODEC_CAP_DR1) != 0)
-        codec_ctx_->get_buffer2 = get_audio_buffer;
     if (av_dict_set(&options_, "threads", "auto", 0) < 0) {
         TOLK_LOG(kTag, tolk::TOLK_ERROR, "\"failed to set codec options\"\n");
     }
@@ -101,6 +99,11 @@ bool Instance::open(const char* url, int stream_index) {
                  ffmpeg_error(r));
         return false;
     }
+    // Installed once the decoder is open: it is used by the decoding calls only, and open would take a
+    // replaced allocator for one that frame threads cannot share.
+    if (codec_ctx_->codec_type == AVMEDIA_TYPE_AUDIO && (codec->capabilities & AV_CODEC_CAP_DR1) != 0 &&
+        (codec_ctx_->active_thread_type & FF_THREAD_FRAME) == 0)
+        codec_ctx_->get_buffer2 = get_audio_buffer;
     jitter_->set_name(avcodec_get_name(stream_->codecpar->codec_id));
     return true;
 }
