@@ -158,25 +158,24 @@ bool ours_random(const ff::StreamCtx* video, const std::vector<int>& frames, std
     return true;
 }
 
+// Seconds to read every 20 ms block of a freshly opened decoder (opening and closing are not timed, as in
+// the plain loop).
 double ours_audio(const ff::StreamCtx* audio, int& blocks) {
-    const auto t0 = Clock::now();
+    ff::FFDecoder dec;
     blocks = 0;
-    {
-        ff::FFDecoder dec;
-        if (dec.open(audio)) {
-            for (int i = 0; i < kAudioBlocks; ++i) {
-                ff::RequireAudioFrame req;
-                req.range = ff::Range{ff::Rational{i * kAudioBlockMs, 1000},
-                                      ff::Rational{(i + 1) * kAudioBlockMs, 1000}};
-                req.fmt = ff::kSampleS16;
-                req.sample_rate = PlainAudioDecoder::kRate;
-                req.channels = PlainAudioDecoder::kChannels;
-                auto block = dec.getAudioFrame(req);
-                if (!block || block->nb_samples <= 0) break;
-                benchmark::DoNotOptimize(block->data[0][0]);
-                ++blocks;
-            }
-        }
+    if (!dec.open(audio)) return 0;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kAudioBlocks; ++i) {
+        ff::RequireAudioFrame req;
+        req.range =
+            ff::Range{ff::Rational{i * kAudioBlockMs, 1000}, ff::Rational{(i + 1) * kAudioBlockMs, 1000}};
+        req.fmt = ff::kSampleS16;
+        req.sample_rate = PlainAudioDecoder::kRate;
+        req.channels = PlainAudioDecoder::kChannels;
+        auto block = dec.getAudioFrame(req);
+        if (!block || block->nb_samples <= 0) break;
+        benchmark::DoNotOptimize(block->data[0][0]);
+        ++blocks;
     }
     return seconds_since(t0);
 }

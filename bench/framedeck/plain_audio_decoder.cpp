@@ -31,11 +31,6 @@ bool PlainAudioDecoder::open(const std::string& path) {
     const int opened = avcodec_open2(codec_, codec, &options);
     av_dict_free(&options);
     if (opened < 0) return false;
-    AVChannelLayout out_layout;
-    av_channel_layout_default(&out_layout, kChannels);
-    const int made = swr_alloc_set_opts2(&swr_, &out_layout, AV_SAMPLE_FMT_S16, kRate, &codec_->ch_layout,
-                                         codec_->sample_fmt, codec_->sample_rate, 0, nullptr);
-    if (made < 0 || swr_init(swr_) < 0) return false;
     fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_S16, kChannels, 4096);
     packet_ = av_packet_alloc();
     frame_ = av_frame_alloc();
@@ -57,6 +52,17 @@ void PlainAudioDecoder::close() {
     stream_ = nullptr;
     draining_ = false;
     ended_ = false;
+}
+
+bool PlainAudioDecoder::ensure_resampler() {
+    if (swr_ != nullptr) return true;
+    AVChannelLayout out_layout;
+    av_channel_layout_default(&out_layout, kChannels);
+    const int made = swr_alloc_set_opts2(&swr_, &out_layout, AV_SAMPLE_FMT_S16, kRate, &codec_->ch_layout,
+                                         codec_->sample_fmt, codec_->sample_rate, 0, nullptr);
+    if (made >= 0 && swr_init(swr_) >= 0) return true;
+    swr_free(&swr_);
+    return false;
 }
 
 bool PlainAudioDecoder::fill(int wanted) {
@@ -97,7 +103,7 @@ bool PlainAudioDecoder::fill(int wanted) {
 
 int PlainAudioDecoder::next_block(int block_samples) {
     if (!codec_ || block_samples <= 0) return 0;
-    if (!fill(block_samples)) return 0;
+    if (!ensure_resampler() || !fill(block_samples)) return 0;
     if (block_capacity_ < block_samples) {
         av_freep(&block_);
         block_ = static_cast<int16_t*>(av_malloc(sizeof(int16_t) * kChannels * block_samples));

@@ -14,7 +14,8 @@ struct SwrContext;
 namespace fdbench {
 
 // The reference loop for audio: libavformat + libavcodec on the first audio stream (decoder threads
-// "auto"), swresample to 44,100 Hz stereo s16, cut into blocks of a fixed sample count through a FIFO.
+// "auto"), swresample to 44,100 Hz stereo s16 (set up by the first block), cut into blocks of a fixed
+// sample count through a FIFO.
 // One thread at a time.
 class PlainAudioDecoder {
   public:
@@ -35,6 +36,9 @@ class PlainAudioDecoder {
     const int16_t* block() const { return block_; }
 
   private:
+    // The resampler is made by the first block, as the decoder under test makes its own on its first
+    // request (the output format comes with the request), so both sides time its set-up.
+    bool ensure_resampler();
     bool fill(int wanted);  // decodes and converts until the FIFO holds `wanted` samples or the stream ends
 
     AVFormatContext* format_ = nullptr;

@@ -22,7 +22,7 @@ struct FRAMEDECK_API AFrameCtx {
     int32_t linesize[8] = {};
     int32_t nb_samples = 0;     // per channel
     int64_t pts = 0;            // microseconds: the request's start plus the file's start time
-    uint8_t* buffer = nullptr;  // from the pool, 16-byte aligned, zero-filled at creation; owned
+    uint8_t* buffer = nullptr;  // from the pool, 16-byte aligned, every byte written at creation; owned
     int32_t buffer_size = 0;
 };
 

@@ -8,6 +8,10 @@
 #include "utils/func_tracer.h"
 #include "utils/logger.h"
 
+extern "C" {
+#include <libavutil/samplefmt.h>
+}
+
 namespace ff {
 
 namespace {
@@ -16,6 +20,30 @@ constexpr const char* kTag = "zx";
 
 const char* kind_of(const AVCodecContext* ctx) {
     return ctx != nullptr && ctx->codec_type == AVMEDIA_TYPE_AUDIO ? "Audio" : "Video";
+}
+
+// Decoded audio frames stay in a worker's cache for seconds, so FFmpeg's frame pool cannot recycle their
+// buffers and makes a zeroed one per plane for every frame. Give each frame one block for all its planes
+// instead; the decoder writes every sample it delivers, so the block needs no zeroing. Runs on the thread
+// that drives the decoder.
+int get_audio_buffer(AVCodecContext* ctx, AVFrame* frame, int flags) {
+    const auto fmt = static_cast<AVSampleFormat>(frame->format);
+    const int channels = frame->ch_layout.nb_channels;
+    const int planes = av_sample_fmt_is_planar(fmt) ? channels : 1;
+    int linesize = 0;
+    if (frame->nb_samples <= 0 || channels <= 0 || planes > AV_NUM_DATA_POINTERS ||
+        av_samples_get_buffer_size(&linesize, channels, frame->nb_samples, fmt, 0) < 0)
+        return avcodec_default_get_buffer2(ctx, frame, flags);
+    // The same per-plane slack as FFmpeg's own pool, each plane starting 64-byte aligned.
+    const int64_t stride = (int64_t{linesize} + 16 + 63) / 64 * 64;
+    if (stride * planes > INT32_MAX) return avcodec_default_get_buffer2(ctx, frame, flags);
+    frame->buf[0] = av_buffer_alloc(static_cast<size_t>(stride * planes));
+    if (frame->buf[0] == nullptr) return AVERROR(ENOMEM);
+    for (int i = 0; i < planes; ++i)
+        frame->data[i] = frame->buf[0]->data + stride * i;
+    frame->linesize[0] = linesize;
+    frame->extended_data = frame->data;
+    return 0;
 }
 
 }  // namespace
@@ -71,6 +99,11 @@ bool Instance::open(const char* url, int stream_index) {
                  ffmpeg_error(r));
         return false;
     }
+    // Installed once the decoder is open: it is used by the decoding calls only, and open would take a
+    // replaced allocator for one that frame threads cannot share.
+    if (codec_ctx_->codec_type == AVMEDIA_TYPE_AUDIO && (codec->capabilities & AV_CODEC_CAP_DR1) != 0 &&
+        (codec_ctx_->active_thread_type & FF_THREAD_FRAME) == 0)
+        codec_ctx_->get_buffer2 = get_audio_buffer;
     jitter_->set_name(avcodec_get_name(stream_->codecpar->codec_id));
     return true;
 }

@@ -1,6 +1,8 @@
 #include "ffdec_task.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <mutex>
 
 #include "ff_tools.h"
@@ -48,6 +50,7 @@ FFDec_Task::FFDec_Task() = default;
 
 FFDec_Task::~FFDec_Task() {
     close();
+    av_packet_free(&pkt_);
     stream_ = nullptr;
 }
 
@@ -82,6 +85,7 @@ void FFDec_Task::close() {
     delete instance_;
     instance_ = nullptr;
     cache_.clear();
+    ordered_ = true;
     at_start_ = false;
     eof_ = false;
 }
@@ -156,10 +160,11 @@ AVFramePtr FFDec_Task::run_job(int64_t t, std::atomic<bool>* cancel, Ts_ROUND ro
             at_start_ = true;
         }
     }
-    job.pkt = av_packet_alloc();
-    if (job.pkt == nullptr) return nullptr;
+    if (pkt_ == nullptr) pkt_ = av_packet_alloc();
+    if (pkt_ == nullptr) return nullptr;
+    job.pkt = pkt_;
     AVFramePtr answer = decode_loop(job);
-    av_packet_free(&job.pkt);
+    av_packet_unref(pkt_);  // no packet data outlives the job
     return answer;
 }
 
@@ -241,12 +246,14 @@ AVFramePtr FFDec_Task::append(const AVFramePtr& f) {
         at_start_ = false;
     }
     AVFramePtr previous = cache_.empty() ? nullptr : cache_.back();
+    if (previous && best_effort(f) < best_effort(previous)) ordered_ = false;
     cache_.push_back(f);
     return previous;
 }
 
 void FFDec_Task::drop_cache() {
     cache_.clear();
+    ordered_ = true;
     at_start_ = false;
     eof_ = false;
 }
@@ -261,6 +268,14 @@ AVFramePtr FFDec_Task::get_frame_from_cache(int64_t t, Ts_ROUND rounding) {
     if (cache_.empty()) return nullptr;
     if (best_effort(cache_.front()) > t) return at_start_ ? cache_.front() : nullptr;
     if (best_effort(cache_.back()) >= t) {
+        if (ordered_) {
+            // The first frame later than t; the scans below find the same one.
+            const auto later =
+                std::upper_bound(cache_.begin(), cache_.end(), t,
+                                 [](int64_t v, const AVFramePtr& f) { return v < best_effort(f); });
+            if (rounding == kAtOrBefore) return *std::prev(later);  // the oldest frame is at or before t
+            return later != cache_.end() ? *later : nullptr;
+        }
         if (rounding == kAtOrBefore) {
             AVFramePtr last;
             for (const AVFramePtr& f : cache_) {

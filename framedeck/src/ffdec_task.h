@@ -82,6 +82,10 @@ class FFDec_Task : public FrameScheduler::iWorker {
     int32_t max_cached_ = 0;
     int32_t lookahead_s_ = 2;
     bool fresh_ = false;  // opened and nothing decoded or sought since
+    // Best-effort timestamps never decrease from the oldest cached frame to the newest, so lookups may
+    // bisect; cleared by an out-of-order frame until the cache is emptied.
+    bool ordered_ = true;
+    AVPacket* pkt_ = nullptr;  // the jobs' scratch packet, kept between jobs; owned
 };
 
 // A new empty FFmpeg frame under a shared reference (null when out of memory).

@@ -263,7 +263,8 @@ std::shared_ptr<AFrameCtx> FFDecoder::deliver_audio(const RequireAudioFrame& req
     d->last_range = range;
 
     // Take this range's samples at the stream's rate.
-    if (needed > 0) {
+    if (needed > 0 && d->filter != nullptr) {
+        // The filter keeps a reference to what it is fed, so this frame must be its own.
         AVFramePtr in =
             create_avframe_with(s->channels, s->sample_rate, s->sample_fmt, static_cast<int>(needed));
         if (!in) return nullptr;
@@ -274,7 +275,7 @@ std::shared_ptr<AFrameCtx> FFDecoder::deliver_audio(const RequireAudioFrame& req
             return nullptr;
         }
         in->nb_samples = n;
-        if (n > 0 && d->filter != nullptr) {
+        if (n > 0) {
             const int r = excute_filting(d->filter, in);
             if (r < 0) {
                 TOLK_LOG(d->name, tolk::TOLK_ERROR, "\"excute filter failed: %s\"\n", ffmpeg_error(r));
@@ -282,6 +283,13 @@ std::shared_ptr<AFrameCtx> FFDecoder::deliver_audio(const RequireAudioFrame& req
             }
         }
         if (in->nb_samples > 0 && !d->resample_into_output(in.get(), req)) return nullptr;
+    } else if (needed > 0) {
+        const int n = d->read_fifo_to_scratch(static_cast<int>(needed));
+        if (n < 0) {
+            TOLK_LOG(d->name, tolk::TOLK_ERROR, "\"audio io read failed: %s\"\n", ffmpeg_error(n));
+            return nullptr;
+        }
+        if (n > 0 && !d->resample_samples(d->in_scratch.planes(), n, req)) return nullptr;
     }
     if (d->filter != nullptr) return d->take_output(req, INT64_MAX, range);
 
@@ -293,11 +301,8 @@ std::shared_ptr<AFrameCtx> FFDecoder::deliver_audio(const RequireAudioFrame& req
     while (d->ofifo == nullptr || av_audio_fifo_size(d->ofifo) < out_needed) {
         const int left = av_audio_fifo_size(d->fifo);
         if (left > 0) {
-            AVFramePtr more = create_avframe_with(s->channels, s->sample_rate, s->sample_fmt, left);
-            if (!more) break;
-            more->nb_samples =
-                av_audio_fifo_read(d->fifo, reinterpret_cast<void**>(more->extended_data), left);
-            if (more->nb_samples <= 0 || !d->resample_into_output(more.get(), req)) break;
+            const int n = d->read_fifo_to_scratch(left);
+            if (n <= 0 || !d->resample_samples(d->in_scratch.planes(), n, req)) break;
             continue;
         }
         AVFramePtr f = d->get_next_frame(cancel, false);

@@ -47,8 +47,16 @@ FFDecoderPrivate::~FFDecoderPrivate() {
     release_locked();
 }
 
+FrameScheduler* FFDecoderPrivate::pool() {
+    if (stream != pool_stream_) {
+        pool_ = g_decoder_mgr.lookup(stream);
+        pool_stream_ = stream;
+    }
+    return pool_;
+}
+
 AVFramePtr FFDecoderPrivate::get_frame(int64_t t, std::atomic<bool>* cancel) {
-    FrameScheduler* pool = g_decoder_mgr.lookup(stream);
+    FrameScheduler* pool = this->pool();
     if (pool == nullptr) return nullptr;
     AVFramePtr f = pool->do_working(t, cancel, false, id, name);
     if (f) last_pts = f->pts;
@@ -56,7 +64,7 @@ AVFramePtr FFDecoderPrivate::get_frame(int64_t t, std::atomic<bool>* cancel) {
 }
 
 AVFramePtr FFDecoderPrivate::get_next_frame(std::atomic<bool>* cancel, bool keep_last) {
-    FrameScheduler* pool = g_decoder_mgr.lookup(stream);
+    FrameScheduler* pool = this->pool();
     if (pool == nullptr) return nullptr;
     AVFramePtr f = pool->do_working(last_pts, cancel, true, id, name);
     if (!f) return nullptr;
@@ -106,6 +114,7 @@ void FFDecoderPrivate::close_filter() {
 
 void FFDecoderPrivate::reset_output() {
     swr_free(&swr);
+    out_scratch.release();
     std::memset(swr_params, 0, sizeof(swr_params));
     if (ofifo != nullptr) {
         av_audio_fifo_free(ofifo);
@@ -118,6 +127,7 @@ void FFDecoderPrivate::reset_resampler_fifo() {
         av_audio_fifo_free(fifo);
         fifo = nullptr;
     }
+    in_scratch.release();
     reset_output();
 }
 
@@ -245,21 +255,28 @@ bool FFDecoderPrivate::resample_into_output(const AVFrame* frame, const RequireA
     if (frame != nullptr &&
         !ensure_resampler(req, frame->ch_layout.nb_channels, frame->sample_rate, frame->format))
         return false;
+    return convert_into_output(frame != nullptr ? frame->extended_data : nullptr,
+                               frame != nullptr ? frame->nb_samples : 0, req);
+}
+
+bool FFDecoderPrivate::resample_samples(uint8_t* const* data, int count, const RequireAudioFrame& req) {
+    if (data != nullptr && !ensure_resampler(req, stream->channels, stream->sample_rate, stream->sample_fmt))
+        return false;
+    return convert_into_output(data, count, req);
+}
+
+bool FFDecoderPrivate::convert_into_output(uint8_t* const* data, int count, const RequireAudioFrame& req) {
     if (swr == nullptr) return false;
-    const int in_count = frame != nullptr ? frame->nb_samples : 0;
+    const int in_count = data != nullptr ? count : 0;
     const int capacity = swr_get_out_samples(swr, in_count);
     if (capacity <= 0) return true;
-    const auto out_fmt = static_cast<AVSampleFormat>(samplefmt_to_avsamplefmt(req.fmt));
-    uint8_t** out = nullptr;
-    int r = av_samples_alloc_array_and_samples(&out, nullptr, req.channels, capacity, out_fmt, 0);
+    const int out_fmt = samplefmt_to_avsamplefmt(req.fmt);
+    int r = out_scratch.reserve(req.channels, out_fmt, capacity) ? 0 : AVERROR(ENOMEM);
     if (r >= 0) {
-        r = swr_convert(swr, out, capacity,
-                        frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
-                        in_count);
+        uint8_t** out = out_scratch.planes();
+        r = swr_convert(swr, out, capacity, const_cast<const uint8_t**>(data), in_count);
         if (r > 0 && av_audio_fifo_write(ofifo, reinterpret_cast<void**>(out), r) < r) r = AVERROR(ENOMEM);
     }
-    if (out != nullptr) av_freep(&out[0]);
-    av_freep(&out);
     if (r < 0) {
         TOLK_LOG(name, tolk::TOLK_ERROR, "\"--> swr convert failed: %s\"\n", ffmpeg_error(r));
         return false;
@@ -267,12 +284,19 @@ bool FFDecoderPrivate::resample_into_output(const AVFrame* frame, const RequireA
     return true;
 }
 
+int FFDecoderPrivate::read_fifo_to_scratch(int count) {
+    if (count <= 0) return 0;
+    if (!in_scratch.reserve(stream->channels, stream->sample_fmt, count)) return AVERROR(ENOMEM);
+    return av_audio_fifo_read(fifo, reinterpret_cast<void**>(in_scratch.planes()), count);
+}
+
 std::shared_ptr<AFrameCtx> FFDecoderPrivate::take_output(const RequireAudioFrame& req, int64_t count,
                                                          const Range& range) {
     if (ofifo == nullptr) return nullptr;
     const int n = static_cast<int>(std::min<int64_t>(count, av_audio_fifo_size(ofifo)));
     if (n <= 0) return nullptr;
-    std::shared_ptr<AFrameCtx> out = create_audioframe_ctx(req, n);
+    // Every byte of the record is read from ofifo below, so it needs no zero fill first.
+    std::shared_ptr<AFrameCtx> out = create_audioframe_ctx_unfilled(req, n);
     if (!out) return nullptr;
     const int r = av_audio_fifo_read(ofifo, reinterpret_cast<void**>(out->data), n);
     if (r < n) {
@@ -315,7 +339,11 @@ AVFramePtr create_avframe_with(int channels, int rate, int format, int count) {
     return f;
 }
 
-std::shared_ptr<AFrameCtx> create_audioframe_ctx(const RequireAudioFrame& req, int count) {
+namespace {
+
+enum class Fill { kZeros, kNone };
+
+std::shared_ptr<AFrameCtx> make_audio_record(const RequireAudioFrame& req, int count, Fill fill) {
     const int fmt = samplefmt_to_avsamplefmt(req.fmt);
     if (fmt < 0 || req.channels <= 0 || count <= 0) return nullptr;
     const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(fmt)) != 0;
@@ -326,7 +354,7 @@ std::shared_ptr<AFrameCtx> create_audioframe_ctx(const RequireAudioFrame& req, i
     auto out = std::make_shared<AFrameCtx>();
     out->buffer = static_cast<uint8_t*>(zx::mempool::malloc(static_cast<uint32_t>(size), 16));
     if (out->buffer == nullptr) return nullptr;
-    std::memset(out->buffer, 0, static_cast<size_t>(size));
+    if (fill == Fill::kZeros) std::memset(out->buffer, 0, static_cast<size_t>(size));
     out->buffer_size = size;
     out->channels = req.channels;
     out->sample_rate = req.sample_rate;
@@ -334,14 +362,24 @@ std::shared_ptr<AFrameCtx> create_audioframe_ctx(const RequireAudioFrame& req, i
     out->planar = planar;
     out->nb_samples = count;
     int linesize = 0;
-    std::vector<uint8_t*> planes(static_cast<size_t>(planar ? req.channels : 1));
-    av_samples_fill_arrays(planes.data(), &linesize, out->buffer, req.channels, count,
+    uint8_t* planes[kMaxPlanes] = {};
+    av_samples_fill_arrays(planes, &linesize, out->buffer, req.channels, count,
                            static_cast<AVSampleFormat>(fmt), 1);
-    for (size_t i = 0; i < planes.size(); ++i) {
+    for (int i = 0; i < (planar ? req.channels : 1); ++i) {
         out->data[i] = planes[i];
         out->linesize[i] = linesize;
     }
     return out;
+}
+
+}  // namespace
+
+std::shared_ptr<AFrameCtx> create_audioframe_ctx(const RequireAudioFrame& req, int count) {
+    return make_audio_record(req, count, Fill::kZeros);
+}
+
+std::shared_ptr<AFrameCtx> create_audioframe_ctx_unfilled(const RequireAudioFrame& req, int count) {
+    return make_audio_record(req, count, Fill::kNone);
 }
 
 bool is_audio_ts_discontinuous(FFDecoderPrivate* d, const Range& range) {

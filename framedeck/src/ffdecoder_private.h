@@ -10,6 +10,7 @@
 #include "decoder_mgr.h"
 #include "ff_codes.h"
 #include "ff_range.h"
+#include "sample_scratch.h"
 #include "vframe_ctx.h"
 
 struct AVAudioFifo;
@@ -50,10 +51,16 @@ class FFDecoderPrivate {
     bool write_to_fifo(const AVFramePtr& f);
     // Resamples frame (null: flush the resampler's tail) into ofifo; false on failure (logged).
     bool resample_into_output(const AVFrame* frame, const RequireAudioFrame& req);
+    // The same for count samples of the stream's own format, channels and rate in `data` (null: flush).
+    bool resample_samples(uint8_t* const* data, int count, const RequireAudioFrame& req);
+    // Up to count samples from the front of fifo into in_scratch; the number read, negative on failure.
+    int read_fifo_to_scratch(int count);
     // Up to count samples from ofifo as a record starting at range.start; empty when there are none.
     std::shared_ptr<AFrameCtx> take_output(const RequireAudioFrame& req, int64_t count, const Range& range);
     // Forgets the resampler and its undelivered output (a new run must not hear the old one).
     void reset_output();
+    // The stream's worker pool (looked up once per stream: registry entries never move or go away).
+    FrameScheduler* pool();
 
     const uint32_t id;
     char name[9] = {};  // "dec_%d": the module tag of this decoder's log lines
@@ -67,6 +74,8 @@ class FFDecoderPrivate {
     AVAudioFifo* fifo = nullptr;   // decoded samples in the stream's format
     AVAudioFifo* ofifo = nullptr;  // resampled samples in the requested format, not yet delivered
     SwrContext* swr = nullptr;
+    SampleScratch in_scratch;   // stream-format samples on their way from fifo to the resampler
+    SampleScratch out_scratch;  // the resampler's output on its way to ofifo
     int32_t disc_count = 0;
     int64_t run_samples = 0;      // stream rate, since run_base
     int64_t out_run_samples = 0;  // requested rate, since run_base
@@ -80,7 +89,12 @@ class FFDecoderPrivate {
     AsyncHelperSlot async;
 
   private:
+    const StreamCtx* pool_stream_ = nullptr;
+    FrameScheduler* pool_ = nullptr;
+
     bool ensure_resampler(const RequireAudioFrame& req, int in_channels, int in_rate, int in_format);
+    // Runs the configured resampler over data (null: its tail) into ofifo.
+    bool convert_into_output(uint8_t* const* data, int count, const RequireAudioFrame& req);
 
     static std::atomic<uint32_t> s_count;
 };
@@ -94,6 +108,8 @@ AVFramePtr create_avframe_with(int channels, int rate, int format, int count);
 
 // A zero-filled sample record of count samples in req's format, channels and rate.
 std::shared_ptr<AFrameCtx> create_audioframe_ctx(const RequireAudioFrame& req, int count);
+// The same record left unfilled, for a caller that writes every sample.
+std::shared_ptr<AFrameCtx> create_audioframe_ctx_unfilled(const RequireAudioFrame& req, int count);
 
 // The continuity test of an audio request: breaks the run (and returns true) when range does not start
 // where the last range ended.

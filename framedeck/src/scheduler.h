@@ -166,9 +166,14 @@ class AbstractScheduler {
                 TOLK_LOG(tag, tolk::TOLK_DEBUG, "\"worker-list empty\"\n");
                 return R{};
             }
-            get_best_order(t, workers_, order, rounding, owner);
+            // A pool of one needs no order of trial; walk the list itself (only under the scheduler lock).
+            const std::vector<iWorker*>* walk = &workers_;
+            if (workers_.size() > 1) {
+                get_best_order(t, workers_, order, rounding, owner);
+                walk = &order;
+            }
             iWorker* idle = nullptr;
-            for (iWorker* w : order) {
+            for (iWorker* w : *walk) {
                 std::unique_lock<std::mutex> wl(w->mutex);
                 if (w->is_contain(t, rounding)) {
                     lock.unlock();
