@@ -143,16 +143,15 @@ TEST(DeviceRenderThreadTest, OnTimeAndLateFramesReachTheOutputs) {
     EXPECT_EQ(rec->Count("starting graphics render thread"), 1u);
     EXPECT_EQ(rec->Count("graphics render thread stoped"), 1u);
 
-    // Stopped: Start runs a fresh loop again.
+    // Stopped: Start runs a fresh loop again. The first run may have gone on past the six calls before
+    // it stopped, so the second run's calls begin after everything recorded so far.
     device.work.clear();
+    const size_t first_run = device.WaitForCalls(0).size();
     ASSERT_TRUE(device.Start());
-    const std::vector<OutputCall> again = device.WaitForCalls(calls.size() + 2);
+    const std::vector<OutputCall> again = device.WaitForCalls(first_run + 2);
     device.Stop();
-    bool fresh_first_frame = false;
-    for (size_t i = calls.size(); i < again.size(); ++i) {
-        fresh_first_frame |= again[i].pts == 0 && again[i].count == 0;
-    }
-    EXPECT_TRUE(fresh_first_frame);
+    EXPECT_EQ(again[first_run].pts, 0u);
+    EXPECT_EQ(again[first_run].count, 0u);
 }
 
 TEST(DeviceRenderThreadTest, StatisticsReportFramesPerScheduledSecond) {
