@@ -1,5 +1,7 @@
 #include "plain_audio_decoder.h"
 
+#include "plain_stream.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -17,20 +19,7 @@ PlainAudioDecoder::~PlainAudioDecoder() {
 
 bool PlainAudioDecoder::open(const std::string& path) {
     close();
-    if (avformat_open_input(&format_, path.c_str(), nullptr, nullptr) < 0) return false;
-    if (avformat_find_stream_info(format_, nullptr) < 0) return false;
-    const int index = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (index < 0) return false;
-    stream_ = format_->streams[index];
-    const AVCodec* codec = avcodec_find_decoder(stream_->codecpar->codec_id);
-    if (!codec) return false;
-    codec_ = avcodec_alloc_context3(codec);
-    if (!codec_ || avcodec_parameters_to_context(codec_, stream_->codecpar) < 0) return false;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "threads", "auto", 0);
-    const int opened = avcodec_open2(codec_, codec, &options);
-    av_dict_free(&options);
-    if (opened < 0) return false;
+    if (!openPlainStream(path, AVMEDIA_TYPE_AUDIO, &format_, &stream_, &codec_)) return false;
     fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_S16, kChannels, 4096);
     packet_ = av_packet_alloc();
     frame_ = av_frame_alloc();

@@ -1,5 +1,7 @@
 #include "plain_video_decoder.h"
 
+#include "plain_stream.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -16,20 +18,7 @@ PlainVideoDecoder::~PlainVideoDecoder() {
 
 bool PlainVideoDecoder::open(const std::string& path) {
     close();
-    if (avformat_open_input(&format_, path.c_str(), nullptr, nullptr) < 0) return false;
-    if (avformat_find_stream_info(format_, nullptr) < 0) return false;
-    const int index = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0) return false;
-    stream_ = format_->streams[index];
-    const AVCodec* codec = avcodec_find_decoder(stream_->codecpar->codec_id);
-    if (!codec) return false;
-    codec_ = avcodec_alloc_context3(codec);
-    if (!codec_ || avcodec_parameters_to_context(codec_, stream_->codecpar) < 0) return false;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "threads", "auto", 0);
-    const int opened = avcodec_open2(codec_, codec, &options);
-    av_dict_free(&options);
-    if (opened < 0) return false;
+    if (!openPlainStream(path, AVMEDIA_TYPE_VIDEO, &format_, &stream_, &codec_)) return false;
     packet_ = av_packet_alloc();
     frame_ = av_frame_alloc();
     return packet_ && frame_;

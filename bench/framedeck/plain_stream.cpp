@@ -1,0 +1,28 @@
+#include "plain_stream.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace fdbench {
+
+bool openPlainStream(const std::string& path, AVMediaType type, AVFormatContext** format, AVStream** stream,
+                     AVCodecContext** codec) {
+    if (avformat_open_input(format, path.c_str(), nullptr, nullptr) < 0) return false;
+    if (avformat_find_stream_info(*format, nullptr) < 0) return false;
+    const int index = av_find_best_stream(*format, type, -1, -1, nullptr, 0);
+    if (index < 0) return false;
+    *stream = (*format)->streams[index];
+    const AVCodec* decoder = avcodec_find_decoder((*stream)->codecpar->codec_id);
+    if (!decoder) return false;
+    *codec = avcodec_alloc_context3(decoder);
+    if (!*codec || avcodec_parameters_to_context(*codec, (*stream)->codecpar) < 0) return false;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "threads", "auto", 0);
+    const int opened = avcodec_open2(*codec, decoder, &options);
+    av_dict_free(&options);
+    return opened >= 0;
+}
+
+}  // namespace fdbench
