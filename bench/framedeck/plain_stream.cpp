@@ -14,6 +14,10 @@ bool openPlainStream(const std::string& path, AVMediaType type, AVFormatContext*
     const int index = av_find_best_stream(*format, type, -1, -1, nullptr, 0);
     if (index < 0) return false;
     *stream = (*format)->streams[index];
+    // Like the library's workers, the loop has the demuxer skip the streams it does not decode.
+    for (unsigned i = 0; i < (*format)->nb_streams; ++i) {
+        if (static_cast<int>(i) != index) (*format)->streams[i]->discard = AVDISCARD_ALL;
+    }
     const AVCodec* decoder = avcodec_find_decoder((*stream)->codecpar->codec_id);
     if (!decoder) return false;
     *codec = avcodec_alloc_context3(decoder);

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "audio_slabs.h"
 #include "ff_tools.h"
 #include "hw/hw_decoder.h"
 #include "utils/func_tracer.h"
@@ -20,30 +21,6 @@ constexpr const char* kTag = "zx";
 
 const char* kind_of(const AVCodecContext* ctx) {
     return ctx != nullptr && ctx->codec_type == AVMEDIA_TYPE_AUDIO ? "Audio" : "Video";
-}
-
-// Decoded audio frames stay in a worker's cache for seconds, so FFmpeg's frame pool cannot recycle their
-// buffers and makes a zeroed one per plane for every frame. Give each frame one block for all its planes
-// instead; the decoder writes every sample it delivers, so the block needs no zeroing. Runs on the thread
-// that drives the decoder.
-int get_audio_buffer(AVCodecContext* ctx, AVFrame* frame, int flags) {
-    const auto fmt = static_cast<AVSampleFormat>(frame->format);
-    const int channels = frame->ch_layout.nb_channels;
-    const int planes = av_sample_fmt_is_planar(fmt) ? channels : 1;
-    int linesize = 0;
-    if (frame->nb_samples <= 0 || channels <= 0 || planes > AV_NUM_DATA_POINTERS ||
-        av_samples_get_buffer_size(&linesize, channels, frame->nb_samples, fmt, 0) < 0)
-        return avcodec_default_get_buffer2(ctx, frame, flags);
-    // The same per-plane slack as FFmpeg's own pool, each plane starting 64-byte aligned.
-    const int64_t stride = (int64_t{linesize} + 16 + 63) / 64 * 64;
-    if (stride * planes > INT32_MAX) return avcodec_default_get_buffer2(ctx, frame, flags);
-    frame->buf[0] = av_buffer_alloc(static_cast<size_t>(stride * planes));
-    if (frame->buf[0] == nullptr) return AVERROR(ENOMEM);
-    for (int i = 0; i < planes; ++i)
-        frame->data[i] = frame->buf[0]->data + stride * i;
-    frame->linesize[0] = linesize;
-    frame->extended_data = frame->data;
-    return 0;
 }
 
 }  // namespace
@@ -102,8 +79,15 @@ bool Instance::open(const char* url, int stream_index) {
     // Installed once the decoder is open: it is used by the decoding calls only, and open would take a
     // replaced allocator for one that frame threads cannot share.
     if (codec_ctx_->codec_type == AVMEDIA_TYPE_AUDIO && (codec->capabilities & AV_CODEC_CAP_DR1) != 0 &&
-        (codec_ctx_->active_thread_type & FF_THREAD_FRAME) == 0)
-        codec_ctx_->get_buffer2 = get_audio_buffer;
+        (codec_ctx_->active_thread_type & FF_THREAD_FRAME) == 0) {
+        audio_slabs_ = new AudioSlabs();
+        codec_ctx_->opaque = audio_slabs_;
+        codec_ctx_->get_buffer2 = AudioSlabs::get_buffer2;
+    }
+    // The demuxer skips the other streams' packets instead of reading and parsing them for nothing.
+    for (unsigned i = 0; i < format_ctx_->nb_streams; ++i) {
+        if (format_ctx_->streams[i] != stream_) format_ctx_->streams[i]->discard = AVDISCARD_ALL;
+    }
     jitter_->set_name(avcodec_get_name(stream_->codecpar->codec_id));
     return true;
 }
@@ -113,6 +97,10 @@ void Instance::close() {
     has_pending_ = false;
     av_dict_free(&options_);
     HWDecoder::hw_codec_free_context(&codec_ctx_);
+    // After the decoder: it may take buffers until it is freed. Frames still held elsewhere keep their
+    // slabs alive.
+    delete audio_slabs_;
+    audio_slabs_ = nullptr;
     avformat_close_input(&format_ctx_);
     stream_ = nullptr;
     jitter_->clear();
@@ -228,6 +216,7 @@ bool Instance::seek(int64_t ts, bool flush) {
 void Instance::swap(Instance* other) {
     std::swap(format_ctx_, other->format_ctx_);
     std::swap(codec_ctx_, other->codec_ctx_);
+    std::swap(audio_slabs_, other->audio_slabs_);
     std::swap(stream_, other->stream_);
     std::swap(options_, other->options_);
     std::swap(jitter_, other->jitter_);

@@ -11,6 +11,8 @@ extern "C" {
 
 namespace ff {
 
+class AudioSlabs;
+
 // One open demuxer and decoder on one stream of one media file: the only place that reads packets and runs
 // the decoder. Used by one thread at a time; its owner (a decoding worker or the probing thread)
 // serialises access.
@@ -53,6 +55,7 @@ class Instance {
     AVStream* stream_ = nullptr;  // owned by format_ctx_
     AVDictionary* options_ = nullptr;
     FrameJitter* jitter_ = nullptr;
+    AudioSlabs* audio_slabs_ = nullptr;  // the audio decoder's frame buffers (its opaque); owned
     // A packet the decoder refused until its frames were taken; sent before any new one is read.
     AVPacket* pending_ = nullptr;
     bool has_pending_ = false;

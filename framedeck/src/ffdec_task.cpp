@@ -268,6 +268,8 @@ AVFramePtr FFDec_Task::get_frame_from_cache(int64_t t, Ts_ROUND rounding) {
     if (cache_.empty()) return nullptr;
     if (best_effort(cache_.front()) > t) return at_start_ ? cache_.front() : nullptr;
     if (best_effort(cache_.back()) >= t) {
+        // The common sequential case, answered without walking the cache: nothing is later than the newest.
+        if (ordered_ && rounding == kAfter && best_effort(cache_.back()) == t) return nullptr;
         if (ordered_) {
             // The first frame later than t; the scans below find the same one.
             const auto later =

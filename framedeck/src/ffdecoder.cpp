@@ -17,8 +17,6 @@ namespace ff {
 
 namespace {
 
-constexpr int64_t kMaxSilence = 1 << 20;
-
 bool start_known(const StreamCtx* s) {
     return s->movie != nullptr && s->movie->start_time != AV_NOPTS_VALUE;
 }
@@ -215,55 +213,34 @@ std::shared_ptr<AFrameCtx> FFDecoder::deliver_audio(const RequireAudioFrame& req
                                                     int64_t target, int64_t needed,
                                                     std::atomic<bool>* cancel) {
     FFDecoderPrivate* d = d_;
+    d->last_range = range;
+    if (d->filter == nullptr) return d->deliver_resampled(req, range, target, cancel);
+
+    // The filter takes this range's samples at the stream's rate, so they are cut from a FIFO. Fill it: a
+    // broken run starts with the frame at its target (even for an empty range, so that the run's next range
+    // continues from the right place), then frame after frame.
     const StreamCtx* s = d->stream;
-    const AVRational tb = rational_convert(s->time_base);
-    const AVRational sample_tb = {1, s->sample_rate};
-    // Fill the FIFO: a broken run starts with the frame at its target (even for an empty range, so that the
-    // run's next range continues from the right place), then frame after frame.
-    int64_t drain = 0;
-    bool first = target >= 0;
-    while (first || av_audio_fifo_size(d->fifo) < drain + needed) {
-        AVFramePtr f;
-        if (first) {
-            first = false;
-            f = d->get_frame(target, cancel);
-            if (!f) break;
-            drain = av_rescale_q(target - f->pts, tb, sample_tb);
-            if (drain < 0) {
-                int64_t silence = -drain;
-                TOLK_LOG(d->name, tolk::TOLK_ERROR,
-                         "\"***Warnning***: first packet lost, fill silence; target=%lld, f->pts=%lld, "
-                         "nb_silence=%lld\"\n",
-                         static_cast<long long>(target), static_cast<long long>(f->pts),
-                         static_cast<long long>(drain));
-                if (silence > kMaxSilence) {
-                    TOLK_LOG(d->name, tolk::TOLK_ERROR,
-                             "\"***Warnning***: nb_drain=%d is too bigger, limit to %d\"\n",
-                             static_cast<int>(silence), static_cast<int>(kMaxSilence));
-                    silence = kMaxSilence;
-                }
-                AVFramePtr quiet = create_avframe_with(s->channels, s->sample_rate, s->sample_fmt,
-                                                       static_cast<int>(silence));
-                if (quiet) d->write_to_fifo(quiet);
-                drain = 0;
-            } else if (drain > 0) {
-                TOLK_LOG(d->name, tolk::TOLK_DEBUG, "\"seek: target=%lld, f->pts=%lld, nb_drain=%lld\"\n",
-                         static_cast<long long>(target), static_cast<long long>(f->pts),
-                         static_cast<long long>(drain));
-            }
-            // A first frame that cannot be written takes its drain with it.
-            if (!d->write_to_fifo(f)) drain = 0;
-        } else {
-            f = d->get_next_frame(cancel, false);
-            if (!f) break;
-            d->write_to_fifo(f);
+    int64_t drain = d->pending_skip;
+    d->pending_skip = 0;
+    bool more = true;
+    if (target >= 0) {
+        FFDecoderPrivate::RunStart start = d->start_run(target, cancel);
+        more = start.frame != nullptr;
+        if (start.silence > 0) {
+            AVFramePtr quiet = create_avframe_with(s->channels, s->sample_rate, s->sample_fmt,
+                                                   static_cast<int>(start.silence));
+            if (quiet) d->write_to_fifo(quiet);
         }
+        // A first frame that cannot be written takes its drain with it.
+        if (start.frame) drain = d->write_to_fifo(start.frame) ? start.drain : 0;
+    }
+    while (more && av_audio_fifo_size(d->fifo) < drain + needed) {
+        AVFramePtr f = d->get_next_frame(cancel, false);
+        if (!f) break;
+        d->write_to_fifo(f);
     }
     av_audio_fifo_drain(d->fifo, static_cast<int>(std::min<int64_t>(drain, av_audio_fifo_size(d->fifo))));
-    d->last_range = range;
-
-    // Take this range's samples at the stream's rate.
-    if (needed > 0 && d->filter != nullptr) {
+    if (needed > 0) {
         // The filter keeps a reference to what it is fed, so this frame must be its own.
         AVFramePtr in =
             create_avframe_with(s->channels, s->sample_rate, s->sample_fmt, static_cast<int>(needed));
@@ -283,37 +260,8 @@ std::shared_ptr<AFrameCtx> FFDecoder::deliver_audio(const RequireAudioFrame& req
             }
         }
         if (in->nb_samples > 0 && !d->resample_into_output(in.get(), req)) return nullptr;
-    } else if (needed > 0) {
-        const int n = d->read_fifo_to_scratch(static_cast<int>(needed));
-        if (n < 0) {
-            TOLK_LOG(d->name, tolk::TOLK_ERROR, "\"audio io read failed: %s\"\n", ffmpeg_error(n));
-            return nullptr;
-        }
-        if (n > 0 && !d->resample_samples(d->in_scratch.planes(), n, req)) return nullptr;
     }
-    if (d->filter != nullptr) return d->take_output(req, INT64_MAX, range);
-
-    // Exactly the requested rate's samples between the run's ends: the resampler holds back its filter
-    // delay, so top it up with the following input (consumed in order, so the run stays gapless).
-    const int64_t out_total = time_to_timestamp(range.end - d->run_base, Rational{1, req.sample_rate});
-    const int64_t out_needed = out_total - d->out_run_samples;
-    d->out_run_samples = out_total;
-    while (d->ofifo == nullptr || av_audio_fifo_size(d->ofifo) < out_needed) {
-        const int left = av_audio_fifo_size(d->fifo);
-        if (left > 0) {
-            const int n = d->read_fifo_to_scratch(left);
-            if (n <= 0 || !d->resample_samples(d->in_scratch.planes(), n, req)) break;
-            continue;
-        }
-        AVFramePtr f = d->get_next_frame(cancel, false);
-        if (!f) {
-            // The end of the stream: the resampler's tail is the last of the run.
-            d->resample_into_output(nullptr, req);
-            break;
-        }
-        d->write_to_fifo(f);
-    }
-    return d->take_output(req, out_needed, range);
+    return d->take_output(req, INT64_MAX, range);
 }
 
 }  // namespace ff

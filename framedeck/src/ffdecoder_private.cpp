@@ -29,6 +29,7 @@ namespace {
 
 constexpr AVRational kMicroseconds = {1, 1000000};
 constexpr int kMaxPlanes = 8;
+constexpr int64_t kMaxSilence = 1 << 20;
 
 int round_up(int v, int multiple) {
     return (v + multiple - 1) / multiple * multiple;
@@ -139,6 +140,7 @@ void FFDecoderPrivate::release_locked() {
     disc_count = 0;
     run_samples = 0;
     out_run_samples = 0;
+    pending_skip = 0;
     run_base = Rational{};
     last_range = Range{};
     delete filter;
@@ -205,22 +207,112 @@ std::shared_ptr<VFrameCtx> FFDecoderPrivate::convert_to_dst_frame(const AVFrameP
     return pic;
 }
 
+bool FFDecoderPrivate::fits_stream(const AVFrame& f) {
+    if (f.format == stream->sample_fmt && f.ch_layout.nb_channels == stream->channels &&
+        f.sample_rate == stream->sample_rate)
+        return true;
+    // Taking it would read planes or bytes the frame does not have.
+    TOLK_LOG(name, tolk::TOLK_ERROR,
+             "\"audio frame skipped: fmt=%d, channels=%d, rate=%d (expected %d, %d, %d)\"\n", f.format,
+             f.ch_layout.nb_channels, f.sample_rate, stream->sample_fmt, stream->channels,
+             stream->sample_rate);
+    return false;
+}
+
 bool FFDecoderPrivate::write_to_fifo(const AVFramePtr& f) {
-    if (f->format != stream->sample_fmt || f->ch_layout.nb_channels != stream->channels ||
-        f->sample_rate != stream->sample_rate) {
-        // Writing it would read planes or bytes the frame does not have.
-        TOLK_LOG(name, tolk::TOLK_ERROR,
-                 "\"audio frame skipped: fmt=%d, channels=%d, rate=%d (expected %d, %d, %d)\"\n", f->format,
-                 f->ch_layout.nb_channels, f->sample_rate, stream->sample_fmt, stream->channels,
-                 stream->sample_rate);
-        return false;
-    }
+    if (!fits_stream(*f)) return false;
     const int n = av_audio_fifo_write(fifo, reinterpret_cast<void**>(f->extended_data), f->nb_samples);
     if (n < f->nb_samples) {
         TOLK_LOG(name, tolk::TOLK_ERROR, "\"audio io write failed: %s\"\n", ffmpeg_error(n < 0 ? n : 0));
         return false;
     }
     return true;
+}
+
+FFDecoderPrivate::RunStart FFDecoderPrivate::start_run(int64_t target, std::atomic<bool>* cancel) {
+    RunStart start;
+    start.frame = get_frame(target, cancel);
+    if (!start.frame) return start;
+    const AVFrame* f = start.frame.get();
+    start.drain =
+        av_rescale_q(target - f->pts, rational_convert(stream->time_base), {1, stream->sample_rate});
+    if (start.drain < 0) {
+        TOLK_LOG(name, tolk::TOLK_ERROR,
+                 "\"***Warnning***: first packet lost, fill silence; target=%lld, f->pts=%lld, "
+                 "nb_silence=%lld\"\n",
+                 static_cast<long long>(target), static_cast<long long>(f->pts),
+                 static_cast<long long>(start.drain));
+        start.silence = -start.drain;
+        if (start.silence > kMaxSilence) {
+            TOLK_LOG(name, tolk::TOLK_ERROR, "\"***Warnning***: nb_drain=%d is too bigger, limit to %d\"\n",
+                     static_cast<int>(start.silence), static_cast<int>(kMaxSilence));
+            start.silence = kMaxSilence;
+        }
+        start.drain = 0;
+    } else if (start.drain > 0) {
+        TOLK_LOG(name, tolk::TOLK_DEBUG, "\"seek: target=%lld, f->pts=%lld, nb_drain=%lld\"\n",
+                 static_cast<long long>(target), static_cast<long long>(f->pts),
+                 static_cast<long long>(start.drain));
+    }
+    return start;
+}
+
+bool FFDecoderPrivate::feed_frame(const AVFrame& f, const RequireAudioFrame& req) {
+    if (!fits_stream(f)) return true;
+    const int skip = static_cast<int>(std::min<int64_t>(pending_skip, f.nb_samples));
+    pending_skip -= skip;
+    const int count = f.nb_samples - skip;
+    if (count <= 0) return true;
+    if (skip == 0) return resample_samples(f.extended_data, count, req);
+    // Start each plane `skip` samples in.
+    const auto fmt = static_cast<AVSampleFormat>(f.format);
+    const bool planar = av_sample_fmt_is_planar(fmt) != 0;
+    const int planes = planar ? stream->channels : 1;
+    const size_t offset =
+        static_cast<size_t>(skip) * av_get_bytes_per_sample(fmt) * (planar ? 1 : stream->channels);
+    std::vector<uint8_t*> shifted(static_cast<size_t>(planes));
+    for (int i = 0; i < planes; ++i)
+        shifted[i] = f.extended_data[i] + offset;
+    return resample_samples(shifted.data(), count, req);
+}
+
+std::shared_ptr<AFrameCtx> FFDecoderPrivate::deliver_resampled(const RequireAudioFrame& req,
+                                                               const Range& range, int64_t target,
+                                                               std::atomic<bool>* cancel) {
+    bool more = true;
+    if (target >= 0) {
+        RunStart start = start_run(target, cancel);
+        more = start.frame != nullptr;
+        if (start.silence > 0) {
+            AVFramePtr quiet = create_avframe_with(stream->channels, stream->sample_rate, stream->sample_fmt,
+                                                   static_cast<int>(start.silence));
+            if (quiet && !resample_samples(quiet->extended_data, quiet->nb_samples, req)) return nullptr;
+        }
+        pending_skip = start.drain;
+        if (start.frame && !feed_frame(*start.frame, req)) return nullptr;
+    }
+    // Exactly the requested rate's samples between the run's ends: the resampler holds back its filter
+    // delay, so it is topped up with the following input (consumed in order, so the run stays gapless).
+    const int64_t out_total = time_to_timestamp(range.end - run_base, Rational{1, req.sample_rate});
+    const int64_t out_needed = out_total - out_run_samples;
+    out_run_samples = out_total;
+    while (more && out_needed > 0 && (ofifo == nullptr || av_audio_fifo_size(ofifo) < out_needed)) {
+        // Samples a filtered request decoded but did not take come first.
+        const int left = av_audio_fifo_size(fifo);
+        if (left > 0) {
+            const int n = read_fifo_to_scratch(left);
+            if (n <= 0 || !resample_samples(in_scratch.planes(), n, req)) return nullptr;
+            continue;
+        }
+        AVFramePtr f = get_next_frame(cancel, false);
+        if (!f) {
+            // The end of the stream: the resampler's tail is the last of the run.
+            resample_into_output(nullptr, req);
+            break;
+        }
+        if (!feed_frame(*f, req)) return nullptr;
+    }
+    return take_output(req, out_needed, range);
 }
 
 bool FFDecoderPrivate::ensure_resampler(const RequireAudioFrame& req, int in_channels, int in_rate,
@@ -387,6 +479,7 @@ bool is_audio_ts_discontinuous(FFDecoderPrivate* d, const Range& range) {
     ++d->disc_count;
     d->run_samples = 0;
     d->out_run_samples = 0;
+    d->pending_skip = 0;
     d->run_base = range.start;
     if (d->fifo != nullptr) av_audio_fifo_reset(d->fifo);
     // The resampler's delay and undelivered output belong to the old run.

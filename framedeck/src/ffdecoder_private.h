@@ -46,6 +46,21 @@ class FFDecoderPrivate {
     // The picture of frame in req's format and size; empty (one error line) when it cannot be made.
     std::shared_ptr<VFrameCtx> convert_to_dst_frame(const AVFramePtr& frame, const RequireVideoFrame& req);
 
+    // The first frame of a broken audio run, which starts at target (stream time base): the frame at or
+    // before target, the samples of it before target (`drain`), and the silence owed when the frame starts
+    // after target (`silence`, bounded). Empty frame when there is none.
+    struct RunStart {
+        AVFramePtr frame;
+        int64_t drain = 0;
+        int64_t silence = 0;
+    };
+    RunStart start_run(int64_t target, std::atomic<bool>* cancel);
+    // The unfiltered road of an audio request: every sample of the run goes through the resampler in
+    // order, straight from the decoded frames (after leftovers of the FIFO), until the output holds the
+    // range's samples at the requested rate. target >= 0 starts a broken run there.
+    std::shared_ptr<AFrameCtx> deliver_resampled(const RequireAudioFrame& req, const Range& range,
+                                                 int64_t target, std::atomic<bool>* cancel);
+
     // Audio steps (mutex held). write_to_fifo checks the frame against the FIFO's format, channels and
     // rate and skips a mismatching one with one log line.
     bool write_to_fifo(const AVFramePtr& f);
@@ -79,6 +94,7 @@ class FFDecoderPrivate {
     int32_t disc_count = 0;
     int64_t run_samples = 0;      // stream rate, since run_base
     int64_t out_run_samples = 0;  // requested rate, since run_base
+    int64_t pending_skip = 0;     // stream samples the run still drops before its first one
     Rational run_base;
     Range last_range;
     // Output channels, rate, SampleFormat code; input channels, rate, FFmpeg sample format.
@@ -92,6 +108,10 @@ class FFDecoderPrivate {
     const StreamCtx* pool_stream_ = nullptr;
     FrameScheduler* pool_ = nullptr;
 
+    // Whether f has the stream's format, channels and rate; logs one line when not.
+    bool fits_stream(const AVFrame& f);
+    // Resamples f's samples after pending_skip into ofifo (a frame that does not fit is skipped).
+    bool feed_frame(const AVFrame& f, const RequireAudioFrame& req);
     bool ensure_resampler(const RequireAudioFrame& req, int in_channels, int in_rate, int in_format);
     // Runs the configured resampler over data (null: its tail) into ofifo.
     bool convert_into_output(uint8_t* const* data, int count, const RequireAudioFrame& req);

@@ -8,6 +8,7 @@
 #include "ffdec_instance.h"
 #include "frame_jitter.h"
 #include "media_fixture.h"
+#include "zx_frame_pool.h"
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -211,6 +212,61 @@ TEST(Instance, SwapExchangesEverything) {
     EXPECT_EQ(b.format_contex(), fmt);
     EXPECT_EQ(b.avstream()->index, 1);
     EXPECT_EQ(decode_all(b).frames, ffprobe_count(media("clip.mov"), 1, "frames"));
+}
+
+// The samples of a decoded audio frame, plane after plane.
+std::vector<uint8_t> samples_of(const AVFrame* f) {
+    const auto fmt = static_cast<AVSampleFormat>(f->format);
+    const int channels = f->ch_layout.nb_channels;
+    const bool planar = av_sample_fmt_is_planar(fmt) != 0;
+    const int plane_bytes = av_get_bytes_per_sample(fmt) * f->nb_samples * (planar ? 1 : channels);
+    std::vector<uint8_t> out;
+    for (int i = 0; i < (planar ? channels : 1); ++i)
+        out.insert(out.end(), f->extended_data[i], f->extended_data[i] + plane_bytes);
+    return out;
+}
+
+// Audio frames carry their own buffers: held past their decoder (as a worker's cache and the frames it
+// handed out are), they keep every sample while other decoders reuse what memory was given back; every
+// plane starts aligned for SIMD code.
+TEST(Instance, AudioFramesOutliveTheirDecoderIntact) {
+    FD_REQUIRE_MEDIA();
+    const struct {
+        const char* file;
+        int stream;
+    } cases[] = {{"tone.aac", 0}, {"no_xing.mp3", 0}, {"tone.wav", 0}, {"clip.mov", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = media(c.file);
+        zx::mempool::collection(0);  // no idle memory of earlier cases: the next decoder reuses only ours
+        std::vector<std::shared_ptr<AVFrame>> held;
+        std::vector<std::vector<uint8_t>> expected;
+        {
+            Instance inst;
+            ASSERT_TRUE(inst.open(path.c_str(), c.stream));
+            Scratch s;
+            while (inst.get_frame(s.pkt, s.frame) == 0) {
+                for (int i = 0; i < AV_NUM_DATA_POINTERS && s.frame->data[i] != nullptr; ++i)
+                    EXPECT_EQ(reinterpret_cast<uintptr_t>(s.frame->data[i]) % 64, 0u) << "plane " << i;
+                held.emplace_back(av_frame_clone(s.frame), [](AVFrame* f) { av_frame_free(&f); });
+                expected.push_back(samples_of(s.frame));
+            }
+        }
+        ASSERT_GT(held.size(), 10u);
+        // Every other frame goes: the rest share their memory with frames already released.
+        const int64_t later = held[held.size() / 3]->pts;
+        for (size_t i = 0; i < held.size(); i += 2)
+            held[i].reset();
+        {
+            // From a later start, so that its samples differ from ours wherever it writes.
+            Instance again;
+            ASSERT_TRUE(again.open(path.c_str(), c.stream));
+            ASSERT_TRUE(again.seek(later, true));
+            EXPECT_GT(decode_all(again).frames, 0);
+        }
+        for (size_t i = 1; i < held.size(); i += 2)
+            EXPECT_EQ(samples_of(held[i].get()), expected[i]) << "frame " << i;
+    }
 }
 
 // Jitter: synthetic frames with and without timestamps.

@@ -21,8 +21,9 @@ struct HWContextRecord {
     void* opaque = nullptr;  // the context's previous opaque pointer
 };
 
+// Only video contexts get a record; the opaque pointer of any other belongs to its user.
 HWContextRecord* record_of(const AVCodecContext* ctx) {
-    if (ctx == nullptr || ctx->opaque == nullptr) return nullptr;
+    if (ctx == nullptr || ctx->codec_type != AVMEDIA_TYPE_VIDEO || ctx->opaque == nullptr) return nullptr;
     auto* r = static_cast<HWContextRecord*>(ctx->opaque);
     return r->magic == kRecordMagic ? r : nullptr;
 }

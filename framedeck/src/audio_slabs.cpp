@@ -1,0 +1,72 @@
+#include "audio_slabs.h"
+
+#include <cstdint>
+
+#include "zx_frame_pool.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/buffer.h>
+#include <libavutil/samplefmt.h>
+}
+
+namespace ff {
+
+namespace {
+
+void release_slab(void*, uint8_t* data) {
+    zx::mempool::free(data);
+}
+
+}  // namespace
+
+AudioSlabs::~AudioSlabs() {
+    av_buffer_unref(&slab_);
+}
+
+AVBufferRef* AudioSlabs::take(size_t bytes, unsigned char** block) {
+    if (slab_ == nullptr || stride_ != bytes || used_ == count_) {
+        av_buffer_unref(&slab_);
+        const size_t count = bytes < kSlabBytes ? kSlabBytes / bytes : 1;
+        if (bytes * count > UINT32_MAX) return nullptr;
+        const auto size = static_cast<uint32_t>(bytes * count);
+        auto* memory = static_cast<uint8_t*>(zx::mempool::malloc(size, 64));
+        if (memory == nullptr) return nullptr;
+        slab_ = av_buffer_create(memory, size, release_slab, nullptr, 0);
+        if (slab_ == nullptr) {
+            zx::mempool::free(memory);
+            return nullptr;
+        }
+        stride_ = bytes;
+        used_ = 0;
+        count_ = count;
+    }
+    AVBufferRef* ref = av_buffer_ref(slab_);
+    if (ref == nullptr) return nullptr;
+    *block = slab_->data + stride_ * used_++;
+    return ref;
+}
+
+int AudioSlabs::get_buffer2(AVCodecContext* ctx, AVFrame* frame, int flags) {
+    auto* self = static_cast<AudioSlabs*>(ctx->opaque);
+    const auto fmt = static_cast<AVSampleFormat>(frame->format);
+    const int channels = frame->ch_layout.nb_channels;
+    const int planes = av_sample_fmt_is_planar(fmt) ? channels : 1;
+    int linesize = 0;
+    if (self == nullptr || frame->nb_samples <= 0 || channels <= 0 || planes > AV_NUM_DATA_POINTERS ||
+        av_samples_get_buffer_size(&linesize, channels, frame->nb_samples, fmt, 0) < 0)
+        return avcodec_default_get_buffer2(ctx, frame, flags);
+    // The same per-plane slack as FFmpeg's own pool, each plane starting 64-byte aligned.
+    const int64_t stride = (int64_t{linesize} + 16 + 63) / 64 * 64;
+    if (stride * planes > INT32_MAX) return avcodec_default_get_buffer2(ctx, frame, flags);
+    unsigned char* block = nullptr;
+    frame->buf[0] = self->take(static_cast<size_t>(stride * planes), &block);
+    if (frame->buf[0] == nullptr) return AVERROR(ENOMEM);
+    for (int i = 0; i < planes; ++i)
+        frame->data[i] = block + stride * i;
+    frame->linesize[0] = linesize;
+    frame->extended_data = frame->data;
+    return 0;
+}
+
+}  // namespace ff
