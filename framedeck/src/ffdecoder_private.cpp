@@ -258,11 +258,10 @@ FFDecoderPrivate::RunStart FFDecoderPrivate::start_run(int64_t target, std::atom
 }
 
 bool FFDecoderPrivate::feed_frame(const AVFrame& f, const RequireAudioFrame& req) {
-    if (!fits_stream(f)) return true;
-    const int skip = static_cast<int>(std::min<int64_t>(pending_skip, f.nb_samples));
-    pending_skip -= skip;
+    const int skip = static_cast<int>(std::min<int64_t>(pending_skip, std::max(f.nb_samples, 0)));
+    pending_skip -= skip;  // a frame that does not fit takes its share of the skip with it
     const int count = f.nb_samples - skip;
-    if (count <= 0) return true;
+    if (!fits_stream(f) || count <= 0) return true;
     if (skip == 0) return resample_samples(f.extended_data, count, req);
     // Start each plane `skip` samples in.
     const auto fmt = static_cast<AVSampleFormat>(f.format);
