@@ -215,53 +215,7 @@ std::shared_ptr<AFrameCtx> FFDecoder::deliver_audio(const RequireAudioFrame& req
     FFDecoderPrivate* d = d_;
     d->last_range = range;
     if (d->filter == nullptr) return d->deliver_resampled(req, range, target, cancel);
-
-    // The filter takes this range's samples at the stream's rate, so they are cut from a FIFO. Fill it: a
-    // broken run starts with the frame at its target (even for an empty range, so that the run's next range
-    // continues from the right place), then frame after frame.
-    const StreamCtx* s = d->stream;
-    int64_t drain = d->pending_skip;
-    d->pending_skip = 0;
-    bool more = true;
-    if (target >= 0) {
-        FFDecoderPrivate::RunStart start = d->start_run(target, cancel);
-        more = start.frame != nullptr;
-        if (start.silence > 0) {
-            AVFramePtr quiet = create_avframe_with(s->channels, s->sample_rate, s->sample_fmt,
-                                                   static_cast<int>(start.silence));
-            if (quiet) d->write_to_fifo(quiet);
-        }
-        // A first frame that cannot be written takes its drain with it.
-        if (start.frame) drain = d->write_to_fifo(start.frame) ? start.drain : 0;
-    }
-    while (more && av_audio_fifo_size(d->fifo) < drain + needed) {
-        AVFramePtr f = d->get_next_frame(cancel, false);
-        if (!f) break;
-        d->write_to_fifo(f);
-    }
-    av_audio_fifo_drain(d->fifo, static_cast<int>(std::min<int64_t>(drain, av_audio_fifo_size(d->fifo))));
-    if (needed > 0) {
-        // The filter keeps a reference to what it is fed, so this frame must be its own.
-        AVFramePtr in =
-            create_avframe_with(s->channels, s->sample_rate, s->sample_fmt, static_cast<int>(needed));
-        if (!in) return nullptr;
-        const int n = av_audio_fifo_read(d->fifo, reinterpret_cast<void**>(in->extended_data),
-                                         static_cast<int>(needed));
-        if (n < 0) {
-            TOLK_LOG(d->name, tolk::TOLK_ERROR, "\"audio io read failed: %s\"\n", ffmpeg_error(n));
-            return nullptr;
-        }
-        in->nb_samples = n;
-        if (n > 0) {
-            const int r = excute_filting(d->filter, in);
-            if (r < 0) {
-                TOLK_LOG(d->name, tolk::TOLK_ERROR, "\"excute filter failed: %s\"\n", ffmpeg_error(r));
-                return nullptr;
-            }
-        }
-        if (in->nb_samples > 0 && !d->resample_into_output(in.get(), req)) return nullptr;
-    }
-    return d->take_output(req, INT64_MAX, range);
+    return d->deliver_filtered(req, range, target, needed, cancel);
 }
 
 }  // namespace ff

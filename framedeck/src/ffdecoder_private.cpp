@@ -242,12 +242,14 @@ FFDecoderPrivate::RunStart FFDecoderPrivate::start_run(int64_t target, std::atom
                  "nb_silence=%lld\"\n",
                  static_cast<long long>(target), static_cast<long long>(f->pts),
                  static_cast<long long>(start.drain));
-        start.silence = -start.drain;
-        if (start.silence > kMaxSilence) {
+        int64_t silence = -start.drain;
+        if (silence > kMaxSilence) {
             TOLK_LOG(name, tolk::TOLK_ERROR, "\"***Warnning***: nb_drain=%d is too bigger, limit to %d\"\n",
-                     static_cast<int>(start.silence), static_cast<int>(kMaxSilence));
-            start.silence = kMaxSilence;
+                     static_cast<int>(silence), static_cast<int>(kMaxSilence));
+            silence = kMaxSilence;
         }
+        start.silence = create_avframe_with(stream->channels, stream->sample_rate, stream->sample_fmt,
+                                            static_cast<int>(silence));
         start.drain = 0;
     } else if (start.drain > 0) {
         TOLK_LOG(name, tolk::TOLK_DEBUG, "\"seek: target=%lld, f->pts=%lld, nb_drain=%lld\"\n",
@@ -282,11 +284,7 @@ std::shared_ptr<AFrameCtx> FFDecoderPrivate::deliver_resampled(const RequireAudi
     if (target >= 0) {
         RunStart start = start_run(target, cancel);
         more = start.frame != nullptr;
-        if (start.silence > 0) {
-            AVFramePtr quiet = create_avframe_with(stream->channels, stream->sample_rate, stream->sample_fmt,
-                                                   static_cast<int>(start.silence));
-            if (quiet && !resample_samples(quiet->extended_data, quiet->nb_samples, req)) return nullptr;
-        }
+        if (start.silence && !feed_frame(*start.silence, req)) return nullptr;
         pending_skip = start.drain;
         if (start.frame && !feed_frame(*start.frame, req)) return nullptr;
     }
@@ -312,6 +310,52 @@ std::shared_ptr<AFrameCtx> FFDecoderPrivate::deliver_resampled(const RequireAudi
         if (!feed_frame(*f, req)) return nullptr;
     }
     return take_output(req, out_needed, range);
+}
+
+std::shared_ptr<AFrameCtx> FFDecoderPrivate::deliver_filtered(const RequireAudioFrame& req,
+                                                              const Range& range, int64_t target,
+                                                              int64_t needed, std::atomic<bool>* cancel) {
+    // The filter takes this range's samples at the stream's rate, so they are cut from a FIFO. Fill it: a
+    // broken run starts with the frame at its target (even for an empty range, so that the run's next range
+    // continues from the right place), then frame after frame.
+    int64_t drain = pending_skip;
+    pending_skip = 0;
+    bool more = true;
+    if (target >= 0) {
+        RunStart start = start_run(target, cancel);
+        more = start.frame != nullptr;
+        if (start.silence) write_to_fifo(start.silence);
+        // A first frame that cannot be written takes its drain with it.
+        if (start.frame) drain = write_to_fifo(start.frame) ? start.drain : 0;
+    }
+    while (more && av_audio_fifo_size(fifo) < drain + needed) {
+        AVFramePtr f = get_next_frame(cancel, false);
+        if (!f) break;
+        write_to_fifo(f);
+    }
+    av_audio_fifo_drain(fifo, static_cast<int>(std::min<int64_t>(drain, av_audio_fifo_size(fifo))));
+    if (needed > 0) {
+        // The filter keeps a reference to what it is fed, so this frame must be its own.
+        AVFramePtr in = create_avframe_with(stream->channels, stream->sample_rate, stream->sample_fmt,
+                                            static_cast<int>(needed));
+        if (!in) return nullptr;
+        const int n =
+            av_audio_fifo_read(fifo, reinterpret_cast<void**>(in->extended_data), static_cast<int>(needed));
+        if (n < 0) {
+            TOLK_LOG(name, tolk::TOLK_ERROR, "\"audio io read failed: %s\"\n", ffmpeg_error(n));
+            return nullptr;
+        }
+        in->nb_samples = n;
+        if (n > 0) {
+            const int r = excute_filting(filter, in);
+            if (r < 0) {
+                TOLK_LOG(name, tolk::TOLK_ERROR, "\"excute filter failed: %s\"\n", ffmpeg_error(r));
+                return nullptr;
+            }
+        }
+        if (in->nb_samples > 0 && !resample_into_output(in.get(), req)) return nullptr;
+    }
+    return take_output(req, INT64_MAX, range);
 }
 
 bool FFDecoderPrivate::ensure_resampler(const RequireAudioFrame& req, int in_channels, int in_rate,

@@ -47,19 +47,23 @@ class FFDecoderPrivate {
     std::shared_ptr<VFrameCtx> convert_to_dst_frame(const AVFramePtr& frame, const RequireVideoFrame& req);
 
     // The first frame of a broken audio run, which starts at target (stream time base): the frame at or
-    // before target, the samples of it before target (`drain`), and the silence owed when the frame starts
-    // after target (`silence`, bounded). Empty frame when there is none.
+    // before target, the samples of it before target (`drain`), and a silent frame for the time owed when
+    // the frame starts after target (`silence`, bounded; empty when none is owed). Empty frame when there
+    // is none.
     struct RunStart {
+        AVFramePtr silence;
         AVFramePtr frame;
         int64_t drain = 0;
-        int64_t silence = 0;
     };
     RunStart start_run(int64_t target, std::atomic<bool>* cancel);
-    // The unfiltered road of an audio request: every sample of the run goes through the resampler in
-    // order, straight from the decoded frames (after leftovers of the FIFO), until the output holds the
-    // range's samples at the requested rate. target >= 0 starts a broken run there.
+    // The two roads of an audio request for range (target >= 0 starts a broken run there). Unfiltered,
+    // every sample of the run goes through the resampler in order, straight from the decoded frames (after
+    // leftovers of the FIFO), until the output holds the range's samples at the requested rate. Filtered,
+    // the range's `needed` samples at the stream's rate are cut from the FIFO and fed to the filter.
     std::shared_ptr<AFrameCtx> deliver_resampled(const RequireAudioFrame& req, const Range& range,
                                                  int64_t target, std::atomic<bool>* cancel);
+    std::shared_ptr<AFrameCtx> deliver_filtered(const RequireAudioFrame& req, const Range& range,
+                                                int64_t target, int64_t needed, std::atomic<bool>* cancel);
 
     // Audio steps (mutex held). write_to_fifo checks the frame against the FIFO's format, channels and
     // rate and skips a mismatching one with one log line.
