@@ -1,7 +1,5 @@
 #include "ffdecoder.h"
 
-#include <algorithm>
-
 #include "ff_tools.h"
 #include "ffdec_task.h"
 #include "ffdecoder_private.h"
@@ -10,7 +8,6 @@
 extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/avutil.h>
-#include <libavutil/mathematics.h>
 }
 
 namespace ff {
