@@ -14,8 +14,9 @@ namespace ff {
 
 namespace {
 
-void release_slab(void*, uint8_t* data) {
-    zx::mempool::free(data);
+// The slab's buffer starts at the first aligned byte of the pool block; opaque is the block itself.
+void release_slab(void* block, uint8_t*) {
+    zx::mempool::free(block);
 }
 
 }  // namespace
@@ -27,12 +28,14 @@ AudioSlabs::~AudioSlabs() {
 AVBufferRef* AudioSlabs::take(size_t bytes, unsigned char** block) {
     if (slab_ == nullptr || stride_ != bytes || used_ == count_) {
         av_buffer_unref(&slab_);
-        const size_t count = bytes < kSlabBytes ? kSlabBytes / bytes : 1;
-        if (bytes * count > UINT32_MAX) return nullptr;
-        const auto size = static_cast<uint32_t>(bytes * count);
-        auto* memory = static_cast<uint8_t*>(zx::mempool::malloc(size, 64));
+        const size_t request = slab_request(bytes);
+        if (request > UINT32_MAX) return nullptr;
+        void* memory = zx::mempool::malloc(static_cast<uint32_t>(request), kAlignment);
         if (memory == nullptr) return nullptr;
-        slab_ = av_buffer_create(memory, size, release_slab, nullptr, 0);
+        const auto address = reinterpret_cast<uintptr_t>(memory);
+        auto* start = reinterpret_cast<uint8_t*>((address + kAlignment - 1) / kAlignment * kAlignment);
+        const size_t count = (request - (kAlignment - 1)) / bytes;
+        slab_ = av_buffer_create(start, bytes * count, release_slab, memory, 0);
         if (slab_ == nullptr) {
             zx::mempool::free(memory);
             return nullptr;
@@ -56,8 +59,9 @@ int AudioSlabs::get_buffer2(AVCodecContext* ctx, AVFrame* frame, int flags) {
     if (self == nullptr || frame->nb_samples <= 0 || channels <= 0 || planes > AV_NUM_DATA_POINTERS ||
         av_samples_get_buffer_size(&linesize, channels, frame->nb_samples, fmt, 0) < 0)
         return avcodec_default_get_buffer2(ctx, frame, flags);
-    // The same per-plane slack as FFmpeg's own pool, each plane starting 64-byte aligned.
-    const int64_t stride = (int64_t{linesize} + 16 + 63) / 64 * 64;
+    // The same per-plane slack as FFmpeg's own pool, each plane starting aligned.
+    constexpr auto kAlign = static_cast<int64_t>(kAlignment);
+    const int64_t stride = (int64_t{linesize} + 16 + kAlign - 1) / kAlign * kAlign;
     if (stride * planes > INT32_MAX) return avcodec_default_get_buffer2(ctx, frame, flags);
     unsigned char* block = nullptr;
     frame->buf[0] = self->take(static_cast<size_t>(stride * planes), &block);

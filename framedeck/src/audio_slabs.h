@@ -33,10 +33,17 @@ class AudioSlabs {
     // Most bytes of one slab: kept under the system allocator's threshold for separately mapped blocks, so
     // that a collected slab's memory is reused rather than mapped afresh.
     static constexpr size_t kSlabBytes = 96 * 1024;
+    static constexpr size_t kAlignment = 64;
+
+    // Bytes asked of the buffer pool for a slab of blocks of block_bytes: room for the blocks and for
+    // aligning them, since a block the pool hands out again keeps the alignment it was first made with.
+    static constexpr size_t slab_request(size_t block_bytes) {
+        return block_bytes * (block_bytes < kSlabBytes ? kSlabBytes / block_bytes : 1) + kAlignment - 1;
+    }
 
   private:
-    // A new reference to the slab that lends the next block of `bytes` (a multiple of 64) and that block,
-    // 64-byte aligned, in *block; null when out of memory.
+    // A new reference to the slab that lends the next block of `bytes` (a multiple of kAlignment) and that
+    // block, kAlignment-aligned, in *block; null when out of memory.
     AVBufferRef* take(size_t bytes, unsigned char** block);
 
     AVBufferRef* slab_ = nullptr;  // the slab lending blocks now; this reference is the allocator's

@@ -211,7 +211,12 @@ std::shared_ptr<AFrameCtx> FFDecoder::deliver_audio(const RequireAudioFrame& req
                                                     std::atomic<bool>* cancel) {
     FFDecoderPrivate* d = d_;
     d->last_range = range;
-    if (d->filter == nullptr) return d->deliver_resampled(req, range, target, cancel);
+    // The run's count at the requested rate moves on whichever road serves the range, so that a filter set
+    // or taken off mid-run leaves the next range its own length.
+    const int64_t out_total = time_to_timestamp(range.end - d->run_base, Rational{1, req.sample_rate});
+    const int64_t out_needed = out_total - d->out_run_samples;
+    d->out_run_samples = out_total;
+    if (d->filter == nullptr) return d->deliver_resampled(req, range, target, out_needed, cancel);
     return d->deliver_filtered(req, range, target, needed, cancel);
 }
 

@@ -279,6 +279,7 @@ bool FFDecoderPrivate::feed_frame(const AVFrame& f, const RequireAudioFrame& req
 
 std::shared_ptr<AFrameCtx> FFDecoderPrivate::deliver_resampled(const RequireAudioFrame& req,
                                                                const Range& range, int64_t target,
+                                                               int64_t out_needed,
                                                                std::atomic<bool>* cancel) {
     bool more = true;
     if (target >= 0) {
@@ -288,11 +289,8 @@ std::shared_ptr<AFrameCtx> FFDecoderPrivate::deliver_resampled(const RequireAudi
         pending_skip = start.drain;
         if (start.frame && !feed_frame(*start.frame, req)) return nullptr;
     }
-    // Exactly the requested rate's samples between the run's ends: the resampler holds back its filter
-    // delay, so it is topped up with the following input (consumed in order, so the run stays gapless).
-    const int64_t out_total = time_to_timestamp(range.end - run_base, Rational{1, req.sample_rate});
-    const int64_t out_needed = out_total - out_run_samples;
-    out_run_samples = out_total;
+    // Exactly out_needed samples: the resampler holds back its filter delay, so it is topped up with the
+    // following input (consumed in order, so the run stays gapless).
     while (more && out_needed > 0 && (ofifo == nullptr || av_audio_fifo_size(ofifo) < out_needed)) {
         // Samples a filtered request decoded but did not take come first.
         const int left = av_audio_fifo_size(fifo);
@@ -335,9 +333,10 @@ std::shared_ptr<AFrameCtx> FFDecoderPrivate::deliver_filtered(const RequireAudio
     }
     av_audio_fifo_drain(fifo, static_cast<int>(std::min<int64_t>(drain, av_audio_fifo_size(fifo))));
     if (needed > 0) {
-        // The filter keeps a reference to what it is fed, so this frame must be its own.
-        AVFramePtr in = create_avframe_with(stream->channels, stream->sample_rate, stream->sample_fmt,
-                                            static_cast<int>(needed));
+        // The filter keeps a reference to what it is fed, so this frame must be its own; the FIFO writes
+        // every sample it hands over.
+        AVFramePtr in = create_avframe_unfilled(stream->channels, stream->sample_rate, stream->sample_fmt,
+                                                static_cast<int>(needed));
         if (!in) return nullptr;
         const int n =
             av_audio_fifo_read(fifo, reinterpret_cast<void**>(in->extended_data), static_cast<int>(needed));
@@ -460,7 +459,11 @@ int excute_filting(AVFilterMgr* filter, AVFramePtr& frame) {
     return 0;
 }
 
-AVFramePtr create_avframe_with(int channels, int rate, int format, int count) {
+namespace {
+
+enum class Fill { kZeros, kNone };
+
+AVFramePtr make_sample_frame(int channels, int rate, int format, int count, Fill fill) {
     AVFramePtr f = make_shared_frame();
     if (!f) return nullptr;
     av_channel_layout_default(&f->ch_layout, channels);
@@ -469,14 +472,11 @@ AVFramePtr create_avframe_with(int channels, int rate, int format, int count) {
     f->nb_samples = count;
     if (count >= 1) {
         if (av_frame_get_buffer(f.get(), 1) < 0) return nullptr;
-        av_samples_set_silence(f->extended_data, 0, count, channels, static_cast<AVSampleFormat>(format));
+        if (fill == Fill::kZeros)
+            av_samples_set_silence(f->extended_data, 0, count, channels, static_cast<AVSampleFormat>(format));
     }
     return f;
 }
-
-namespace {
-
-enum class Fill { kZeros, kNone };
 
 std::shared_ptr<AFrameCtx> make_audio_record(const RequireAudioFrame& req, int count, Fill fill) {
     const int fmt = samplefmt_to_avsamplefmt(req.fmt);
@@ -508,6 +508,14 @@ std::shared_ptr<AFrameCtx> make_audio_record(const RequireAudioFrame& req, int c
 }
 
 }  // namespace
+
+AVFramePtr create_avframe_with(int channels, int rate, int format, int count) {
+    return make_sample_frame(channels, rate, format, count, Fill::kZeros);
+}
+
+AVFramePtr create_avframe_unfilled(int channels, int rate, int format, int count) {
+    return make_sample_frame(channels, rate, format, count, Fill::kNone);
+}
 
 std::shared_ptr<AFrameCtx> create_audioframe_ctx(const RequireAudioFrame& req, int count) {
     return make_audio_record(req, count, Fill::kZeros);

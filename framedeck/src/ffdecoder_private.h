@@ -58,10 +58,12 @@ class FFDecoderPrivate {
     RunStart start_run(int64_t target, std::atomic<bool>* cancel);
     // The two roads of an audio request for range (target >= 0 starts a broken run there). Unfiltered,
     // every sample of the run goes through the resampler in order, straight from the decoded frames (after
-    // leftovers of the FIFO), until the output holds the range's samples at the requested rate. Filtered,
-    // the range's `needed` samples at the stream's rate are cut from the FIFO and fed to the filter.
+    // leftovers of the FIFO), until the output holds the range's `out_needed` samples at the requested rate.
+    // Filtered, the range's `needed` samples at the stream's rate are cut from the FIFO and fed to the
+    // filter.
     std::shared_ptr<AFrameCtx> deliver_resampled(const RequireAudioFrame& req, const Range& range,
-                                                 int64_t target, std::atomic<bool>* cancel);
+                                                 int64_t target, int64_t out_needed,
+                                                 std::atomic<bool>* cancel);
     std::shared_ptr<AFrameCtx> deliver_filtered(const RequireAudioFrame& req, const Range& range,
                                                 int64_t target, int64_t needed, std::atomic<bool>* cancel);
 
@@ -129,6 +131,8 @@ int excute_filting(AVFilterMgr* filter, AVFramePtr& frame);
 
 // A silent frame of count samples (no buffer when count < 1).
 AVFramePtr create_avframe_with(int channels, int rate, int format, int count);
+// The same frame left unfilled, for a caller that writes every sample it uses.
+AVFramePtr create_avframe_unfilled(int channels, int rate, int format, int count);
 
 // A zero-filled sample record of count samples in req's format, channels and rate.
 std::shared_ptr<AFrameCtx> create_audioframe_ctx(const RequireAudioFrame& req, int count);

@@ -2,9 +2,11 @@
 // timestamp repair of its jitter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "audio_slabs.h"
 #include "ffdec_instance.h"
 #include "frame_jitter.h"
 #include "media_fixture.h"
@@ -267,6 +269,46 @@ TEST(Instance, AudioFramesOutliveTheirDecoderIntact) {
         for (size_t i = 1; i < held.size(); i += 2)
             EXPECT_EQ(samples_of(held[i].get()), expected[i]) << "frame " << i;
     }
+}
+
+// The buffer pool hands a block out again with the alignment it was first made with; slabs made from blocks
+// that were only 16-byte aligned must still give every plane the alignment SIMD code needs.
+TEST(Instance, AudioPlanesStayAlignedOnReusedPoolBlocks) {
+    FD_REQUIRE_MEDIA();
+    const std::string path = media("tone.aac");
+    // The block size of the stream's frames, as the slabs lay them out: planes of linesize plus slack.
+    size_t block = 0;
+    {
+        Instance probe;
+        ASSERT_TRUE(probe.open(path.c_str(), 0));
+        Scratch s;
+        ASSERT_EQ(probe.get_frame(s.pkt, s.frame), 0);
+        ASSERT_TRUE(av_sample_fmt_is_planar(static_cast<AVSampleFormat>(s.frame->format)));
+        block =
+            (static_cast<size_t>(s.frame->linesize[0]) + 16 + 63) / 64 * 64 * s.frame->ch_layout.nb_channels;
+    }
+    zx::mempool::collection(0);
+    const auto request = static_cast<uint32_t>(AudioSlabs::slab_request(block));
+    std::vector<void*> seeds;
+    for (int i = 0; i < 16; ++i)
+        seeds.push_back(zx::mempool::malloc(request, 16));
+    const bool any_misaligned = std::any_of(seeds.begin(), seeds.end(), [](void* p) {
+        return !zx::mempool::is_alignment(p, AudioSlabs::kAlignment);
+    });
+    for (void* p : seeds)
+        zx::mempool::free(p);
+    if (!any_misaligned) GTEST_SKIP() << "the system allocator aligned every seed block to 64 bytes";
+    Instance inst;
+    ASSERT_TRUE(inst.open(path.c_str(), 0));
+    Scratch s;
+    int frames = 0;
+    while (inst.get_frame(s.pkt, s.frame) == 0) {
+        ++frames;
+        for (int i = 0; i < s.frame->ch_layout.nb_channels; ++i)
+            ASSERT_TRUE(zx::mempool::is_alignment(s.frame->data[i], AudioSlabs::kAlignment))
+                << "frame " << frames << ", plane " << i;
+    }
+    EXPECT_GT(frames, 16);
 }
 
 // Jitter: synthetic frames with and without timestamps.

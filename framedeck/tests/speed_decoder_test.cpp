@@ -319,6 +319,42 @@ TEST(SpeedDecoderAudio, BackToSpeedOneClosesTheTempoFilterAndCountsExactly) {
     }
 }
 
+// A filter set on and taken off in the middle of a run: the ranges stay contiguous, and each one still
+// holds its own samples, before, during and after.
+TEST(SpeedDecoderAudio, FiltersChangedMidRunKeepEachRangeItsLength) {
+    ASYNC_REQUIRE_MEDIA();
+    const ff::StreamCtx* audio = AsyncMedia::stream(AsyncMedia::instance().tone(), ff::kStreamAudio);
+    ASSERT_NE(audio, nullptr);
+    ff::FFDecoder2 dec;
+    ASSERT_TRUE(dec.open(audio));
+    testing::internal::CaptureStderr();
+    const struct {
+        const char* filters;  // set before the phase's ranges; null keeps the current ones
+        bool exact;           // the unfiltered road delivers exactly 882 samples per 20 ms range
+    } phases[] = {{nullptr, true}, {"volume=0.5", false}, {"", true}};
+    int range = 0;
+    for (const auto& phase : phases) {
+        SCOPED_TRACE(phase.filters ? phase.filters : "(unfiltered)");
+        if (phase.filters != nullptr) {
+            ASSERT_TRUE(dec.setFilters(phase.filters));
+        }
+        for (int i = 0; i < 5; ++i, ++range) {
+            ff::RequireAudioFrame req;
+            req.range = ff::Range{ff::Rational{range * 20, 1000}, ff::Rational{(range + 1) * 20, 1000}};
+            req.fmt = ff::kSampleS16;
+            req.sample_rate = AsyncMedia::kRate;
+            req.channels = 2;
+            auto block = dec.getAudioFrame(req);
+            ASSERT_TRUE(block) << "range " << range;
+            if (phase.exact)
+                EXPECT_EQ(block->nb_samples, 882) << "range " << range;
+            else
+                EXPECT_NEAR(block->nb_samples, 882, 64) << "range " << range;
+        }
+    }
+    testing::internal::GetCapturedStderr();
+}
+
 // A speed decoder answering asynchronously goes away while its background thread works.
 TEST(SpeedDecoderAsync, DestroyedWithRequestsInFlight) {
     ASYNC_REQUIRE_MEDIA();
