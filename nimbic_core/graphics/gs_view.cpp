@@ -51,19 +51,13 @@ void GsView::Detach() {
 }
 
 void GsView::SetScene(GsScene* scene) {
-    if (scene) {
-        scene->AddRef();
-        scene->MarkUsed();
-    }
+    HoldScene(scene);
     GsScene* old = scene;
     {
         NBMutexLocker lock(scene_mutex_);
         std::swap(old, scene_);
     }
-    if (old) {
-        old->UnmarkUsed();
-        old->Release();
-    }
+    DropScene(old);
 }
 
 GsScene* GsView::scene() {
