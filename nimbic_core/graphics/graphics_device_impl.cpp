@@ -27,11 +27,7 @@ bool GraphicsDeviceImpl::Start() {
     if (thread_) return false;
     Logger::default_logger()->Info("starting graphics render thread");
     stop_.store(false);
-    fps_in_effect_ = fps_.load();
-    frame_duration_ = kSecondNs / fps_in_effect_;
-    last_tick_ = 0;
-    elapsed_ = 0;
-    frames_ = 0;
+    ResetPacing(fps_.load());
     next_frame_.reset();
     thread_.reset(Thread::Create());
     // Hand-off owner thread -> render thread: the fields above are published by the thread's creation.
@@ -97,17 +93,21 @@ void GraphicsDeviceImpl::Run() {
     while (Loop()) {
         const uint32_t requested = fps_.load();
         if (requested != fps_in_effect_) {
-            fps_in_effect_ = requested;
             frame_start_ = clock_->NowNs();
-            last_tick_ = 0;
-            frame_duration_ = kSecondNs / fps_in_effect_;
-            elapsed_ = 0;
-            frames_ = 0;
+            ResetPacing(requested);
         }
         DoTask();
     }
     DoTask();
     UninitThreadContext();
+}
+
+void GraphicsDeviceImpl::ResetPacing(uint32_t fps) {
+    fps_in_effect_ = fps;
+    frame_duration_ = kSecondNs / fps;
+    last_tick_ = 0;
+    elapsed_ = 0;
+    frames_ = 0;
 }
 
 bool GraphicsDeviceImpl::Loop() {

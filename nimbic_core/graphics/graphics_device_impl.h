@@ -91,6 +91,9 @@ class GraphicsDeviceImpl : public GraphicsDevice, public Runable {
     void SleepToNextFrame();
 
   private:
+    // Paces frames at `fps` from a fresh count (render thread, or Start before the thread exists).
+    void ResetPacing(uint32_t fps);
+
     FrameClock* const clock_;
     std::unique_ptr<Thread> thread_;  // owner's thread only
     std::atomic<bool> stop_{false};

@@ -50,10 +50,7 @@ int ToOutputRawFormat(GsFormat format) {
 
 GsOutputRaw::GsOutputRaw(GsScene* scene, uint32_t width, uint32_t height, GsFormat format, GsDevice* device)
     : scene_(scene), format_(format) {
-    if (scene_) {
-        scene_->AddRef();
-        scene_->MarkUsed();
-    }
+    HoldScene(scene_);
     if (GraphicsDevice* engine = GsDevice::EngineDevice(device))
         engine_output_.reset(engine->CreateOutputRaw(scene_ ? scene_->impl() : nullptr, width, height));
 }
@@ -61,10 +58,7 @@ GsOutputRaw::GsOutputRaw(GsScene* scene, uint32_t width, uint32_t height, GsForm
 GsOutputRaw::~GsOutputRaw() {
     if (engine_output_) engine_output_->Detach();
     engine_output_.reset();
-    if (scene_) {
-        scene_->UnmarkUsed();
-        scene_->Release();
-    }
+    DropScene(scene_);
     adapter_.reset();
 }
 

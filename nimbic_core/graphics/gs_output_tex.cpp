@@ -28,10 +28,7 @@ GsOutputTex::GsOutputTex(GsScene* scene, uint32_t width, uint32_t height, GsDevi
 GsOutputTex::GsOutputTex(GsScene* scene, uint32_t width, uint32_t height, GsTexture::Format format,
                          GsDevice* device)
     : scene_(scene), format_(format) {
-    if (scene_) {
-        scene_->AddRef();
-        scene_->MarkUsed();
-    }
+    HoldScene(scene_);
     if (GraphicsDevice* engine = GsDevice::EngineDevice(device))
         engine_output_.reset(engine->CreateOutputTexture(scene_ ? scene_->impl() : nullptr, width, height));
 }
@@ -39,10 +36,7 @@ GsOutputTex::GsOutputTex(GsScene* scene, uint32_t width, uint32_t height, GsText
 GsOutputTex::~GsOutputTex() {
     if (engine_output_) engine_output_->Detach();
     engine_output_.reset();
-    if (scene_) {
-        scene_->UnmarkUsed();
-        scene_->Release();
-    }
+    DropScene(scene_);
     adapter_.reset();
     Logger::default_logger()->Debug("~GsOutputTex END");
 }

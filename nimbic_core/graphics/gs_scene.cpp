@@ -96,3 +96,15 @@ void GsScene::Draw() {
         if (item->visible()) item->Draw();
     }
 }
+
+void HoldScene(GsScene* scene) {
+    if (!scene) return;
+    scene->AddRef();
+    scene->MarkUsed();
+}
+
+void DropScene(GsScene* scene) {
+    if (!scene) return;
+    scene->UnmarkUsed();
+    scene->Release();
+}

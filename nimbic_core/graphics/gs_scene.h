@@ -58,3 +58,8 @@ class GsScene : public RefCountInterface {
     std::unique_ptr<GsSceneOnDraw> on_draw_;
     std::atomic<bool> attached_{false};
 };
+
+// How a view or output holds the scene it shows: a reference, then a use (MarkUsed); DropScene gives
+// them back in reverse order. Both do nothing for null.
+void HoldScene(GsScene* scene);
+void DropScene(GsScene* scene);

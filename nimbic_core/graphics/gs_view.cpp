@@ -31,15 +31,8 @@ GsView::~GsView() {
     // A frame step must never reach a view being deleted: unregister (waiting for a running draw) first.
     Detach();
     engine_view_.reset();
-    GsScene* scene = nullptr;
-    {
-        NBMutexLocker lock(scene_mutex_);
-        std::swap(scene, scene_);
-    }
-    if (scene) {
-        scene->UnmarkUsed();
-        scene->Release();
-    }
+    // Not virtual here: a subclass is already gone.
+    GsView::SetScene(nullptr);
 }
 
 void GsView::Attch() {
@@ -58,19 +51,13 @@ void GsView::Detach() {
 }
 
 void GsView::SetScene(GsScene* scene) {
-    if (scene) {
-        scene->AddRef();
-        scene->MarkUsed();
-    }
+    HoldScene(scene);
     GsScene* old = scene;
     {
         NBMutexLocker lock(scene_mutex_);
         std::swap(old, scene_);
     }
-    if (old) {
-        old->UnmarkUsed();
-        old->Release();
-    }
+    DropScene(old);
 }
 
 GsScene* GsView::scene() {

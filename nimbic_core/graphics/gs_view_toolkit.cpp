@@ -12,13 +12,8 @@
 namespace {
 
 // The hook lock and the hook it guards; made when the library is loaded and kept for the process.
-Mutex& HookMutex() {
-    static Mutex* mutex = new Mutex();
-    return *mutex;
-}
-
-Mutex& g_hook_mutex = HookMutex();
-GsDrawFunction g_hook = nullptr;  // guarded by HookMutex()
+Mutex& g_hook_mutex = *new Mutex();
+GsDrawFunction g_hook = nullptr;  // guarded by g_hook_mutex
 
 }  // namespace
 
