@@ -11,6 +11,7 @@
 #include "graphics/opengl/check_gl_error.h"
 #include "graphics/opengl/gl_api.h"
 #include "graphics/opengl/gl_context_binding.h"
+#include "graphics/opengl/gl_fitted_size.h"
 #include "graphics/opengl/graphics_constant_buffer_gl.h"
 #include "graphics/opengl/graphics_context_gl.h"
 #include "graphics/opengl/graphics_pack_buffer_gl.h"
@@ -72,17 +73,6 @@ int Planes(GraphicsOutputRaw::OutputRawFormat format, const PlaneInfo** planes) 
 bool IsYuv(GraphicsOutputRaw::OutputRawFormat format) {
     return format == GraphicsOutputRaw::OUTPUT_RAW_FORMAT_I420 ||
            format == GraphicsOutputRaw::OUTPUT_RAW_FORMAT_NV12;
-}
-
-// The scene picture fitted into the output: letterboxed or pillarboxed, centred, no rounding.
-internal_vec2 FittedSize(unsigned scene_width, unsigned scene_height, unsigned width, unsigned height) {
-    if (scene_width == width && scene_height == height) {
-        return {static_cast<float>(width), static_cast<float>(height)};
-    }
-    const float a = static_cast<float>(scene_width) / static_cast<float>(scene_height);
-    const float b = static_cast<float>(width) / static_cast<float>(height);
-    if (a > b) return {static_cast<float>(width), static_cast<float>(width) / a};
-    return {static_cast<float>(height) * a, static_cast<float>(height)};
 }
 
 }  // namespace
