@@ -49,14 +49,19 @@ void GraphicsContextGL::SetViewPort(unsigned x, unsigned y, unsigned width, unsi
 }
 
 void GraphicsContextGL::BuildShader() {
+    for (int row = 0; row < kGlslSrcRows; ++row)
+        CompileShader(glsl_src[row * 3], glsl_src[row * 3 + 1], glsl_src[row * 3 + 2]);
+}
+
+bool GraphicsContextGL::CompileShader(const char* name, const char* vertex_source,
+                                      const char* fragment_source) {
     const std::string prefix = kShaderPrefix;
-    for (int row = 0; row < kGlslSrcRows; ++row) {
-        const char* name = glsl_src[row * 3];
-        const std::string vertex = prefix + glsl_src[row * 3 + 1];
-        const std::string fragment = prefix + glsl_src[row * 3 + 2];
-        auto shader = std::make_unique<GraphicsShaderGL>(name);
-        if (shader->Init(vertex.c_str(), fragment.c_str())) AddShader(name, shader.release());
-    }
+    const std::string vertex = prefix + vertex_source;
+    const std::string fragment = prefix + fragment_source;
+    auto shader = std::make_unique<GraphicsShaderGL>(name);
+    if (!shader->Init(vertex.c_str(), fragment.c_str())) return false;
+    AddShader(name, shader.release());
+    return true;
 }
 
 void GraphicsContextGL::BuildVertexAttrBuffer() {
