@@ -110,6 +110,7 @@ void GraphicsOutputRawGL::Attach(OutputRawCallback* callback, bool direct) {
             if (!pack_buffers_[k]->Init()) pack_buffers_[k].reset();
         }
         if (IsYuv(format)) {
+            ColorVectors(context()->matrix_limit(), color_vectors_);
             color_buffer_ = std::make_unique<GraphicsConstantBufferGL>(context(), 32u);
             if (!color_buffer_->Init()) color_buffer_.reset();
         }
@@ -155,8 +156,6 @@ void GraphicsOutputRawGL::ConvertFormat(GraphicsTextureGL* scene_texture, Output
     internal_vec2 fitted{static_cast<float>(width()), static_cast<float>(height())};
     if (scene_texture)
         fitted = FittedSize(scene_texture->width(), scene_texture->height(), width(), height());
-    float vectors[12];
-    ColorVectors(context()->matrix_limit(), vectors);
 
     // The planes replace their contents: no blending whatever the state the last draw left.
     glDisable(GL_BLEND);
@@ -178,7 +177,7 @@ void GraphicsOutputRawGL::ConvertFormat(GraphicsTextureGL* scene_texture, Output
                 if (plane.color_offset < 0) {
                     context()->DrawRect(transform, target_size);
                 } else if (color_buffer_) {
-                    color_buffer_->Update(vectors + plane.color_offset,
+                    color_buffer_->Update(color_vectors_ + plane.color_offset,
                                           static_cast<unsigned>(plane.color_floats * sizeof(float)));
                     if (color_buffer_->Bind(0)) {
                         context()->DrawRect(transform, target_size);
