@@ -25,7 +25,7 @@ AudioMixSource::AudioMixSource(uint32_t sample_rate, uint32_t channels, Internal
 AudioMixSource::~AudioMixSource() = default;
 
 template <class T>
-void AudioMixSource::PushPlanes(std::array<std::unique_ptr<CircleBuffer<T>>, 8>& rings,
+void AudioMixSource::PushPlanes(std::array<std::unique_ptr<CircleBuffer<T>>, kNbMixMaxChannels>& rings,
                                 const uint8_t* const* planes, uint32_t frames) {
     const size_t idle_limit = sample_rate_ / 10;
     for (uint32_t i = 0; i < channels_; ++i) {
@@ -36,7 +36,7 @@ void AudioMixSource::PushPlanes(std::array<std::unique_ptr<CircleBuffer<T>>, 8>&
 }
 
 template <class T>
-uint32_t AudioMixSource::PopPlanes(std::array<std::unique_ptr<CircleBuffer<T>>, 8>& rings,
+uint32_t AudioMixSource::PopPlanes(std::array<std::unique_ptr<CircleBuffer<T>>, kNbMixMaxChannels>& rings,
                                    uint8_t* const* planes, uint32_t frames) {
     size_t taken = 0;
     for (uint32_t i = 0; i < channels_; ++i)

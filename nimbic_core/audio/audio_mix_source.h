@@ -44,11 +44,11 @@ class AudioMixSource {
 
   private:
     template <class T>
-    void PushPlanes(std::array<std::unique_ptr<CircleBuffer<T>>, 8>& rings, const uint8_t* const* planes,
-                    uint32_t frames);
+    void PushPlanes(std::array<std::unique_ptr<CircleBuffer<T>>, kNbMixMaxChannels>& rings,
+                    const uint8_t* const* planes, uint32_t frames);
     template <class T>
-    uint32_t PopPlanes(std::array<std::unique_ptr<CircleBuffer<T>>, 8>& rings, uint8_t* const* planes,
-                       uint32_t frames);
+    uint32_t PopPlanes(std::array<std::unique_ptr<CircleBuffer<T>>, kNbMixMaxChannels>& rings,
+                       uint8_t* const* planes, uint32_t frames);
     size_t RingSize(uint32_t channel) const;  // caller holds mutex_
     void ClearRings();                        // caller holds mutex_
 
@@ -57,10 +57,10 @@ class AudioMixSource {
     const InternalSampleType type_;
     Mutex mutex_;
     // Rings of the source's type only, one per channel.
-    std::array<std::unique_ptr<CircleBuffer<int16_t>>, 8> s16_rings_;  // guarded by mutex_
-    std::array<std::unique_ptr<CircleBuffer<float>>, 8> float_rings_;  // guarded by mutex_
-    bool ready_ = false;                                               // guarded by mutex_
-    uint64_t sequence_ = ~uint64_t{0};                                 // guarded by mutex_
+    std::array<std::unique_ptr<CircleBuffer<int16_t>>, kNbMixMaxChannels> s16_rings_;  // guarded by mutex_
+    std::array<std::unique_ptr<CircleBuffer<float>>, kNbMixMaxChannels> float_rings_;  // guarded by mutex_
+    bool ready_ = false;                                                               // guarded by mutex_
+    uint64_t sequence_ = ~uint64_t{0};                                                 // guarded by mutex_
     // Written by the mixer under its lock, read by producers under mutex_: atomic.
     std::atomic<bool> enabled_{false};
 };

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kPlanes = 8;
+constexpr uint32_t kPlanes = kNbMixMaxChannels;
 
 template <class T>
 void AddPlane(uint8_t* out, const uint8_t* in, uint32_t frames) {
@@ -118,7 +118,8 @@ void AudioMixer::Mix(uint8_t** out, uint8_t** scratch, uint32_t frames, uint64_t
     MutexLocker<Mutex> lock(mutex_);
     for (AudioMixSource* source : sources_) {
         if (!source->enabled()) continue;
-        for (uint32_t i = 0; i < kPlanes; ++i)
+        // Only the mixer's channels are read back; a source's planes beyond them are never looked at.
+        for (uint32_t i = 0; i < channels_; ++i)
             std::memset(scratch[i], 0, size_t{frames} * bytes);
         if (source->PopFrontSamples(scratch, frames) == 0) continue;
         for (uint32_t i = 0; i < channels_; ++i) {

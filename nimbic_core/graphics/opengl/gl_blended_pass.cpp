@@ -5,13 +5,13 @@
 #include "graphics/opengl/gl_context_binding.h"
 #include "graphics/opengl/graphics_texture_gl.h"
 
-void DrawBlendedPass(GraphicsContextGL* context, GraphicsTextureGL* target,
-                     const std::function<void()>& draw) {
+void DrawBlendedPass(GraphicsContextGL* context, GraphicsTextureGL* target, const PassClearColor& clear,
+                     const std::function<void()>& draw, PassFlush flush) {
     if (!context) return;
     GLContextBinding binding(context);
     if (!binding.ok()) return;
     if (!target || !target->BindRenderTarget()) return;
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearColor(clear.r, clear.g, clear.b, clear.a);
     CHECK_GL_ERROR();
     glClear(GL_COLOR_BUFFER_BIT);
     CHECK_GL_ERROR();
@@ -21,5 +21,6 @@ void DrawBlendedPass(GraphicsContextGL* context, GraphicsTextureGL* target,
     draw();
     glDisable(GL_BLEND);
     CHECK_GL_ERROR();
+    if (flush == PassFlush::kBeforeRelease) glFlush();
     target->ReleaseRenderTarget();
 }

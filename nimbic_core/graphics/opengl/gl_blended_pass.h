@@ -5,8 +5,17 @@
 class GraphicsContextGL;
 class GraphicsTextureGL;
 
-// One offscreen pass of a scene or filter: binds the context and `target` as render target, clears it to
-// opaque black, runs `draw` with source-over alpha blending, then releases the target. Nothing is drawn
+// The colour a pass clears its target to.
+struct PassClearColor {
+    float r, g, b, a;
+};
+constexpr PassClearColor kPassOpaqueBlack{0.0f, 0.0f, 0.0f, 1.0f};
+
+// kBeforeRelease ends the pass with glFlush while the target is still bound (views do).
+enum class PassFlush { kNone, kBeforeRelease };
+
+// One offscreen pass of a scene, filter or view: binds the context and `target` as render target, clears
+// it to `clear`, runs `draw` with source-over alpha blending, then releases the target. Nothing is drawn
 // when the context or the target cannot be bound.
-void DrawBlendedPass(GraphicsContextGL* context, GraphicsTextureGL* target,
-                     const std::function<void()>& draw);
+void DrawBlendedPass(GraphicsContextGL* context, GraphicsTextureGL* target, const PassClearColor& clear,
+                     const std::function<void()>& draw, PassFlush flush = PassFlush::kNone);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -26,8 +27,6 @@ const uint32_t kIndices[6] = {0, 1, 3, 1, 2, 3};
 
 constexpr GLsizeiptr kMvpSize = 3 * 16 * sizeof(float);
 constexpr GLsizeiptr kDefaultUboSize = 256;
-constexpr int kMaxSamplers = 4;
-constexpr int kMaxBlocks = 10;
 
 }  // namespace
 
@@ -50,14 +49,19 @@ void GraphicsContextGL::SetViewPort(unsigned x, unsigned y, unsigned width, unsi
 }
 
 void GraphicsContextGL::BuildShader() {
+    for (int row = 0; row < kGlslSrcRows; ++row)
+        CompileShader(glsl_src[row * 3], glsl_src[row * 3 + 1], glsl_src[row * 3 + 2]);
+}
+
+bool GraphicsContextGL::CompileShader(const char* name, const char* vertex_source,
+                                      const char* fragment_source) {
     const std::string prefix = kShaderPrefix;
-    for (int row = 0; row < kGlslSrcRows; ++row) {
-        const char* name = glsl_src[row * 3];
-        const std::string vertex = prefix + glsl_src[row * 3 + 1];
-        const std::string fragment = prefix + glsl_src[row * 3 + 2];
-        auto shader = std::make_unique<GraphicsShaderGL>(name);
-        if (shader->Init(vertex.c_str(), fragment.c_str())) AddShader(name, shader.release());
-    }
+    const std::string vertex = prefix + vertex_source;
+    const std::string fragment = prefix + fragment_source;
+    auto shader = std::make_unique<GraphicsShaderGL>(name);
+    if (!shader->Init(vertex.c_str(), fragment.c_str())) return false;
+    AddShader(name, shader.release());
+    return true;
 }
 
 void GraphicsContextGL::BuildVertexAttrBuffer() {
@@ -126,12 +130,9 @@ void GraphicsContextGL::DrawRect(const internal_transform& transform, const inte
     if (!vertex_buffer_ || !index_buffer_ || !current_) return;
     const GLuint program = current_->program();
 
-    for (int i = 0; i < kMaxSamplers; ++i) {
-        const std::string name = "u_tex" + std::to_string(i);
-        const int location = current_->GetUniformLocation(name.c_str());
-        if (location < 0) break;
-        glUniform1i(location, i);
-    }
+    const std::vector<int>& samplers = current_->sampler_locations();
+    for (size_t i = 0; i < samplers.size(); ++i)
+        glUniform1i(samplers[i], static_cast<GLint>(i));
 
     // Scaled first, then rotated (a positive angle turns clockwise in the delivered picture), then moved
     // (y grows downwards in target pixels).
@@ -151,22 +152,20 @@ void GraphicsContextGL::DrawRect(const internal_transform& transform, const inte
     glBufferData(GL_UNIFORM_BUFFER, kMvpSize, mvp, GL_STREAM_DRAW);
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
 
-    const int mvp_index = current_->GetUniformBlockIndex("mvp");
+    const int mvp_index = current_->mvp_block_index();
     if (mvp_index >= 0) {
         glUniformBlockBinding(program, static_cast<GLuint>(mvp_index), 0);
         glBindBufferRange(GL_UNIFORM_BUFFER, 0, mvp_buffer_, 0, kMvpSize);
     }
 
-    for (int n = 0; n < kMaxBlocks; ++n) {
-        const std::string name = "u_buf" + std::to_string(n);
-        const int index = current_->GetUniformBlockIndex(name.c_str());
-        if (index < 0) break;
-        const int binding = n + 1;
+    const std::vector<unsigned>& blocks = current_->buffer_block_indices();
+    for (size_t n = 0; n < blocks.size(); ++n) {
+        const int binding = static_cast<int>(n) + 1;
         if (occupied_bindings_.count(binding) == 0) {
             glBindBufferRange(GL_UNIFORM_BUFFER, static_cast<GLuint>(binding), default_ubo_, 0,
                               kDefaultUboSize);
         }
-        glUniformBlockBinding(program, static_cast<GLuint>(index), static_cast<GLuint>(binding));
+        glUniformBlockBinding(program, blocks[n], static_cast<GLuint>(binding));
     }
 
     CHECK_GL_ERROR();

@@ -31,6 +31,10 @@ class GraphicsContextGL : public GraphicsContextImpl {
     // Compiles the six built-in programs with the prefix "#version 150\n#define MACOSX\n"; a program that
     // fails is logged and skipped.
     void BuildShader() override;
+    // Puts kShaderPrefix before both sources, compiles and links them and registers the program under
+    // `name` (the first program registered under a name stays); both sources non-null. False when the
+    // program did not link.
+    bool CompileShader(const char* name, const char* vertex_source, const char* fragment_source);
 
     virtual int BindContext() = 0;
     virtual void UnbindContext() = 0;

@@ -29,7 +29,7 @@ void GraphicsFilterGL::Detach() {
 }
 
 void GraphicsFilterGL::Draw() {
-    DrawBlendedPass(context(), texture_.get(), [this] { GraphicsFilterImpl::Draw(); });
+    DrawBlendedPass(context(), texture_.get(), kPassOpaqueBlack, [this] { GraphicsFilterImpl::Draw(); });
 }
 
 GraphicsTexture* GraphicsFilterGL::texture() {

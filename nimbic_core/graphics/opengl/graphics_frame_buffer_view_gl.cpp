@@ -3,7 +3,8 @@
 #include "graphics/mutex_locker.h"
 #include "graphics/opengl/check_gl_error.h"
 #include "graphics/opengl/gl_api.h"
-#include "graphics/opengl/gl_context_binding.h"
+#include "graphics/opengl/gl_blended_pass.h"
+#include "graphics/opengl/graphics_context_gl.h"
 #include "graphics/opengl/graphics_texture_gl.h"
 
 GraphicsFrameBufferViewGL::GraphicsFrameBufferViewGL(GraphicsContextGL* context, unsigned width,
@@ -61,22 +62,10 @@ void GraphicsFrameBufferViewGL::Resize(unsigned width, unsigned height) {
 
 void GraphicsFrameBufferViewGL::Draw() {
     if (!context() || !texture_) return;
-    GLContextBinding binding(context());
-    if (!binding.ok()) return;
-    if (!texture_->BindRenderTarget()) return;
     const Color color = background_color();
-    glClearColor(color.r, color.g, color.b, color.a);
-    CHECK_GL_ERROR();
-    glClear(GL_COLOR_BUFFER_BIT);
-    CHECK_GL_ERROR();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    CHECK_GL_ERROR();
-    GraphicsViewImpl::Draw();
-    glDisable(GL_BLEND);
-    CHECK_GL_ERROR();
-    glFlush();
-    texture_->ReleaseRenderTarget();
+    const PassClearColor clear{color.r, color.g, color.b, color.a};
+    DrawBlendedPass(
+        context(), texture_.get(), clear, [this] { GraphicsViewImpl::Draw(); }, PassFlush::kBeforeRelease);
 }
 
 GraphicsTexture* GraphicsFrameBufferViewGL::frame_buffer_texture() {

@@ -11,6 +11,7 @@
 #include "graphics/opengl/check_gl_error.h"
 #include "graphics/opengl/gl_api.h"
 #include "graphics/opengl/gl_context_binding.h"
+#include "graphics/opengl/gl_fitted_size.h"
 #include "graphics/opengl/graphics_constant_buffer_gl.h"
 #include "graphics/opengl/graphics_context_gl.h"
 #include "graphics/opengl/graphics_pack_buffer_gl.h"
@@ -74,17 +75,6 @@ bool IsYuv(GraphicsOutputRaw::OutputRawFormat format) {
            format == GraphicsOutputRaw::OUTPUT_RAW_FORMAT_NV12;
 }
 
-// The scene picture fitted into the output: letterboxed or pillarboxed, centred, no rounding.
-internal_vec2 FittedSize(unsigned scene_width, unsigned scene_height, unsigned width, unsigned height) {
-    if (scene_width == width && scene_height == height) {
-        return {static_cast<float>(width), static_cast<float>(height)};
-    }
-    const float a = static_cast<float>(scene_width) / static_cast<float>(scene_height);
-    const float b = static_cast<float>(width) / static_cast<float>(height);
-    if (a > b) return {static_cast<float>(width), static_cast<float>(width) / a};
-    return {static_cast<float>(height) * a, static_cast<float>(height)};
-}
-
 }  // namespace
 
 GraphicsOutputRawGL::GraphicsOutputRawGL(GraphicsContextGL* context, GraphicsScene* scene, unsigned width,
@@ -120,6 +110,7 @@ void GraphicsOutputRawGL::Attach(OutputRawCallback* callback, bool direct) {
             if (!pack_buffers_[k]->Init()) pack_buffers_[k].reset();
         }
         if (IsYuv(format)) {
+            ColorVectors(context()->matrix_limit(), color_vectors_);
             color_buffer_ = std::make_unique<GraphicsConstantBufferGL>(context(), 32u);
             if (!color_buffer_->Init()) color_buffer_.reset();
         }
@@ -165,8 +156,6 @@ void GraphicsOutputRawGL::ConvertFormat(GraphicsTextureGL* scene_texture, Output
     internal_vec2 fitted{static_cast<float>(width()), static_cast<float>(height())};
     if (scene_texture)
         fitted = FittedSize(scene_texture->width(), scene_texture->height(), width(), height());
-    float vectors[12];
-    ColorVectors(context()->matrix_limit(), vectors);
 
     // The planes replace their contents: no blending whatever the state the last draw left.
     glDisable(GL_BLEND);
@@ -188,7 +177,7 @@ void GraphicsOutputRawGL::ConvertFormat(GraphicsTextureGL* scene_texture, Output
                 if (plane.color_offset < 0) {
                     context()->DrawRect(transform, target_size);
                 } else if (color_buffer_) {
-                    color_buffer_->Update(vectors + plane.color_offset,
+                    color_buffer_->Update(color_vectors_ + plane.color_offset,
                                           static_cast<unsigned>(plane.color_floats * sizeof(float)));
                     if (color_buffer_->Bind(0)) {
                         context()->DrawRect(transform, target_size);

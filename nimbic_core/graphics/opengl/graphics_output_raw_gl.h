@@ -48,4 +48,7 @@ class GraphicsOutputRawGL : public GraphicsOutputRawImpl, public GLObject {
     std::unique_ptr<GraphicsTextureGL> textures_[kMaxPlanes];
     std::unique_ptr<GraphicsPackBufferGL> pack_buffers_[kMaxPlanes];
     std::unique_ptr<GraphicsConstantBufferGL> color_buffer_;
+    // ColorVectors of the context's fixed limited-range matrix, computed by Attach for the YUV formats
+    // and read by every Output.
+    float color_vectors_[12] = {};  // guarded by the engine lock
 };

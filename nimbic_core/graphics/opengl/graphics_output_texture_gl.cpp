@@ -6,6 +6,7 @@
 #include "graphics/opengl/check_gl_error.h"
 #include "graphics/opengl/gl_api.h"
 #include "graphics/opengl/gl_context_binding.h"
+#include "graphics/opengl/gl_fitted_size.h"
 #include "graphics/opengl/graphics_texture_gl.h"
 
 GraphicsOutputTextureGL::GraphicsOutputTextureGL(GraphicsContextGL* context, GraphicsScene* scene,
@@ -58,15 +59,8 @@ void GraphicsOutputTextureGL::Output(uint64_t pts, int) {
 void GraphicsOutputTextureGL::Convert(GraphicsTextureGL* scene_texture) {
     GLContextBinding binding(context());
     if (!binding.ok() || !texture_ || !scene_texture) return;
-    internal_vec2 fitted{static_cast<float>(width()), static_cast<float>(height())};
-    const unsigned sw = scene_texture->width();
-    const unsigned sh = scene_texture->height();
-    if (sw != width() || sh != height()) {
-        const float a = static_cast<float>(sw) / static_cast<float>(sh);
-        const float b = static_cast<float>(width()) / static_cast<float>(height());
-        fitted = a > b ? internal_vec2{static_cast<float>(width()), static_cast<float>(width()) / a}
-                       : internal_vec2{static_cast<float>(height()) * a, static_cast<float>(height())};
-    }
+    const internal_vec2 fitted =
+        FittedSize(scene_texture->width(), scene_texture->height(), width(), height());
     if (!texture_->BindRenderTarget()) return;
     glDisable(GL_BLEND);
     context()->SetViewPort(0, 0, width(), height());

@@ -29,7 +29,7 @@ void GraphicsSceneGL::Detach() {
 }
 
 void GraphicsSceneGL::Draw() {
-    DrawBlendedPass(context(), texture_.get(), [this] { GraphicsSceneImpl::Draw(); });
+    DrawBlendedPass(context(), texture_.get(), kPassOpaqueBlack, [this] { GraphicsSceneImpl::Draw(); });
 }
 
 GraphicsTexture* GraphicsSceneGL::texture() {

@@ -72,11 +72,30 @@ bool GraphicsShaderGL::Init(const char* vertex_source, const char* fragment_sour
         } else {
             glDetachShader(program_, vs);
             glDetachShader(program_, fs);
+            FindInterface();
         }
     }
     glDeleteShader(vs);
     glDeleteShader(fs);
     return linked;
+}
+
+void GraphicsShaderGL::FindInterface() {
+    sampler_locations_.clear();
+    buffer_block_indices_.clear();
+    for (int i = 0; i < kMaxSamplers; ++i) {
+        const std::string name = "u_tex" + std::to_string(i);
+        const int location = GetUniformLocation(name.c_str());
+        if (location < 0) break;
+        sampler_locations_.push_back(location);
+    }
+    mvp_block_index_ = GetUniformBlockIndex("mvp");
+    for (int n = 0; n < kMaxBlocks; ++n) {
+        const std::string name = "u_buf" + std::to_string(n);
+        const int index = GetUniformBlockIndex(name.c_str());
+        if (index < 0) break;
+        buffer_block_indices_.push_back(static_cast<unsigned>(index));
+    }
 }
 
 bool GraphicsShaderGL::Bind() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "graphics/graphics_shader.h"
 
@@ -24,7 +25,21 @@ class GraphicsShaderGL : public GraphicsShader {
     unsigned program() const { return program_; }
     const std::string& name() const { return name_; }
 
+    // The shader interface as found once after linking (see GraphicsContextGL): locations of u_tex0..
+    // u_tex3 up to the first missing, the block index of mvp (-1: none), block indices of u_buf0..u_buf9
+    // up to the first missing. Empty / -1 while no program is linked.
+    static constexpr int kMaxSamplers = 4;
+    static constexpr int kMaxBlocks = 10;
+    const std::vector<int>& sampler_locations() const { return sampler_locations_; }
+    int mvp_block_index() const { return mvp_block_index_; }
+    const std::vector<unsigned>& buffer_block_indices() const { return buffer_block_indices_; }
+
   private:
+    void FindInterface();
+
     const std::string name_;
     unsigned program_ = 0;
+    std::vector<int> sampler_locations_;
+    int mvp_block_index_ = -1;
+    std::vector<unsigned> buffer_block_indices_;
 };

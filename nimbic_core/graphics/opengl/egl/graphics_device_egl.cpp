@@ -1,7 +1,5 @@
 #include "graphics/opengl/egl/graphics_device_egl.h"
 
-#include <string>
-
 #include "graphics/logger.h"
 #include "graphics/mutex_locker.h"
 #include "graphics/opengl/gl_context_binding.h"
@@ -11,7 +9,6 @@
 #include "graphics/opengl/graphics_output_raw_gl.h"
 #include "graphics/opengl/graphics_output_texture_gl.h"
 #include "graphics/opengl/graphics_scene_gl.h"
-#include "graphics/opengl/graphics_shader_gl.h"
 #include "graphics/opengl/graphics_texture_gl.h"
 
 GraphicsDevice* GraphicsDevice::Create() {
@@ -50,15 +47,9 @@ bool GraphicsDeviceEGL::Init() {
 bool GraphicsDeviceEGL::AddShader(const char* name, const char* vertex_source, const char* fragment_source) {
     if (!available() || !name || !vertex_source || !fragment_source) return false;
     MutexLocker<GraphicsContextImpl> lock(context_.get());
-    const std::string prefix = GraphicsContextGL::kShaderPrefix;
-    const std::string vertex = prefix + vertex_source;
-    const std::string fragment = prefix + fragment_source;
     GLContextBinding binding(context_.get());
     if (!binding.ok()) return false;
-    auto shader = std::make_unique<GraphicsShaderGL>(name);
-    if (!shader->Init(vertex.c_str(), fragment.c_str())) return false;
-    context_->AddShader(name, shader.release());
-    return true;
+    return context_->CompileShader(name, vertex_source, fragment_source);
 }
 
 GraphicsView* GraphicsDeviceEGL::CreateView(const InternalWindowInfo& info, unsigned width, unsigned height) {
