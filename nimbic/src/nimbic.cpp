@@ -19,10 +19,11 @@ void NimbicCore::ensureInitialized() {
     binding.coreLookup = lookup;
     binding.table(TableId::GsDevice).lookup = lookup;
     NimbicFFI::ensureInitialized();
-    for (TableId id : {TableId::GsView, TableId::GsScene, TableId::GsItem, TableId::GsTexture,
-                       TableId::GsContext, TableId::GsConstantBuffer, TableId::GsFilter, TableId::GsOutputRaw,
-                       TableId::BlockingAudioMixer, TableId::SoundTouchController})
-        binding.table(id).lookup = lookup;
+    // The other tables after the plug-in: a second call fails above and leaves them as they were.
+    for (std::size_t index = 0; index < detail::kTableCount; ++index) {
+        const auto id = static_cast<TableId>(index);
+        if (id != TableId::GsDevice) binding.table(id).lookup = lookup;
+    }
 }
 
 embedder::Task<std::optional<std::int64_t>> NimbicCore::registerTexture() const {

@@ -13,9 +13,9 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "binding_test_support.h"
 #include "detail/library_loader.h"
 #include "detail/thread_binding.h"
 #include "embedder/engine.h"
@@ -42,6 +42,7 @@
 namespace {
 
 using namespace nimbic;
+using nimbictest::onThread;
 
 bool g_device = false;
 
@@ -54,19 +55,6 @@ class DeviceEnvironment : public ::testing::Environment {
     }
 };
 [[maybe_unused]] const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new DeviceEnvironment);
-
-// Runs body on a thread of its own (its own binding) and rethrows its failure here.
-void onThread(const std::function<void()>& body) {
-    std::exception_ptr failure;
-    std::thread([&] {
-        try {
-            body();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }).join();
-    if (failure) std::rethrow_exception(failure);
-}
 
 struct Rgba {
     std::uint8_t r, g, b, a;

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "binding_test_support.h"
 #include "detail/library_loader.h"
 #include "detail/thread_binding.h"
 #include "nimbic/nimbic.h"
@@ -15,11 +16,7 @@
 
 namespace {
 
-std::string fileOf(const void* address) {
-    Dl_info info{};
-    if (dladdr(address, &info) == 0 || !info.dli_fname) return {};
-    return std::filesystem::canonical(info.dli_fname).string();
-}
+using nimbictest::fileOf;
 
 TEST(NimbicHostCopy, ThreadsBindTheCopyTheHostLoaded) {
     namespace fs = std::filesystem;

@@ -8,11 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <set>
 #include <string>
-#include <thread>
 
+#include "binding_test_support.h"
 #include "detail/library_loader.h"
 #include "detail/thread_binding.h"
 #include "nimbic/gs_device_ffi.h"
@@ -28,26 +27,8 @@ namespace {
 
 using nimbic::LateInitializationError;
 using Kind = LateInitializationError::Kind;
-
-// Runs body on a fresh thread (fresh binding state) and rethrows its failure here.
-void onFreshThread(const std::function<void()>& body) {
-    std::exception_ptr failure;
-    std::thread([&] {
-        try {
-            body();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }).join();
-    if (failure) std::rethrow_exception(failure);
-}
-
-// The file a loaded symbol comes from.
-std::string fileOf(const void* address) {
-    Dl_info info{};
-    if (dladdr(address, &info) == 0 || !info.dli_fname) return {};
-    return std::filesystem::canonical(info.dli_fname).string();
-}
+using nimbictest::fileOf;
+using nimbictest::onThread;
 
 template <typename F>
 void expectLateInitialization(F&& call, const std::string& field, Kind kind) {
@@ -63,7 +44,7 @@ void expectLateInitialization(F&& call, const std::string& field, Kind kind) {
 // Runs first in this program: nothing is loaded yet, and the working directory holds planted files named
 // like our libraries, which must never be picked up.
 TEST(NimbicLoading, UseBeforeInitialisingThenLibrariesFromOurOwnFolder) {
-    onFreshThread([] {
+    onThread([] {
         expectLateInitialization([] { nimbic::GsScene::create(16, 16); }, "_lookup", Kind::NotInitialized);
         expectLateInitialization([] { nimbic::GsDeviceFFI::gsDeviceEnter(); }, "_lookup",
                                  Kind::NotInitialized);
@@ -84,7 +65,7 @@ TEST(NimbicLoading, UseBeforeInitialisingThenLibrariesFromOurOwnFolder) {
     std::filesystem::current_path(planted);
     const std::string folder =
         std::filesystem::canonical(nimbic::detail::LibraryLoader::ownFolder()).string();
-    onFreshThread([&] {
+    onThread([&] {
         nimbic::NimbicCore::ensureInitialized();
         EXPECT_EQ(fileOf(nimbic::NimbicFFI::setTexturePtr().pointer()), folder + "/libnimbic.so");
         EXPECT_EQ(fileOf(nimbic::detail::threadBinding().coreLookup("createGsScene")),
@@ -96,7 +77,7 @@ TEST(NimbicLoading, UseBeforeInitialisingThenLibrariesFromOurOwnFolder) {
 }
 
 TEST(NimbicLoading, EachThreadInitialisesOnceForItself) {
-    onFreshThread([] {
+    onThread([] {
         nimbic::NimbicCore::ensureInitialized();
         expectLateInitialization([] { nimbic::NimbicCore::ensureInitialized(); }, "setTexturePtr",
                                  Kind::AlreadyInitialized);
@@ -105,7 +86,7 @@ TEST(NimbicLoading, EachThreadInitialisesOnceForItself) {
         nimbic::GsScene scene = nimbic::GsScene::create(8, 8);
         EXPECT_NE(scene.handle(), 0);
         // Another thread has its own statics: it is not initialised yet, and then initialises once.
-        onFreshThread([] {
+        onThread([] {
             expectLateInitialization([] { nimbic::GsScene::create(8, 8); }, "_lookup", Kind::NotInitialized);
             nimbic::NimbicCore::ensureInitialized();
             EXPECT_NE(nimbic::GsScene::create(8, 8).handle(), 0);
@@ -114,7 +95,7 @@ TEST(NimbicLoading, EachThreadInitialisesOnceForItself) {
 }
 
 TEST(NimbicLoading, EveryBoundNameIsExportedOnce) {
-    onFreshThread([] {
+    onThread([] {
         nimbic::NimbicCore::ensureInitialized();
         const nimbic::detail::LookupFunction& lookup = nimbic::detail::threadBinding().coreLookup;
         std::size_t total = 0;
@@ -134,7 +115,7 @@ TEST(NimbicLoading, EveryBoundNameIsExportedOnce) {
 }
 
 TEST(NimbicLoading, MissingExportFailsAtFirstUseAndIsNotRemembered) {
-    onFreshThread([] {
+    onThread([] {
         using nimbic::detail::TableId;
         // An unused slot of the scene table, bound under a name the library does not export.
         constexpr std::size_t kSpareSlot = nimbic::detail::kMaxTableSlots - 1;

@@ -1,10 +1,10 @@
 #include "detail/library_loader.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <climits>
+#include <filesystem>
 
+#include "embedder/app_library.h"
 #include "nimbic/loader_error.h"
 
 namespace nimbic::detail {
@@ -20,18 +20,15 @@ std::string lastLoaderError(const std::string& fallback) {
 
 std::string LibraryLoader::ownFolder() {
     Dl_info info{};
-    std::string path;
-    if (dladdr(reinterpret_cast<void*>(&LibraryLoader::ownFolder), &info) != 0 && info.dli_fname)
-        path = info.dli_fname;
-    // The main program may be named as it was started (a relative path); its real file is /proc/self/exe.
-    if (path.empty() || path.front() != '/') {
-        char exe[PATH_MAX] = {};
-        const ssize_t length = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-        if (length <= 0) throw LoaderError("cannot find the folder of the running program");
-        path.assign(exe, static_cast<std::size_t>(length));
+    if (dladdr(reinterpret_cast<void*>(&LibraryLoader::ownFolder), &info) != 0 && info.dli_fname &&
+        info.dli_fname[0] == '/') {
+        const std::string path = info.dli_fname;
+        return path.substr(0, path.rfind('/'));
     }
-    const std::size_t slash = path.rfind('/');
-    return slash == 0 ? std::string() : path.substr(0, slash);
+    // The main program may be named as it was started (a relative path); its real file is /proc/self/exe.
+    const std::filesystem::path folder = embedder::AppLibrary::executableDirectory();
+    if (folder.empty()) throw LoaderError("cannot find the folder of the running program");
+    return folder == "/" ? std::string() : folder.string();
 }
 
 void* LibraryLoader::open(const std::string& fileName) {

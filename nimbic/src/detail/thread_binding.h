@@ -2,18 +2,17 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "detail/native_detail.h"
+#include "nimbic/gs_output_raw.h"
+#include "nimbic/gs_view.h"
 #include "nimbic/late_initialization_error.h"
 
 namespace nimbic {
-class GsView;
 class NimbicPlatform;
 }  // namespace nimbic
 
@@ -44,10 +43,8 @@ struct TableBinding {
     std::array<std::optional<NativeDetailBase>, kMaxTableSlots> details;
 };
 
-using DrawFunction = std::function<void(GsView& view)>;
-using FrameHandler =
-    std::function<void(const std::uint8_t* dataY, std::int32_t strideY, const std::uint8_t* dataUV,
-                       std::int32_t strideUV, std::uint32_t width, std::uint32_t height, std::int64_t pts)>;
+using DrawFunction = GsView::DrawFunction;
+using FrameHandler = GsOutputRaw::FrameHandler;
 
 // Everything the binding keeps per thread. The UI, preview and export threads share no binding state: each
 // opens and binds the libraries for itself, keeps its own hook and handler slots and its own view list.
