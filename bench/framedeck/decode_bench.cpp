@@ -182,36 +182,48 @@ double ours_audio(const ff::StreamCtx* audio, int& blocks) {
 
 // --- scenarios -------------------------------------------------------------------------------------------
 
+// A throughput scenario: each iteration runs both sides once (each returns its decoding seconds and counts
+// its units in its argument) and times framedeck's. On success `rates` gets both sides' units per second
+// and the counters "plain_<unit>", "framedeck_<unit>" and "ratio" are set; when framedeck gives fewer than
+// `expected` units the benchmark is skipped with `missed` and `rates` stays as it was.
+template <typename PlainRun, typename OursRun>
+void paired_rates(benchmark::State& state, PlainRun plain, OursRun ours, int expected, const char* missed,
+                  const std::string& unit, Figures& rates) {
+    double plain_s = 0, ours_s = 0;
+    int64_t plain_units = 0, ours_units = 0;
+    bool plain_first = true;
+    for (auto _ : state) {
+        int pu = 0, ou = 0;
+        double p = 0, o = 0;
+        // Alternate the order so neither side always runs on a warmer cache.
+        if (plain_first) {
+            p = plain(pu);
+            o = ours(ou);
+        } else {
+            o = ours(ou);
+            p = plain(pu);
+        }
+        plain_first = !plain_first;
+        if (ou != expected) return state.SkipWithError(missed);
+        plain_s += p;
+        ours_s += o;
+        plain_units += pu;
+        ours_units += ou;
+        state.SetIterationTime(o);
+    }
+    rates = {plain_units / plain_s, ours_units / ours_s};
+    state.counters["plain_" + unit] = rates.plain;
+    state.counters["framedeck_" + unit] = rates.ours;
+    state.counters["ratio"] = rates.ours / rates.plain;
+}
+
 void BM_SequentialVideo(benchmark::State& state) {
     if (!source_or_skip(state)) return;
     const ff::StreamCtx* video = source_stream(ff::kStreamVideo);
     if (video == nullptr) return state.SkipWithError("the decoder cannot probe the source");
-    double plain_s = 0, ours_s = 0;
-    int64_t plain_frames = 0, ours_frames = 0;
-    bool plain_first = true;
-    for (auto _ : state) {
-        int pf = 0, of = 0;
-        double p = 0, o = 0;
-        // Alternate the order so neither side always runs on a warmer cache.
-        if (plain_first) {
-            p = plain_sequential(pf);
-            o = ours_sequential(video, of);
-        } else {
-            o = ours_sequential(video, of);
-            p = plain_sequential(pf);
-        }
-        plain_first = !plain_first;
-        if (of != BenchSource::kFrames) return state.SkipWithError("the decoder missed frames");
-        plain_s += p;
-        ours_s += o;
-        plain_frames += pf;
-        ours_frames += of;
-        state.SetIterationTime(o);
-    }
-    g_sequential = {plain_frames / plain_s, ours_frames / ours_s};
-    state.counters["plain_fps"] = g_sequential.plain;
-    state.counters["framedeck_fps"] = g_sequential.ours;
-    state.counters["ratio"] = g_sequential.ours / g_sequential.plain;
+    paired_rates(
+        state, plain_sequential, [video](int& frames) { return ours_sequential(video, frames); },
+        BenchSource::kFrames, "the decoder missed frames", "fps", g_sequential);
 }
 BENCHMARK(BM_SequentialVideo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
@@ -243,31 +255,9 @@ void BM_AudioBlocks(benchmark::State& state) {
     if (!source_or_skip(state)) return;
     const ff::StreamCtx* audio = source_stream(ff::kStreamAudio);
     if (audio == nullptr) return state.SkipWithError("the decoder cannot probe the source");
-    double plain_s = 0, ours_s = 0;
-    int64_t plain_blocks = 0, ours_blocks = 0;
-    bool plain_first = true;
-    for (auto _ : state) {
-        int pb = 0, ob = 0;
-        double p = 0, o = 0;
-        if (plain_first) {
-            p = plain_audio(pb);
-            o = ours_audio(audio, ob);
-        } else {
-            o = ours_audio(audio, ob);
-            p = plain_audio(pb);
-        }
-        plain_first = !plain_first;
-        if (ob != kAudioBlocks) return state.SkipWithError("the decoder missed blocks");
-        plain_s += p;
-        ours_s += o;
-        plain_blocks += pb;
-        ours_blocks += ob;
-        state.SetIterationTime(o);
-    }
-    g_audio = {plain_blocks / plain_s, ours_blocks / ours_s};
-    state.counters["plain_blocks_per_s"] = g_audio.plain;
-    state.counters["framedeck_blocks_per_s"] = g_audio.ours;
-    state.counters["ratio"] = g_audio.ours / g_audio.plain;
+    paired_rates(
+        state, plain_audio, [audio](int& blocks) { return ours_audio(audio, blocks); }, kAudioBlocks,
+        "the decoder missed blocks", "blocks_per_s", g_audio);
 }
 BENCHMARK(BM_AudioBlocks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 

@@ -56,23 +56,7 @@ bool PlainAudioDecoder::ensure_resampler() {
 
 bool PlainAudioDecoder::fill(int wanted) {
     while (!ended_ && av_audio_fifo_size(fifo_) < wanted) {
-        int ret = avcodec_receive_frame(codec_, frame_);
-        if (ret == AVERROR(EAGAIN) && !draining_) {
-            for (;;) {
-                av_packet_unref(packet_);
-                ret = av_read_frame(format_, packet_);
-                if (ret < 0 || packet_->stream_index == stream_->index) break;
-            }
-            if (ret < 0) {
-                avcodec_send_packet(codec_, nullptr);
-                draining_ = true;
-            } else {
-                avcodec_send_packet(codec_, packet_);
-                av_packet_unref(packet_);
-            }
-            continue;
-        }
-        if (ret < 0) {
+        if (receivePlainFrame(format_, stream_, codec_, packet_, frame_, &draining_) < 0) {
             ended_ = true;
             break;
         }

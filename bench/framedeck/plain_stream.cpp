@@ -29,4 +29,26 @@ bool openPlainStream(const std::string& path, AVMediaType type, AVFormatContext*
     return opened >= 0;
 }
 
+int receivePlainFrame(AVFormatContext* format, const AVStream* stream, AVCodecContext* codec,
+                      AVPacket* packet, AVFrame* frame, bool* draining) {
+    for (;;) {
+        int ret = avcodec_receive_frame(codec, frame);
+        if (ret != AVERROR(EAGAIN)) return ret;
+        if (*draining) return AVERROR_EOF;
+        for (;;) {
+            av_packet_unref(packet);
+            ret = av_read_frame(format, packet);
+            if (ret < 0 || packet->stream_index == stream->index) break;
+        }
+        if (ret < 0) {
+            avcodec_send_packet(codec, nullptr);
+            *draining = true;
+            continue;
+        }
+        ret = avcodec_send_packet(codec, packet);
+        av_packet_unref(packet);
+        if (ret < 0) return ret;
+    }
+}
+
 }  // namespace fdbench

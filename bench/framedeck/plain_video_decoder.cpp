@@ -37,28 +37,6 @@ void PlainVideoDecoder::close() {
     draining_ = false;
 }
 
-int PlainVideoDecoder::receive(AVFrame* frame) {
-    for (;;) {
-        int ret = avcodec_receive_frame(codec_, frame);
-        if (ret != AVERROR(EAGAIN)) return ret;
-        if (draining_) return AVERROR_EOF;
-        for (;;) {
-            av_packet_unref(packet_);
-            ret = av_read_frame(format_, packet_);
-            if (ret < 0 || packet_->stream_index == stream_->index) break;
-        }
-        if (ret == AVERROR_EOF) {
-            avcodec_send_packet(codec_, nullptr);
-            draining_ = true;
-            continue;
-        }
-        if (ret < 0) return ret;
-        ret = avcodec_send_packet(codec_, packet_);
-        av_packet_unref(packet_);
-        if (ret < 0) return ret;
-    }
-}
-
 bool PlainVideoDecoder::convert(const AVFrame* frame) {
     const int w = frame->width, h = frame->height;
     sws_ = sws_getCachedContext(sws_, w, h, static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_RGBA,
@@ -78,7 +56,7 @@ bool PlainVideoDecoder::convert(const AVFrame* frame) {
 int PlainVideoDecoder::decode_all() {
     if (!codec_) return 0;
     int frames = 0;
-    while (receive(frame_) == 0) {
+    while (receivePlainFrame(format_, stream_, codec_, packet_, frame_, &draining_) == 0) {
         if (convert(frame_)) ++frames;
         av_frame_unref(frame_);
     }
@@ -95,7 +73,7 @@ int64_t PlainVideoDecoder::frame_at(int index, int fps) {
     AVFrame* kept = av_frame_alloc();
     int64_t answer = -1;
     // The frame shown at target: the last one at or before it.
-    while (receive(frame_) == 0) {
+    while (receivePlainFrame(format_, stream_, codec_, packet_, frame_, &draining_) == 0) {
         const int64_t ts = frame_->best_effort_timestamp;
         if (ts > target && kept->buf[0]) break;
         av_frame_unref(kept);

@@ -35,7 +35,6 @@ class PlainVideoDecoder {
     uint32_t last_checksum() const;
 
   private:
-    int receive(AVFrame* frame);  // 0 with a frame, AVERROR_EOF at the end, another error
     bool convert(const AVFrame* frame);
 
     AVFormatContext* format_ = nullptr;

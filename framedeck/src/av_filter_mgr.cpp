@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "ff_tools.h"
+
 extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavfilter/buffersink.h>
@@ -27,17 +29,6 @@ struct InOuts {
         avfilter_inout_free(&outputs);
     }
 };
-
-// Integer-only arguments: "%d" and "%llx" never depend on the C locale, so a host that set
-// LC_NUMERIC from the environment still builds valid filter strings.
-uint64_t layout_mask(uint64_t layout, int channels) {
-    if (layout != 0) return layout;
-    AVChannelLayout def{};
-    av_channel_layout_default(&def, channels);
-    const uint64_t mask = def.order == AV_CHANNEL_ORDER_NATIVE ? def.u.mask : 0;
-    av_channel_layout_uninit(&def);
-    return mask;
-}
 
 }  // namespace
 
@@ -101,6 +92,8 @@ int AVFilterMgr::init_video_filters(const CodecContext* c, const char* descripti
     graph_ = avfilter_graph_alloc();
     if (src == nullptr || sink == nullptr || graph_ == nullptr) return AVERROR(ENOMEM);
 
+    // Integer-only arguments: "%d" and "%llx" never depend on the C locale, so a host that set
+    // LC_NUMERIC from the environment still builds valid filter strings.
     char args[512];
     std::snprintf(args, sizeof(args), "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
                   c->width, c->height, c->pix_fmt, c->time_base_num, c->time_base_den, c->sample_aspect_num,
@@ -133,7 +126,7 @@ int AVFilterMgr::init_audio_filters(const CodecContext* c, const char* descripti
     std::snprintf(args, sizeof(args),
                   "time_base=%d/%d:sample_rate=%d:sample_fmt=%s:channel_layout=0x%" PRIx64, c->time_base_num,
                   c->time_base_den, c->sample_rate, fmt_name ? fmt_name : fmt_text,
-                  layout_mask(c->channel_layout, c->channels));
+                  c->channel_layout != 0 ? c->channel_layout : default_channel_mask(c->channels));
     int ret = avfilter_graph_create_filter(&buffersrc_, src, "in", args, nullptr, graph_);
     if (ret < 0) {
         av_log(nullptr, AV_LOG_ERROR, "Cannot create audio buffer source\n");

@@ -1,6 +1,7 @@
 #include "ff_tools.h"
 
 extern "C" {
+#include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/pixfmt.h>
@@ -160,6 +161,14 @@ bool imageFillLinesizes(int* linesizes, PixelFormat fmt, int width) {
 int imageFillPointers(uint8_t** data, PixelFormat fmt, int height, uint8_t* buffer, const int* linesizes) {
     return av_image_fill_pointers(data, static_cast<AVPixelFormat>(pixfmt_to_avpixfmt(fmt)), height, buffer,
                                   linesizes);
+}
+
+uint64_t default_channel_mask(int channels) {
+    AVChannelLayout def{};
+    av_channel_layout_default(&def, channels);
+    const uint64_t mask = def.order == AV_CHANNEL_ORDER_NATIVE ? def.u.mask : 0;
+    av_channel_layout_uninit(&def);
+    return mask;
 }
 
 }  // namespace ff

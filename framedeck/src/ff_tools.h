@@ -39,4 +39,8 @@ FRAMEDECK_API bool imageFillLinesizes(int* linesizes, PixelFormat fmt, int width
 FRAMEDECK_API int imageFillPointers(uint8_t** data, PixelFormat fmt, int height, uint8_t* buffer,
                                     const int* linesizes);
 
+// FFmpeg's default channel mask for a channel count, the layout assumed for a source that names none; 0 when
+// FFmpeg has no native layout for that count. Inside the library only.
+uint64_t default_channel_mask(int channels);
+
 }  // namespace ff

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ff_tools.h"
 #include "ffdec_instance.h"
 #include "ffdecoder.h"
 #include "utils/c_locale_scope.h"
@@ -88,11 +89,7 @@ std::unique_ptr<StreamCtx> stream_head(MovieCtx* movie, AVStream* st, StreamType
 
 uint64_t layout_of(const AVChannelLayout& l) {
     if (l.order == AV_CHANNEL_ORDER_NATIVE && l.u.mask != 0) return l.u.mask;
-    AVChannelLayout def{};
-    av_channel_layout_default(&def, l.nb_channels);
-    const uint64_t mask = def.order == AV_CHANNEL_ORDER_NATIVE ? def.u.mask : 0;
-    av_channel_layout_uninit(&def);
-    return mask;
+    return default_channel_mask(l.nb_channels);
 }
 
 bool known(int64_t v) {

@@ -84,10 +84,7 @@ bool FFDec_Task::open(const StreamCtx* s) {
 void FFDec_Task::close() {
     delete instance_;
     instance_ = nullptr;
-    cache_.clear();
-    ordered_ = true;
-    at_start_ = false;
-    eof_ = false;
+    drop_cache();
 }
 
 bool FFDec_Task::is_opened() {

@@ -116,8 +116,8 @@ class AsyncDecoder : public ::testing::Test {
   protected:
     void SetUp() override {
         ASYNC_REQUIRE_MEDIA();
-        video_ = AsyncMedia::stream(AsyncMedia::instance().clip(), ff::kStreamVideo);
-        audio_ = AsyncMedia::stream(AsyncMedia::instance().clip(), ff::kStreamAudio);
+        video_ = fdtest::first_stream(AsyncMedia::instance().clip(), ff::kStreamVideo);
+        audio_ = fdtest::first_stream(AsyncMedia::instance().clip(), ff::kStreamAudio);
         ASSERT_NE(video_, nullptr);
         ASSERT_NE(audio_, nullptr);
     }

@@ -6,12 +6,10 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "ffdecoder.h"
-#include "movie_ctx.h"
+#include "media_fixture.h"
 
 namespace fdasync {
 
@@ -37,16 +35,6 @@ class AsyncMedia {
     std::string clip() const { return (dir_ / "clip.mp4").string(); }
     std::string tone() const { return (dir_ / "tone.wav").string(); }
 
-    // The first stream of the kind in path, or null.
-    static const ff::StreamCtx* stream(const std::string& path, ff::StreamType type) {
-        ff::MovieCtx* movie = ff::FFDecoder::probe(path.c_str(), nullptr);
-        if (movie == nullptr) return nullptr;
-        for (int i = 0; i < movie->nb_streams; ++i) {
-            if (movie->streams[i] != nullptr && movie->streams[i]->type == type) return movie->streams[i];
-        }
-        return nullptr;
-    }
-
     // Presentation time in microseconds of frame k of the clip (FFmpeg rounds to nearest).
     static int64_t frame_us(int k) { return (int64_t(k) * 1000000 + kFps / 2) / kFps; }
 
@@ -57,18 +45,15 @@ class AsyncMedia {
         std::filesystem::create_directories(dir_, ec);
         const std::string t = std::to_string(kSeconds);
         ok_ =
-            run("-f lavfi -i testsrc2=size=320x240:rate=30 -f lavfi -i sine=frequency=440:sample_rate=44100 "
+            fdtest::ffmpeg(
+                "-f lavfi -i testsrc2=size=320x240:rate=30 -f lavfi -i sine=frequency=440:sample_rate=44100 "
                 "-t " +
                 t +
                 " -map 0:v -map 1:a -c:v libx264 -preset ultrafast -bf 2 -g 30 -pix_fmt yuv420p "
                 "-c:a aac -ac 2 '" +
                 clip() + "'") &&
-            run("-f lavfi -i sine=frequency=440:sample_rate=44100 -t " + t + " -ac 2 -c:a pcm_s16le '" +
-                tone() + "'");
-    }
-    static bool run(const std::string& args) {
-        const std::string cmd = "ffmpeg -hide_banner -loglevel error -nostdin -y " + args;
-        return std::system(cmd.c_str()) == 0;
+            fdtest::ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100 -t " + t +
+                           " -ac 2 -c:a pcm_s16le '" + tone() + "'");
     }
 
     std::filesystem::path dir_;

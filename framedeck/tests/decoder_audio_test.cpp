@@ -18,12 +18,6 @@ extern "C" {
 
 namespace {
 
-const ff::StreamCtx* first_audio(const std::string& path) {
-    ff::MovieCtx* movie = ff::FFDecoder::probe(path.c_str(), nullptr);
-    if (movie == nullptr || movie->nb_audio < 1) return nullptr;
-    return movie->streams[movie->audio_index[0]];
-}
-
 ff::Rational ms(int64_t v) {
     return ff::Rational{v, 1000};
 }
@@ -80,7 +74,7 @@ TEST_P(DecoderAudioExact, ConsecutiveRangesAreGaplessAndSampleExact) {
     const std::string path = fdtest::media(GetParam());
     const std::vector<int16_t> ref = fdtest::reference_s16(path, 44100);
     ASSERT_GT(ref.size(), 44100u * 2);
-    const ff::StreamCtx* s = first_audio(path);
+    const ff::StreamCtx* s = fdtest::first_stream(path, ff::kStreamAudio);
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->sample_rate, 44100);
     ff::FFDecoder dec;
@@ -128,7 +122,7 @@ TEST_P(DecoderAudioResampled, JoinedRangesHaveTheExactLengthAndMatchAResampledDe
     FD_REQUIRE_MEDIA();
     const std::string path = fdtest::media(GetParam());
     const std::vector<int16_t> ref = fdtest::reference_s16(path, 44100);
-    const ff::StreamCtx* s = first_audio(path);
+    const ff::StreamCtx* s = fdtest::first_stream(path, ff::kStreamAudio);
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->sample_rate, 48000);
     ff::FFDecoder dec;
@@ -176,7 +170,7 @@ TEST(DecoderAudio, LateStartingAudioGetsLeadingSilence) {
         "-");
     std::vector<int16_t> ref(tone.size() / 2);
     std::memcpy(ref.data(), tone.data(), ref.size() * 2);
-    const ff::StreamCtx* s = first_audio(path);
+    const ff::StreamCtx* s = fdtest::first_stream(path, ff::kStreamAudio);
     ASSERT_NE(s, nullptr);
     ff::FFDecoder dec;
     ASSERT_TRUE(dec.open(s));
@@ -195,7 +189,7 @@ TEST(DecoderAudio, SeekOnlyRequestsDoNotCorruptTheNextRange) {
     const std::string path = fdtest::media("tone.wav");
     const std::vector<int16_t> ref = fdtest::reference_s16(path, 44100);
     ff::FFDecoder dec;
-    ASSERT_TRUE(dec.open(first_audio(path)));
+    ASSERT_TRUE(dec.open(fdtest::first_stream(path, ff::kStreamAudio)));
     auto seek_only = [&](ff::Rational t) {
         ff::RequireAudioFrame req = s16_request(t, t);
         req.fmt = ff::kSampleSeekOnly;
@@ -234,7 +228,7 @@ TEST(DecoderAudio, FramesThatChangeChannelsAreSkippedNeverOverRead) {
                        fdtest::shell_quote(stereo)));
     fdtest::run("cat " + fdtest::shell_quote(mono) + " " + fdtest::shell_quote(stereo) + " > " +
                 fdtest::shell_quote(path));
-    const ff::StreamCtx* s = first_audio(path);
+    const ff::StreamCtx* s = fdtest::first_stream(path, ff::kStreamAudio);
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->channels, 1);
     ff::FFDecoder dec;
@@ -253,7 +247,7 @@ TEST(DecoderAudio, EndOfStreamBadRequestsAndReopen) {
     const std::string path = fdtest::media("tone.wav");
     const std::vector<int16_t> ref = fdtest::reference_s16(path, 44100);
     ff::FFDecoder dec;
-    ASSERT_TRUE(dec.open(first_audio(path)));
+    ASSERT_TRUE(dec.open(fdtest::first_stream(path, ff::kStreamAudio)));
     // Past the end: fewer samples than asked, then nothing.
     std::vector<int16_t> tail;
     EXPECT_EQ(append(dec.getAudioFrame(s16_request(ms(1990), ms(2010))), tail), 441);

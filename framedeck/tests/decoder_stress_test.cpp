@@ -17,13 +17,6 @@
 
 namespace {
 
-const ff::StreamCtx* stream_of(ff::MovieCtx* movie, ff::StreamType type) {
-    for (int i = 0; movie != nullptr && i < movie->nb_streams; ++i) {
-        if (movie->streams[i]->type == type) return movie->streams[i];
-    }
-    return nullptr;
-}
-
 TEST(DecoderStress, DecodersOfOneFileOnSeveralThreads) {
     FD_REQUIRE_MEDIA();
     const std::string video_path = fdtest::media("clip.mov");
@@ -44,7 +37,7 @@ TEST(DecoderStress, DecodersOfOneFileOnSeveralThreads) {
             std::mt19937 rng(static_cast<unsigned>(i) * 7919u + 1);
             for (int round = 0; round < 3; ++round) {
                 ff::FFDecoder dec;
-                if (!dec.open(stream_of(ff::getMovieInfo(video_path.c_str(), nullptr), ff::kStreamVideo))) {
+                if (!dec.open(fdtest::first_stream(video_path, ff::kStreamVideo))) {
                     ++failures;
                     return;
                 }
@@ -64,7 +57,7 @@ TEST(DecoderStress, DecodersOfOneFileOnSeveralThreads) {
     for (int i = 0; i < kAudioThreads; ++i) {
         threads.emplace_back([&, i] {
             ff::FFDecoder dec;
-            if (!dec.open(stream_of(ff::getMovieInfo(audio_path.c_str(), nullptr), ff::kStreamAudio))) {
+            if (!dec.open(fdtest::first_stream(audio_path, ff::kStreamAudio))) {
                 ++failures;
                 return;
             }

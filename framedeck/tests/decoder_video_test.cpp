@@ -24,12 +24,6 @@ namespace {
 
 using fdtest::VideoFrames;
 
-const ff::StreamCtx* first_video(const std::string& path) {
-    ff::MovieCtx* movie = ff::FFDecoder::probe(path.c_str(), nullptr);
-    if (movie == nullptr || movie->nb_video < 1) return nullptr;
-    return movie->streams[movie->video_index[0]];
-}
-
 // The picture's planes packed without padding, as the command line writes raw video.
 std::vector<uint8_t> packed(const ff::VFrameCtx& pic) {
     std::vector<uint8_t> out;
@@ -108,7 +102,7 @@ TEST_P(DecoderVideoReference, PicturesMatchTheCommandLineDecodeOfTheChosenFrame)
     const size_t yuv_size = y_size + 2 * static_cast<size_t>((v.width + 1) / 2) * ((v.height + 1) / 2);
     const auto refs = fdtest::reference_frames(path, "yuv420p", yuv_size, wanted, v.ts.size());
 
-    const ff::StreamCtx* s = first_video(path);
+    const ff::StreamCtx* s = fdtest::first_stream(path, ff::kStreamVideo);
     ASSERT_NE(s, nullptr);
     ff::FFDecoder dec;
     ASSERT_TRUE(dec.open(s));
@@ -169,7 +163,7 @@ TEST(DecoderVideo, RgbaAgreesWithTheCommandLineConversion) {
     const size_t bytes = static_cast<size_t>(v.width) * v.height * 4;
     const auto refs = fdtest::reference_frames(path, "rgba", bytes, wanted, v.ts.size());
     ff::FFDecoder dec;
-    ASSERT_TRUE(dec.open(first_video(path)));
+    ASSERT_TRUE(dec.open(fdtest::first_stream(path, ff::kStreamVideo)));
     for (size_t k : wanted) {
         auto rgba = dec.getVideoFrame({v.time_of(k), ff::kPixelRgba, 1, nullptr});
         ASSERT_TRUE(rgba);
@@ -207,7 +201,7 @@ TEST_P(DecoderVideoDivider, DividedSizesRoundUpAndLinesAreAligned) {
         "-f lavfi -i testsrc2=size=" + std::to_string(c.width) + "x" + std::to_string(c.height) +
         ":rate=10:duration=1 -c:v libx264 -preset ultrafast -pix_fmt yuv420p " + fdtest::shell_quote(path)));
     ff::FFDecoder dec;
-    ASSERT_TRUE(dec.open(first_video(path)));
+    ASSERT_TRUE(dec.open(fdtest::first_stream(path, ff::kStreamVideo)));
     for (ff::PixelFormat fmt : {ff::kPixelRgba, ff::kPixelNv12, ff::kPixelYuv420p}) {
         auto pic = dec.getVideoFrame({ff::Rational{1, 2}, fmt, c.divider, nullptr});
         ASSERT_TRUE(pic);
@@ -234,7 +228,7 @@ TEST(DecoderVideo, StillPictureIsConvertedOncePerFormatAndSize) {
     FD_REQUIRE_MEDIA();
     for (const char* name : {"photo.jpg", "alpha.png"}) {
         SCOPED_TRACE(name);
-        const ff::StreamCtx* s = first_video(fdtest::media(name));
+        const ff::StreamCtx* s = fdtest::first_stream(fdtest::media(name), ff::kStreamVideo);
         ASSERT_NE(s, nullptr);
         ASSERT_TRUE(s->still_image);
         ff::FFDecoder dec;
@@ -259,7 +253,7 @@ TEST(DecoderVideo, StillPictureIsConvertedOncePerFormatAndSize) {
 
 TEST(DecoderVideo, BadRequestsAndStreamsAnswerEmptyWithOneErrorLine) {
     FD_REQUIRE_MEDIA();
-    const ff::StreamCtx* s = first_video(fdtest::media("clip.mov"));
+    const ff::StreamCtx* s = fdtest::first_stream(fdtest::media("clip.mov"), ff::kStreamVideo);
     ASSERT_NE(s, nullptr);
     ff::FFDecoder dec;
     ASSERT_TRUE(dec.open(s));
@@ -288,7 +282,7 @@ TEST(DecoderVideo, SeekOnlyMovesTheWorkerAndAnswersEmpty) {
     const VideoFrames v = fdtest::probe_video_frames(path);
     ASSERT_TRUE(v.ok());
     ff::FFDecoder dec;
-    ASSERT_TRUE(dec.open(first_video(path)));
+    ASSERT_TRUE(dec.open(fdtest::first_stream(path, ff::kStreamVideo)));
     fdtest::LogCapture log;
     EXPECT_FALSE(dec.getVideoFrame({ff::Rational{2, 1}, ff::kPixelSeekOnly, 1, nullptr}));
     EXPECT_EQ(log.count("Video: seek... pos="), 1);
@@ -302,7 +296,7 @@ TEST(DecoderVideo, SeekOnlyMovesTheWorkerAndAnswersEmpty) {
 
 TEST(DecoderVideo, StaleSerialAndClosedDecoderAnswerEmpty) {
     FD_REQUIRE_MEDIA();
-    const ff::StreamCtx* s = first_video(fdtest::media("clip.mov"));
+    const ff::StreamCtx* s = fdtest::first_stream(fdtest::media("clip.mov"), ff::kStreamVideo);
     ff::FFDecoder dec;
     EXPECT_FALSE(dec.getVideoFrame({ff::Rational{0, 1}, ff::kPixelRgba, 1, nullptr}));  // never opened
     ASSERT_TRUE(dec.open(s));

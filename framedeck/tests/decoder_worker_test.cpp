@@ -231,22 +231,13 @@ class SeekCounter {
     FILE* file_;
 };
 
-const ff::StreamCtx* stream_of(const std::string& path, ff::StreamType type) {
-    ff::MovieCtx* movie = ff::FFDecoder::probe(path.c_str(), nullptr);
-    if (movie == nullptr) return nullptr;
-    for (int i = 0; i < movie->nb_streams; ++i) {
-        if (movie->streams[i]->type == type) return movie->streams[i];
-    }
-    return nullptr;
-}
-
 TEST(DecoderWorker, CacheLookAheadAndSeekRules) {
     FD_REQUIRE_MEDIA();
     const std::string path = fdtest::media("h264_720p.mp4");
     const fdtest::VideoFrames v = fdtest::probe_video_frames(path);
     ASSERT_TRUE(v.ok());
     ff::FFDec_Task w;
-    ASSERT_TRUE(w.open(stream_of(path, ff::kStreamVideo)));
+    ASSERT_TRUE(w.open(fdtest::first_stream(path, ff::kStreamVideo)));
     EXPECT_EQ(std::string(w.name), "video-" + std::to_string(w.id));
     EXPECT_EQ(w.max_cached(), 8);
     EXPECT_EQ(w.lookahead_s(), 2);
@@ -307,7 +298,7 @@ TEST(DecoderWorker, SingleFrameAudioAndUnopenedWorkers) {
     FD_REQUIRE_MEDIA();
     {
         ff::FFDec_Task w;
-        ASSERT_TRUE(w.open(stream_of(fdtest::media("photo.jpg"), ff::kStreamVideo)));
+        ASSERT_TRUE(w.open(fdtest::first_stream(fdtest::media("photo.jpg"), ff::kStreamVideo)));
         auto f = w.get_frame(0, false, nullptr, ff::FFDec_Task::kAtOrBefore);
         ASSERT_TRUE(f);
         for (int64_t t : {-1000, 5, 1000000})
@@ -315,7 +306,7 @@ TEST(DecoderWorker, SingleFrameAudioAndUnopenedWorkers) {
     }
     {
         ff::FFDec_Task w;
-        ASSERT_TRUE(w.open(stream_of(fdtest::media("tone.wav"), ff::kStreamAudio)));
+        ASSERT_TRUE(w.open(fdtest::first_stream(fdtest::media("tone.wav"), ff::kStreamAudio)));
         EXPECT_EQ(std::string(w.name), "audio-" + std::to_string(w.id));
         EXPECT_EQ(w.max_cached(), 500);
         EXPECT_EQ(w.lookahead_s(), 8);

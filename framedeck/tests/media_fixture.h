@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "ffdecoder.h"
+#include "movie_ctx.h"
 #include "tsan_ffmpeg.h"
 #include "utils/logger.h"
 
@@ -66,6 +68,15 @@ inline bool ffmpeg(const std::string& args) {
     int rc = -1;
     run("ffmpeg -hide_banner -loglevel error -nostdin -y " + args + " 2>&1", &rc);
     return rc == 0;
+}
+
+// The first probed stream of the kind in path (probes are cached for the process), or null.
+inline const ff::StreamCtx* first_stream(const std::string& path, ff::StreamType type) {
+    ff::MovieCtx* movie = ff::FFDecoder::probe(path.c_str(), nullptr);
+    for (int i = 0; movie != nullptr && i < movie->nb_streams; ++i) {
+        if (movie->streams[i] != nullptr && movie->streams[i]->type == type) return movie->streams[i];
+    }
+    return nullptr;
 }
 
 // One "section|key=value|..." line of ffprobe's compact output.

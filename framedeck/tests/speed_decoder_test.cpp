@@ -103,7 +103,7 @@ class SpeedLimits : public ::testing::TestWithParam<SpeedLimitCase> {};
 
 TEST_P(SpeedLimits, AcceptsHalfToThreeInclusive) {
     ASYNC_REQUIRE_MEDIA();
-    const ff::StreamCtx* audio = AsyncMedia::stream(AsyncMedia::instance().tone(), ff::kStreamAudio);
+    const ff::StreamCtx* audio = fdtest::first_stream(AsyncMedia::instance().tone(), ff::kStreamAudio);
     ASSERT_NE(audio, nullptr);
     ff::FFDecoder2 dec;
     ASSERT_TRUE(dec.open(audio));
@@ -145,7 +145,7 @@ class SpeedVideo : public ::testing::TestWithParam<VideoCase> {};
 
 TEST_P(SpeedVideo, FramesComeFromTheScaledSourceTime) {
     ASYNC_REQUIRE_MEDIA();
-    const ff::StreamCtx* video = AsyncMedia::stream(AsyncMedia::instance().clip(), ff::kStreamVideo);
+    const ff::StreamCtx* video = fdtest::first_stream(AsyncMedia::instance().clip(), ff::kStreamVideo);
     ASSERT_NE(video, nullptr);
     const auto& c = GetParam();
     ff::FFDecoder2 dec;
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
 // RGBA pictures of the same frame, plain and through the caller's filter.
 TEST(SpeedDecoderFilters, VideoFramesPassTheCallersFilter) {
     ASYNC_REQUIRE_MEDIA();
-    const ff::StreamCtx* video = AsyncMedia::stream(AsyncMedia::instance().clip(), ff::kStreamVideo);
+    const ff::StreamCtx* video = fdtest::first_stream(AsyncMedia::instance().clip(), ff::kStreamVideo);
     ASSERT_NE(video, nullptr);
     ff::FFDecoder plain;
     ff::FFDecoder2 flipped;
@@ -229,7 +229,7 @@ TEST(SpeedDecoderFilters, VideoFramesPassTheCallersFilter) {
 
 TEST(SpeedDecoderFilters, RevertIsRefusedForAudio) {
     ASYNC_REQUIRE_MEDIA();
-    const ff::StreamCtx* audio = AsyncMedia::stream(AsyncMedia::instance().tone(), ff::kStreamAudio);
+    const ff::StreamCtx* audio = fdtest::first_stream(AsyncMedia::instance().tone(), ff::kStreamAudio);
     ASSERT_NE(audio, nullptr);
     ff::FFDecoder2 dec;
     ASSERT_TRUE(dec.open(audio));
@@ -259,7 +259,7 @@ class SpeedAudio : public ::testing::TestWithParam<double> {};
 
 TEST_P(SpeedAudio, LengthFollowsTheSpeedAndThePitchStays) {
     ASYNC_REQUIRE_MEDIA();
-    const ff::StreamCtx* audio = AsyncMedia::stream(AsyncMedia::instance().tone(), ff::kStreamAudio);
+    const ff::StreamCtx* audio = fdtest::first_stream(AsyncMedia::instance().tone(), ff::kStreamAudio);
     ASSERT_NE(audio, nullptr);
     const double speed = GetParam();
     ff::FFDecoder2 dec;
@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, SpeedAudio, ::testing::Values(2.0, 0.5, 1.5, 3.
 
 TEST(SpeedDecoderAudio, BackToSpeedOneClosesTheTempoFilterAndCountsExactly) {
     ASYNC_REQUIRE_MEDIA();
-    const ff::StreamCtx* audio = AsyncMedia::stream(AsyncMedia::instance().tone(), ff::kStreamAudio);
+    const ff::StreamCtx* audio = fdtest::first_stream(AsyncMedia::instance().tone(), ff::kStreamAudio);
     ASSERT_NE(audio, nullptr);
     ff::FFDecoder2 dec;
     ASSERT_TRUE(dec.open(audio));
@@ -358,7 +358,7 @@ TEST(SpeedDecoderAudio, FiltersChangedMidRunKeepEachRangeItsLength) {
 // A speed decoder answering asynchronously goes away while its background thread works.
 TEST(SpeedDecoderAsync, DestroyedWithRequestsInFlight) {
     ASYNC_REQUIRE_MEDIA();
-    const ff::StreamCtx* video = AsyncMedia::stream(AsyncMedia::instance().clip(), ff::kStreamVideo);
+    const ff::StreamCtx* video = fdtest::first_stream(AsyncMedia::instance().clip(), ff::kStreamVideo);
     ASSERT_NE(video, nullptr);
     std::atomic<int> answers{0};
     for (int round = 0; round < 5; ++round) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "utils/c_locale_scope.h"
 #include "utils/value_array.h"
@@ -299,20 +300,21 @@ bool Value::read(const char* text, int* used) {
         if (used) *used = 6;
         return true;
     }
+    // Containers are parsed in place on the heap and adopted: nested levels are never copied.
     if (starts_with(text, "{list")) {
-        ValueArray list;
+        auto list = std::make_unique<ValueArray>();
         int n = 0;
-        if (!list.read(text, &n)) return false;
-        payload_.container = list.clone();
+        if (!list->read(text, &n)) return false;
+        payload_.container = list.release();
         tag_ = VT_LIST;
         if (used) *used = n;
         return true;
     }
     if (starts_with(text, "{map")) {
-        ValueMap map;
+        auto map = std::make_unique<ValueMap>();
         int n = 0;
-        if (!map.read(text, &n)) return false;
-        payload_.container = map.clone();
+        if (!map->read(text, &n)) return false;
+        payload_.container = map.release();
         tag_ = VT_MAP;
         if (used) *used = n;
         return true;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "utils/c_locale_scope.h"
 #include "utils/value.h"
@@ -67,10 +68,10 @@ bool Value::readJson(const char* text, int* used) {
         return finish(pos + static_cast<size_t>(n), ok);
     }
     if (*p == '{') {
-        ValueMap map;
+        auto map = std::make_unique<ValueMap>();
         int n = 0;
-        bool ok = map.readJson(p, &n);
-        payload_.container = map.clone();
+        bool ok = map->readJson(p, &n);
+        payload_.container = map.release();  // adopted: the entries read are never copied
         tag_ = VT_MAP;
         return finish(pos + static_cast<size_t>(n), ok);
     }
