@@ -1,8 +1,11 @@
 #include "pcm_writer.h"
 
+#include <cstring>
+
 #include "audio_mixer_private.h"
 #include "sample_mixing.h"
 #include "utils/logger.h"
+#include "zx_frame_pool.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -57,15 +60,17 @@ bool PcmWriter::merge(int volume) {
     const AVSampleFormat fmt = static_cast<AVSampleFormat>(mixer_->av_format);
     int bytes = av_samples_get_buffer_size(nullptr, mixer_->channels, needed, fmt, 1);
     if (bytes <= 0 || !mixer_->out || !mixer_->out->data || mixer_->out->size < bytes) return false;
-    // Only the samples read are mixed, so the scratch's old contents never reach the output.
-    if (!scratch_.reserve(mixer_->channels, mixer_->av_format, needed)) return false;
-    void* planes[1] = {scratch_.planes()[0]};
+    auto* scratch = static_cast<uint8_t*>(zx::mempool::malloc(static_cast<uint32_t>(bytes), 16));
+    if (!scratch) return false;
+    memset(scratch, 0, static_cast<size_t>(bytes));
+    void* planes[1] = {scratch};
     int got = av_audio_fifo_read(fifo_, planes, needed);
     if (got > 0) {
         int got_bytes = av_samples_get_buffer_size(nullptr, mixer_->channels, got, fmt, 1);
-        SDL_MixAudioFormat(mixer_->out->data, scratch_.planes()[0], get_sdl_audio_fmt(mixer_->format),
+        SDL_MixAudioFormat(mixer_->out->data, scratch, get_sdl_audio_fmt(mixer_->format),
                            static_cast<uint32_t>(got_bytes), volume);
     }
+    zx::mempool::free(scratch);
     return true;
 }
 

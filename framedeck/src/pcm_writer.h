@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "pcm_writer_base.h"
-#include "sample_scratch.h"
 
 struct AVAudioFifo;
 
@@ -34,7 +33,6 @@ class PcmWriter : public PcmWriterBase {
 
     AudioMixerPrivate* mixer_;  // shares this writer; null once the mixer is gone
     AVAudioFifo* fifo_ = nullptr;
-    SampleScratch scratch_;  // one window's samples read from the FIFO; kept between merges
 };
 
 }  // namespace ff

@@ -6,8 +6,7 @@
 namespace ff {
 
 // Sample planes kept between audio requests so that the steady path allocates nothing: grown when a request
-// needs more room, freed by release(). Not thread-safe: one owner uses it on one thread at a time (a
-// decoder under its mutex, a mixer's writer on the mixer's thread).
+// needs more room, freed by release(). Not thread-safe: owned by one decoder and used under its mutex.
 class SampleScratch {
   public:
     SampleScratch() = default;
