@@ -37,8 +37,6 @@ export LIBGL_ALWAYS_SOFTWARE=1
 export EGL_PLATFORM=surfaceless
 runtime=$(mktemp -d /tmp/cutloom-test.XXXXXX)
 export XDG_RUNTIME_DIR="$runtime"
-export HOME_FOR_TESTS="$runtime/home"
-mkdir -p "$HOME_FOR_TESTS"
 cleanup() {
   pulseaudio --kill >/dev/null 2>&1 || true
   rm -rf "$runtime"

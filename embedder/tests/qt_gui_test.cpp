@@ -14,6 +14,7 @@
 #include "embedder/qt/qt_event_loop.h"
 #include "embedder/qt/texture_widget.h"
 #include "embedder/worker_thread.h"
+#include "support/qt_environment.h"
 #include "support/test_texture.h"
 
 namespace embedder {
@@ -21,22 +22,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "embedder_qt_gui";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete app_; }
-
-  private:
-    QApplication* app_ = nullptr;
-};
-
 [[maybe_unused]] ::testing::Environment* const qtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+    ::testing::AddGlobalTestEnvironment(new testing::QtEnvironment("embedder_qt_gui"));
 
 // Runs the Qt event loop until quit() or the limit; false on time-out.
 class QtRunner {

@@ -103,9 +103,10 @@ bool ToolkitTetureBridge::_markFrameAvaliable(const std::uint8_t* buffer, std::i
         back_height_ = height;
     }
     const std::int64_t id = textureId();
+    // Only create sets an id, and only together with a registry.
     if (id == -1) return false;
     // Presenting thread -> GUI thread: the registrar only raises a flag and posts a notice to the GUI loop,
     // whose listeners fetch the newest frame through copyPixelBuffer; nothing here waits for the GUI thread.
-    if (registry_) registry_->markFrameAvailable(id);
+    registry_->markFrameAvailable(id);
     return true;
 }

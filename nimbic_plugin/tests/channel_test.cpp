@@ -6,7 +6,6 @@
 
 #include "embedder/engine.h"
 #include "embedder/method_channel.h"
-#include "embedder/run_loop.h"
 #include "nimbic_plugin.h"
 #include "support/channel_caller.h"
 
@@ -41,9 +40,8 @@ class NimbicChannel : public ::testing::Test {
         return dynamic_cast<ToolkitTetureBridge*>(engine_.textures().texture(id).get());
     }
 
-    std::shared_ptr<embedder::RunLoop> uiLoop_ = embedder::RunLoop::create();
-    nimbic_test::ChannelCaller caller_{uiLoop_};
-    embedder::Engine engine_{uiLoop_};
+    nimbic_test::ChannelCaller caller_;
+    embedder::Engine engine_{caller_.loop()};
     embedder::MethodChannel channel_{engine_.uiMessenger(), "nimbic"};
 };
 
@@ -135,9 +133,8 @@ TEST_F(NimbicChannel, OtherMethodsAnswerNotImplemented) {
 }
 
 TEST(NimbicChannelWithoutRegistry, BridgesAreStoredUnderMinusOneAndALaterOneReplacesTheEarlier) {
-    auto uiLoop = embedder::RunLoop::create();
-    nimbic_test::ChannelCaller caller(uiLoop);
-    embedder::Engine engine(uiLoop);
+    nimbic_test::ChannelCaller caller;
+    embedder::Engine engine(caller.loop());
     embedder::MethodChannel channel(engine.uiMessenger(), "nimbic");
     NimbicPlugin::install(engine.platformMessenger(), nullptr);
 

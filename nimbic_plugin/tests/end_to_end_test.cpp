@@ -17,6 +17,7 @@
 #include "embedder/qt/texture_widget.h"
 #include "nimbic_plugin/nimbic_plugin_api.h"
 #include "support/egl_test_context.h"
+#include "support/qt_environment.h"
 
 namespace {
 
@@ -24,23 +25,10 @@ using namespace std::chrono_literals;
 using embedder::MethodResponse;
 using embedder::Value;
 using nimbic_test::Pattern;
-
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "nimbic_plugin_end_to_end";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete app_; }
-
-  private:
-    QApplication* app_ = nullptr;
-};
+using nimbic_test::visibleBytes;
 
 [[maybe_unused]] ::testing::Environment* const qtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+    ::testing::AddGlobalTestEnvironment(new embedder::testing::QtEnvironment("nimbic_plugin_end_to_end"));
 
 Value idMap(std::int64_t id) {
     return Value(Value::Map{{"id", Value(id)}});
@@ -114,15 +102,6 @@ class NimbicEndToEnd : public ::testing::Test {
     embedder::QtEmbedding embedding_;
     embedder::MethodChannel channel_{embedding_.engine().uiMessenger(), "nimbic"};
 };
-
-std::vector<std::uint8_t> visibleBytes(const embedder::PixelBuffer& frame) {
-    std::vector<std::uint8_t> bytes;
-    for (int row = 0; row < frame.height; ++row) {
-        const std::uint8_t* begin = frame.bytes.data() + static_cast<std::size_t>(row) * frame.stride;
-        bytes.insert(bytes.end(), begin, begin + frame.width * 4);
-    }
-    return bytes;
-}
 
 TEST_F(NimbicEndToEnd, PresentedPictureReachesTheWidgetUprightAndUnregisteringStopsDelivery) {
     const MethodResponse registered = call("registerTexture");

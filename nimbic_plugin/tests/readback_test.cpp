@@ -13,15 +13,7 @@ namespace {
 using nimbic_test::EglTestContext;
 using nimbic_test::Pattern;
 using nimbic_test::PresentedPicture;
-
-std::vector<std::uint8_t> visibleBytes(const embedder::PixelBuffer& frame) {
-    std::vector<std::uint8_t> bytes;
-    for (int row = 0; row < frame.height; ++row) {
-        const std::uint8_t* begin = frame.bytes.data() + static_cast<std::size_t>(row) * frame.stride;
-        bytes.insert(bytes.end(), begin, begin + frame.width * 4);
-    }
-    return bytes;
-}
+using nimbic_test::visibleBytes;
 
 class Readback : public ::testing::Test {
   protected:

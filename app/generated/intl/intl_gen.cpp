@@ -326,17 +326,12 @@ std::string makeSource(const std::vector<Row>& rows) {
     for (const Row& row : rows) {
         if (!row.accessor) continue;
         o << "\n" << signature(row, true) << " {\n";
-        if (row.params.empty()) {
-            o << "    return read(u\"" << row.key << "\", " << literal(row.en) << ", {});\n";
-        } else {
-            o << "    return read(u\"" << row.key << "\", " << literal(row.en) << ", {";
-            for (size_t i = 0; i < row.params.size(); ++i) {
-                if (i) o << ", ";
-                o << (row.params[i].isInt ? "QString::number(" + row.params[i].name + ")"
-                                          : row.params[i].name);
-            }
-            o << "});\n";
+        o << "    return read(u\"" << row.key << "\", " << literal(row.en) << ", {";
+        for (size_t i = 0; i < row.params.size(); ++i) {
+            if (i) o << ", ";
+            o << (row.params[i].isInt ? "QString::number(" + row.params[i].name + ")" : row.params[i].name);
         }
+        o << "});\n";
         o << "}\n";
     }
     o << "\n}  // namespace intl\n";

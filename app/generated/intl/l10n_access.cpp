@@ -36,7 +36,9 @@ const S& S::of(const QObject* context) {
 }
 
 QString S::read(QStringView key, QStringView english, const QStringList& values) const {
-    return registry_->message(fillPlaceholders(english, values), key, values);
+    // The English text is built only when the current table has no entry for the key.
+    const MessageEntry* entry = registry_->entry(key);
+    return entry != nullptr ? entryText(*entry, values) : fillPlaceholders(english, values);
 }
 
 }  // namespace intl

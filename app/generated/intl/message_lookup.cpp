@@ -26,6 +26,11 @@ QString fillPlaceholders(QStringView text, const QStringList& values) {
     return out;
 }
 
+QString entryText(const MessageEntry& entry, const QStringList& values) {
+    if (entry.arity == 0) return entry.text.toString();
+    return fillPlaceholders(entry.text, values);
+}
+
 MessageLookup::MessageLookup(std::span<const MessageEntry> sortedEntries) : entries_(sortedEntries) {
     Q_ASSERT(std::is_sorted(entries_.begin(), entries_.end(),
                             [](const MessageEntry& a, const MessageEntry& b) { return a.key < b.key; }));

@@ -19,6 +19,9 @@ struct MessageEntry {
 // itself holds "{2}" is never substituted again; a {n} without a value stays as written.
 QString fillPlaceholders(QStringView text, const QStringList& values);
 
+// An entry's text for the values: a fixed text as it stands, a formatter's text with the values in place.
+QString entryText(const MessageEntry& entry, const QStringList& values);
+
 // One language's table: a map from key to entry over entries sorted by key (code-unit order). It refers to
 // the entries, which are static data of the program.
 class MessageLookup {

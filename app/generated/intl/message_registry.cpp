@@ -26,14 +26,15 @@ const MessageLookup* MessageRegistry::tableFor(const QString& name) const {
     return nullptr;
 }
 
+const MessageEntry* MessageRegistry::entry(QStringView key) const {
+    const MessageLookup* table = tableFor(current_);
+    return table != nullptr ? table->find(key) : nullptr;
+}
+
 QString MessageRegistry::message(const QString& englishDefault, QStringView key,
                                  const QStringList& values) const {
-    const MessageLookup* table = tableFor(current_);
-    if (table == nullptr) return englishDefault;
-    const MessageEntry* entry = table->find(key);
-    if (entry == nullptr) return englishDefault;
-    if (entry->arity == 0) return entry->text.toString();
-    return fillPlaceholders(entry->text, values);
+    const MessageEntry* found = entry(key);
+    return found != nullptr ? entryText(*found, values) : englishDefault;
 }
 
 }  // namespace intl

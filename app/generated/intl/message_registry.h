@@ -33,6 +33,10 @@ class MessageRegistry {
     // The registered table for a name (the name itself, else its language part), or null.
     const MessageLookup* tableFor(const QString& name) const;
 
+    // The entry for a key under the current locale, or null when no table is registered for the locale or
+    // the table lacks the key.
+    const MessageEntry* entry(QStringView key) const;
+
     // Lookup by key under the current locale: the table's text, a formatter's text with the values in
     // place, or englishDefault when no table is registered for the locale or the table lacks the key.
     QString message(const QString& englishDefault, QStringView key, const QStringList& values) const;

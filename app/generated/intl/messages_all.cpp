@@ -5,28 +5,13 @@
 
 namespace intl {
 
-namespace {
-
-bool hasLoader(const QString& name) {
-    return name == u"en" || name == u"zh";
-}
-
-// The loader name that serves a locale name: the name itself or its language part; empty when none.
-QString resolveLoader(const QString& name) {
-    if (hasLoader(name)) return name;
-    const QString language = languagePart(name);
-    return hasLoader(language) ? language : QString();
-}
-
-}  // namespace
-
 bool initializeMessages(MessageRegistry& registry, const QString& localeName) {
-    const QString resolved = resolveLoader(localeName);
-    if (resolved.isEmpty()) return false;
+    // The name itself or, failing that, its language part.
+    const QString resolved = messagesExistFor(localeName) ? localeName : languagePart(localeName);
+    const MessageLookup* table = findExact(resolved);
+    if (table == nullptr) return false;
     // Both tables are compiled in, so loading completes at once.
     if (registry.contains(resolved)) return true;
-    const MessageLookup* table = findGeneratedMessagesFor(resolved);
-    if (table == nullptr) return false;
     registry.add(resolved, *table);
     registry.add(canonicalLocaleName(resolved), *table);
     return true;

@@ -15,11 +15,12 @@ class EMBEDDER_API AppLibrary {
   public:
     // The folder of the running executable (from /proc/self/exe); empty if it cannot be read.
     static std::filesystem::path executableDirectory();
+    // Where the application's UI library is loaded from: kCutloomAppLibraryName beside the executable.
+    static std::filesystem::path defaultPath() { return executableDirectory() / kCutloomAppLibraryName; }
 
     // Loads the library and resolves the entry; on failure ok() is false and error() says why.
     static AppLibrary load(const std::filesystem::path& path,
                            const std::string& entryName = kCutloomAppEntryName);
-    static AppLibrary loadDefault() { return load(executableDirectory() / kCutloomAppLibraryName); }
 
     bool ok() const { return entry_ != nullptr; }
     const std::string& error() const { return error_; }

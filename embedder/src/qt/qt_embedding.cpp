@@ -10,8 +10,7 @@ QtEmbedding::~QtEmbedding() {
 }
 
 AppLibrary QtEmbedding::startApp(QMainWindow* window, int argc, char** argv, int* entryResult) {
-    return engine_->startApp(AppLibrary::executableDirectory() / kCutloomAppLibraryName, window, argc, argv,
-                             entryResult);
+    return engine_->startApp(AppLibrary::defaultPath(), window, argc, argv, entryResult);
 }
 
 }  // namespace embedder

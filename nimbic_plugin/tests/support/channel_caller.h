@@ -4,36 +4,30 @@
 // loop until its answer arrives.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "embedder/method_channel.h"
 #include "embedder/run_loop.h"
+#include "support/loop_runner.h"
 
 namespace nimbic_test {
 
 class ChannelCaller {
   public:
-    explicit ChannelCaller(std::shared_ptr<embedder::RunLoop> loop) : loop_(std::move(loop)) {}
+    // The UI loop the calls run on; give it to the engine.
+    const std::shared_ptr<embedder::RunLoop>& loop() const { return runner_.loop(); }
 
     embedder::MethodResponse call(const embedder::MethodChannel& channel, const std::string& method,
                                   embedder::Value argument = {}) {
         std::optional<embedder::MethodResponse> response;
-        auto waiting = std::make_shared<bool>(true);
-        loop_->post([&] {
-            channel.invokeMethod(method, argument, [&, waiting](const embedder::MethodResponse& answer) {
+        runner_.run([&] {
+            channel.invokeMethod(method, argument, [&](const embedder::MethodResponse& answer) {
                 response = answer;
-                *waiting = false;
-                loop_->quit();
+                runner_.finish();
             });
         });
-        loop_->postDelayed(std::chrono::seconds(10), [this, waiting] {
-            if (*waiting) loop_->quit();
-        });
-        loop_->run();
-        *waiting = false;
         if (!response) {
             ADD_FAILURE() << "no answer to \"" << method << "\"";
             return embedder::MethodResponse::error("TEST_TIMEOUT");
@@ -42,7 +36,7 @@ class ChannelCaller {
     }
 
   private:
-    std::shared_ptr<embedder::RunLoop> loop_;
+    embedder::testing::LoopRunner runner_;
 };
 
 }  // namespace nimbic_test

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <vector>
 
+#include "embedder/pixel_buffer.h"
+
 namespace nimbic_test {
 
 class EglTestContext {
@@ -174,6 +176,16 @@ class PresentedPicture {
     GLuint framebuffer_ = 0;
     bool complete_ = false;
 };
+
+// A frame's pixels without its row padding: top row first, width * 4 bytes a row.
+inline std::vector<std::uint8_t> visibleBytes(const embedder::PixelBuffer& frame) {
+    std::vector<std::uint8_t> bytes;
+    for (int row = 0; row < frame.height; ++row) {
+        const std::uint8_t* begin = frame.bytes.data() + static_cast<std::size_t>(row) * frame.stride;
+        bytes.insert(bytes.end(), begin, begin + frame.width * 4);
+    }
+    return bytes;
+}
 
 // The texture name in a pointer-sized argument, as the media core passes it.
 inline void* textureArgument(GLuint name, std::uintptr_t highBits = 0) {
