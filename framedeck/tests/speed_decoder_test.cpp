@@ -323,7 +323,7 @@ TEST(SpeedDecoderAudio, BackToSpeedOneClosesTheTempoFilterAndCountsExactly) {
 // holds its own samples, before, during and after.
 TEST(SpeedDecoderAudio, FiltersChangedMidRunKeepEachRangeItsLength) {
     ASYNC_REQUIRE_MEDIA();
-    const ff::StreamCtx* audio = AsyncMedia::stream(AsyncMedia::instance().tone(), ff::kStreamAudio);
+    const ff::StreamCtx* audio = fdtest::first_stream(AsyncMedia::instance().tone(), ff::kStreamAudio);
     ASSERT_NE(audio, nullptr);
     ff::FFDecoder2 dec;
     ASSERT_TRUE(dec.open(audio));
