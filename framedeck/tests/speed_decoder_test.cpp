@@ -255,6 +255,16 @@ double tone_hz(const std::vector<int16_t>& stereo, int rate) {
     return double(crossings - 1) * rate / (last - first);
 }
 
+// A request for [from_ms, to_ms) as interleaved stereo s16 at the fixture's rate.
+ff::RequireAudioFrame stereo_s16(int from_ms, int to_ms) {
+    ff::RequireAudioFrame req;
+    req.range = ff::Range{ff::Rational{from_ms, 1000}, ff::Rational{to_ms, 1000}};
+    req.fmt = ff::kSampleS16;
+    req.sample_rate = AsyncMedia::kRate;
+    req.channels = 2;
+    return req;
+}
+
 class SpeedAudio : public ::testing::TestWithParam<double> {};
 
 TEST_P(SpeedAudio, LengthFollowsTheSpeedAndThePitchStays) {
@@ -272,12 +282,7 @@ TEST_P(SpeedAudio, LengthFollowsTheSpeedAndThePitchStays) {
     const int blocks = std::min(15, static_cast<int>(36 / speed));
     std::vector<int16_t> samples;
     for (int i = 0; i < blocks; ++i) {
-        ff::RequireAudioFrame req;
-        req.range = ff::Range{ff::Rational{i * 100, 1000}, ff::Rational{(i + 1) * 100, 1000}};
-        req.fmt = ff::kSampleS16;
-        req.sample_rate = AsyncMedia::kRate;
-        req.channels = 2;
-        auto block = dec.getAudioFrame(req);
+        auto block = dec.getAudioFrame(stereo_s16(i * 100, (i + 1) * 100));
         if (!block) continue;  // the tempo filter may still be filling its window
         // The record carries the source time the range was mapped to.
         EXPECT_EQ(block->pts, int64_t(i) * 100000 * static_cast<int64_t>(speed * 100) / 100);
@@ -308,12 +313,7 @@ TEST(SpeedDecoderAudio, BackToSpeedOneClosesTheTempoFilterAndCountsExactly) {
     EXPECT_NE(err.find("open filter: atempo=2.000000\n"), std::string::npos);
     EXPECT_NE(err.find("close filter: \n"), std::string::npos);
     for (int i = 0; i < 5; ++i) {
-        ff::RequireAudioFrame req;
-        req.range = ff::Range{ff::Rational{i * 20, 1000}, ff::Rational{(i + 1) * 20, 1000}};
-        req.fmt = ff::kSampleS16;
-        req.sample_rate = AsyncMedia::kRate;
-        req.channels = 2;
-        auto block = dec.getAudioFrame(req);
+        auto block = dec.getAudioFrame(stereo_s16(i * 20, (i + 1) * 20));
         ASSERT_TRUE(block);
         EXPECT_EQ(block->nb_samples, 882);
     }
@@ -339,12 +339,7 @@ TEST(SpeedDecoderAudio, FiltersChangedMidRunKeepEachRangeItsLength) {
             ASSERT_TRUE(dec.setFilters(phase.filters));
         }
         for (int i = 0; i < 5; ++i, ++range) {
-            ff::RequireAudioFrame req;
-            req.range = ff::Range{ff::Rational{range * 20, 1000}, ff::Rational{(range + 1) * 20, 1000}};
-            req.fmt = ff::kSampleS16;
-            req.sample_rate = AsyncMedia::kRate;
-            req.channels = 2;
-            auto block = dec.getAudioFrame(req);
+            auto block = dec.getAudioFrame(stereo_s16(range * 20, (range + 1) * 20));
             ASSERT_TRUE(block) << "range " << range;
             if (phase.exact)
                 EXPECT_EQ(block->nb_samples, 882) << "range " << range;
