@@ -121,6 +121,7 @@ AVFramePtr FFDec_Task::pri_get_frame(int64_t t, bool locked, std::atomic<bool>* 
 
 AVFramePtr FFDec_Task::run_job(int64_t t, std::atomic<bool>* cancel, Ts_ROUND rounding) {
     if (instance_ == nullptr || broken_) return nullptr;
+    if (reopen_due_ && !reopen()) return nullptr;
     Decoding job;
     job.t = t;
     job.target = t > 0 ? t : 0;
@@ -269,8 +270,12 @@ bool FFDec_Task::missed_start(int64_t b) const {
 
 bool FFDec_Task::reopen() {
     Instance fresh;
-    if (!fresh.open(stream_->movie->path.c_str(), stream_->index)) return false;
+    if (!fresh.open(stream_->movie->path.c_str(), stream_->index)) {
+        reopen_due_ = true;
+        return false;
+    }
     instance_->swap(&fresh);
+    reopen_due_ = false;
     drop_cache();
     fresh_ = true;
     return true;
@@ -353,6 +358,10 @@ bool FFDec_Task::is_contain(int64_t t, bool rounding) {
 
 bool FFDec_Task::pri_is_contain(int64_t t, Ts_ROUND rounding) {
     return is_contain(t, rounding == kAfter);
+}
+
+bool FFDec_Task::is_broken() {
+    return broken_ || reopen_due_;
 }
 
 bool FFDec_Task::will_contain(int64_t t) {

@@ -54,6 +54,7 @@ class FFDec_Task : public FrameScheduler::iWorker {
     int64_t cached_first_ts() override;
     bool is_contain(int64_t t, bool rounding) override;
     bool will_contain(int64_t t) override;
+    bool is_broken() override;
     AVFramePtr get_exist_resource(int64_t t, bool rounding) override;
     AVFramePtr do_job(int64_t t, bool locked, std::atomic<bool>* cancel, bool rounding) override;
 
@@ -73,7 +74,7 @@ class FFDec_Task : public FrameScheduler::iWorker {
     // frame (or, while that is unknown, after the stream's start time).
     bool missed_start(int64_t b) const;
     // Replaces the instance by a freshly opened one, which stands at the stream's first packet, and empties
-    // the cache. False when the file cannot be opened.
+    // the cache. False (the next job tries again) when the file cannot be opened.
     bool reopen();
     // reopen() within a job, which then reads from the start without a pending seek (once per job).
     bool reopen_for(Decoding& job);
@@ -91,6 +92,7 @@ class FFDec_Task : public FrameScheduler::iWorker {
     bool at_start_ = false;              // no frame exists before the oldest cached one
     bool eof_ = false;                   // the decoder reached the end after the newest cached frame
     bool broken_ = false;                // a read from a fresh open of the stream produced no frame at all
+    bool reopen_due_ = false;            // the instance could not be reopened; the next job tries again
     int32_t max_cached_ = 0;
     int32_t lookahead_s_ = 2;
     bool fresh_ = false;  // opened and nothing decoded or sought since

@@ -1,9 +1,10 @@
 // Jumps back to the first pictures of H.264 with B-frames in MPEG-TS and MPEG-PS, whose demuxers seek by
 // decoding timestamp (the first key frame is decoded before the first picture is shown), against the ffmpeg
-// command line's decode of the frame the rule picks.
+// command line's decode of the frame the rule picks; and workers whose file once gave them nothing.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -152,5 +153,55 @@ INSTANTIATE_TEST_SUITE_P(Files, DecoderSeekBack, ::testing::ValuesIn(kCases), []
     }
     return n;
 });
+
+// How the decoder that saw the failure is followed up once the file is back.
+enum class After { kSecondDecoder, kSameDecoder };
+
+void PrintTo(After a, std::ostream* os) {
+    *os << (a == After::kSecondDecoder ? "a second decoder" : "the same decoder");
+}
+
+class DecoderRecovery : public ::testing::TestWithParam<After> {};
+
+// A file that could not be read for a moment (cut to nothing while open, then written back, as a copy or a
+// download in progress does): the failed request answers empty, and afterwards every decoder of the
+// stream answers again.
+TEST_P(DecoderRecovery, AFailureNeverKillsTheStreamsPictures) {
+    FD_REQUIRE_MEDIA();
+    const std::string source = made("gop30.ts");
+    ASSERT_FALSE(source.empty());
+    fdtest::TempDir tmp;
+    const std::string path =
+        tmp.file(GetParam() == After::kSecondDecoder ? "flaky_second.ts" : "flaky_same.ts");
+    std::filesystem::copy_file(source, path);
+    Reference ref(path);
+    ASSERT_TRUE(ref.ok());
+    ref.load({sec(30), sec(7)});
+    const ff::StreamCtx* s = fdtest::first_stream(path, ff::kStreamVideo);
+    ASSERT_NE(s, nullptr);
+    ff::FFDecoder first;
+    ASSERT_TRUE(first.open(s));
+
+    std::filesystem::resize_file(path, 0);
+    ASSERT_FALSE(first.getVideoFrame({sec(30), ff::kPixelYuv420p, 1, nullptr}));
+    std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
+
+    if (GetParam() == After::kSecondDecoder) {
+        ff::FFDecoder second;
+        ASSERT_TRUE(second.open(s));
+        ref.expect(second, sec(30), "second");
+        ref.expect(second, sec(7), "second");
+        ref.expect(first, sec(7), "first");
+    } else {
+        ref.expect(first, sec(30), "same");
+        ref.expect(first, sec(7), "same");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Followups, DecoderRecovery,
+                         ::testing::Values(After::kSecondDecoder, After::kSameDecoder), [](const auto& info) {
+                             return std::string(info.param == After::kSecondDecoder ? "SecondDecoder"
+                                                                                    : "SameDecoder");
+                         });
 
 }  // namespace
