@@ -104,6 +104,11 @@ void Instance::close() {
     avformat_close_input(&format_ctx_);
     stream_ = nullptr;
     jitter_->clear();
+    sought_ = false;
+    read_any_ = false;
+    frame_out_ = false;
+    first_dts_ = AV_NOPTS_VALUE;
+    first_ts_ = AV_NOPTS_VALUE;
 }
 
 int Instance::read_stream_packet(AVPacket* pkt) {
@@ -111,11 +116,25 @@ int Instance::read_stream_packet(AVPacket* pkt) {
         av_packet_unref(pkt);
         const int r = av_read_frame(format_ctx_, pkt);
         if (r < 0) return r;
-        if (pkt->stream_index == stream_->index) return 0;
+        if (pkt->stream_index != stream_->index) continue;
+        if (!read_any_ && !sought_) first_dts_ = pkt->dts;
+        read_any_ = true;
+        return 0;
     }
 }
 
 int Instance::get_frame(AVPacket* pkt, AVFrame* frame) {
+    const int r = receive_next(pkt, frame);
+    if (r == 0 && !frame_out_) {
+        frame_out_ = true;
+        if (!sought_)
+            first_ts_ =
+                frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    }
+    return r;
+}
+
+int Instance::receive_next(AVPacket* pkt, AVFrame* frame) {
     if (codec_ctx_ == nullptr || format_ctx_ == nullptr) return AVERROR_EXIT;
     av_frame_unref(frame);
     if (jitter_->take_oldest(frame)) return 0;
@@ -192,14 +211,23 @@ bool Instance::seek(int64_t ts, bool flush) {
     if (pending_ != nullptr) av_packet_unref(pending_);
     has_pending_ = false;
     if (flush) avcodec_flush_buffers(codec_ctx_);
+    const int64_t start = stream_->start_time;
     int64_t target = ts;
-    if (stream_->start_time != AV_NOPTS_VALUE && stream_->start_time > target) target = stream_->start_time;
-    const int r = av_seek_frame(format_ctx_, stream_->index, target, AVSEEK_FLAG_BACKWARD);
+    if (start != AV_NOPTS_VALUE && start > target) target = start;
+    const bool to_start = start != AV_NOPTS_VALUE && target == start;
+    // Demuxers that seek by decoding timestamp (MPEG-TS, MPEG-PS) land on the last packet at or before the
+    // target, key frame or not. With B-frames the first key frame is decoded before the first picture is
+    // shown, so a seek to the first presentation timestamp lands after it and nothing decodes until the
+    // next key frame: the stream starts at its first decoding timestamp.
+    int64_t position = target;
+    if (to_start && first_dts_ != AV_NOPTS_VALUE && first_dts_ < target) position = first_dts_;
+    sought_ = true;
+    const int r = av_seek_frame(format_ctx_, stream_->index, position, AVSEEK_FLAG_BACKWARD);
     if (r >= 0) return true;
 
     const char* kind = kind_of(codec_ctx_);
     TOLK_LOG(kTag, tolk::TOLK_ERROR, "\"---> seek '%s' failed (%d): %s\"\n", kind, r, ffmpeg_error(r));
-    if (target != stream_->start_time) return false;
+    if (!to_start) return false;
     TOLK_LOG(kTag, tolk::TOLK_ERROR, "\"seek '%s' start_time=%lld, seek again ...\"\n", kind,
              static_cast<long long>(target));
     const std::string url = format_ctx_->url ? format_ctx_->url : "";
@@ -222,6 +250,11 @@ void Instance::swap(Instance* other) {
     std::swap(jitter_, other->jitter_);
     std::swap(pending_, other->pending_);
     std::swap(has_pending_, other->has_pending_);
+    std::swap(sought_, other->sought_);
+    std::swap(read_any_, other->read_any_);
+    std::swap(frame_out_, other->frame_out_);
+    std::swap(first_dts_, other->first_dts_);
+    std::swap(first_ts_, other->first_ts_);
 }
 
 }  // namespace ff

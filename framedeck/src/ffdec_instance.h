@@ -38,8 +38,14 @@ class Instance {
     int get_subtitle(AVPacket* pkt, AVSubtitle* sub);
     const uint8_t* get_subtitle_header();
     // Positions the demuxer at the key frame at or before ts (stream time base; never before the stream's
-    // start). flush also empties the decoder. A failed seek to the start reopens the file.
+    // start). flush also empties the decoder. A seek to the start goes to the stream's first decoding
+    // timestamp once a read from open has shown it; a failed seek to the start reopens the file.
     bool seek(int64_t ts, bool flush);
+    // Whether the demuxer was repositioned since open: until then it reads from the stream's first packet.
+    bool sought_since_open() const { return sought_; }
+    // The best-effort timestamp of the stream's first frame, learnt when the first frame since open came
+    // before any seek; AV_NOPTS_VALUE until then.
+    int64_t first_frame_ts() const { return first_ts_; }
     void swap(Instance* other);
 
     AVFormatContext* format_contex() const { return format_ctx_; }
@@ -49,6 +55,7 @@ class Instance {
 
   private:
     int read_stream_packet(AVPacket* pkt);
+    int receive_next(AVPacket* pkt, AVFrame* frame);
 
     AVFormatContext* format_ctx_ = nullptr;
     AVCodecContext* codec_ctx_ = nullptr;
@@ -59,6 +66,13 @@ class Instance {
     // A packet the decoder refused until its frames were taken; sent before any new one is read.
     AVPacket* pending_ = nullptr;
     bool has_pending_ = false;
+    bool sought_ = false;     // seek was called since open
+    bool read_any_ = false;   // a packet of the stream was read since open
+    bool frame_out_ = false;  // get_frame answered a frame since open
+    // The decoding timestamp of the stream's first packet, learnt from a read that started at open;
+    // AV_NOPTS_VALUE until then.
+    int64_t first_dts_ = AV_NOPTS_VALUE;
+    int64_t first_ts_ = AV_NOPTS_VALUE;  // see first_frame_ts()
 };
 
 }  // namespace ff

@@ -41,6 +41,9 @@ struct FFDec_Task::Decoding {
     int64_t t = 0;
     int64_t target = 0;
     bool seek_pending = false;
+    // A seek of this job reached the stream start: the first frame it decodes must be the stream's first.
+    bool from_start = false;
+    bool reopened = false;  // the job read the stream once more from a fresh open
     std::atomic<bool>* cancel = nullptr;
     Ts_ROUND rounding = kAtOrBefore;
     AVPacket* pkt = nullptr;
@@ -118,6 +121,7 @@ AVFramePtr FFDec_Task::pri_get_frame(int64_t t, bool locked, std::atomic<bool>* 
 
 AVFramePtr FFDec_Task::run_job(int64_t t, std::atomic<bool>* cancel, Ts_ROUND rounding) {
     if (instance_ == nullptr || broken_) return nullptr;
+    if (reopen_due_ && !reopen()) return nullptr;
     Decoding job;
     job.t = t;
     job.target = t > 0 ? t : 0;
@@ -155,6 +159,7 @@ AVFramePtr FFDec_Task::run_job(int64_t t, std::atomic<bool>* cancel, Ts_ROUND ro
             job.seek_pending = true;
         } else {
             at_start_ = true;
+            job.from_start = true;
         }
     }
     if (pkt_ == nullptr) pkt_ = av_packet_alloc();
@@ -181,6 +186,13 @@ AVFramePtr FFDec_Task::decode_loop(Decoding& job) {
             }
             eof_ = true;
             if (!cache_.empty()) return cache_.back();
+            // Nothing after a seek may only mean that the seek missed the first key frame: only a read
+            // from a fresh open shows a stream without frames.
+            if (instance_->sought_since_open() && !job.reopened) {
+                if (!reopen_for(job)) return nullptr;
+                reseeks = try_count = 0;
+                continue;
+            }
             TOLK_LOG("zx", tolk::TOLK_ERROR, "\"bad movie: unexpected eof\"\n");
             broken_ = true;
             return nullptr;
@@ -209,6 +221,18 @@ AVFramePtr FFDec_Task::decode_loop(Decoding& job) {
             }
             job.seek_pending = false;
         }
+        // After a seek to the start, a first frame later than the stream's first means that the seek
+        // landed past the first key frame: frames before it exist. A later frame is the answer only when
+        // none comes before it, so read from a fresh open; otherwise the cache just does not begin at the
+        // start.
+        if (job.from_start && cache_.empty() && missed_start(b)) {
+            if (b > job.t) {
+                if (!reopen_for(job)) return nullptr;
+                reseeks = try_count = 0;
+                continue;
+            }
+            at_start_ = false;
+        }
         AVFramePtr previous = append(f);
         reseeks = try_count = 0;
         if (b < job.t) continue;
@@ -234,7 +258,40 @@ void FFDec_Task::step_back(Decoding& job, int64_t frame_ts) {
     } else {
         at_start_ = true;
         job.seek_pending = false;
+        job.from_start = true;
     }
+}
+
+bool FFDec_Task::missed_start(int64_t b) const {
+    int64_t first = instance_->first_frame_ts();
+    if (first == AV_NOPTS_VALUE) first = stream_->start_time;
+    return first == AV_NOPTS_VALUE || b > first;
+}
+
+bool FFDec_Task::reopen() {
+    Instance fresh;
+    if (!fresh.open(stream_->movie->path.c_str(), stream_->index)) {
+        reopen_due_ = true;
+        return false;
+    }
+    instance_->swap(&fresh);
+    reopen_due_ = false;
+    drop_cache();
+    fresh_ = true;
+    return true;
+}
+
+bool FFDec_Task::reopen_for(Decoding& job) {
+    TOLK_LOG("zx", tolk::TOLK_DEBUG,
+             "\"[%s]---> seeking=(%lld): the start was missed, reading from a fresh open\"\n", kind(),
+             static_cast<long long>(job.t));
+    job.reopened = true;
+    job.seek_pending = false;
+    job.from_start = false;
+    if (!reopen()) return false;
+    fresh_ = false;
+    at_start_ = true;
+    return true;
 }
 
 AVFramePtr FFDec_Task::append(const AVFramePtr& f) {
@@ -301,6 +358,10 @@ bool FFDec_Task::is_contain(int64_t t, bool rounding) {
 
 bool FFDec_Task::pri_is_contain(int64_t t, Ts_ROUND rounding) {
     return is_contain(t, rounding == kAfter);
+}
+
+bool FFDec_Task::is_broken() {
+    return broken_ || reopen_due_;
 }
 
 bool FFDec_Task::will_contain(int64_t t) {

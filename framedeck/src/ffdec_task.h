@@ -20,6 +20,10 @@ struct StreamCtx;
 //
 // Cache lookups and the acceptance test compare best-effort timestamps; the look-ahead window test of a
 // job and last_pos use presentation timestamps.
+//
+// A seek cannot always be trusted to reach the stream's start (some demuxers land after the first key
+// frame): when a job that sought finds no frame at all, or a seek to the start is followed by a frame
+// later than the stream's first, the job reads once more from a fresh open of the file before it answers.
 class FFDec_Task : public FrameScheduler::iWorker {
   public:
     // 0: the last frame at or before t; 1: the first frame after t.
@@ -50,6 +54,7 @@ class FFDec_Task : public FrameScheduler::iWorker {
     int64_t cached_first_ts() override;
     bool is_contain(int64_t t, bool rounding) override;
     bool will_contain(int64_t t) override;
+    bool is_broken() override;
     AVFramePtr get_exist_resource(int64_t t, bool rounding) override;
     AVFramePtr do_job(int64_t t, bool locked, std::atomic<bool>* cancel, bool rounding) override;
 
@@ -65,6 +70,14 @@ class FFDec_Task : public FrameScheduler::iWorker {
     AVFramePtr run_job(int64_t t, std::atomic<bool>* cancel, Ts_ROUND rounding);
     AVFramePtr decode_loop(Decoding& job);
     void step_back(Decoding& job, int64_t frame_ts);
+    // Whether b, the first frame after a seek that reached the stream start, lies after the stream's first
+    // frame (or, while that is unknown, after the stream's start time).
+    bool missed_start(int64_t b) const;
+    // Replaces the instance by a freshly opened one, which stands at the stream's first packet, and empties
+    // the cache. False (the next job tries again) when the file cannot be opened.
+    bool reopen();
+    // reopen() within a job, which then reads from the start without a pending seek (once per job).
+    bool reopen_for(Decoding& job);
     // Appends f (dropping the oldest beyond max_cached_) and returns the previously newest frame.
     AVFramePtr append(const AVFramePtr& f);
     void drop_cache();
@@ -78,7 +91,8 @@ class FFDec_Task : public FrameScheduler::iWorker {
     std::deque<AVFramePtr> cache_;       // oldest first, in delivery order
     bool at_start_ = false;              // no frame exists before the oldest cached one
     bool eof_ = false;                   // the decoder reached the end after the newest cached frame
-    bool broken_ = false;                // the stream produced no frame at all
+    bool broken_ = false;                // a read from a fresh open of the stream produced no frame at all
+    bool reopen_due_ = false;            // the instance could not be reopened; the next job tries again
     int32_t max_cached_ = 0;
     int32_t lookahead_s_ = 2;
     bool fresh_ = false;  // opened and nothing decoded or sought since

@@ -181,16 +181,18 @@ std::shared_ptr<AFrameCtx> FFDecoder::pri_getAudioFrame(const RequireAudioFrame&
     }
     Range range = req.range;
     if (start_known(s)) range += movie_start(s);
-    const bool broken = is_audio_ts_discontinuous(d, range);
-    const int64_t target = broken ? time_to_timestamp(range.start, s->time_base) : -1;
+    // A broken run starts again at the range's start, whatever its sign: a file may start before zero.
+    std::optional<int64_t> run_start;
+    if (is_audio_ts_discontinuous(d, range)) run_start = time_to_timestamp(range.start, s->time_base);
     if (seek_only) {
         // Only a broken run moves the workers; the run itself is left broken (no last range), so the next
         // request seeks to its own start instead of continuing from samples nobody took.
-        if (broken) {
-            d->get_frame(target, cancel);
+        if (run_start) {
+            d->get_frame(*run_start, cancel);
             d->last_range = Range{};
         }
-        TOLK_LOG(d->name, tolk::TOLK_DEBUG, "\"Audio: seek... pos=%lld\"\n", static_cast<long long>(target));
+        TOLK_LOG(d->name, tolk::TOLK_DEBUG, "\"Audio: seek... pos=%lld\"\n",
+                 static_cast<long long>(run_start.value_or(-1)));
         return nullptr;
     }
     if (d->fifo == nullptr) {
@@ -203,11 +205,11 @@ std::shared_ptr<AFrameCtx> FFDecoder::pri_getAudioFrame(const RequireAudioFrame&
     const int64_t total = time_to_timestamp(range.end - d->run_base, Rational{1, s->sample_rate});
     const int64_t needed = total - d->run_samples;
     d->run_samples = total;
-    return deliver_audio(req, range, target, needed, cancel);
+    return deliver_audio(req, range, run_start, needed, cancel);
 }
 
 std::shared_ptr<AFrameCtx> FFDecoder::deliver_audio(const RequireAudioFrame& req, const Range& range,
-                                                    int64_t target, int64_t needed,
+                                                    std::optional<int64_t> run_start, int64_t needed,
                                                     std::atomic<bool>* cancel) {
     FFDecoderPrivate* d = d_;
     d->last_range = range;
@@ -216,8 +218,8 @@ std::shared_ptr<AFrameCtx> FFDecoder::deliver_audio(const RequireAudioFrame& req
     const int64_t out_total = time_to_timestamp(range.end - d->run_base, Rational{1, req.sample_rate});
     const int64_t out_needed = out_total - d->out_run_samples;
     d->out_run_samples = out_total;
-    if (d->filter == nullptr) return d->deliver_resampled(req, range, target, out_needed, cancel);
-    return d->deliver_filtered(req, range, target, needed, cancel);
+    if (d->filter == nullptr) return d->deliver_resampled(req, range, run_start, out_needed, cancel);
+    return d->deliver_filtered(req, range, run_start, needed, cancel);
 }
 
 }  // namespace ff

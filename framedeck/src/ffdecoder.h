@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "aframe_ctx.h"
 #include "ff_codes.h"
@@ -70,8 +71,10 @@ class FRAMEDECK_API FFDecoder {
 
   private:
     void pri_close();
-    std::shared_ptr<AFrameCtx> deliver_audio(const RequireAudioFrame& req, const Range& range, int64_t target,
-                                             int64_t needed, std::atomic<bool>* cancel);
+    // run_start: where a broken run starts again (stream time base); empty while the run continues.
+    std::shared_ptr<AFrameCtx> deliver_audio(const RequireAudioFrame& req, const Range& range,
+                                             std::optional<int64_t> run_start, int64_t needed,
+                                             std::atomic<bool>* cancel);
 
     FFDecoderPrivate* d_;  // owned
 };

@@ -278,12 +278,13 @@ bool FFDecoderPrivate::feed_frame(const AVFrame& f, const RequireAudioFrame& req
 }
 
 std::shared_ptr<AFrameCtx> FFDecoderPrivate::deliver_resampled(const RequireAudioFrame& req,
-                                                               const Range& range, int64_t target,
+                                                               const Range& range,
+                                                               std::optional<int64_t> run_start,
                                                                int64_t out_needed,
                                                                std::atomic<bool>* cancel) {
     bool more = true;
-    if (target >= 0) {
-        RunStart start = start_run(target, cancel);
+    if (run_start) {
+        RunStart start = start_run(*run_start, cancel);
         more = start.frame != nullptr;
         if (start.silence && !feed_frame(*start.silence, req)) return nullptr;
         pending_skip = start.drain;
@@ -311,7 +312,8 @@ std::shared_ptr<AFrameCtx> FFDecoderPrivate::deliver_resampled(const RequireAudi
 }
 
 std::shared_ptr<AFrameCtx> FFDecoderPrivate::deliver_filtered(const RequireAudioFrame& req,
-                                                              const Range& range, int64_t target,
+                                                              const Range& range,
+                                                              std::optional<int64_t> run_start,
                                                               int64_t needed, std::atomic<bool>* cancel) {
     // The filter takes this range's samples at the stream's rate, so they are cut from a FIFO. Fill it: a
     // broken run starts with the frame at its target (even for an empty range, so that the run's next range
@@ -319,8 +321,8 @@ std::shared_ptr<AFrameCtx> FFDecoderPrivate::deliver_filtered(const RequireAudio
     int64_t drain = pending_skip;
     pending_skip = 0;
     bool more = true;
-    if (target >= 0) {
-        RunStart start = start_run(target, cancel);
+    if (run_start) {
+        RunStart start = start_run(*run_start, cancel);
         more = start.frame != nullptr;
         if (start.silence) write_to_fifo(start.silence);
         // A first frame that cannot be written takes its drain with it.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "aframe_ctx.h"
 #include "async_helper_slot.h"
@@ -56,16 +57,17 @@ class FFDecoderPrivate {
         int64_t drain = 0;
     };
     RunStart start_run(int64_t target, std::atomic<bool>* cancel);
-    // The two roads of an audio request for range (target >= 0 starts a broken run there). Unfiltered,
+    // The two roads of an audio request for range (a run_start starts a broken run there). Unfiltered,
     // every sample of the run goes through the resampler in order, straight from the decoded frames (after
     // leftovers of the FIFO), until the output holds the range's `out_needed` samples at the requested rate.
     // Filtered, the range's `needed` samples at the stream's rate are cut from the FIFO and fed to the
     // filter.
     std::shared_ptr<AFrameCtx> deliver_resampled(const RequireAudioFrame& req, const Range& range,
-                                                 int64_t target, int64_t out_needed,
+                                                 std::optional<int64_t> run_start, int64_t out_needed,
                                                  std::atomic<bool>* cancel);
     std::shared_ptr<AFrameCtx> deliver_filtered(const RequireAudioFrame& req, const Range& range,
-                                                int64_t target, int64_t needed, std::atomic<bool>* cancel);
+                                                std::optional<int64_t> run_start, int64_t needed,
+                                                std::atomic<bool>* cancel);
 
     // Audio steps (mutex held). write_to_fifo checks the frame against the FIFO's format, channels and
     // rate and skips a mismatching one with one log line.

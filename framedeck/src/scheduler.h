@@ -17,8 +17,8 @@ namespace ff {
 
 // Per-stream pool of decoding workers shared by every decoder of that stream. For each request the
 // scheduler picks the worker that answers most cheaply: one that holds the answer, one that reaches it by
-// decoding forward, an empty one, then the least recently used. Nothing here starts a thread: everything
-// runs on the callers' threads.
+// decoding forward, an empty one, then the least recently used; a broken one only when no other is idle.
+// Nothing here starts a thread: everything runs on the callers' threads.
 //
 // Lock order: the registry mutex (lookup only, DecoderMgr), then the scheduler's lock_, then worker
 // mutexes, one at a time. The scheduler lock is never held while waiting on a worker's condition or while a
@@ -41,6 +41,8 @@ class AbstractScheduler {
         virtual int64_t cached_first_ts() = 0;
         virtual bool is_contain(int64_t t, bool rounding) = 0;
         virtual bool will_contain(int64_t t) = 0;
+        // A worker whose stream gave it nothing (or whose file it could not reopen) goes after every other.
+        virtual bool is_broken() { return false; }
         virtual R get_exist_resource(int64_t t, bool rounding) = 0;
         // Runs the job. With `locked` the caller already holds `mutex`; the job always ends by clearing
         // `busy`, stamping `last_use`, waking every waiter on `cond` and unlocking `mutex`.
@@ -115,14 +117,17 @@ class AbstractScheduler {
             out = workers;
             return;
         }
-        // Class a (holds the answer), b owned / b other, c (empty), d owned / d other, each kept apart and
-        // joined at the end; the insertion rules give the same order as inserting into one list.
-        std::vector<iWorker*> a, b_owned, b_other, c, d_owned, d_other;
+        // Class a (holds the answer), b owned / b other, c (empty), d owned / d other, then the broken ones,
+        // each kept apart and joined at the end; the insertion rules give the same order as inserting into
+        // one list.
+        std::vector<iWorker*> a, b_owned, b_other, c, d_owned, d_other, broken;
         std::vector<int64_t> b_first_ts, d_last_use;
         for (iWorker* w : workers) {
             std::lock_guard<std::mutex> wl(w->mutex);
             const bool owned = owner > 0 && w->owner == owner;
-            if (w->is_contain(t, rounding)) {
+            if (w->is_broken()) {
+                broken.push_back(w);
+            } else if (w->is_contain(t, rounding)) {
                 a.insert(a.begin(), w);
             } else if (w->will_contain(t)) {
                 if (owned) {
@@ -148,7 +153,7 @@ class AbstractScheduler {
                 d_last_use.insert(d_last_use.begin() + static_cast<ptrdiff_t>(i), used);
             }
         }
-        for (auto* part : {&a, &b_owned, &b_other, &c, &d_owned, &d_other})
+        for (auto* part : {&a, &b_owned, &b_other, &c, &d_owned, &d_other, &broken})
             out.insert(out.end(), part->begin(), part->end());
     }
 

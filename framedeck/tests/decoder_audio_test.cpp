@@ -184,6 +184,62 @@ TEST(DecoderAudio, LateStartingAudioGetsLeadingSilence) {
     EXPECT_EQ(first_difference(tail, ref, 0), tail.size());
 }
 
+// Opus in WebM starts before zero (its pre-skip), so the first range starts before the first decoded
+// frame. Joined 20 ms ranges at the stream's own rate hold the silence the start rule puts in front, then the
+// command line's whole decode sample for sample; a jump back to the start answers the same again.
+TEST(DecoderAudio, AudioThatStartsBeforeZeroLosesNoSample) {
+    FD_REQUIRE_MEDIA();
+    fdtest::TempDir tmp;
+    const std::string path = tmp.file("pre_skip.webm");
+    ASSERT_TRUE(fdtest::ffmpeg(
+        "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 -ac 2 -c:a libopus -b:a 128k " +
+        fdtest::shell_quote(path)));
+    const std::vector<int16_t> ref = fdtest::reference_s16(path, 48000);
+    ASSERT_EQ(ref.size(), 96000u * 2);
+    // Request time 0 is the file's start; the first frame comes that much later.
+    const auto format = fdtest::sections_named(fdtest::ffprobe(path, "format=start_time"), "format");
+    const auto frame = fdtest::sections_named(
+        fdtest::ffprobe(path, "frame=pts_time", "-select_streams a:0 -read_intervals %+#1"), "frame");
+    ASSERT_EQ(format.size(), 1u);
+    ASSERT_EQ(frame.size(), 1u);
+    const int64_t start_us = fdtest::seconds_to_us(format[0].at("start_time"));
+    ASSERT_LT(start_us, 0);
+    const size_t lead =
+        static_cast<size_t>((fdtest::seconds_to_us(frame[0].at("pts_time")) - start_us) * 48000 / 1000000);
+
+    const ff::StreamCtx* s = fdtest::first_stream(path, ff::kStreamAudio);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->sample_rate, 48000);
+    ff::FFDecoder dec;
+    ASSERT_TRUE(dec.open(s));
+    // Answers carry the range's time in the file's own timeline.
+    auto read_run_48k = [&dec, start_us](int64_t from_ms, int64_t to_ms) {
+        std::vector<int16_t> out;
+        for (int64_t t = from_ms; t < to_ms; t += 20) {
+            ff::RequireAudioFrame req = s16_request(ms(t), ms(t + 20));
+            req.sample_rate = 48000;
+            auto a = dec.getAudioFrame(req);
+            if (!a) break;
+            EXPECT_EQ(a->pts, t * 1000 + start_us);
+            EXPECT_EQ(a->sample_rate, 48000);
+            const auto* p = reinterpret_cast<const int16_t*>(a->data[0]);
+            out.insert(out.end(), p, p + static_cast<ptrdiff_t>(a->nb_samples) * 2);
+            if (a->nb_samples != 960) break;  // the end of the audio
+        }
+        return out;
+    };
+    const std::vector<int16_t> all = read_run_48k(0, 10000);
+    ASSERT_EQ(all.size(), (lead + 96000) * 2);
+    for (size_t i = 0; i < lead * 2; ++i)
+        ASSERT_EQ(all[i], 0) << i;
+    const std::vector<int16_t> decoded(all.begin() + static_cast<ptrdiff_t>(lead) * 2, all.end());
+    EXPECT_EQ(first_difference(decoded, ref, 0), decoded.size());
+
+    const std::vector<int16_t> again = read_run_48k(0, 200);
+    ASSERT_EQ(again.size(), 9600u * 2);
+    EXPECT_EQ(first_difference(again, all, 0), again.size());
+}
+
 TEST(DecoderAudio, SeekOnlyRequestsDoNotCorruptTheNextRange) {
     FD_REQUIRE_MEDIA();
     const std::string path = fdtest::media("tone.wav");

@@ -1,7 +1,7 @@
 #pragma once
 
 // Reference decodes by the ffmpeg command line for the decoder tests: the frame list of a video stream,
-// raw pictures by frame index, and raw s16 samples.
+// raw pictures by frame index, and raw s16 samples; our pictures packed as the command line writes them.
 
 #include <cmath>
 #include <cstdint>
@@ -14,6 +14,11 @@
 
 #include "ff_rational.h"
 #include "media_fixture.h"
+#include "vframe_ctx.h"
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
 
 namespace fdtest {
 
@@ -101,6 +106,36 @@ inline std::vector<int16_t> reference_s16(const std::string& path, int rate) {
                                   std::to_string(rate) + " -ac 2 -f s16le - 2>/dev/null");
     std::vector<int16_t> out(bytes.size() / 2);
     std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    return out;
+}
+
+// The picture's planes packed without padding, as the command line writes raw video.
+inline std::vector<uint8_t> packed(const ff::VFrameCtx& pic) {
+    std::vector<uint8_t> out;
+    auto rows = [&](int plane, int bytes_per_row, int rows_count) {
+        for (int y = 0; y < rows_count; ++y) {
+            const uint8_t* row = pic.data[plane] + static_cast<ptrdiff_t>(y) * pic.linesize[plane];
+            out.insert(out.end(), row, row + bytes_per_row);
+        }
+    };
+    const int w = pic.width;
+    const int h = pic.height;
+    switch (pic.format) {
+        case AV_PIX_FMT_YUV420P:
+            rows(0, w, h);
+            rows(1, (w + 1) / 2, (h + 1) / 2);
+            rows(2, (w + 1) / 2, (h + 1) / 2);
+            break;
+        case AV_PIX_FMT_NV12:
+            rows(0, w, h);
+            rows(1, (w + 1) / 2 * 2, (h + 1) / 2);
+            break;
+        case AV_PIX_FMT_RGBA:
+            rows(0, w * 4, h);
+            break;
+        default:
+            break;
+    }
     return out;
 }
 

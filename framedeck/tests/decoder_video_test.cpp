@@ -24,36 +24,6 @@ namespace {
 
 using fdtest::VideoFrames;
 
-// The picture's planes packed without padding, as the command line writes raw video.
-std::vector<uint8_t> packed(const ff::VFrameCtx& pic) {
-    std::vector<uint8_t> out;
-    auto rows = [&](int plane, int bytes_per_row, int rows_count) {
-        for (int y = 0; y < rows_count; ++y) {
-            const uint8_t* row = pic.data[plane] + static_cast<ptrdiff_t>(y) * pic.linesize[plane];
-            out.insert(out.end(), row, row + bytes_per_row);
-        }
-    };
-    const int w = pic.width;
-    const int h = pic.height;
-    switch (pic.format) {
-        case AV_PIX_FMT_YUV420P:
-            rows(0, w, h);
-            rows(1, (w + 1) / 2, (h + 1) / 2);
-            rows(2, (w + 1) / 2, (h + 1) / 2);
-            break;
-        case AV_PIX_FMT_NV12:
-            rows(0, w, h);
-            rows(1, (w + 1) / 2 * 2, (h + 1) / 2);
-            break;
-        case AV_PIX_FMT_RGBA:
-            rows(0, w * 4, h);
-            break;
-        default:
-            break;
-    }
-    return out;
-}
-
 // Requests around frames: on the frame's own time, just before and after it, between frames; in an order
 // with backward jumps, and past the end.
 std::vector<ff::Rational> request_times(const VideoFrames& v) {
@@ -116,13 +86,13 @@ TEST_P(DecoderVideoReference, PicturesMatchTheCommandLineDecodeOfTheChosenFrame)
         EXPECT_EQ(yuv->width, v.width);
         EXPECT_EQ(yuv->height, v.height);
         EXPECT_EQ(yuv->format, AV_PIX_FMT_YUV420P);
-        EXPECT_TRUE(packed(*yuv) == refs[k]);
+        EXPECT_TRUE(fdtest::packed(*yuv) == refs[k]);
 
         // NV12 of the same request: the same luma, the chroma interleaved.
         auto nv12 = dec.getVideoFrame({t, ff::kPixelNv12, 1, nullptr});
         ASSERT_TRUE(nv12);
         EXPECT_EQ(nv12->pts, yuv->pts);
-        const std::vector<uint8_t> nv = packed(*nv12);
+        const std::vector<uint8_t> nv = fdtest::packed(*nv12);
         ASSERT_EQ(nv.size(), yuv_size);
         EXPECT_EQ(std::memcmp(nv.data(), refs[k].data(), y_size), 0);
         const size_t c = (yuv_size - y_size) / 2;
@@ -168,7 +138,7 @@ TEST(DecoderVideo, RgbaAgreesWithTheCommandLineConversion) {
         auto rgba = dec.getVideoFrame({v.time_of(k), ff::kPixelRgba, 1, nullptr});
         ASSERT_TRUE(rgba);
         EXPECT_EQ(rgba->format, AV_PIX_FMT_RGBA);
-        const std::vector<uint8_t> got = packed(*rgba);
+        const std::vector<uint8_t> got = fdtest::packed(*rgba);
         ASSERT_EQ(got.size(), refs[k].size());
         long long sum = 0;
         int worst = 0;

@@ -30,8 +30,10 @@ class ScriptedWorker : public Scheduler::iWorker {
     int exist_result = 0;
     int job_result = 0;
     int jobs = 0;
+    bool broken = false;
 
     bool is_empty() override { return empty; }
+    bool is_broken() override { return broken; }
     int64_t cached_first_ts() override { return first_ts; }
     bool is_contain(int64_t, bool) override { return contain; }
     bool will_contain(int64_t) override { return will; }
@@ -90,13 +92,18 @@ TEST(DecoderScheduler, OrderOfTrialFollowsTheClasses) {
     ScriptedWorker* d_new = other(500, 3);
     ScriptedWorker* d_old = other(100, 3);
     ScriptedWorker* d_same = other(100, 4);
-    const std::vector<Scheduler::iWorker*> list = {c1,    b_lo, a1,     d_new, b_own1, d_own, b_hi,
-                                                   d_old, c2,   b_own2, a2,    b_mid,  d_same};
+    // Broken workers (empty, one even owned) go after all others, in list order.
+    ScriptedWorker* broken1 = new ScriptedWorker;
+    broken1->broken = true;
+    ScriptedWorker* broken2 = other(50, 7);
+    broken2->broken = true;
+    const std::vector<Scheduler::iWorker*> list = {broken1, c1, b_lo,   a1, d_new, b_own1,  d_own, b_hi,
+                                                   d_old,   c2, b_own2, a2, b_mid, broken2, d_same};
     std::vector<Scheduler::iWorker*> out;
     Scheduler::get_best_order(0, list, out, false, 7);
     // Equal keys: the later listed goes in front.
-    const std::vector<Scheduler::iWorker*> expected = {a2, a1, b_own1, b_own2, b_hi,  b_mid, b_lo,
-                                                       c1, c2, d_own,  d_same, d_old, d_new};
+    const std::vector<Scheduler::iWorker*> expected = {a2, a1,    b_own1, b_own2, b_hi,  b_mid,   b_lo,   c1,
+                                                       c2, d_own, d_same, d_old,  d_new, broken1, broken2};
     EXPECT_EQ(out, expected);
     // Without an owner nobody is preferred.
     Scheduler::get_best_order(0, list, out, false, 0);
@@ -146,6 +153,23 @@ TEST(DecoderScheduler, ChoosesTheCheapestWorker) {
         EXPECT_EQ(empty->jobs, 0);
         pool.remove_worker(empty, false);
         pool.remove_worker(ahead, false);
+    }
+    // A broken worker listed first: the empty one beside it answers; only when that one is busy does the
+    // broken one get the job.
+    for (bool other_busy : {false, true}) {
+        Scheduler pool;
+        ScriptedWorker* broken = new ScriptedWorker;
+        broken->broken = true;
+        ScriptedWorker* empty = new ScriptedWorker;
+        empty->busy = other_busy;
+        pool.add_worker(broken);
+        pool.add_worker(empty);
+        pool.do_working(10, nullptr, false, 1, "dec_1");
+        EXPECT_EQ(broken->jobs, other_busy ? 1 : 0) << other_busy;
+        EXPECT_EQ(empty->jobs, other_busy ? 0 : 1) << other_busy;
+        empty->busy = false;
+        pool.remove_worker(broken, false);
+        pool.remove_worker(empty, false);
     }
     // Two workers holding other frames: the requester's own, else the least recently used.
     for (uint32_t owner : {2u, 9u}) {

@@ -202,6 +202,38 @@ TEST(Instance, SeekLandsOnTheKeyFrameAtOrBefore) {
     EXPECT_GT(s.frame->pts, before);
 }
 
+// MPEG-TS and MPEG-PS seek by decoding timestamp, and with B-frames the first key frame is decoded before
+// the first picture is shown. Once the instance has read the stream from its start, a seek to the start (or
+// before it) lands on that key frame again, whatever was read and sought in between.
+TEST(Instance, SeekToTheStartReadsTheFirstKeyFrameOfDecodingTimeDemuxers) {
+    FD_REQUIRE_MEDIA();
+    fdtest::TempDir tmp;
+    for (const char* format : {"mpegts", "mpeg"}) {
+        SCOPED_TRACE(format);
+        const std::string path = tmp.file(std::string("bframes.") + format);
+        ASSERT_TRUE(
+            fdtest::ffmpeg("-f lavfi -i testsrc2=size=160x120:rate=30:duration=3 -c:v libx264 -preset "
+                           "veryfast -bf 2 -g 30 -qp 16 -f " +
+                           std::string(format) + " " + fdtest::shell_quote(path)));
+        Instance inst;
+        ASSERT_TRUE(inst.open(path.c_str(), 0));
+        const int64_t start = inst.avstream()->start_time;
+        const AVRational tb = inst.avstream()->time_base;
+        const int64_t one_second = tb.den / tb.num;
+        Scratch s;
+        ASSERT_EQ(inst.get_frame(s.pkt, s.frame), 0);
+        EXPECT_EQ(s.frame->pts, start);
+        for (int64_t target : {start, start - one_second, int64_t{0}}) {
+            SCOPED_TRACE(target);
+            ASSERT_TRUE(inst.seek(start + one_second / 2, true));
+            ASSERT_EQ(inst.get_frame(s.pkt, s.frame), 0);
+            ASSERT_TRUE(inst.seek(target, true));
+            ASSERT_EQ(inst.get_frame(s.pkt, s.frame), 0);
+            EXPECT_EQ(s.frame->pts, start);
+        }
+    }
+}
+
 TEST(Instance, SwapExchangesEverything) {
     FD_REQUIRE_MEDIA();
     Instance a;
