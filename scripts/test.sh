@@ -39,7 +39,9 @@ runtime=$(mktemp -d /tmp/cutloom-test.XXXXXX)
 export XDG_RUNTIME_DIR="$runtime"
 cleanup() {
   pulseaudio --kill >/dev/null 2>&1 || true
-  rm -rf "$runtime"
+  # The server removes its own files as it goes: wait for it, so the removal below never races it.
+  for _ in $(seq 50); do pulseaudio --check >/dev/null 2>&1 || break; sleep 0.1; done
+  rm -rf "$runtime" 2>/dev/null || true
 }
 trap cleanup EXIT
 pulseaudio -D --exit-idle-time=-1 -n --load=module-null-sink --load=module-native-protocol-unix \
