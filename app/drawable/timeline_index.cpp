@@ -139,7 +139,9 @@ std::vector<std::shared_ptr<EditSlice>> TimelineIndex::inJoiningOrder(std::vecto
     result.reserve(picked.size());
     for (EditSlice* slice : picked) {
         slice->indexEntry_.picked = false;
-        result.push_back(slice->shared_from_this());
+        // Tracks hold their slices in shared pointers; one that is not (a caller's mistake) is skipped.
+        if (std::shared_ptr<EditSlice> held = slice->weak_from_this().lock())
+            result.push_back(std::move(held));
     }
     return result;
 }
