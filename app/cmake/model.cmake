@@ -1,0 +1,32 @@
+# app_model: the project model (drawable/), the undo stack and its changes (undo/) and the models of the UI's
+# views (ui/view_model/). Qt Core only: widgets link this library, never the reverse, so a widget include here
+# fails to build. It drives the media core through the binding and awaits through the embedder's tasks.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core)
+
+file(GLOB APP_MODEL_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/drawable/*.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/undo/*.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/view_model/*.cpp)
+file(GLOB APP_MODEL_HEADERS CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/drawable/*.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/undo/*.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/view_model/*.h)
+add_library(app_model STATIC ${APP_MODEL_SOURCES} ${APP_MODEL_HEADERS})
+target_include_directories(app_model PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(app_model PUBLIC Qt6::Core nimbic_binding cutloom_intl embedder)
+set_target_properties(app_model PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC ON)
+cutloom_target_defaults(app_model)
+
+# --- Tests ---------------------------------------------------------------------------------------------------
+# Every tests/model_<name>_test.cpp is one test program, app_model_<name>. They run the real media core
+# headless: the programs land in build/bin beside libnimbic_export.so and libnimbic.so, which the binding opens.
+file(GLOB APP_MODEL_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/model_*_test.cpp)
+foreach(src ${APP_MODEL_TESTS})
+  get_filename_component(stem ${src} NAME_WE)
+  string(REGEX REPLACE "^model_(.*)_test$" "\\1" stem ${stem})
+  cutloom_add_gtest(app_model_${stem} SOURCES ${src} LIBS app_model LABELS model TIMEOUT 120)
+  if(TARGET app_model_${stem})
+    target_include_directories(app_model_${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    add_dependencies(app_model_${stem} nimbic_export nimbic)
+  endif()
+endforeach()

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "drawable/edit_types.h"
+
+namespace nimbic {
+class GsScene;
+}
+
+namespace cutloom {
+
+class EditSlice;
+class TimelineIndex;
+
+// Whether a track is the one made with the project for its type (never removed or folded) or one added later.
+enum class TrackRole { Default, Extra };
+
+// One row of the timeline: slices of one kind in the order they were added (not sorted by time), sharing the
+// project's scene. Tracks are shared (the project's lists and the track changes hold them) and belong to the
+// thread of their project.
+class EditTrack {
+  public:
+    // scene: the project's scene, or null for a track that is in no project yet.
+    EditTrack(TrackRole role, const nimbic::GsScene* scene, EditTrackType type);
+    ~EditTrack();
+    EditTrack(const EditTrack&) = delete;
+    EditTrack& operator=(const EditTrack&) = delete;
+
+    EditTrackType type() const { return type_; }
+    bool isDefault() const { return role_ == TrackRole::Default; }
+    // Re-pointed by the project when it resets its scene; the track's items are not carried over.
+    const nimbic::GsScene* gsScene() const { return scene_; }
+    void setGsScene(const nimbic::GsScene* scene) { scene_ = scene; }
+
+    const std::vector<std::shared_ptr<EditSlice>>& slices() const { return slices_; }
+    bool holds(const EditSlice& slice) const;
+
+    // Set by the track head while the pointer is over the track.
+    bool hover() const { return hover_; }
+    void setHover(bool hover) { hover_ = hover; }
+    // Shown collapsed; only extra tracks are folded (the project's folding sees to it).
+    bool folded() const { return folded_; }
+    void setFolded(bool folded) { folded_ = folded; }
+
+    // Appends the slice unless the track holds it already. Its item enters the scene (and the scene is
+    // re-sorted by z) only when the slice's media exist: a slice with missing media stays on the track
+    // unseen.
+    void addEditSlice(const std::shared_ptr<EditSlice>& slice);
+    // Removes the slice and takes its item out of the scene.
+    void removeSlice(const EditSlice& slice);
+
+  private:
+    friend class TimelineIndex;
+
+    TrackRole role_;
+    const nimbic::GsScene* scene_;
+    EditTrackType type_;
+    std::vector<std::shared_ptr<EditSlice>> slices_;
+    bool hover_ = false;
+    bool folded_ = false;
+    // The index of the project whose track list holds this track; null otherwise. Set by that index.
+    TimelineIndex* index_ = nullptr;
+};
+
+}  // namespace cutloom
