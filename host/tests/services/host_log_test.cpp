@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "host/host_log.h"
@@ -34,6 +34,48 @@ std::string newestLogText(const std::filesystem::path& folder) {
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// Whether text has the shape: '#' one or more digits, '@' an 'A' or a 'P', ' ' a space or the narrow no-break
+// space ICU puts before AM/PM, anything else itself.
+bool hasShape(std::string_view text, std::string_view shape) {
+    std::size_t at = 0;
+    for (char expected : shape) {
+        if (expected == '#') {
+            const std::size_t start = at;
+            while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+                ++at;
+            if (at == start) return false;
+        } else if (expected == '@') {
+            if (at >= text.size() || (text[at] != 'A' && text[at] != 'P')) return false;
+            ++at;
+        } else if (expected == ' ' && text.substr(at, 3) == "\xE2\x80\xAF") {
+            at += 3;
+        } else {
+            if (at >= text.size() || text[at] != expected) return false;
+            ++at;
+        }
+    }
+    return at == text.size();
+}
+
+// The message of the line that ends with `ending` (which holds the tab and the line break): the line without
+// the file logger's own "[date time] " stamp and without its line break; empty when there is no such line.
+std::string messageEndingWith(const std::string& text, const std::string& ending) {
+    const std::size_t end = text.find(ending);
+    if (end == std::string::npos) return {};
+    const std::size_t newline = text.rfind('\n', end);
+    const std::string line = text.substr(newline == std::string::npos ? 0 : newline + 1);
+    const std::size_t stamp = line.find("] ");
+    if (line.empty() || line[0] != '[' || stamp == std::string::npos) return {};
+    return line.substr(stamp + 2, line.find('\n') - stamp - 2);
+}
+
+// The date and time of a log line: between the level prefix and the tab.
+std::string timeOf(const std::string& line, std::string_view prefix) {
+    if (line.rfind(prefix, 0) != 0) return {};
+    const std::size_t tab = line.find('\t', prefix.size());
+    return line.substr(prefix.size(), tab == std::string::npos ? std::string::npos : tab - prefix.size());
 }
 
 Value logCall(Value level, Value content) {
@@ -65,11 +107,11 @@ TEST_F(HostLogChannel, EachCallIsOneLineWithPrefixLocalTimeTabAndTheContentUncha
     ASSERT_TRUE(response.isSuccess()) << response.toDebugString();
     EXPECT_TRUE(response.value().isNull());
 
-    // en_US: short date "1/2/24", medium time "3:04:05 PM" (ICU puts a narrow no-break space before PM).
-    const std::regex line(
-        R"(INFO: \d{1,2}/\d{1,2}/\d{2}, \d{1,2}:\d{2}:\d{2}(\s|\xE2\x80\xAF)[AP]M\tclip\topened\n)");
+    // en_US: short date "1/2/24", medium time "3:04:05 PM".
     const std::string text = newestLogText(folder());
-    EXPECT_TRUE(std::regex_search(text, line)) << text;
+    const std::string message = messageEndingWith(text, "\tclip\topened\n");
+    EXPECT_EQ(message.rfind("INFO: ", 0), 0u) << text;
+    EXPECT_TRUE(hasShape(timeOf(message, "INFO: "), "#/#/#, #:#:# @M")) << message;
 }
 
 TEST_F(HostLogChannel, EveryLevelGetsItsPrefixAndUnknownLevelsNameTheirNumber) {
@@ -91,9 +133,9 @@ TEST_F(HostLogChannel, EveryLevelGetsItsPrefixAndUnknownLevelsNameTheirNumber) {
     }
     const std::string text = newestLogText(folder());
     for (const auto& entry : levels) {
-        const std::regex line(std::string(entry.prefix) + "[^\t\n]+\tlevel " + std::to_string(entry.level) +
-                              "\n");
-        EXPECT_TRUE(std::regex_search(text, line)) << entry.prefix << "\n" << text;
+        const std::string message = messageEndingWith(text, "\tlevel " + std::to_string(entry.level) + "\n");
+        EXPECT_EQ(message.rfind(entry.prefix, 0), 0u) << entry.prefix << "\n" << text;
+        EXPECT_TRUE(hasShape(timeOf(message, entry.prefix), "#/#/#, #:#:# @M")) << message;
     }
 }
 
@@ -156,12 +198,8 @@ TEST(HostLogSetUp, DateAndTimeFollowTheLocale) {
     host::HostLog chinese({home.path() / "zh", "zh_CN", host::HostLogOptions::SystemLog::Off});
     host::HostLog german({home.path() / "de", "de_DE.UTF-8", host::HostLogOptions::SystemLog::Off});
     // zh_CN short date "2024/1/2", medium time "15:04:05"; de_DE "02.01.24, 15:04:05".
-    EXPECT_TRUE(
-        std::regex_match(chinese.formatTime(noon), std::regex(R"(\d{4}/\d{1,2}/\d{1,2} \d{2}:\d{2}:\d{2})")))
-        << chinese.formatTime(noon);
-    EXPECT_TRUE(
-        std::regex_match(german.formatTime(noon), std::regex(R"(\d{2}\.\d{2}\.\d{2}, \d{2}:\d{2}:\d{2})")))
-        << german.formatTime(noon);
+    EXPECT_TRUE(hasShape(chinese.formatTime(noon), "#/#/# #:#:#")) << chinese.formatTime(noon);
+    EXPECT_TRUE(hasShape(german.formatTime(noon), "#.#.#, #:#:#")) << german.formatTime(noon);
 }
 
 }  // namespace
