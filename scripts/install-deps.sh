@@ -16,12 +16,15 @@ packages=(
   libpulse-dev pulseaudio pulseaudio-utils sox
   # graphics (EGL on Mesa's software renderer when no GPU is present)
   libegl-dev libegl-mesa0 libgl1-mesa-dri libgles-dev libgbm-dev mesa-utils
-  # fonts and text
-  libfontconfig-dev fonts-wqy-microhei fonts-dejavu-core
+  # fonts and text (ICU formats the host log's localized dates)
+  libfontconfig-dev fonts-wqy-microhei fonts-dejavu-core libicu-dev
   # utilities
   libspdlog-dev libpugixml-dev libqrencode-dev locales
-  # tests and benchmarks
+  # desktop: the session bus for revealing files (the tests start a private one)
+  dbus-daemon
+  # tests and benchmarks; the program's own test runs it on a private X server and looks at it over xcb
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  xvfb xauth xdotool imagemagick x11-utils libxcb1-dev
 )
 
 missing=()

@@ -6,9 +6,5 @@ cd "$root"
 "$root/scripts/install-deps.sh"
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCUTLOOM_BUILD_TESTS=OFF \
   -DCUTLOOM_BUILD_BENCH=OFF >/dev/null
-cmake --build build-release -j "$(nproc)"
-if [ ! -x build-release/bin/cutloom ]; then
-  echo "run.sh: the editor program (cutloom) is not built yet: only its libraries exist so far." >&2
-  exit 1
-fi
+cmake --build build-release -j "$(nproc)" --target cutloom
 exec build-release/bin/cutloom "$@"

@@ -1,0 +1,7 @@
+# App: libApp.so, the UI library. The embedder loads it from the program's folder and enters it through
+# cutloom_app_main (embedder/include/embedder/app_entry.h); that entry is its only exported name.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
+add_library(App SHARED main.cpp)
+target_link_libraries(App PRIVATE embedder Qt6::Widgets)
+target_link_options(App PRIVATE -Wl,--no-undefined)
+cutloom_target_defaults(App)

@@ -1,0 +1,18 @@
+// libApp.so's entry: the embedder calls it on the GUI thread with the host's main window. Until the editor's
+// screens exist it only puts an empty root widget into the window.
+#include <QMainWindow>
+#include <QWidget>
+
+#include "embedder/app_entry.h"
+
+extern "C" __attribute__((visibility("default"))) int cutloom_app_main(embedder::AppContext* context) {
+    if (context == nullptr || context->window == nullptr) return 2;
+    try {
+        auto* root = new QWidget(context->window);
+        root->setObjectName(QStringLiteral("appRoot"));
+        context->window->setCentralWidget(root);  // the window owns it
+    } catch (...) {
+        return 3;  // nothing may escape into the host
+    }
+    return 0;
+}
