@@ -17,6 +17,11 @@ target_link_libraries(app_model PUBLIC Qt6::Core nimbic_binding cutloom_intl emb
 set_target_properties(app_model PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC ON)
 cutloom_target_defaults(app_model)
 
+# The settings file (app_config/): its INI reader and writer and the settings model.
+file(GLOB APP_CONFIG_FILES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/app_config/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/app_config/*.h)
+target_sources(app_model PRIVATE ${APP_CONFIG_FILES})
+
 # --- Tests ---------------------------------------------------------------------------------------------------
 # Every tests/model_<name>_test.cpp is one test program, app_model_<name>. They run the real media core
 # headless: the programs land in build/bin beside libnimbic_export.so and libnimbic.so, which the binding opens.
