@@ -138,7 +138,9 @@ TEST_F(WorkerTest, StopAwaitsTheEndAndAFailingBodyStillEndsTheThread) {
         });
         waiting = std::make_unique<WorkerThread>(WorkerThread::Options{"waiting", nullptr, nullptr});
         waiting->start([](WorkerContext& context) -> Task<void> {
-            while (co_await context.sleep(2ms)) {
+            while (true) {
+                const bool slept = co_await context.sleep(2ms);
+                if (!slept) break;
             }
         });
         co_await waiting->stop();  // sends "exit" and resumes here once the thread has ended
@@ -164,7 +166,9 @@ TEST_F(WorkerTest, DroppingTheHandleNeverBlocksTheOwnerEvenWhileTheWorkerAwaitsI
         // The owner drops its handle instead of answering: the request answers nullopt.
         std::optional<Value> answer = co_await context.owner().request(request);
         requestAnswered = answer.has_value();
-        while (co_await context.sleep(1ms)) {
+        while (true) {
+            const bool slept = co_await context.sleep(1ms);
+            if (!slept) break;
         }
         bodyEnded = true;
     };
