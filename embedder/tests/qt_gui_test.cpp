@@ -15,6 +15,7 @@
 #include "embedder/qt/texture_widget.h"
 #include "embedder/worker_thread.h"
 #include "support/qt_environment.h"
+#include "support/qt_runner.h"
 #include "support/test_texture.h"
 
 namespace embedder {
@@ -25,30 +26,12 @@ using namespace std::chrono_literals;
 [[maybe_unused]] ::testing::Environment* const qtEnvironment =
     ::testing::AddGlobalTestEnvironment(new testing::QtEnvironment("embedder_qt_gui"));
 
-// Runs the Qt event loop until quit() or the limit; false on time-out.
-class QtRunner {
-  public:
-    bool run(std::chrono::milliseconds limit = 10s) {
-        bool timedOut = false;
-        QTimer::singleShot(limit, &loop_, [&] {
-            timedOut = true;
-            loop_.quit();
-        });
-        loop_.exec();
-        return !timedOut;
-    }
-    void quit() { loop_.quit(); }
-
-  private:
-    QEventLoop loop_;
-};
-
 class QtGuiTest : public ::testing::Test {
   protected:
     QtEmbedding embedding_;
     MethodChannel host_{embedding_.engine().platformMessenger(), "KivoEmbeded"};
     MethodChannel ui_{embedding_.engine().uiMessenger(), "KivoEmbeded"};
-    QtRunner runner_;
+    testing::QtRunner runner_;
     const std::thread::id guiThread_ = std::this_thread::get_id();
 };
 
@@ -229,6 +212,34 @@ TEST_F(QtGuiTest, TheWidgetPaintsTheNewestFrameWhileAnotherThreadPublishes) {
 
     widget.setTextureId(0);
     EXPECT_FALSE(widget.currentFrame());
+    textures.unregisterTexture(id);
+}
+
+TEST_F(QtGuiTest, AWidgetDeletedByAnotherFrameListenerIsNeverCalledAgain) {
+    TextureRegistrar& textures = embedding_.engine().textures();
+    auto texture = std::make_shared<testing::TestTexture>();
+    const std::int64_t id = textures.registerTexture(texture);
+    auto* doomed = new TextureWidget(textures);
+    // Registered before the doomed widget's own listener, so it runs first in each notification.
+    textures.addFrameListener(id, [&] {
+        delete doomed;
+        doomed = nullptr;
+    });
+    doomed->setTextureId(id);
+    TextureWidget survivor(textures);
+    survivor.setTextureId(id);
+    texture->publish(testing::solidFrame(8, 4, 7));
+    textures.markFrameAvailable(id);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (survivor.framesFetched() >= 1) runner_.quit();
+    });
+    poll.start(1);
+    ASSERT_TRUE(runner_.run());
+    EXPECT_EQ(doomed, nullptr);
+    ASSERT_TRUE(survivor.currentFrame());
+    EXPECT_EQ(survivor.currentFrame()->bytes[0], 7);
+    survivor.setTextureId(0);
     textures.unregisterTexture(id);
 }
 
