@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "embedder/method_channel.h"
@@ -88,6 +90,33 @@ TEST_F(QtGuiTest, TasksKeepFlowingAndInOrderInsideANestedQtLoop) {
     ASSERT_TRUE(runner_.run());
     // 2 and 6 were queued before 3 and 4; all four ran inside the nested loop, in posting order.
     EXPECT_EQ(order, (std::vector<int>{1, 2, 6, 3, 4, 5}));
+}
+
+TEST_F(QtGuiTest, TasksPostedDuringADrainWaitForTheNextTurnSoTimersKeepTheirTime) {
+    // A chain of tasks, each posting the next, keeps the loop loaded beyond its capacity; a 10 ms timer
+    // must still fire close to its time, between two turns.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    std::optional<Clock::duration> timerFiredAfter;
+    QTimer::singleShot(10ms, [&] { timerFiredAfter = Clock::now() - start; });
+    int chained = 0;
+    const std::shared_ptr<QtEventLoop>& loop = embedding_.guiLoop();
+    std::function<void()> next = [&] {
+        ++chained;
+        const Clock::time_point busyUntil = Clock::now() + 100us;
+        while (Clock::now() < busyUntil) {
+        }
+        if (!timerFiredAfter && Clock::now() - start < 2s) {
+            loop->post(next);
+        } else {
+            runner_.quit();
+        }
+    };
+    loop->post(next);
+    ASSERT_TRUE(runner_.run());
+    ASSERT_TRUE(timerFiredAfter) << "the chain ran " << chained << " tasks and starved the timer";
+    EXPECT_LT(*timerFiredAfter, 500ms);
+    EXPECT_GT(chained, 1);
 }
 
 TEST_F(QtGuiTest, AnAwaitedChainOnTheGuiThreadResumesThereAndNeverBlocksIt) {
