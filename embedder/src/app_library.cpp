@@ -39,12 +39,17 @@ AppLibrary AppLibrary::load(const std::filesystem::path& path, const std::string
         return library;
     }
     library.entry_ = reinterpret_cast<CutloomAppEntry>(symbol);
+    library.shutdown_ = reinterpret_cast<CutloomAppShutdown>(dlsym(handle, kCutloomAppShutdownName));
     return library;
 }
 
 int AppLibrary::enter(AppContext& context) const {
     if (entry_ == nullptr) return -1;
     return entry_(&context);
+}
+
+void AppLibrary::leave(AppContext& context) const {
+    if (shutdown_ != nullptr) shutdown_(&context);
 }
 
 }  // namespace embedder

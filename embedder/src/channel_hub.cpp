@@ -53,10 +53,12 @@ void ChannelHub::send(ChannelSide to, std::string channel, Bytes message, Binary
     BinaryReply reply = onReply ? BinaryReply(std::move(callerLoop), std::move(onReply)) : BinaryReply();
     const std::shared_ptr<EventLoop>& target = to == ChannelSide::Platform ? platformLoop_ : uiLoop_;
     // Sender's thread -> handler's loop (platform thread or GUI thread). A refused post drops the reply,
-    // which then answers nullopt to the sender.
-    target->post([hub = shared_from_this(), to, channel = std::move(channel), message = std::move(message),
+    // which then answers nullopt to the sender. The task refers to the hub weakly: a message still queued
+    // must not keep the hub, and through it the loop holding the task, alive (the engine owns the hub).
+    target->post([hub = weak_from_this(), to, channel = std::move(channel), message = std::move(message),
                   reply = std::move(reply)]() mutable {
-        hub->deliver(to, channel, std::move(message), std::move(reply));
+        if (std::shared_ptr<ChannelHub> alive = hub.lock())
+            alive->deliver(to, channel, std::move(message), std::move(reply));
     });
 }
 

@@ -13,10 +13,17 @@ Engine::Engine(std::shared_ptr<EventLoop> uiLoop)
       textures_(uiLoop_) {}
 
 Engine::~Engine() {
+    shutdownApp();
     // Handlers may hold plug-in state that expects the platform thread; drop them, then end that thread
     // (calls still queued there are dropped and answer kErrorNoReply to live callers).
     hub_->clearHandlers();
     platformThread_.stop();
+}
+
+void Engine::shutdownApp() {
+    if (appState_ != AppState::Running) return;
+    appState_ = AppState::ShutDown;
+    app_.leave(appContext_);
 }
 
 PluginRegistrar& Engine::registrarFor(const std::string& key) {
@@ -33,6 +40,8 @@ AppLibrary Engine::startApp(const std::filesystem::path& library, QMainWindow* w
     AppLibrary app = AppLibrary::load(library);
     if (!app.ok()) return app;
     appContext_ = AppContext{&uiMessenger_, &textures_, window, argc, argv};
+    app_ = app;
+    appState_ = AppState::Running;  // the shutdown entry runs whatever the main entry answers
     const int result = app.enter(appContext_);
     if (result != 0) logMessage(LogLevel::Error, "the UI library's entry answered " + std::to_string(result));
     if (entryResult != nullptr) *entryResult = result;

@@ -1,13 +1,21 @@
 #include "embedder/message_port.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 #include "embedder/log.h"
 
 namespace embedder {
 
 struct MessagePort::State {
     std::shared_ptr<EventLoop> loop;
-    std::atomic<bool> closed{false};
-    PortHandler handler;  // touched on the port's loop thread only (after construction)
+    std::atomic<bool> closed{false};  // set under mutex; read without it where a stale answer is harmless
+    PortHandler handler;              // touched on the port's loop thread only (after construction)
+    // Requests accepted and possibly unanswered: close() answers them. A sender checks `closed` and adds its
+    // request under one lock, so close() sees every request accepted before it.
+    std::mutex mutex;
+    std::vector<MessageReply::Weak> open;  // guarded by mutex
 };
 
 MessagePort::MessagePort(PortHandler handler) : MessagePort(EventLoop::current(), std::move(handler)) {}
@@ -36,11 +44,26 @@ void MessagePort::setHandler(PortHandler handler) {
 }
 
 void MessagePort::close() {
-    state_->closed = true;
+    std::vector<MessageReply::Weak> open;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->closed = true;
+        open.swap(state_->open);
+    }
+    for (const MessageReply::Weak& request : open)
+        request.cancel();
 }
 
 bool SendPort::deliver(Value message, MessageReply reply) const {
-    if (!state_ || state_->closed) return false;
+    if (!state_) return false;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->closed) return false;
+        if (reply.hasCaller()) {
+            std::erase_if(state_->open, [](const MessageReply::Weak& request) { return request.expired(); });
+            state_->open.push_back(reply.weak());
+        }
+    }
     // Sending thread -> the port's loop: the value is moved into the task, nothing else is shared.
     return state_->loop->post(
         [state = state_, message = std::move(message), reply = std::move(reply)]() mutable {

@@ -9,12 +9,9 @@ struct TextureRegistrar::Entry {
     std::atomic<bool> framePending{false};
 };
 
-TextureRegistrar::TextureRegistrar(std::shared_ptr<EventLoop> uiLoop)
-    : uiLoop_(std::move(uiLoop)), alive_(std::make_shared<std::atomic<bool>>(true)) {}
+TextureRegistrar::TextureRegistrar(std::shared_ptr<EventLoop> uiLoop) : uiLoop_(std::move(uiLoop)) {}
 
-TextureRegistrar::~TextureRegistrar() {
-    *alive_ = false;
-}
+TextureRegistrar::~TextureRegistrar() = default;
 
 std::int64_t TextureRegistrar::registerTexture(std::shared_ptr<PixelBufferTexture> texture) {
     if (!texture) return 0;
@@ -52,8 +49,9 @@ bool TextureRegistrar::markFrameAvailable(std::int64_t id) {
     }
     if (entry->framePending.exchange(true)) return true;  // a notification is already on its way
     // Producer thread -> UI loop: only the id travels; the UI side fetches the frame from the texture.
-    uiLoop_->post([this, alive = alive_, id] {
-        if (*alive) notify(id);
+    // The token is checked on the UI loop, the thread that destroys the registrar.
+    uiLoop_->post([this, alive = lifetime_.token(), id] {
+        if (alive) notify(id);
     });
     return true;
 }
@@ -67,18 +65,24 @@ void TextureRegistrar::notify(std::int64_t id) {
         entry = it->second;
     }
     entry->framePending = false;  // frames marked from now on post a new notification
-    std::vector<FrameListener> toRun;
+    // Listeners may remove listeners (their own or others') and destroy what those point to: each key is
+    // looked up again right before its call.
+    std::vector<std::int64_t> keys;
     for (const auto& [key, listener] : listeners_) {
-        if (listener.first == id) toRun.push_back(listener.second);
+        if (listener.first == id) keys.push_back(key);
     }
-    for (FrameListener& listener : toRun)
-        listener();
+    for (std::int64_t key : keys) {
+        auto it = listeners_.find(key);
+        if (it == listeners_.end()) continue;
+        const std::shared_ptr<const FrameListener> listener = it->second.second;
+        (*listener)();
+    }
 }
 
 std::int64_t TextureRegistrar::addFrameListener(std::int64_t id, FrameListener listener) {
     if (!texture(id)) return 0;
     const std::int64_t key = nextListenerKey_++;
-    listeners_.emplace(key, std::make_pair(id, std::move(listener)));
+    listeners_.emplace(key, std::make_pair(id, std::make_shared<const FrameListener>(std::move(listener))));
     return key;
 }
 

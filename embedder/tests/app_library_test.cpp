@@ -1,10 +1,12 @@
 // Start-up: the UI library is loaded from the executable's folder and entered on the calling (GUI) thread.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -107,6 +109,81 @@ TEST(Engine, AMissingAppIsReportedWithoutEnteringAnything) {
     EXPECT_NE(app.error().find("libApp-missing.so"), std::string::npos);
     EXPECT_EQ(entryResult, 99);
 }
+
+// How often the stand-in App's shutdown entry has run in this process.
+int appShutdowns() {
+    void* handle = dlopen((AppLibrary::executableDirectory() / kTestApp).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr) return 0;  // never loaded: never entered
+    auto count = reinterpret_cast<int (*)()>(dlsym(handle, "embedder_test_app_shutdowns"));
+    const int shutdowns = count != nullptr ? count() : -1;
+    dlclose(handle);
+    return shutdowns;
+}
+
+// How the engine ends: the host asks for the App's shutdown first, the destructor does, or no App started.
+enum class Ending { HostShutsTheAppDown, EngineDestroyed, NoAppStarted };
+
+class AppShutdown : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(AppShutdown, RunsOnceBeforeTheEngineGoesWhileTheChannelsStillWork) {
+    const Ending ending = GetParam();
+    testing::LoopRunner runner;
+    auto engine = std::make_unique<Engine>(runner.loop());
+    std::mutex mutex;
+    std::vector<std::string> heard;  // guarded by mutex: written on the platform thread
+    MethodChannel host(engine->platformMessenger(), "app_test");
+    host.setMethodCallHandler([&](const MethodCall& call, MethodResult result) {
+        {
+            std::lock_guard lock(mutex);
+            heard.push_back(call.method + ":" + call.argument.toDebugString());
+        }
+        result.success();
+        runner.loop()->post([&] { runner.finish(); });  // platform thread -> test loop
+    });
+    const int before = appShutdowns();
+    if (ending != Ending::NoAppStarted) {
+        AppLibrary app = engine->startApp(AppLibrary::executableDirectory() / kTestApp, nullptr, 0, nullptr);
+        ASSERT_TRUE(app.ok()) << app.error();
+        EXPECT_TRUE(app.hasShutdown());
+    }
+    if (ending == Ending::HostShutsTheAppDown) {
+        engine->shutdownApp();
+        EXPECT_EQ(appShutdowns(), before + 1);
+        ASSERT_TRUE(runner.run([] {}));  // until the App's last word reached the host side
+        {
+            std::lock_guard lock(mutex);
+            EXPECT_EQ(heard, std::vector<std::string>{"goodbye:" + std::to_string(before + 1)});
+        }
+        // The App's handler is gone: the host's calls now answer not-implemented.
+        std::optional<MethodResponse> response;
+        ASSERT_TRUE(runner.run([&] {
+            host.invokeMethod("hello", {}, [&](const MethodResponse& answer) {
+                response = answer;
+                runner.finish();
+            });
+        }));
+        ASSERT_TRUE(response);
+        EXPECT_TRUE(response->isNotImplemented()) << response->toDebugString();
+        engine->shutdownApp();  // once only
+    }
+    engine.reset();
+    EXPECT_EQ(appShutdowns(), before + (ending == Ending::NoAppStarted ? 0 : 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, AppShutdown,
+                         ::testing::Values(Ending::HostShutsTheAppDown, Ending::EngineDestroyed,
+                                           Ending::NoAppStarted),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case Ending::HostShutsTheAppDown:
+                                     return std::string("host_shuts_the_app_down");
+                                 case Ending::EngineDestroyed:
+                                     return std::string("engine_destroyed");
+                                 case Ending::NoAppStarted:
+                                     break;
+                             }
+                             return std::string("no_app_started");
+                         });
 
 }  // namespace
 }  // namespace embedder

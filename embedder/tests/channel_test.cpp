@@ -10,6 +10,7 @@
 
 #include "embedder/engine.h"
 #include "embedder/event_loop_thread.h"
+#include "embedder/lifetime.h"
 #include "embedder/log.h"
 #include "embedder/method_channel.h"
 #include "embedder/worker_thread.h"
@@ -382,6 +383,65 @@ TEST_F(ChannelTest, CallsStillQueuedWhenTheEngineEndsAnswerNoReply) {
     ASSERT_EQ(responses.size(), 2u);
     EXPECT_TRUE(responses[0].isSuccess());
     EXPECT_EQ(responses[1].errorCode(), kErrorNoReply);
+}
+
+// A UI object shaped like a panel: a member coroutine and a reply callback that update it once the host
+// answers, if it still exists then.
+class ProbePanel {
+  public:
+    ProbePanel(const Messenger& messenger, std::string name)
+        : channel_(messenger, "KivoEmbeded"), name_(name) {}
+
+    Task<void> refresh(std::vector<std::string>& log) {
+        const LifetimeToken alive = lifetime_.token();
+        const MethodResponse response = co_await channel_.call("probe", name_);
+        if (!alive) {
+            log.push_back("call answered after the panel was gone");
+            co_return;
+        }
+        shown_ = response.value().asString();
+        log.push_back(name_ + " shows " + shown_);
+    }
+    void refreshLater(std::vector<std::string>& log) {
+        channel_.invokeMethod("probe", name_, lifetime_.guard([this, &log](const MethodResponse& response) {
+            log.push_back(name_ + " called back with " + response.value().asString());
+        }));
+    }
+
+  private:
+    Lifetime lifetime_;
+    MethodChannel channel_;
+    std::string name_;
+    std::string shown_;
+};
+
+TEST_F(ChannelTest, AMemberCoroutineResumingAfterItsObjectIsGoneTouchesNothingOfIt) {
+    std::mutex mutex;
+    std::vector<MethodResult> held;  // guarded by mutex: the host answers once the UI has moved on
+    host_.setMethodCallHandler([&](const MethodCall&, MethodResult result) {
+        std::vector<MethodResult> answers;
+        {
+            std::lock_guard lock(mutex);
+            held.push_back(result);
+            if (held.size() < 4) return;
+            answers.swap(held);
+        }
+        for (const MethodResult& answer : answers)
+            answer.success("probed");
+    });
+    std::vector<std::string> log;
+    auto kept = std::make_unique<ProbePanel>(engine_->uiMessenger(), "kept");
+    auto closed = std::make_unique<ProbePanel>(engine_->uiMessenger(), "closed");
+    ASSERT_TRUE(runner_.run([&] {
+        kept->refresh(log).detach();
+        closed->refresh(log).detach();
+        kept->refreshLater(log);
+        closed->refreshLater(log);
+        closed.reset();  // the user closed it while its calls were in flight
+        runner_.loop()->postDelayed(std::chrono::milliseconds(100), [&] { runner_.finish(); });
+    }));
+    EXPECT_EQ(log, (std::vector<std::string>{"kept shows probed", "call answered after the panel was gone",
+                                             "kept called back with probed"}));
 }
 
 }  // namespace

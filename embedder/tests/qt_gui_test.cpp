@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "embedder/method_channel.h"
@@ -15,6 +17,7 @@
 #include "embedder/qt/texture_widget.h"
 #include "embedder/worker_thread.h"
 #include "support/qt_environment.h"
+#include "support/qt_runner.h"
 #include "support/test_texture.h"
 
 namespace embedder {
@@ -25,30 +28,12 @@ using namespace std::chrono_literals;
 [[maybe_unused]] ::testing::Environment* const qtEnvironment =
     ::testing::AddGlobalTestEnvironment(new testing::QtEnvironment("embedder_qt_gui"));
 
-// Runs the Qt event loop until quit() or the limit; false on time-out.
-class QtRunner {
-  public:
-    bool run(std::chrono::milliseconds limit = 10s) {
-        bool timedOut = false;
-        QTimer::singleShot(limit, &loop_, [&] {
-            timedOut = true;
-            loop_.quit();
-        });
-        loop_.exec();
-        return !timedOut;
-    }
-    void quit() { loop_.quit(); }
-
-  private:
-    QEventLoop loop_;
-};
-
 class QtGuiTest : public ::testing::Test {
   protected:
     QtEmbedding embedding_;
     MethodChannel host_{embedding_.engine().platformMessenger(), "KivoEmbeded"};
     MethodChannel ui_{embedding_.engine().uiMessenger(), "KivoEmbeded"};
-    QtRunner runner_;
+    testing::QtRunner runner_;
     const std::thread::id guiThread_ = std::this_thread::get_id();
 };
 
@@ -105,6 +90,33 @@ TEST_F(QtGuiTest, TasksKeepFlowingAndInOrderInsideANestedQtLoop) {
     ASSERT_TRUE(runner_.run());
     // 2 and 6 were queued before 3 and 4; all four ran inside the nested loop, in posting order.
     EXPECT_EQ(order, (std::vector<int>{1, 2, 6, 3, 4, 5}));
+}
+
+TEST_F(QtGuiTest, TasksPostedDuringADrainWaitForTheNextTurnSoTimersKeepTheirTime) {
+    // A chain of tasks, each posting the next, keeps the loop loaded beyond its capacity; a 10 ms timer
+    // must still fire close to its time, between two turns.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    std::optional<Clock::duration> timerFiredAfter;
+    QTimer::singleShot(10ms, [&] { timerFiredAfter = Clock::now() - start; });
+    int chained = 0;
+    const std::shared_ptr<QtEventLoop>& loop = embedding_.guiLoop();
+    std::function<void()> next = [&] {
+        ++chained;
+        const Clock::time_point busyUntil = Clock::now() + 100us;
+        while (Clock::now() < busyUntil) {
+        }
+        if (!timerFiredAfter && Clock::now() - start < 2s) {
+            loop->post(next);
+        } else {
+            runner_.quit();
+        }
+    };
+    loop->post(next);
+    ASSERT_TRUE(runner_.run());
+    ASSERT_TRUE(timerFiredAfter) << "the chain ran " << chained << " tasks and starved the timer";
+    EXPECT_LT(*timerFiredAfter, 500ms);
+    EXPECT_GT(chained, 1);
 }
 
 TEST_F(QtGuiTest, AnAwaitedChainOnTheGuiThreadResumesThereAndNeverBlocksIt) {
@@ -229,6 +241,34 @@ TEST_F(QtGuiTest, TheWidgetPaintsTheNewestFrameWhileAnotherThreadPublishes) {
 
     widget.setTextureId(0);
     EXPECT_FALSE(widget.currentFrame());
+    textures.unregisterTexture(id);
+}
+
+TEST_F(QtGuiTest, AWidgetDeletedByAnotherFrameListenerIsNeverCalledAgain) {
+    TextureRegistrar& textures = embedding_.engine().textures();
+    auto texture = std::make_shared<testing::TestTexture>();
+    const std::int64_t id = textures.registerTexture(texture);
+    auto* doomed = new TextureWidget(textures);
+    // Registered before the doomed widget's own listener, so it runs first in each notification.
+    textures.addFrameListener(id, [&] {
+        delete doomed;
+        doomed = nullptr;
+    });
+    doomed->setTextureId(id);
+    TextureWidget survivor(textures);
+    survivor.setTextureId(id);
+    texture->publish(testing::solidFrame(8, 4, 7));
+    textures.markFrameAvailable(id);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (survivor.framesFetched() >= 1) runner_.quit();
+    });
+    poll.start(1);
+    ASSERT_TRUE(runner_.run());
+    EXPECT_EQ(doomed, nullptr);
+    ASSERT_TRUE(survivor.currentFrame());
+    EXPECT_EQ(survivor.currentFrame()->bytes[0], 7);
+    survivor.setTextureId(0);
     textures.unregisterTexture(id);
 }
 

@@ -85,5 +85,45 @@ TEST(TextureRegistrar, RemovedListenersAndUnregisteredTexturesHearNothing) {
     EXPECT_EQ(removed, 0);
 }
 
+// Listeners that change the listener list while a notification runs: a removed listener is never called
+// again (its target may be gone already), a listener added meanwhile waits for the next notification.
+TEST(TextureRegistrar, ListenersRemovedDuringANotificationAreNeverCalledAgain) {
+    testing::LoopRunner runner;
+    TextureRegistrar registrar(runner.loop());
+    const std::int64_t id = registrar.registerTexture(std::make_shared<TestTexture>());
+    // What the second listener updates, destroyed by the first one, as a widget deleted by its neighbour.
+    auto target = std::make_unique<int>(0);
+    int* const targetSeen = target.get();
+    int firstCalls = 0;
+    int secondCalls = 0;
+    int addedCalls = 0;
+    std::int64_t firstKey = 0;
+    std::int64_t secondKey = 0;
+    ASSERT_TRUE(runner.run([&] {
+        firstKey = registrar.addFrameListener(id, [&] {
+            ++firstCalls;
+            registrar.removeFrameListener(secondKey);
+            target.reset();
+            registrar.removeFrameListener(firstKey);  // itself, while it runs
+            registrar.addFrameListener(id, [&] {
+                if (++addedCalls == 1) runner.finish();
+            });
+        });
+        secondKey = registrar.addFrameListener(id, [targetSeen, &secondCalls] {
+            ++secondCalls;
+            ++*targetSeen;
+        });
+        registrar.markFrameAvailable(id);
+        runner.loop()->post([&] {
+            EXPECT_EQ(addedCalls, 0);  // added during the first notification: not called by it
+            registrar.markFrameAvailable(id);
+        });
+    }));
+    EXPECT_EQ(firstCalls, 1);
+    EXPECT_EQ(secondCalls, 0);
+    EXPECT_EQ(addedCalls, 1);
+    EXPECT_FALSE(target);
+}
+
 }  // namespace
 }  // namespace embedder

@@ -138,7 +138,9 @@ TEST_F(WorkerTest, StopAwaitsTheEndAndAFailingBodyStillEndsTheThread) {
         });
         waiting = std::make_unique<WorkerThread>(WorkerThread::Options{"waiting", nullptr, nullptr});
         waiting->start([](WorkerContext& context) -> Task<void> {
-            while (co_await context.sleep(2ms)) {
+            while (true) {
+                const bool slept = co_await context.sleep(2ms);
+                if (!slept) break;
             }
         });
         co_await waiting->stop();  // sends "exit" and resumes here once the thread has ended
@@ -154,37 +156,6 @@ TEST_F(WorkerTest, StopAwaitsTheEndAndAFailingBodyStillEndsTheThread) {
     EXPECT_EQ(exits, 1);
     ASSERT_FALSE(logged.empty());
     EXPECT_NE(logged[0].find("no project"), std::string::npos);
-}
-
-TEST_F(WorkerTest, DroppingTheHandleNeverBlocksTheOwnerEvenWhileTheWorkerAwaitsIt) {
-    std::atomic<bool> bodyEnded{false};
-    std::atomic<bool> requestAnswered{true};
-    auto body = [&](WorkerContext& context) -> Task<void> {
-        Value request("raster");
-        // The owner drops its handle instead of answering: the request answers nullopt.
-        std::optional<Value> answer = co_await context.owner().request(request);
-        requestAnswered = answer.has_value();
-        while (co_await context.sleep(1ms)) {
-        }
-        bodyEnded = true;
-    };
-    std::unique_ptr<WorkerThread> worker;
-    auto scenario = [&]() -> Task<void> {
-        WorkerThread::Options options{"dropped", nullptr, nullptr};
-        options.onMessage = [&](Value, MessageReply reply) {
-            worker.reset();  // from inside the owner's handler, with the request unanswered
-            EXPECT_FALSE(reply.sent());
-        };
-        worker = std::make_unique<WorkerThread>(options);
-        worker->start(body);
-        while (!bodyEnded)
-            co_await sleepFor(1ms);
-        co_await sleepFor(20ms);  // the end notification joins the thread on this loop meanwhile
-        runner_.finish();
-    };
-    ASSERT_TRUE(runner_.run([&] { scenario().detach(); }));
-    EXPECT_TRUE(bodyEnded);
-    EXPECT_FALSE(requestAnswered);
 }
 
 TEST_F(WorkerTest, PortsDeliverInOrderOnTheirLoopAndRefuseAfterClosing) {

@@ -19,7 +19,8 @@ enum class ChannelSide { Platform, Ui };
 
 // Routes binary messages between the sides. Handlers are looked up when the message is delivered, on the
 // handler's loop; a missing handler answers "not implemented" (an empty reply). Messages from one sender to
-// one side are delivered in sending order, since each side's loop runs its tasks in order.
+// one side are delivered in sending order, since each side's loop runs its tasks in order. The engine owns
+// the hub; a message still queued when it is gone is dropped and its sender hears nullopt.
 class EMBEDDER_API ChannelHub : public std::enable_shared_from_this<ChannelHub> {
   public:
     static std::shared_ptr<ChannelHub> create(std::shared_ptr<EventLoop> platformLoop,

@@ -21,7 +21,9 @@ class SendPort;
 
 // The receiving end of a message port: messages sent to it run its handler on the loop it was made on, in
 // sending order. Messages are values, copied across: the threads share no objects through a port. Closing (or
-// destroying, on the port's own thread) stops delivery; later sends are refused.
+// destroying, on the port's own thread) stops delivery; later sends are refused, and every request the port
+// received and nobody answered yet answers nullopt at once (also when its reply handle is still held, e.g.
+// by the handler that is closing the port), so a sender never waits for a closed port.
 class EMBEDDER_API MessagePort {
   public:
     // Made on a thread with an event loop, or on another thread for a given loop.
@@ -52,6 +54,7 @@ class EMBEDDER_API SendPort {
     // Sends a request; onReply runs on the calling thread's loop with the answer, or nullopt when the
     // receiver dropped the request or the port is closed.
     void request(Value message, std::function<void(std::optional<Value>)> onReply) const;
+    // The same as an awaitable step; this handle may be destroyed while the request is in flight.
     Task<std::optional<Value>> request(Value message) const;
 
   private:

@@ -29,7 +29,9 @@ class EMBEDDER_API MethodChannel {
     // Sends the call; onResponse (if any) runs once on the calling thread's loop. Without a loop on the
     // calling thread, onResponse runs at once with the error kErrorNoEventLoop.
     void invokeMethod(std::string method, Value argument = {}, MethodResponseCallback onResponse = {}) const;
-    // The same as an awaitable step; the call is sent before call() returns.
+    // The same as an awaitable step; the call is sent before call() returns. The channel may be destroyed
+    // while the call is in flight: the answer still resumes the awaiting coroutine, which checks its own
+    // object's lifetime before touching it (embedder/lifetime.h).
     Task<MethodResponse> call(std::string method, Value argument = {}) const;
 
     // The handler runs on this side's loop (the platform thread or the GUI thread) for every incoming call,

@@ -169,7 +169,8 @@ class CallbackAwaiter {
 };
 
 // Resumes the awaiting coroutine on its own loop after the delay; false when the thread has no loop (or the
-// loop has ended), in which case it resumes at once.
+// loop has ended), in which case it resumes at once. A worker's "exit" does not shorten it: worker bodies
+// wait with WorkerContext::sleep.
 EMBEDDER_API Task<bool> sleepFor(std::chrono::milliseconds delay);
 
 }  // namespace embedder

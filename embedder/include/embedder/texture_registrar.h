@@ -9,6 +9,7 @@
 
 #include "embedder/event_loop.h"
 #include "embedder/export.h"
+#include "embedder/lifetime.h"
 #include "embedder/pixel_buffer.h"
 
 namespace embedder {
@@ -17,6 +18,8 @@ namespace embedder {
 // markFrameAvailable may be called from any thread (the preview thread, inside its display step) and never
 // waits for the GUI thread: it raises a flag and, when none was raised, posts one notification to the UI
 // loop, where the frame listeners of the texture run (they fetch the newest frame themselves).
+// Owned by the engine and destroyed on the UI thread after the App's shutdown step; producers (texture
+// plug-in bridges, fed by the preview thread) must have stopped by then.
 class EMBEDDER_API TextureRegistrar {
   public:
     using FrameListener = std::function<void()>;
@@ -33,9 +36,15 @@ class EMBEDDER_API TextureRegistrar {
     std::shared_ptr<PixelBufferTexture> texture(std::int64_t id) const;
 
     // UI thread. The listener runs on the UI loop after frames were marked available (several marks between
-    // two runs give one run). Answers a key for removeFrameListener, 0 for an unknown texture.
+    // two runs give one run). Answers a key for removeFrameListener, 0 for an unknown texture. A listener
+    // removed (by anyone, also by another listener of the same notification) is never called again; one
+    // added during a notification is first called by the next one.
     std::int64_t addFrameListener(std::int64_t id, FrameListener listener);
     void removeFrameListener(std::int64_t key);
+
+    // UI thread. Lets UI objects that may outlive the registrar at teardown (widgets of a window destroyed
+    // after the engine) check that it is still there before they call it.
+    LifetimeToken lifetimeToken() const { return lifetime_.token(); }
 
   private:
     struct Entry;
@@ -45,10 +54,10 @@ class EMBEDDER_API TextureRegistrar {
     mutable std::mutex mutex_;  // held only for map look-ups, never while calling out
     std::map<std::int64_t, std::shared_ptr<Entry>> entries_;  // guarded by mutex_
     std::int64_t nextId_ = 1;                                 // guarded by mutex_
-    std::map<std::int64_t, std::pair<std::int64_t, FrameListener>>
-        listeners_;                             // key -> (texture, listener); UI thread
-    std::int64_t nextListenerKey_ = 1;          // UI thread
-    std::shared_ptr<std::atomic<bool>> alive_;  // lets queued notifications outlive the registrar safely
+    // key -> (texture, listener); UI thread. Shared so that a running listener may remove itself.
+    std::map<std::int64_t, std::pair<std::int64_t, std::shared_ptr<const FrameListener>>> listeners_;
+    std::int64_t nextListenerKey_ = 1;  // UI thread
+    Lifetime lifetime_;                 // checked by queued notifications, on the UI thread
 };
 
 }  // namespace embedder

@@ -6,7 +6,7 @@
 namespace embedder {
 
 TextureWidget::TextureWidget(TextureRegistrar& textures, QWidget* parent)
-    : QWidget(parent), textures_(textures) {
+    : QWidget(parent), textures_(textures), texturesAlive_(textures.lifetimeToken()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -15,7 +15,10 @@ TextureWidget::~TextureWidget() {
 }
 
 void TextureWidget::setTextureId(std::int64_t id) {
-    if (listenerKey_ != 0) textures_.removeFrameListener(std::exchange(listenerKey_, 0));
+    const bool registrarAlive = texturesAlive_.alive();
+    const std::int64_t listenerKey = std::exchange(listenerKey_, 0);
+    if (listenerKey != 0 && registrarAlive) textures_.removeFrameListener(listenerKey);
+    if (!registrarAlive && id != 0) return;
     textureId_ = id;
     frame_.reset();
     image_ = QImage();

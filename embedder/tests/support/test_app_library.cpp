@@ -1,5 +1,7 @@
 // A stand-in UI library: its entry sets a UI-side handler on channel "app_test", which answers what the entry
-// saw, so a test can check that the entry ran with the engine's messenger and on which thread.
+// saw, so a test can check that the entry ran with the engine's messenger and on which thread. Its shutdown
+// entry sends a last "goodbye" through that channel, then removes the handler and the channel, as the App
+// does with everything that calls the embedder.
 #include <sstream>
 #include <thread>
 
@@ -8,7 +10,8 @@
 
 namespace {
 
-embedder::MethodChannel* channel = nullptr;  // lives for the process, like the App's own channels
+embedder::MethodChannel* channel = nullptr;  // from the main entry to the shutdown entry; GUI thread
+int shutdowns = 0;                           // GUI thread
 
 }  // namespace
 
@@ -23,4 +26,18 @@ extern "C" __attribute__((visibility("default"))) int cutloom_app_main(embedder:
             result.success(embedder::Value::Map{{"entryThread", entryThread}, {"argc", argc}});
         });
     return 0;
+}
+
+extern "C" __attribute__((visibility("default"))) void cutloom_app_shutdown(embedder::AppContext*) {
+    ++shutdowns;
+    if (channel == nullptr) return;
+    channel->invokeMethod("goodbye", shutdowns);
+    channel->setMethodCallHandler(nullptr);
+    delete channel;
+    channel = nullptr;
+}
+
+// How often the shutdown entry ran in this process; the tests look it up by name.
+extern "C" __attribute__((visibility("default"))) int embedder_test_app_shutdowns() {
+    return shutdowns;
 }

@@ -1,0 +1,96 @@
+// Teardown on Qt in the orders a host produces: a window that outlives the engine, UI messages still queued
+// when the embedding ends, and a GUI loop released by one of its own tasks.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "embedder/method_channel.h"
+#include "embedder/qt/qt_embedding.h"
+#include "embedder/qt/qt_event_loop.h"
+#include "embedder/qt/texture_widget.h"
+#include "support/qt_environment.h"
+#include "support/qt_runner.h"
+#include "support/test_texture.h"
+
+namespace embedder {
+namespace {
+
+using namespace std::chrono_literals;
+
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new testing::QtEnvironment("embedder_qt_teardown"));
+
+TEST(QtTeardown, AWindowDestroyedAfterTheEngineTakesItsTextureWidgetWithoutCallingTheRegistrar) {
+    auto window = std::make_unique<QMainWindow>();  // made first, so a host's main destroys it last
+    auto embedding = std::make_unique<QtEmbedding>();
+    TextureRegistrar& textures = embedding->engine().textures();
+    auto texture = std::make_shared<testing::TestTexture>();
+    texture->publish(testing::solidFrame(8, 4, 9));
+    const std::int64_t id = textures.registerTexture(texture);
+    auto* widget = new TextureWidget(textures, window.get());
+    window->setCentralWidget(widget);
+    widget->setTextureId(id);
+    ASSERT_TRUE(widget->currentFrame());
+
+    embedding.reset();
+    widget->setTextureId(id + 1);  // the registrar is gone: ignored
+    EXPECT_EQ(widget->textureId(), id);
+    window.reset();  // deletes the widget, which must not reach the freed registrar
+}
+
+TEST(QtTeardown, AUiMessageStillQueuedWhenTheEmbeddingEndsNeitherKeepsNorBreaksTheGuiLoop) {
+    std::weak_ptr<QtEventLoop> guiLoop;
+    {
+        QtEmbedding embedding;
+        guiLoop = embedding.guiLoop();
+        MethodChannel host(embedding.engine().platformMessenger(), "KivoEmbeded");
+        MethodChannel ui(embedding.engine().uiMessenger(), "KivoEmbeded");
+        int handled = 0;
+        ui.setMethodCallHandler([&](const MethodCall&, MethodResult) { ++handled; });
+        // A host event sent from the platform thread waits on the GUI loop, which gets no turn before the
+        // end.
+        std::promise<void> sent;
+        embedding.engine().platformLoop()->post([&] {
+            host.invokeMethod("onDeviceListChanged", Value::List{});
+            sent.set_value();
+        });
+        sent.get_future().wait();
+        EXPECT_EQ(handled, 0);
+    }
+    EXPECT_TRUE(guiLoop.expired());  // nothing queued keeps the loop past the embedding
+    // Whatever Qt still holds for the loop is harmless now.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+TEST(QtTeardown, ATaskThatReleasesTheLastReferenceToTheGuiLoopLetsTheRestOfTheBatchRun) {
+    std::shared_ptr<QtEventLoop> loop = QtEventLoop::create();
+    std::weak_ptr<QtEventLoop> watched = loop;
+    std::vector<int> ran;
+    loop->post([&] {
+        ran.push_back(1);
+        loop.reset();  // from inside the loop's own drain
+    });
+    loop->post([&] { ran.push_back(2); });
+    loop->postDelayed(1ms, [&] { ran.push_back(3); });  // its timer goes with the loop
+    testing::QtRunner runner;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (watched.expired()) runner.quit();
+    });
+    poll.start(1);
+    ASSERT_TRUE(runner.run());
+    QTimer::singleShot(20ms, [&] { runner.quit(); });  // a few more turns: nothing of the loop runs
+    ASSERT_TRUE(runner.run());
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(loop);
+}
+
+}  // namespace
+}  // namespace embedder
