@@ -1,5 +1,6 @@
 # App: libApp.so, the UI library. The embedder loads it from the program's folder and enters it through
-# cutloom_app_main (embedder/include/embedder/app_entry.h); that entry is its only exported name.
+# cutloom_app_main and leaves through cutloom_app_shutdown (embedder/include/embedder/app_entry.h); those two
+# entries are its only exported names.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
 add_library(App SHARED main.cpp)
 target_link_libraries(App PRIVATE embedder Qt6::Widgets)

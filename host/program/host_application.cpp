@@ -62,7 +62,10 @@ int runHostApplication(int argc, char** argv) {
         return EXIT_FAILURE;
     }
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The App lets go of its widgets, workers and channel users while the window and the engine still work.
+    embedding.shutdownApp();
+    return status;
 }
 
 }  // namespace host
