@@ -35,7 +35,7 @@ QList<FontData> installed() {
 QStringList names(const QList<FontData>& fonts) {
     QStringList all;
     for (const FontData& font : fonts)
-        all.append(font.name);
+        all.append(font.familyName);
     return all;
 }
 
@@ -137,12 +137,12 @@ TEST(FontMenuRowPainter, DrawsTheNameAndASampleInTheFacesOfTheFamilysClass) {
         {{QStringLiteral("DejaVu Sans"), FontData::kOrdinary}, true, QString()},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.font.name.toStdString());
+        SCOPED_TRACE(c.font.familyName.toStdString());
         const FontMenuRowPainter::Runs runs = painter.runsFor(c.font);
-        EXPECT_EQ(runs.name, c.font.name);
-        EXPECT_EQ(runs.nameFont.families().first(), c.nameInOwnFace ? c.font.name : defaultFamily);
+        EXPECT_EQ(runs.name, c.font.familyName);
+        EXPECT_EQ(runs.nameFont.families().first(), c.nameInOwnFace ? c.font.familyName : defaultFamily);
         EXPECT_EQ(runs.sample, c.sample);
-        EXPECT_EQ(runs.sampleFont.families().first(), c.font.name);
+        EXPECT_EQ(runs.sampleFont.families().first(), c.font.familyName);
         for (const QFont& font : {runs.nameFont, runs.sampleFont}) {
             EXPECT_EQ(font.pixelSize(), 14);
             EXPECT_EQ(font.weight(), QFont::Medium);

@@ -17,12 +17,12 @@ constexpr int kIconGap = 6;
 constexpr int kTextSize = 14;
 
 bool showsNameInDefaultFace(const FontData& font) {
-    return font.charset == FontData::kSymbol || font.name == QLatin1String("NumberOnly");
+    return font.charSet == FontData::kSymbol || font.familyName == QLatin1String("NumberOnly");
 }
 
 QString sampleOf(const FontData& font) {
-    if (font.charset == FontData::kSimplifiedChinese) return QStringLiteral(" 中文范例");
-    if (font.charset == FontData::kTraditionalChinese) return QStringLiteral(" 中文範例");
+    if (font.charSet == FontData::kSimplifiedChinese) return QStringLiteral(" 中文范例");
+    if (font.charSet == FontData::kTraditionalChinese) return QStringLiteral(" 中文範例");
     if (showsNameInDefaultFace(font)) return QStringLiteral(" AaBbZz");
     return {};
 }
@@ -45,8 +45,8 @@ QFont FontMenuRowPainter::faceOf(const QString& family) const {
 }
 
 FontMenuRowPainter::Runs FontMenuRowPainter::runsFor(const FontData& font) const {
-    const QFont own = faceOf(font.name);
-    return Runs{font.name, showsNameInDefaultFace(font) ? faceOf(QApplication::font().family()) : own,
+    const QFont own = faceOf(font.familyName);
+    return Runs{font.familyName, showsNameInDefaultFace(font) ? faceOf(QApplication::font().family()) : own,
                 sampleOf(font), own};
 }
 

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QString>
 
-#include "font_data.h"
+#include "ui/view_model/font_data.h"
 
 class QPainter;
 class QRect;

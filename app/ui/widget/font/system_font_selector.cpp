@@ -24,18 +24,18 @@ SystemFontSelector::SystemFontSelector(QList<FontData> installed, std::optional<
     : QWidget(parent), fonts_(std::move(installed)) {
     // QString's < compares UTF-16 code units, never the locale's collation.
     std::stable_sort(fonts_.begin(), fonts_.end(),
-                     [](const FontData& a, const FontData& b) { return a.name < b.name; });
+                     [](const FontData& a, const FontData& b) { return a.familyName < b.familyName; });
 
     CoustomDropDownMenu<FontData>::Options menu;
     menu.geometry = {QSize(options.width, kBoxHeight), options.menuHeight, kMenuWidth};
     menu.items = fonts_;
     menu.itemHeight = kItemHeight;
     menu.borderColor = QColor::fromRgba(kBorder);
-    menu.textOf = [](const FontData& font) { return font.name; };
+    menu.textOf = [](const FontData& font) { return font.familyName; };
     menu.paintItem = [this](QPainter& painter, const QRect& row, const FontData& font, bool hovered) {
         rowPainter_.paint(painter, row, font, hovered);
     };
-    menu.onChange = [this](const FontData& font) { emit familyChosen(font.name); };
+    menu.onChange = [this](const FontData& font) { emit familyChosen(font.familyName); };
     menu_ = new CoustomDropDownMenu<FontData>(std::move(menu), this);
 
     auto* row = new QHBoxLayout(this);
@@ -49,12 +49,12 @@ void SystemFontSelector::setSelectedFamily(std::optional<QString> selected) {
     std::optional<FontData> shown;
     if (selected) {
         const auto found = std::find_if(fonts_.begin(), fonts_.end(),
-                                        [&](const FontData& font) { return font.name == *selected; });
+                                        [&](const FontData& font) { return font.familyName == *selected; });
         if (found != fonts_.end()) shown = *found;
     }
     if (!shown && !fonts_.isEmpty()) {
         shown = fonts_.first();
-        const QString first = shown->name;
+        const QString first = shown->familyName;
         QMetaObject::invokeMethod(
             this, [this, first] { emit familyChosen(first); }, Qt::QueuedConnection);
     }
@@ -63,7 +63,7 @@ void SystemFontSelector::setSelectedFamily(std::optional<QString> selected) {
 
 std::optional<QString> SystemFontSelector::shownFamily() const {
     const auto& value = menu_->value();
-    return value ? std::optional<QString>(value->name) : std::nullopt;
+    return value ? std::optional<QString>(value->familyName) : std::nullopt;
 }
 
 }  // namespace cutloom

@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "font_data.h"
 #include "font_menu_row_painter.h"
+#include "ui/view_model/font_data.h"
 #include "ui/widget/parts/coustom_drop_down_menu.h"
 
 namespace cutloom {
