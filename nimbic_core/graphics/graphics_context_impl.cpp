@@ -72,104 +72,104 @@ void GraphicsContextImpl::BuildColorMatrix(float kb, float kr, float range, cons
 }
 
 void GraphicsContextImpl::AddItem(GraphicsItem* item) {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     AddOnce(items_, item);
 }
 
 void GraphicsContextImpl::RemoveItem(GraphicsItem* item) {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     RemoveIfPresent(items_, item);
 }
 
 void GraphicsContextImpl::AddFilter(GraphicsFilter* filter) {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     AddOnce(filters_, filter);
 }
 
 void GraphicsContextImpl::RemoveFilter(GraphicsFilter* filter) {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     RemoveIfPresent(filters_, filter);
 }
 
 void GraphicsContextImpl::AddScene(GraphicsScene* scene) {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     AddOnce(scenes_, scene);
 }
 
 void GraphicsContextImpl::RemoveScene(GraphicsScene* scene) {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     RemoveIfPresent(scenes_, scene);
 }
 
 void GraphicsContextImpl::AddView(GraphicsView* view) {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     AddOnce(views_, view);
 }
 
 void GraphicsContextImpl::RemoveView(GraphicsView* view) {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     RemoveIfPresent(views_, view);
 }
 
 void GraphicsContextImpl::AddOutput(GraphicsOutput* output) {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     AddOnce(outputs_, output);
 }
 
 void GraphicsContextImpl::RemoveOutput(GraphicsOutput* output) {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     RemoveIfPresent(outputs_, output);
 }
 
 void GraphicsContextImpl::AddShader(const std::string& name, GraphicsShader* shader) {
     std::unique_ptr<GraphicsShader> owned(shader);
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     if (shaders_.find(name) != shaders_.end()) return;  // the first program keeps the name
     shaders_.emplace(name, std::move(owned));
 }
 
 GraphicsShader* GraphicsContextImpl::GetShader(const std::string& name) {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     auto it = shaders_.find(name);
     return it == shaders_.end() ? nullptr : it->second.get();
 }
 
 void GraphicsContextImpl::ReleaseShader() {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     shaders_.clear();
 }
 
 // The steps iterate by index: a callback may register or unregister objects (the lock is recursive).
 void GraphicsContextImpl::TickSource() {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     for (size_t i = 0; i < items_.size(); ++i) {
         if (items_[i]) items_[i]->Tick();
     }
 }
 
 void GraphicsContextImpl::HandleFilters() {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     for (size_t i = 0; i < filters_.size(); ++i) {
         if (filters_[i]) filters_[i]->Draw();
     }
 }
 
 void GraphicsContextImpl::DrawSceneOutput() {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     for (size_t i = 0; i < scenes_.size(); ++i) {
         if (scenes_[i] && scenes_[i]->HasRef()) scenes_[i]->Draw();
     }
 }
 
 void GraphicsContextImpl::DrawViews() {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     for (size_t i = 0; i < views_.size(); ++i) {
         if (views_[i]) views_[i]->Draw();
     }
 }
 
 void GraphicsContextImpl::DoOutput(uint64_t pts, int count) {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     for (size_t i = 0; i < outputs_.size(); ++i) {
         if (outputs_[i]) outputs_[i]->Output(pts, count);
     }

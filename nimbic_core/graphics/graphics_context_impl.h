@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graphics/graphics_context.h"
-#include "graphics/mutex.h"
+#include "graphics/ticket_mutex.h"
 
 class GraphicsFilter;
 class GraphicsOutput;
@@ -18,8 +18,10 @@ class GraphicsView;
 // The generic half of the engine's one rendering context: registries of live backend objects, the shader
 // registry, the BT.709 colour matrices and the frame steps.
 //
-// Lock order inside the media core, outermost first: this context lock (recursive: frame steps,
-// factories, gsDeviceEnter); the platform GL context lock; then the object locks (draw-hook lock, a view's
+// Lock order inside the media core, outermost first: this context lock (the engine lock: recursive, and
+// fair: frame steps, factories and gsDeviceEnter take turns in arrival order, so a thread that asks for it
+// waits at most for the holder and those queued before it, never for a loop that takes it back at once);
+// the platform GL context lock; then the object locks (draw-hook lock, a view's
 // scene lock, a scene's item-list lock, an item's or filter's lock, the callback locks of the generic
 // objects). No object holds one of its own locks while it calls something that takes this lock.
 class GraphicsContextImpl : public GraphicsContext {
@@ -77,7 +79,7 @@ class GraphicsContextImpl : public GraphicsContext {
                                  const float offset[3], float out[16]);
 
   private:
-    Mutex mutex_;
+    TicketMutex mutex_;
     std::unordered_map<std::string, std::unique_ptr<GraphicsShader>> shaders_;  // guarded by mutex_
     std::vector<GraphicsItem*> items_;                                          // guarded by mutex_
     std::vector<GraphicsFilter*> filters_;                                      // guarded by mutex_

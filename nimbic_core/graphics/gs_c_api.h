@@ -16,6 +16,11 @@
 // gsContext* functions and gsTextureBind/UnbindShaderResource run only inside the display step (inside the
 // draw hook). The frame steps and gsDeviceEnter/Leave run on the rendering threads. Lock order: engine
 // lock, hook lock, a view's scene lock, a scene's list lock, an item's or filter's lock.
+//
+// The engine lock (gsDeviceEnter, every frame step, the functions that touch GL or registries) is
+// recursive for its holder and fair: threads get it in the order they asked, so a thread waits at most for
+// the current holder and those queued before it (about one frame step each), even while a loop runs its
+// steps back to back. Never hold it across an event-loop turn.
 
 #include <stdbool.h>
 #include <stdint.h>

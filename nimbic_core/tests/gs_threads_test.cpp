@@ -1,10 +1,14 @@
 // The C interface driven as the application drives it: a render thread runs the frame steps with a draw
 // hook and a raw output while the UI thread edits the scene, creates textures, and creates and destroys
-// attached views and filters. Run under TSan and ASan to catch races and use after free.
+// attached views and filters; a scene shared by a view and another thread's output; the UI thread's wait
+// for the engine lock while an export runs its steps back to back; views resized while they draw. Run
+// under TSan and ASan to catch races and use after free.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -12,6 +16,22 @@
 #include "graphics/gs_c_api.h"
 
 namespace {
+
+bool g_device = false;
+
+// The process-wide device, made once by the UI thread before any other thread uses the media core.
+class DeviceEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { g_device = createGsDevice(); }
+    void TearDown() override { destroyGsDevice(); }
+};
+
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new DeviceEnvironment);
+
+class GsThreadsTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(g_device) << "no EGL context on this machine"; }
+};
 
 std::atomic<int> g_hook_calls{0};
 std::atomic<int> g_frames{0};
@@ -54,8 +74,7 @@ void* WhiteTexture() {
     return createGsTexture(white, 8, 0, 2, 2);
 }
 
-TEST(GsThreadsTest, UiEditsWhileTheRenderThreadDraws) {
-    ASSERT_TRUE(createGsDevice()) << "no EGL context on this machine";
+TEST_F(GsThreadsTest, UiEditsWhileTheRenderThreadDraws) {
     void* scene = createGsScene(128, 72);
     void* view = createGsView(64, 36, nullptr, nullptr);
     gsViewSetScene(view, scene);
@@ -128,7 +147,72 @@ TEST(GsThreadsTest, UiEditsWhileTheRenderThreadDraws) {
     gsViewDetach(view);
     destroyGsView(view);
     destroyGsScene(scene);
-    destroyGsDevice();
+}
+
+void* SolidTexture(uint8_t r, uint8_t g, uint8_t b) {
+    uint8_t bytes[16];
+    for (int i = 0; i < 16; i += 4) {
+        bytes[i] = r;
+        bytes[i + 1] = g;
+        bytes[i + 2] = b;
+        bytes[i + 3] = 255;
+    }
+    return createGsTexture(bytes, 8, 0, 2, 2);
+}
+
+// A scene of that size with one item filling it (held by the scene); *item receives the item.
+void* FilledScene(uint32_t width, uint32_t height, void* texture, void** item_out = nullptr) {
+    void* scene = createGsScene(width, height);
+    void* item = createGsItem(static_cast<float>(width), static_cast<float>(height));
+    void* slots[4] = {texture, nullptr, nullptr, nullptr};
+    gsItemSetTexture(item, slots);
+    gsItemSetShader(item, "rgba");
+    gsSceneAddItem(scene, item);
+    if (item_out) *item_out = item;
+    destroyGsItem(item);
+    return scene;
+}
+
+void IgnoreFrame(const uint8_t*, int32_t, const uint8_t*, int32_t, uint32_t, uint32_t, int64_t) {}
+
+// While an export runs its frame steps back to back, the UI thread asks for the engine lock now and then:
+// it gets it after at most the step in progress and the one that may have begun before it asked, never
+// after a run of steps that the loop took back at once.
+TEST_F(GsThreadsTest, UiWaitsForTheEngineLockAtMostAStepWhileAnExportRuns) {
+    void* texture = SolidTexture(200, 100, 50);
+    void* scene = FilledScene(320, 180, texture);
+    void* output = createGsOutputRaw(scene, 320, 180);
+    std::atomic<uint64_t> steps{0};
+    std::atomic<bool> stop{false};
+    std::thread exporter([&] {
+        gsDeviceInitThreadContext();
+        if (!gsOutputRawStart(output, &IgnoreFrame)) ADD_FAILURE() << "start refused";
+        for (uint64_t pts = 0; !stop.load(); pts += 33333) {
+            gsDeviceEnter();
+            steps.fetch_add(1);
+            gsDeviceHandleFilter();
+            gsDeviceOutputFrame(pts, 1);
+            gsDeviceLeave();
+        }
+        gsOutputRawStop(output);
+        gsDeviceUninitThreadContext();
+    });
+    while (steps.load() < 3)
+        std::this_thread::yield();
+    uint64_t worst = 0;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        const uint64_t asked = steps.load();
+        gsDeviceEnter();
+        worst = std::max(worst, steps.load() - asked);
+        gsDeviceLeave();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    stop = true;
+    exporter.join();
+    EXPECT_LE(worst, 2u) << "export steps begun while the UI thread waited";
+    destroyGsOutputRaw(output);
+    destroyGsScene(scene);
+    destroyGsTexture(texture);
 }
 
 }  // namespace
