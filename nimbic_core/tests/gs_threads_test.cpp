@@ -173,6 +173,76 @@ void* FilledScene(uint32_t width, uint32_t height, void* texture, void** item_ou
     return scene;
 }
 
+std::atomic<int> g_centre_luma{-1};
+
+void OnFrameCentre(const uint8_t* y, int32_t stride_y, const uint8_t*, int32_t, uint32_t width,
+                   uint32_t height, int64_t) {
+    g_centre_luma = y[static_cast<size_t>(height / 2) * static_cast<size_t>(stride_y) + width / 2];
+}
+
+// Both threads leave it together, so their work overlaps.
+class StartLine {
+  public:
+    void Wait() {
+        arrived_.fetch_add(1);
+        while (arrived_.load() < 2)
+            std::this_thread::yield();
+    }
+
+  private:
+    std::atomic<int> arrived_{0};
+};
+
+// A view on the UI thread and an output on an export thread start and stop using one scene at the same
+// time. While one of them still uses it, the scene is drawn: never counted as used but unregistered, which
+// would freeze its picture.
+TEST_F(GsThreadsTest, SceneSharedByAViewAndAnotherThreadsOutputStaysDrawn) {
+    void* red = SolidTexture(255, 0, 0);
+    void* green = SolidTexture(0, 255, 0);
+    void* item = nullptr;
+    void* scene = FilledScene(16, 16, red, &item);
+    void* view = createGsView(16, 16, nullptr, nullptr);
+    int stale = 0;
+    constexpr int kRounds = 300;
+    for (int round = 0; round < kRounds; ++round) {
+        // Even rounds: the view lets go while the output arrives; odd rounds: the other way round.
+        const bool view_leaves = round % 2 == 0;
+        void* output = view_leaves ? nullptr : createGsOutputRaw(scene, 16, 16);
+        if (view_leaves) gsViewSetScene(view, scene);
+        StartLine line;
+        std::thread exporter([&] {
+            line.Wait();
+            if (view_leaves) {
+                output = createGsOutputRaw(scene, 16, 16);
+            } else {
+                destroyGsOutputRaw(output);
+                output = nullptr;
+            }
+        });
+        line.Wait();
+        gsViewSetScene(view, view_leaves ? nullptr : scene);
+        exporter.join();
+
+        // One user is left; a frame now shows the scene's current picture.
+        const bool is_red = (round / 2) % 2 == 0;
+        void* slots[4] = {is_red ? red : green, nullptr, nullptr, nullptr};
+        gsItemSetTexture(item, slots);
+        void* probe = createGsOutputRaw(scene, 16, 16);
+        g_centre_luma = -1;
+        if (!gsOutputRawStart(probe, &OnFrameCentre)) ADD_FAILURE() << "start refused";
+        gsDeviceOutputFrame(0, 1);
+        destroyGsOutputRaw(probe);
+        stale += std::abs(g_centre_luma.load() - (is_red ? 63 : 173)) > 2;
+        destroyGsOutputRaw(output);
+        gsViewSetScene(view, nullptr);
+    }
+    EXPECT_EQ(stale, 0) << "of " << kRounds << " rounds";
+    destroyGsView(view);
+    destroyGsScene(scene);
+    destroyGsTexture(red);
+    destroyGsTexture(green);
+}
+
 void IgnoreFrame(const uint8_t*, int32_t, const uint8_t*, int32_t, uint32_t, uint32_t, int64_t) {}
 
 // While an export runs its frame steps back to back, the UI thread asks for the engine lock now and then:
