@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "graphics/gs_c_api.h"
+#include "graphics/opengl/gl_api.h"
 
 namespace {
 
@@ -281,6 +282,72 @@ TEST_F(GsThreadsTest, UiWaitsForTheEngineLockAtMostAStepWhileAnExportRuns) {
     exporter.join();
     EXPECT_LE(worst, 2u) << "export steps begun while the UI thread waited";
     destroyGsOutputRaw(output);
+    destroyGsScene(scene);
+    destroyGsTexture(texture);
+}
+
+std::atomic<int> g_presented{0};
+std::atomic<int> g_misfits{0};
+
+// Draws the scene as the preview does: its size times the preview scale, centred.
+void FitHook(void* view) {
+    void* scene = gsViewGetScene(view);
+    if (scene) {
+        uint32_t w = 0;
+        uint32_t h = 0;
+        gsSceneGetSize(scene, &w, &h);
+        const float k = gsViewGetPreviewScale(view);
+        gsViewDrawScene(view, static_cast<uint32_t>(static_cast<float>(w) * k),
+                        static_cast<uint32_t>(static_cast<float>(h) * k));
+        destroyGsScene(scene);
+    }
+    destroyGsView(view);
+}
+
+// The presented picture is bound for reading: with a scene that fits the view exactly, its corner is the
+// scene's white, never the view's black background.
+void CheckCorner(void*, void*) {
+    uint8_t pixel[4] = {};
+    glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    ++g_presented;
+    if (pixel[0] < 200 || pixel[1] < 200 || pixel[2] < 200) ++g_misfits;
+}
+
+// The window is resized while the preview thread draws: every presented picture is fitted to the view it
+// was drawn into (size, render texture and preview scale change together).
+TEST_F(GsThreadsTest, ViewResizedWhileThePreviewDrawsPresentsFittedPictures) {
+    void* texture = SolidTexture(255, 255, 255);
+    void* scene = FilledScene(64, 36, texture);
+    void* view = createGsView(64, 36, &CheckCorner, nullptr);
+    gsViewSetPreviewPadding(view, 0.0f);
+    gsViewSetScene(view, scene);
+    gsViewAttach(view);
+    constexpr int kFrames = 150;
+    std::atomic<bool> done{false};
+    std::thread preview([&] {
+        gsDeviceInitThreadContext();
+        gsViewSetDrawFunction(&FitHook);
+        for (int i = 0; i < kFrames; ++i) {
+            gsDeviceEnter();
+            gsDeviceHandleFilter();
+            gsDeviceOutputFrame(0, 1);
+            gsDeviceDrawDisplay();
+            gsDeviceLeave();
+        }
+        gsViewSetDrawFunction(nullptr);
+        gsDeviceUninitThreadContext();
+        done = true;
+    });
+    const uint32_t sizes[][2] = {{64, 36}, {128, 72}, {96, 54}, {32, 18}};
+    for (int i = 0; !done.load(); ++i) {
+        gsViewSetSize(view, sizes[i % 4][0], sizes[i % 4][1]);
+        std::this_thread::yield();
+    }
+    preview.join();
+    EXPECT_EQ(g_presented.load(), kFrames);
+    EXPECT_EQ(g_misfits.load(), 0) << "of " << kFrames << " pictures";
+    gsViewDetach(view);
+    destroyGsView(view);
     destroyGsScene(scene);
     destroyGsTexture(texture);
 }

@@ -50,9 +50,20 @@ void GraphicsFrameBufferViewGL::UnbindRenderTarget() {
 }
 
 void GraphicsFrameBufferViewGL::Resize(unsigned width, unsigned height) {
-    GraphicsViewImpl::Resize(width, height);
-    if (!context()) return;
+    if (!context()) {
+        GraphicsViewImpl::Resize(width, height);
+        return;
+    }
     MutexLocker<GraphicsContextImpl> lock(context());
+    GraphicsViewImpl::Resize(width, height);
+    if (drawing_) {
+        resize_pending_ = true;
+        return;
+    }
+    ReplaceTexture(width, height);
+}
+
+void GraphicsFrameBufferViewGL::ReplaceTexture(unsigned width, unsigned height) {
     texture_.reset();
     draw_width_ = width;
     draw_height_ = height;
@@ -64,8 +75,14 @@ void GraphicsFrameBufferViewGL::Draw() {
     if (!context() || !texture_) return;
     const Color color = background_color();
     const PassClearColor clear{color.r, color.g, color.b, color.a};
+    drawing_ = true;
     DrawBlendedPass(
         context(), texture_.get(), clear, [this] { GraphicsViewImpl::Draw(); }, PassFlush::kBeforeRelease);
+    drawing_ = false;
+    if (resize_pending_) {
+        resize_pending_ = false;
+        ReplaceTexture(width(), height());
+    }
 }
 
 GraphicsTexture* GraphicsFrameBufferViewGL::frame_buffer_texture() {
