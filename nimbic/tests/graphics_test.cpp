@@ -184,7 +184,7 @@ TEST_F(NimbicGraphics, RawNv12OutputDeliversOncePerStep) {
             scene.addItem(right);
             GsOutputRaw output = GsOutputRaw::create(scene, 320, 180);
             std::vector<Nv12> frames;
-            output.start(collector(frames));
+            ASSERT_TRUE(output.start(collector(frames)));
             const std::int64_t pts[] = {0, 33333, 66667};
             for (std::int64_t step : pts) {
                 GsDevice::handleFiler();
@@ -236,7 +236,7 @@ TEST_F(NimbicGraphics, FilterOutputTextureFeedsAnotherItem) {
             scene.addItem(shown);
             GsOutputRaw output = GsOutputRaw::create(scene, 128, 72);
             std::vector<Nv12> frames;
-            output.start(collector(frames));
+            ASSERT_TRUE(output.start(collector(frames)));
             GsDevice::handleFiler();
             GsDevice::outputFrame(0);
             output.stop();
@@ -248,6 +248,29 @@ TEST_F(NimbicGraphics, FilterOutputTextureFeedsAnotherItem) {
             filter.destroy();
             filter.destroy();
             EXPECT_EQ(filter.handle(), 0);
+        }
+        GsDevice::uninitThreadContext();
+    });
+}
+
+// A start the media core refuses is reported, and leaves the thread's handler as it was.
+TEST_F(NimbicGraphics, RawOutputStartReportsARefusedStart) {
+    onThread([] {
+        NimbicCore::ensureInitialized();
+        GsDevice::initThreadContext();
+        {
+            GsScene scene = GsScene::create(64, 36);
+            GsOutputRaw none(0);
+            std::vector<Nv12> frames;
+            bool refusedHandlerCalled = false;
+            EXPECT_FALSE(none.start([&](auto&&...) { refusedHandlerCalled = true; }));
+            GsOutputRaw output = GsOutputRaw::create(scene, 64, 36);
+            ASSERT_TRUE(output.start(collector(frames)));
+            EXPECT_FALSE(none.start([&](auto&&...) { refusedHandlerCalled = true; }));
+            GsDevice::outputFrame(0);
+            EXPECT_EQ(frames.size(), 1u) << "the handler of the started output stays";
+            EXPECT_FALSE(refusedHandlerCalled);
+            output.stop();
         }
         GsDevice::uninitThreadContext();
     });

@@ -113,12 +113,34 @@ void GraphicsContextImpl::RemoveView(GraphicsView* view) {
 
 void GraphicsContextImpl::AddOutput(GraphicsOutput* output) {
     MutexLocker<TicketMutex> lock(mutex_);
-    AddOnce(outputs_, output);
+    const std::thread::id self = std::this_thread::get_id();
+    for (OwnedOutput& entry : outputs_) {
+        if (entry.output == output) {
+            entry.owner = self;
+            return;
+        }
+    }
+    outputs_.push_back(OwnedOutput{output, self});
 }
 
 void GraphicsContextImpl::RemoveOutput(GraphicsOutput* output) {
     MutexLocker<TicketMutex> lock(mutex_);
-    RemoveIfPresent(outputs_, output);
+    auto it = std::find_if(outputs_.begin(), outputs_.end(),
+                           [output](const OwnedOutput& entry) { return entry.output == output; });
+    if (it != outputs_.end()) outputs_.erase(it);
+}
+
+bool GraphicsContextImpl::InScope(const OwnedOutput& entry, OutputScope scope) const {
+    return scope == OutputScope::kEveryThread || entry.owner == std::this_thread::get_id();
+}
+
+bool GraphicsContextImpl::UsedOnlyByOthers(GraphicsScene* scene) const {
+    unsigned others = 0;
+    for (const OwnedOutput& entry : outputs_) {
+        if (entry.output && entry.output->scene() == scene && !InScope(entry, OutputScope::kCallingThread))
+            ++others;
+    }
+    return others != 0 && others >= scene->use_count();
 }
 
 void GraphicsContextImpl::AddShader(const std::string& name, GraphicsShader* shader) {
@@ -154,10 +176,13 @@ void GraphicsContextImpl::HandleFilters() {
     }
 }
 
-void GraphicsContextImpl::DrawSceneOutput() {
+void GraphicsContextImpl::DrawSceneOutput(OutputScope scope) {
     MutexLocker<TicketMutex> lock(mutex_);
     for (size_t i = 0; i < scenes_.size(); ++i) {
-        if (scenes_[i] && scenes_[i]->HasRef()) scenes_[i]->Draw();
+        GraphicsScene* scene = scenes_[i];
+        if (!scene || !scene->HasRef()) continue;
+        if (scope == OutputScope::kCallingThread && UsedOnlyByOthers(scene)) continue;
+        scene->Draw();
     }
 }
 
@@ -168,10 +193,11 @@ void GraphicsContextImpl::DrawViews() {
     }
 }
 
-void GraphicsContextImpl::DoOutput(uint64_t pts, int count) {
+void GraphicsContextImpl::DoOutput(uint64_t pts, int count, OutputScope scope) {
     MutexLocker<TicketMutex> lock(mutex_);
     for (size_t i = 0; i < outputs_.size(); ++i) {
-        if (outputs_[i]) outputs_[i]->Output(pts, count);
+        const OwnedOutput entry = outputs_[i];
+        if (entry.output && InScope(entry, scope)) entry.output->Output(pts, count);
     }
 }
 

@@ -86,6 +86,8 @@ class GraphicsDeviceImpl : public GraphicsDevice, public Runable {
     static uint64_t NextFrameStart(uint64_t start, uint64_t duration, uint64_t now, uint32_t* count);
 
   protected:
+    // True on the device's own render thread (inside Run), which runs every output in its steps.
+    static bool OnOwnRenderThread();
     // One frame; false when a stop was requested.
     bool Loop();
     void SleepToNextFrame();

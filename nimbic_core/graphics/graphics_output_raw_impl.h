@@ -63,7 +63,7 @@ class GraphicsOutputRawImpl : public GraphicsOutputRaw, public Runable {
     void InitCache() {}
 
     bool direct();
-    GraphicsScene* scene() const { return scene_; }
+    GraphicsScene* scene() const override { return scene_; }
     unsigned width() const { return width_; }
     unsigned height() const { return height_; }
     uint64_t frame_duration() const { return frame_duration_; }

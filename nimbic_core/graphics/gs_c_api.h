@@ -21,6 +21,11 @@
 // recursive for its holder and fair: threads get it in the order they asked, so a thread waits at most for
 // the current holder and those queued before it (about one frame step each), even while a loop runs its
 // steps back to back. Never hold it across an event-loop turn.
+//
+// Frame steps are per thread: gsDeviceOutputFrame runs only the raw outputs that the calling thread
+// started (gsOutputRawStart) and delivers their frames on that thread; start an output on the thread that
+// runs its frame loop. It draws the scenes in use, except those used only by outputs of other threads.
+// gsDeviceHandleFilter and gsDeviceDrawDisplay visit every attached filter and view.
 
 #include <stdbool.h>
 #include <stdint.h>
@@ -134,7 +139,8 @@ NB_EXPORT void gsFilterSetSize(void* filter, uint32_t width, uint32_t height);
 NB_EXPORT void gsFilterSetGsItem(void* filter, void* item);
 NB_EXPORT void* gsFilterGetOutputTexture(void* filter);
 
-// Raw-output family (NV12, direct delivery).
+// Raw-output family (NV12, direct delivery on the thread that started the output, inside its
+// gsDeviceOutputFrame). gsOutputRawStart answers false when the output cannot deliver (no engine output).
 NB_EXPORT void* createGsOutputRaw(void* scene, uint32_t width, uint32_t height);
 NB_EXPORT void destroyGsOutputRaw(void* output);
 NB_EXPORT bool gsOutputRawStart(void* output, GsRawFrameCallback callback);

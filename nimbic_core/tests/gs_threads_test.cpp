@@ -81,13 +81,15 @@ TEST_F(GsThreadsTest, UiEditsWhileTheRenderThreadDraws) {
     gsViewSetScene(view, scene);
     gsViewAttach(view);
     void* output = createGsOutputRaw(scene, 64, 36);
-    ASSERT_TRUE(gsOutputRawStart(output, &OnFrame));
 
     constexpr int kFrames = 40;
     std::atomic<bool> started{false};
-    // Render thread: the preview thread's tick, owning the hook while it runs.
+    std::atomic<bool> output_started{false};
+    // Render thread: the preview thread's tick, owning the hook while it runs; it starts the output, whose
+    // frames its own steps deliver.
     std::thread render([&] {
         gsDeviceInitThreadContext();
+        output_started = gsOutputRawStart(output, &OnFrame);
         gsViewSetDrawFunction(&Hook);
         started = true;
         for (int i = 0; i < kFrames; ++i) {
@@ -138,6 +140,7 @@ TEST_F(GsThreadsTest, UiEditsWhileTheRenderThreadDraws) {
         destroyGsTexture(filtered);
     }
     render.join();
+    EXPECT_TRUE(output_started.load());
     EXPECT_EQ(g_frames.load(), kFrames);
     EXPECT_GE(g_hook_calls.load(), kFrames);
 

@@ -146,8 +146,9 @@ void GraphicsDeviceEGL::OutputFrame(uint64_t pts, unsigned count) {
     // One binding for the whole step: the scenes and outputs inside share it instead of making the
     // context current once each.
     GLContextBinding binding(context_.get());
-    context_->DrawSceneOutput();
-    if (count != 0) context_->DoOutput(pts, static_cast<int>(count));
+    const OutputScope scope = OnOwnRenderThread() ? OutputScope::kEveryThread : OutputScope::kCallingThread;
+    context_->DrawSceneOutput(scope);
+    if (count != 0) context_->DoOutput(pts, static_cast<int>(count), scope);
 }
 
 void GraphicsDeviceEGL::DrawDisplay() {

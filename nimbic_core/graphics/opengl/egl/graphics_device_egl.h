@@ -39,7 +39,8 @@ class GraphicsDeviceEGL : public GraphicsDeviceImpl {
     void LeaveThreadContext() override;
     uint64_t TickSource(uint64_t t, uint64_t last) override;
     void HandleFilter() override;
-    // Draws the scenes in use, then, when count is not 0, runs the outputs.
+    // Draws the scenes in use, then, when count is not 0, runs the outputs: those the calling thread
+    // started (every output on the device's own render thread). See OutputScope.
     void OutputFrame(uint64_t pts, unsigned count) override;
     void DrawDisplay() override;
     void HandleTask(TaskFunction fn, void* arg) override;
