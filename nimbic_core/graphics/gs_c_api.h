@@ -110,7 +110,10 @@ NB_EXPORT void gsItemSetTexture(void* item, void* const* textures);
 NB_EXPORT void gsItemSetConstantBuffer(void* item, void* buffer);
 NB_EXPORT void gsItemSetCropSize(void* item, float width, float height);
 
-// Texture family. createGsTexture never answers null (without device or size the texture is empty).
+// Texture family. createGsTexture never answers null (without device or size, or with a stride shorter
+// than a row, the texture is empty). It reads exactly height rows
+// of width pixels (4 bytes for RGBA, 1 for format 2, 2 for format 3), `stride` bytes apart, the last row
+// only width pixels long: (height - 1) x stride + width x bytes per pixel; any stride is taken.
 NB_EXPORT void* createGsTexture(const uint8_t* bytes, uint32_t stride, int format, uint32_t width,
                                 uint32_t height);
 NB_EXPORT void destroyGsTexture(void* texture);

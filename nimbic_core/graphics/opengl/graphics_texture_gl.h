@@ -37,8 +37,10 @@ class GraphicsTextureGL : public GraphicsTextureImpl, public GLObject {
     void ReleaseReadFrameBuffer() override;
     // Replaces the source frame and uploads it, only when its format and size equal the texture's.
     void Update(GraphicsFrame&& frame) override;
-    // Uploads one picture plane of the texture's size; rows are reversed on the way, so texture row 0
-    // (t = 0, the quad's lower edge) holds the picture's last row and the quad draws it upright.
+    // Uploads one picture plane of the texture's size: height rows of width x bytes-per-pixel, `stride`
+    // bytes apart (any stride at least a row long; a shorter one is refused with a warning). Reads exactly
+    // (height - 1) x stride + one row. Rows are reversed on the way, so texture row 0 (t = 0, the quad's
+    // lower edge) holds the picture's last row and the quad draws it upright.
     void Update(const uint8_t* bytes, unsigned stride) override;
     // No surfaces on this platform: logs that it is unimplemented.
     void Update(void* iosurface) override;

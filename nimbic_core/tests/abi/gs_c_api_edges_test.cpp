@@ -3,12 +3,44 @@
 // units, output pools across restarts, sizes beyond the GL limits, odd NV12 sizes, and outputs that
 // belong to the thread that started them.
 
+#include <sys/mman.h>
+
 #include <condition_variable>
 #include <thread>
 
 #include "gs_c_api_harness.h"
 
 namespace {
+
+// `size` bytes that end exactly where an inaccessible page begins: a read past them faults.
+class GuardedBytes {
+  public:
+    explicit GuardedBytes(size_t size) {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        span_ = ((size + page - 1) / page + 1) * page;
+        void* base = mmap(nullptr, span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        base_ = base == MAP_FAILED ? nullptr : static_cast<uint8_t*>(base);
+        if (base_) mprotect(base_ + span_ - page, page, PROT_NONE);
+        data_ = base_ ? base_ + span_ - page - size : nullptr;
+    }
+    ~GuardedBytes() {
+        if (base_) munmap(base_, span_);
+    }
+    GuardedBytes(const GuardedBytes&) = delete;
+    GuardedBytes& operator=(const GuardedBytes&) = delete;
+
+    uint8_t* data() const { return data_; }
+
+  private:
+    uint8_t* base_ = nullptr;
+    uint8_t* data_ = nullptr;
+    size_t span_ = 0;
+};
+
+// The luma limited-range BT.709 gives an opaque grey of level v.
+int GreyLuma(int v) {
+    return static_cast<int>(std::lround(16.0 + v * 219.0 / 255.0));
+}
 
 class GsCApiEdgesTest : public GsCApiTest {
   protected:
@@ -21,6 +53,47 @@ class GsCApiEdgesTest : public GsCApiTest {
         return scene;
     }
 };
+
+struct StrideCase {
+    uint32_t width, height, stride;
+};
+
+class GsCApiStrideTest : public GsCApiEdgesTest, public ::testing::WithParamInterface<StrideCase> {};
+
+// Every pixel of a picture with a distinct grey comes back where it was, whatever the row stride (padded,
+// not a multiple of 4), and the upload reads nothing past the picture's last pixel: the buffer ends at an
+// inaccessible page.
+TEST_P(GsCApiStrideTest, UploadsExactlyThePictureAtItsPitch) {
+    const StrideCase& c = GetParam();
+    const size_t size = size_t{c.stride} * (c.height - 1) + size_t{c.width} * 4;
+    GuardedBytes bytes(size);
+    ASSERT_NE(bytes.data(), nullptr);
+    std::memset(bytes.data(), 0x11, size);  // padding: a dark grey that no pixel has
+    auto level = [&](uint32_t row, uint32_t col) { return 40 + 10 * static_cast<int>(row * c.width + col); };
+    for (uint32_t row = 0; row < c.height; ++row) {
+        for (uint32_t col = 0; col < c.width; ++col) {
+            uint8_t* p = bytes.data() + size_t{row} * c.stride + size_t{col} * 4;
+            p[0] = p[1] = p[2] = static_cast<uint8_t>(level(row, col));
+            p[3] = 255;
+        }
+    }
+    void* texture = api_.createGsTexture(bytes.data(), c.stride, 0, c.width, c.height);
+    textures_.push_back(texture);
+    void* scene = FilledScene(c.width, c.height, texture);
+    const Nv12 frame = RenderNv12(scene, c.width, c.height);
+    api_.destroyGsScene(scene);
+    ASSERT_EQ(frame.height, c.height);
+    int wrong = 0;
+    for (uint32_t row = 0; row < c.height; ++row) {
+        for (uint32_t col = 0; col < c.width; ++col)
+            wrong += std::abs(frame.Y(row, col) - GreyLuma(level(row, col))) > 2;
+    }
+    EXPECT_EQ(wrong, 0) << "of " << c.width * c.height << " pixels";
+}
+
+INSTANTIATE_TEST_SUITE_P(Strides, GsCApiStrideTest,
+                         ::testing::Values(StrideCase{4, 4, 16}, StrideCase{4, 4, 19}, StrideCase{4, 4, 64},
+                                           StrideCase{3, 5, 13}, StrideCase{3, 5, 12}, StrideCase{6, 2, 25}));
 
 std::thread::id g_delivered_on;
 
