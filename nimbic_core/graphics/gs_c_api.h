@@ -114,6 +114,8 @@ NB_EXPORT void gsItemSetCropSize(void* item, float width, float height);
 // than a row, the texture is empty). It reads exactly height rows
 // of width pixels (4 bytes for RGBA, 1 for format 2, 2 for format 3), `stride` bytes apart, the last row
 // only width pixels long: (height - 1) x stride + width x bytes per pixel; any stride is taken.
+// gsTextureBindShaderResource binds to units 0..31 (a texture may sit on several); Unbind releases every
+// unit that still holds it.
 NB_EXPORT void* createGsTexture(const uint8_t* bytes, uint32_t stride, int format, uint32_t width,
                                 uint32_t height);
 NB_EXPORT void destroyGsTexture(void* texture);

@@ -116,7 +116,11 @@ bool GraphicsTextureGL::BindShaderResource(int unit) {
         Logger::default_logger()->Warn("GraphicsTextureGL::BindShaderResource Texture is null");
         return false;
     }
-    bound_unit_ = unit;
+    if (unit < 0 || unit >= kMaxUnits) {
+        Logger::default_logger()->Warn("GraphicsTextureGL::BindShaderResource unit %d refused", unit);
+        return false;
+    }
+    bound_units_ |= 1u << unit;
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
     CHECK_GL_ERROR();
     glBindTexture(GL_TEXTURE_2D, texture_);
@@ -125,11 +129,17 @@ bool GraphicsTextureGL::BindShaderResource(int unit) {
 }
 
 void GraphicsTextureGL::ReleaseShaderResource() {
-    // A texture never bound has no unit to release (GL would report the unit -1 as an error).
-    if (bound_unit_ < 0) return;
-    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(bound_unit_));
-    CHECK_GL_ERROR();
-    glBindTexture(GL_TEXTURE_2D, 0);
+    // Per unit: a texture bound on units 0 and 1 leaves neither holding it, and a unit that another
+    // texture has taken over since keeps that one.
+    for (int unit = 0; bound_units_ != 0 && unit < kMaxUnits; ++unit) {
+        const uint32_t bit = 1u << unit;
+        if ((bound_units_ & bit) == 0) continue;
+        bound_units_ &= ~bit;
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        if (static_cast<GLuint>(bound) == texture_) glBindTexture(GL_TEXTURE_2D, 0);
+    }
     CHECK_GL_ERROR();
 }
 

@@ -13,6 +13,8 @@
 // Bind*/Release* operations run inside frame steps, with the lock held and the context current.
 class GraphicsTextureGL : public GraphicsTextureImpl, public GLObject {
   public:
+    static constexpr int kMaxUnits = 32;
+
     // RGBA.
     GraphicsTextureGL(GraphicsContextGL* context, unsigned width, unsigned height);
     GraphicsTextureGL(GraphicsContextGL* context, GraphicsFormatInternal format, unsigned width,
@@ -27,7 +29,9 @@ class GraphicsTextureGL : public GraphicsTextureImpl, public GLObject {
     // Needs the context current and the engine lock held.
     bool Create(bool framebuffer);
 
+    // Binds the texture to `unit` (0 to 31; false for others); a texture may be bound on several units.
     bool BindShaderResource(int unit) override;
+    // Unbinds it from every unit it was bound on that still holds it.
     void ReleaseShaderResource() override;
     // Attaches the texture to its framebuffer (again at every call) and binds it for drawing.
     bool BindRenderTarget() override;
@@ -53,7 +57,7 @@ class GraphicsTextureGL : public GraphicsTextureImpl, public GLObject {
   private:
     unsigned texture_ = 0;
     unsigned fbo_ = 0;
-    int bound_unit_ = -1;
+    uint32_t bound_units_ = 0;  // bit n: bound on unit n (frame-step thread, under the engine lock)
     const GraphicsFormatInternal format_;
     std::optional<GraphicsFrame> source_;
 };

@@ -95,6 +95,35 @@ INSTANTIATE_TEST_SUITE_P(Strides, GsCApiStrideTest,
                          ::testing::Values(StrideCase{4, 4, 16}, StrideCase{4, 4, 19}, StrideCase{4, 4, 64},
                                            StrideCase{3, 5, 13}, StrideCase{3, 5, 12}, StrideCase{6, 2, 25}));
 
+// A texture bound on two units by one item leaves neither unit holding it: the next item, which has no
+// picture, samples nothing (black), not the first item's texture.
+TEST_F(GsCApiEdgesTest, TextureOnTwoUnitsIsReleasedFromBoth) {
+    const int second_units[] = {1, 2, 3};
+    for (const int unit : second_units) {
+        SCOPED_TRACE(unit);
+        void* scene = api_.createGsScene(32, 16);
+        void* red = Solid(2, 2, kRed);
+        void* pictured = api_.createGsItem(16, 16);
+        void* slots[4] = {red, nullptr, nullptr, nullptr};
+        slots[unit] = red;
+        api_.gsItemSetTexture(pictured, slots);
+        api_.gsItemSetShader(pictured, "rgba");
+        api_.gsItemSetPos(pictured, -8, 0);
+        void* bare = api_.createGsItem(16, 16);
+        api_.gsItemSetShader(bare, "rgba");
+        api_.gsItemSetPos(bare, 8, 0);
+        api_.gsSceneAddItem(scene, pictured);
+        api_.gsSceneAddItem(scene, bare);
+        const Nv12 frame = RenderNv12(scene, 32, 16);
+        ASSERT_EQ(frame.height, 16u);
+        EXPECT_NEAR(frame.Y(8, 4), 63, 2);  // red
+        EXPECT_EQ(frame.Y(8, 28), 16);      // black
+        api_.destroyGsItem(pictured);
+        api_.destroyGsItem(bare);
+        api_.destroyGsScene(scene);
+    }
+}
+
 std::thread::id g_delivered_on;
 
 void OnFrameRecordingThread(const uint8_t* y, int32_t stride_y, const uint8_t* uv, int32_t stride_uv,
