@@ -70,7 +70,7 @@ NB_EXPORT void gsViewPresent(void* view);
 NB_EXPORT void gsViewSetUserScale(void* view, float scale);
 NB_EXPORT void gsViewSetPresentationTime(void* view, int64_t time);
 
-// Scene family.
+// Scene family. An item may be listed by several scenes; each draws it at its own size.
 NB_EXPORT void* createGsScene(uint32_t width, uint32_t height);
 NB_EXPORT void destroyGsScene(void* scene);
 NB_EXPORT void gsSceneGetSize(void* scene, uint32_t* width, uint32_t* height);

@@ -25,7 +25,7 @@ GsScene::~GsScene() {
     // Unregistered first, so no output step reaches the scene while it goes.
     if (engine_scene_) engine_scene_->Detach();
     engine_scene_.reset();
-    std::vector<scoped_refptr<GsItem>> items = items_->Take();
+    std::vector<scoped_refptr<GsItem>> items = items_->Take(this);
     for (auto& item : items)
         item->Detach();
 }
@@ -73,7 +73,7 @@ void GsScene::AddItem(GsItem* item) {
 
 void GsScene::RemoveItem(GsItem* item) {
     if (!item) return;
-    scoped_refptr<GsItem> dropped = items_->Remove(item);
+    scoped_refptr<GsItem> dropped = items_->Remove(item, this);
     item->Detach();  // after the list lock, also when the item was not listed
 }
 
@@ -95,7 +95,7 @@ void GsScene::EnumItems(EnumCallback callback, void* user) const {
 void GsScene::Draw() {
     const std::vector<scoped_refptr<GsItem>> items = items_->Copy();
     for (const auto& item : items) {
-        if (item->visible()) item->Draw();
+        if (item->visible()) item->DrawInScene(*this);
     }
 }
 

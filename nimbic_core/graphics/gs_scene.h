@@ -49,7 +49,8 @@ class GsScene : public RefCountInterface {
     uint32_t item_count() const;
     // Calls back for each item of a copy of the list, in order, until the callback answers false.
     void EnumItems(EnumCallback callback, void* user) const;
-    // Draws the visible items in list order (called by the engine while it renders the scene).
+    // Draws the visible items in list order at this scene's size (called by the engine while it renders
+    // the scene).
     virtual void Draw();
 
   private:

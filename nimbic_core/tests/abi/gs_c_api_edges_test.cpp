@@ -95,6 +95,38 @@ INSTANTIATE_TEST_SUITE_P(Strides, GsCApiStrideTest,
                          ::testing::Values(StrideCase{4, 4, 16}, StrideCase{4, 4, 19}, StrideCase{4, 4, 64},
                                            StrideCase{3, 5, 13}, StrideCase{3, 5, 12}, StrideCase{6, 2, 25}));
 
+// An item listed by two scenes is drawn in each at that scene's size, and the scene that listed it last
+// may go first: the other one still draws it (under ASan: without touching the scene that went).
+TEST_F(GsCApiEdgesTest, ItemInTwoScenesDrawsAtEachScenesSize) {
+    void* big = api_.createGsScene(64, 64);
+    void* small = api_.createGsScene(32, 32);
+    void* item = TexturedItem(32, 32, Solid(2, 2, kWhite));
+    api_.gsSceneAddItem(big, item);
+    api_.gsSceneAddItem(small, item);
+
+    auto white_rows = [&](void* scene, uint32_t side) {
+        const Nv12 frame = RenderNv12(scene, side, side);
+        int first = -1;
+        int last = -1;
+        for (uint32_t row = 0; row < frame.height; ++row) {
+            if (frame.Y(row, side / 2) > 200) {
+                if (first < 0) first = static_cast<int>(row);
+                last = static_cast<int>(row);
+            }
+        }
+        return std::make_pair(first, last);
+    };
+    EXPECT_EQ(white_rows(big, 64), std::make_pair(16, 47));  // 32 x 32 in the middle of 64 x 64
+    EXPECT_EQ(white_rows(small, 32), std::make_pair(0, 31));
+
+    api_.destroyGsScene(small);  // the scene that listed the item last goes
+    EXPECT_EQ(white_rows(big, 64), std::make_pair(16, 47));
+    api_.gsSceneRemoveItem(big, item);
+    EXPECT_EQ(white_rows(big, 64), std::make_pair(-1, -1));
+    api_.destroyGsItem(item);
+    api_.destroyGsScene(big);
+}
+
 // A texture bound on two units by one item leaves neither unit holding it: the next item, which has no
 // picture, samples nothing (black), not the first item's texture.
 TEST_F(GsCApiEdgesTest, TextureOnTwoUnitsIsReleasedFromBoth) {
