@@ -145,7 +145,8 @@ NB_EXPORT void gsFilterSetGsItem(void* filter, void* item);
 NB_EXPORT void* gsFilterGetOutputTexture(void* filter);
 
 // Raw-output family (NV12, direct delivery on the thread that started the output, inside its
-// gsDeviceOutputFrame). gsOutputRawStart answers false when the output cannot deliver (no engine output).
+// gsDeviceOutputFrame). gsOutputRawStart answers false when the output cannot deliver (no engine output);
+// starting again after a stop reuses the output's one pooled frame.
 NB_EXPORT void* createGsOutputRaw(void* scene, uint32_t width, uint32_t height);
 NB_EXPORT void destroyGsOutputRaw(void* output);
 NB_EXPORT bool gsOutputRawStart(void* output, GsRawFrameCallback callback);

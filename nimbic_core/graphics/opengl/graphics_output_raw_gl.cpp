@@ -97,26 +97,36 @@ void GraphicsOutputRawGL::Attach(OutputRawCallback* callback, bool direct) {
     if (!context()) return;
     {
         MutexLocker<GraphicsContextImpl> lock(context());
-        const OutputRawFormat format = callback ? callback->format() : OutputRawFormat(0);
-        const PlaneInfo* planes = nullptr;
-        const int count = Planes(format, &planes);
-        for (int k = 0; k < count; ++k) {
-            const unsigned w = planes[k].half ? width() / 2 : width();
-            const unsigned h = planes[k].half ? height() / 2 : height();
-            textures_[k] = std::make_unique<GraphicsTextureGL>(context(), planes[k].texture_format, w, h);
-            if (!textures_[k]->Init(true)) textures_[k].reset();
-            pack_buffers_[k] =
-                std::make_unique<GraphicsPackBufferGL>(context(), w * h * planes[k].bytes_per_pixel);
-            if (!pack_buffers_[k]->Init()) pack_buffers_[k].reset();
-        }
-        if (IsYuv(format)) {
-            ColorVectors(context()->matrix_limit(), color_vectors_);
-            color_buffer_ = std::make_unique<GraphicsConstantBufferGL>(context(), 32u);
-            if (!color_buffer_->Init()) color_buffer_.reset();
-        }
+        BuildPlanes(callback ? callback->format() : OutputRawFormat(0));
         context()->AddOutput(this);
     }
     GraphicsOutputRawImpl::Attach(callback, direct);
+}
+
+void GraphicsOutputRawGL::BuildPlanes(OutputRawFormat format) {
+    const PlaneInfo* planes = nullptr;
+    const int count = Planes(format, &planes);
+    if (count == 0 || format == built_format_) return;
+    for (int k = 0; k < kMaxPlanes; ++k) {
+        textures_[k].reset();
+        pack_buffers_[k].reset();
+    }
+    color_buffer_.reset();
+    built_format_ = format;
+    for (int k = 0; k < count; ++k) {
+        const unsigned w = planes[k].half ? width() / 2 : width();
+        const unsigned h = planes[k].half ? height() / 2 : height();
+        textures_[k] = std::make_unique<GraphicsTextureGL>(context(), planes[k].texture_format, w, h);
+        if (!textures_[k]->Init(true)) textures_[k].reset();
+        pack_buffers_[k] =
+            std::make_unique<GraphicsPackBufferGL>(context(), w * h * planes[k].bytes_per_pixel);
+        if (!pack_buffers_[k]->Init()) pack_buffers_[k].reset();
+    }
+    if (IsYuv(format)) {
+        ColorVectors(context()->matrix_limit(), color_vectors_);
+        color_buffer_ = std::make_unique<GraphicsConstantBufferGL>(context(), 32u);
+        if (!color_buffer_->Init()) color_buffer_.reset();
+    }
 }
 
 void GraphicsOutputRawGL::Detach() {

@@ -28,8 +28,9 @@ class GraphicsOutputRawGL : public GraphicsOutputRawImpl, public GLObject {
                         unsigned fps);
     ~GraphicsOutputRawGL() override;
 
-    // Builds the plane textures, pack buffers and colour buffer of the callback's format, registers the
-    // output with the engine context and stores the callback.
+    // Builds the plane textures, pack buffers and colour buffer of the callback's format (once: attaching
+    // again in the same format keeps them), registers the output with the engine context, the calling
+    // thread as its owner, and stores the callback.
     void Attach(OutputRawCallback* callback, bool direct) override;
     // Unregisters and clears the callback; the GL resources stay until the output is deleted.
     void Detach() override;
@@ -45,6 +46,10 @@ class GraphicsOutputRawGL : public GraphicsOutputRawImpl, public GLObject {
     static void ColorVectors(const float* matrix_limit, float out[12]);
 
   private:
+    // Engine lock held: the GL resources of `format`, unless they exist already.
+    void BuildPlanes(OutputRawFormat format);
+
+    OutputRawFormat built_format_ = OutputRawFormat(0);  // guarded by the engine lock
     std::unique_ptr<GraphicsTextureGL> textures_[kMaxPlanes];
     std::unique_ptr<GraphicsPackBufferGL> pack_buffers_[kMaxPlanes];
     std::unique_ptr<GraphicsConstantBufferGL> color_buffer_;

@@ -37,6 +37,19 @@ class GuardedBytes {
     size_t span_ = 0;
 };
 
+// The kilobytes of address space the process holds.
+long VmSizeKiB() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof(line), status)) {
+        if (std::sscanf(line, "VmSize: %ld kB", &kib) == 1) break;
+    }
+    std::fclose(status);
+    return kib;
+}
+
 // The luma limited-range BT.709 gives an opaque grey of level v.
 int GreyLuma(int v) {
     return static_cast<int>(std::lround(16.0 + v * 219.0 / 255.0));
@@ -154,6 +167,30 @@ TEST_F(GsCApiEdgesTest, TextureOnTwoUnitsIsReleasedFromBoth) {
         api_.destroyGsItem(bare);
         api_.destroyGsScene(scene);
     }
+}
+
+// Stopping and starting an export's output again and again keeps its memory: the pool is filled once.
+TEST_F(GsCApiEdgesTest, RestartingAnOutputKeepsItsPool) {
+    void* scene = FilledScene(1920, 1080, Solid(2, 2, kWhite));
+    void* output = api_.createGsOutputRaw(scene, 1920, 1080);
+    ASSERT_TRUE(api_.gsOutputRawStart(output, &OnFrame));
+    api_.gsDeviceOutputFrame(0, 1);
+    api_.gsOutputRawStop(output);
+    const long before = VmSizeKiB();
+    ASSERT_GT(before, 0);
+    for (int cycle = 0; cycle < 40; ++cycle) {
+        ASSERT_TRUE(api_.gsOutputRawStart(output, &OnFrame));
+        api_.gsOutputRawStop(output);
+    }
+    const long growth_kib = VmSizeKiB() - before;
+    // One 1080p NV12 frame is 3 MiB; 40 restarts that each added a pool would hold hundreds of MiB.
+    EXPECT_LT(growth_kib, 64 * 1024);
+    ASSERT_TRUE(api_.gsOutputRawStart(output, &OnFrame));
+    api_.gsDeviceOutputFrame(33333, 1);
+    EXPECT_EQ(g_frames.size(), 2u);
+    EXPECT_NEAR(g_frames.back().Y(540, 960), 235, 1);
+    api_.destroyGsOutputRaw(output);
+    api_.destroyGsScene(scene);
 }
 
 std::thread::id g_delivered_on;
