@@ -60,6 +60,8 @@ class GraphicsDeviceImpl : public GraphicsDevice, public Runable {
                                                unsigned height) override;
     GraphicsFilter* CreateFilter(unsigned width, unsigned height) override;
     GraphicsContext* gs_context() override;
+    unsigned max_texture_size() override { return 0; }
+    unsigned max_constant_buffer_size() override { return 0; }
     // Marks / unmarks the calling thread as a render thread.
     bool InitThreadContext() override;
     void UninitThreadContext() override;

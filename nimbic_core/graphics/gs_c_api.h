@@ -26,6 +26,11 @@
 // started (gsOutputRawStart) and delivers their frames on that thread; start an output on the thread that
 // runs its frame loop. It draws the scenes in use, except those used only by outputs of other threads.
 // gsDeviceHandleFilter and gsDeviceDrawDisplay visit every attached filter and view.
+//
+// Sizes: scenes, views, filters and outputs are GL render targets; a side above the device's limit
+// (GL_MAX_TEXTURE_SIZE, 16384 on Mesa's software renderer) makes no object (null) and logs one line, and
+// gsViewSetSize ignores it (logged). createGsConstantBuffer above the largest uniform block (64 KiB there)
+// answers null likewise.
 
 #include <stdbool.h>
 #include <stdint.h>
@@ -110,8 +115,8 @@ NB_EXPORT void gsItemSetTexture(void* item, void* const* textures);
 NB_EXPORT void gsItemSetConstantBuffer(void* item, void* buffer);
 NB_EXPORT void gsItemSetCropSize(void* item, float width, float height);
 
-// Texture family. createGsTexture never answers null (without device or size, or with a stride shorter
-// than a row, the texture is empty). It reads exactly height rows
+// Texture family. createGsTexture never answers null (without device, with a size of 0 or above the
+// device's limit, or with a stride shorter than a row, the texture is empty). It reads exactly height rows
 // of width pixels (4 bytes for RGBA, 1 for format 2, 2 for format 3), `stride` bytes apart, the last row
 // only width pixels long: (height - 1) x stride + width x bytes per pixel; any stride is taken.
 // gsTextureBindShaderResource binds to units 0..31 (a texture may sit on several); Unbind releases every

@@ -18,7 +18,8 @@ class GsOutputRaw {
                                             const std::uint8_t* dataUV, std::int32_t strideUV,
                                             std::uint32_t width, std::uint32_t height, std::int64_t pts)>;
 
-    // The output holds its own reference on the scene.
+    // The output holds its own reference on the scene. Holds nothing (handle 0) when the media core refused
+    // the size (a side above the device's limit).
     static GsOutputRaw create(const GsScene& scene, std::uint32_t width, std::uint32_t height);
     explicit GsOutputRaw(std::int64_t handle) noexcept : handle_(handle) {}
     GsOutputRaw(GsOutputRaw&& other) noexcept;

@@ -1,5 +1,6 @@
 #include "graphics/opengl/graphics_frame_buffer_view_gl.h"
 
+#include "graphics/logger.h"
 #include "graphics/mutex_locker.h"
 #include "graphics/opengl/check_gl_error.h"
 #include "graphics/opengl/gl_api.h"
@@ -52,6 +53,12 @@ void GraphicsFrameBufferViewGL::UnbindRenderTarget() {
 void GraphicsFrameBufferViewGL::Resize(unsigned width, unsigned height) {
     if (!context()) {
         GraphicsViewImpl::Resize(width, height);
+        return;
+    }
+    const unsigned limit = context()->max_texture_size();
+    if (limit != 0 && (width > limit || height > limit)) {
+        Logger::default_logger()->Warn("GraphicsView::Resize: invalid size %ux%u (at most %u per side)",
+                                       width, height, limit);
         return;
     }
     MutexLocker<GraphicsContextImpl> lock(context());

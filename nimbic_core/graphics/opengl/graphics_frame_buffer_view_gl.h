@@ -27,7 +27,7 @@ class GraphicsFrameBufferViewGL : public GraphicsViewImpl, public GLObject {
     void UnbindRenderTarget() override;
     // Under the engine lock, so no frame step sees one without the other: records the requested size and
     // replaces the render texture. During this view's own draw (its hook resizing it) the texture being
-    // drawn is replaced once the draw has ended.
+    // drawn is replaced once the draw has ended. A side above the GL limit is refused (logged).
     void Resize(unsigned width, unsigned height) override;
     void Draw() override;
     GraphicsTexture* frame_buffer_texture() override;

@@ -118,8 +118,8 @@ void GraphicsOutputRawGL::BuildPlanes(OutputRawFormat format) {
         const unsigned h = planes[k].half ? height() / 2 : height();
         textures_[k] = std::make_unique<GraphicsTextureGL>(context(), planes[k].texture_format, w, h);
         if (!textures_[k]->Init(true)) textures_[k].reset();
-        pack_buffers_[k] =
-            std::make_unique<GraphicsPackBufferGL>(context(), w * h * planes[k].bytes_per_pixel);
+        const size_t bytes = size_t{w} * h * planes[k].bytes_per_pixel;
+        pack_buffers_[k] = std::make_unique<GraphicsPackBufferGL>(context(), bytes);
         if (!pack_buffers_[k]->Init()) pack_buffers_[k].reset();
     }
     if (IsYuv(format)) {
@@ -237,8 +237,10 @@ void GraphicsOutputRawGL::OutputRawPixel(OutputRawFormat format, uint64_t pts, i
         GraphicsPackBufferGL* pack = pack_buffers_[k].get();
         if (!pack || !frame->plane(k)) continue;
         const unsigned rows = planes[k].half ? height() / 2 : height();
-        const unsigned row_bytes = (planes[k].half ? width() / 2 : width()) * planes[k].bytes_per_pixel;
+        const size_t row_bytes = size_t{planes[k].half ? width() / 2 : width()} * planes[k].bytes_per_pixel;
         const uint32_t stride = frame->stride(k);
+        // Never more than the buffer holds, nor wider than the frame's rows.
+        if (row_bytes * rows > pack->size() || row_bytes > stride) continue;
         pack->Bind();
         // GL returns rows bottom first; the frame holds the picture top row first.
         if (const auto* mapped = static_cast<const uint8_t*>(pack->Map())) {

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 
 #include <condition_variable>
+#include <functional>
 #include <thread>
 
 #include "gs_c_api_harness.h"
@@ -190,6 +191,57 @@ TEST_F(GsCApiEdgesTest, RestartingAnOutputKeepsItsPool) {
     EXPECT_EQ(g_frames.size(), 2u);
     EXPECT_NEAR(g_frames.back().Y(540, 960), 235, 1);
     api_.destroyGsOutputRaw(output);
+    api_.destroyGsScene(scene);
+}
+
+// Requests beyond what GL can make answer "no object" (null, or nothing changed) with one log line each,
+// instead of crashing in Mesa or throwing across the C boundary.
+TEST_F(GsCApiEdgesTest, HostileSizesMakeNoObject) {
+    NB_FN(void*, createGsOutputSurface, void*, void*, uint32_t, uint32_t);
+    void* scene = api_.createGsScene(64, 36);
+    void* view = api_.createGsView(64, 36, nullptr, nullptr);
+    struct Request {
+        const char* what;
+        std::function<void*()> make;
+    };
+    const Request requests[] = {
+        {"createGsOutputRaw", [&] { return api_.createGsOutputRaw(scene, 65537, 65536); }},
+        {"createGsOutputRaw", [&] { return api_.createGsOutputRaw(scene, 64, 1u << 20); }},
+        {"createGsOutputSurface", [&] { return createGsOutputSurface(scene, nullptr, 1u << 16, 64); }},
+        {"createGsScene", [&] { return api_.createGsScene(65536, 16); }},
+        {"createGsView", [&] { return api_.createGsView(16, 70000, nullptr, nullptr); }},
+        {"createGsFilter", [&] { return api_.createGsFilter(1u << 20, 1); }},
+        {"createGsConstantBuffer", [&] { return api_.createGsConstantBuffer(0xffffffffu); }},
+        {"createGsConstantBuffer", [&] { return api_.createGsConstantBuffer(1u << 20); }},
+    };
+    for (const Request& request : requests) {
+        const size_t lines = g_log.Count();
+        EXPECT_EQ(request.make(), nullptr) << request.what;
+        EXPECT_EQ(g_log.Count(), lines + 1) << request.what;
+        EXPECT_TRUE(g_log.Has(10, request.what));
+    }
+
+    const size_t lines = g_log.Count();
+    api_.gsViewSetSize(view, 1u << 17, 36);
+    EXPECT_EQ(g_log.Count(), lines + 1);
+    uint32_t w = 0;
+    uint32_t h = 0;
+    api_.gsViewGetSize(view, &w, &h);
+    EXPECT_EQ(w, 64u);
+    EXPECT_EQ(h, 36u);
+
+    // A texture handle is never null; one too large holds no texture.
+    const uint8_t pixel[4] = {1, 2, 3, 4};
+    void* texture = api_.createGsTexture(pixel, 4, 0, 1u << 16, 1);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_FALSE(api_.gsTextureBindShaderResource(texture, 0));
+    api_.destroyGsTexture(texture);
+
+    // Sizes within the limits still make objects.
+    void* buffer = api_.createGsConstantBuffer(1024);
+    EXPECT_NE(buffer, nullptr);
+    api_.destroyGsConstantBuffer(buffer);
+    api_.destroyGsView(view);
     api_.destroyGsScene(scene);
 }
 

@@ -63,6 +63,10 @@ struct LogLines {
         std::lock_guard<std::mutex> lock(self->mutex);
         self->lines.emplace_back(level, text);
     }
+    size_t Count() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return lines.size();
+    }
     bool Has(int level, const std::string& text) {
         std::lock_guard<std::mutex> lock(mutex);
         for (const auto& line : lines) {
