@@ -15,7 +15,8 @@ class GraphicsTextureGL;
 //
 // Formats: 1 RGBA ("rgba"), 2 BGRA ("to_bgra"), 3 I420 ("to_y", "to_u", "to_v"), 4 NV12 ("to_y",
 // "to_uv"); YUV in limited-range BT.709. Areas outside the fitted picture are opaque black in every format
-// (Y 16, U and V 128 in the YUV formats).
+// (Y 16, U and V 128 in the YUV formats). Chroma planes are ceil(W/2) x ceil(H/2): at odd sizes their last
+// row and column cover the picture's last luma row and column and are filled like the others.
 //
 // Threads: Output runs in the output step on the thread that runs the frame steps, with the engine lock
 // held; Attach takes the engine lock itself. The delivery thread is the one the mode says (see

@@ -245,6 +245,38 @@ TEST_F(GsCApiEdgesTest, HostileSizesMakeNoObject) {
     api_.destroyGsScene(scene);
 }
 
+class GsCApiOddSizeTest : public GsCApiEdgesTest,
+                          public ::testing::WithParamInterface<std::pair<uint32_t, uint32_t>> {};
+
+// NV12 at odd sizes: the chroma plane has ceil(w/2) x ceil(h/2) pairs, every one of them filled, inside
+// the frame's memory (ASan watches the copy in OnFrame).
+TEST_P(GsCApiOddSizeTest, ChromaCoversTheLastRowAndColumn) {
+    const auto [width, height] = GetParam();
+    void* scene = FilledScene(width, height, Solid(2, 2, kRed));
+    const Nv12 frame = RenderNv12(scene, width, height);
+    api_.destroyGsScene(scene);
+    ASSERT_EQ(frame.width, width);
+    ASSERT_EQ(frame.height, height);
+    const uint32_t chroma_w = (width + 1) / 2;
+    const uint32_t chroma_h = (height + 1) / 2;
+    EXPECT_GE(frame.stride_uv, static_cast<int32_t>(2 * chroma_w));
+    int wrong = 0;
+    for (uint32_t row = 0; row < height; ++row) {
+        for (uint32_t col = 0; col < width; ++col)
+            wrong += std::abs(frame.Y(row, col) - 63) > 2;
+    }
+    for (uint32_t row = 0; row < chroma_h; ++row) {
+        for (uint32_t col = 0; col < chroma_w; ++col)
+            wrong += std::abs(frame.U(row, col) - 102) > 2 || std::abs(frame.V(row, col) - 240) > 2;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GsCApiOddSizeTest,
+                         ::testing::Values(std::make_pair(5u, 3u), std::make_pair(7u, 7u),
+                                           std::make_pair(6u, 5u), std::make_pair(1u, 1u),
+                                           std::make_pair(33u, 17u)));
+
 std::thread::id g_delivered_on;
 
 void OnFrameRecordingThread(const uint8_t* y, int32_t stride_y, const uint8_t* uv, int32_t stride_uv,

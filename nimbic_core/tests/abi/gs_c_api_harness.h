@@ -209,7 +209,7 @@ void OnFrame(const uint8_t* data_y, int32_t stride_y, const uint8_t* data_uv, in
     frame.stride_uv = stride_uv;
     frame.pts = pts;
     frame.y.assign(data_y, data_y + static_cast<size_t>(stride_y) * height);
-    frame.uv.assign(data_uv, data_uv + static_cast<size_t>(stride_uv) * (height / 2));
+    frame.uv.assign(data_uv, data_uv + static_cast<size_t>(stride_uv) * ((height + 1) / 2));
     g_frames.push_back(std::move(frame));
 }
 
