@@ -1,5 +1,5 @@
 # app_clients_qt: the client services that need the toolkit's text engine (embeded_plugin/qt/): the subtitle
-# rasterizer of the GUI thread. Qt Gui.
+# rasterizer of the GUI thread and the proxy through which an export thread has its text drawn there. Qt Gui.
 # The project model (Qt Core only) reaches them through embeded_plugin/qt/text_rasterizer.h, a header-only
 # interface it includes without linking this library.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui)
@@ -9,9 +9,12 @@ set(CLIENTS_QT_DIR ${CMAKE_CURRENT_SOURCE_DIR}/embeded_plugin/qt)
 add_library(app_clients_qt STATIC
   ${CLIENTS_QT_DIR}/cjk_fallback_family.cpp ${CLIENTS_QT_DIR}/cjk_fallback_family.h
   ${CLIENTS_QT_DIR}/local_text_painter.cpp ${CLIENTS_QT_DIR}/local_text_painter.h
+  ${CLIENTS_QT_DIR}/proxy_text_rasterizer.cpp ${CLIENTS_QT_DIR}/proxy_text_rasterizer.h
   ${CLIENTS_QT_DIR}/text_picture.h
+  ${CLIENTS_QT_DIR}/text_raster_message.cpp ${CLIENTS_QT_DIR}/text_raster_message.h
   ${CLIENTS_QT_DIR}/text_raster_request.h
-  ${CLIENTS_QT_DIR}/text_rasterizer.h)
+  ${CLIENTS_QT_DIR}/text_rasterizer.h
+  ${CLIENTS_QT_DIR}/ui_proxy.cpp ${CLIENTS_QT_DIR}/ui_proxy.h)
 target_include_directories(app_clients_qt PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(app_clients_qt PUBLIC embedder Qt6::Gui PRIVATE PkgConfig::FONTCONFIG)
 set_target_properties(app_clients_qt PROPERTIES POSITION_INDEPENDENT_CODE ON)
