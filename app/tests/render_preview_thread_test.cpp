@@ -214,6 +214,33 @@ TEST_F(PreviewThreadLife, StopBeforeReadyStillEndsTheThread) {
     EXPECT_EQ(embedder::WorkerThread::runningThreads(), 0);
 }
 
+// A failure before the ticking starts (here: the media core cannot be bound) ends the thread by itself; its
+// end is reported once and a later stop resumes at once.
+TEST_F(PreviewThreadLife, AFailureBeforeTheLoopEndsTheThread) {
+    std::unique_ptr<PreviewThread> preview;
+    PreviewThread::Options options;
+    options.bindMediaCore = [] { throw std::runtime_error("no media core here"); };
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(runner_.run([&] {
+        preview = std::make_unique<PreviewThread>(options);
+        preview->start();
+        [](LoopRunner& runner, PreviewThread& thread) -> Task<void> {
+            while (thread.isRunning()) {
+                const bool slept = co_await embedder::sleepFor(milliseconds(2));
+                static_cast<void>(slept);
+            }
+            co_await thread.stop();
+            runner.finish();
+        }(runner_, *preview)
+                                                             .detach();
+    }));
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(consoleLinesIn(console, "PreviewThread onExit\n"), 1) << console;
+    EXPECT_TRUE(coreCalls().draws().empty());
+    preview.reset();
+    EXPECT_EQ(embedder::WorkerThread::runningThreads(), 0);
+}
+
 // A handle that never started stops at once and reports no thread's end.
 TEST_F(PreviewThreadLife, StopWithoutStartResumesAtOnce) {
     ::testing::internal::CaptureStdout();
