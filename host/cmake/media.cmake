@@ -19,8 +19,9 @@ function(cutloom_host_media_tests)
     endif()
     # The tests see every texture the services make and release at the media core's C boundary.
     target_link_options(host_${name} PRIVATE -Wl,--wrap=createGsTexture -Wl,--wrap=destroyGsTexture)
-    # Read-back programs, FFmpeg's suppressions under TSan.
-    target_include_directories(host_${name} PRIVATE ${CMAKE_SOURCE_DIR}/nimbic_core ${CMAKE_SOURCE_DIR}/framedeck/tests)
+    # The services' own headers, the media core's C header and FFmpeg's suppressions under TSan.
+    target_include_directories(host_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/services/src
+      ${CMAKE_SOURCE_DIR}/nimbic_core ${CMAKE_SOURCE_DIR}/framedeck/tests)
     set_tests_properties(host_${name} PROPERTIES FIXTURES_REQUIRED media TIMEOUT 600)
   endforeach()
 endfunction()

@@ -35,7 +35,7 @@ HostPlugin::HostPlugin(const embedder::Messenger& messenger,
     fontRows_ = std::make_unique<FontRows>();
     mediaRows_ = std::make_unique<MediaRows>(handles_);
     writerRows_ = std::make_unique<WriterRows>();
-    lottieRows_ = std::make_unique<LottieRows>();
+    lottieRows_ = std::make_unique<LottieRows>(handles_);
     playerRows_ = std::make_unique<PlayerRows>();
     videoEncoderRows_ = std::make_unique<VideoEncoderRows>();
     audioEncoderRows_ = std::make_unique<AudioEncoderRows>();

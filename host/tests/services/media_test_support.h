@@ -352,6 +352,7 @@ class AnswerLog {
             labels.push_back(label);
         return labels;
     }
+    const std::vector<std::pair<std::string, embedder::MethodResponse>>& arrived() const { return arrived_; }
     const embedder::MethodResponse* answer(const std::string& label) const {
         for (const auto& [name, response] : arrived_)
             if (name == label) return &response;

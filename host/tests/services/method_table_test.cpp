@@ -282,11 +282,6 @@ TEST_F(HostMethodTable, RowsOfServicesNotBuiltYetAnswerNotImplementedAfterTheChe
     const std::vector<std::pair<const char*, Value>> pending = {
         {"createMediaWriter", Value(kWriter)},
         {"destroyMediaWriter", Value()},
-        {"createLottieDecoder", Value("/tmp/a.json")},
-        {"destroyLottieDecoder", Value(1)},
-        {"readLottieSize", Value(1)},
-        {"readLottieDuration", Value(1)},
-        {"readLottieFrame", map({{"handle", 1}, {"pos", 1}})},
         {"createAudioPlayer", Value()},
         {"destroyAudioPlayer", Value(1)},
         {"audioPlayerStart", Value(1)},
