@@ -25,7 +25,8 @@ while IFS= read -r src; do media+=("$(compile "$src")"); done < <(
   printf '%s\n' "$root/embedder/src/value.cpp" "$root/embedder/src/method_response.cpp" \
     "$root/host/services/src/handle_registry.cpp" "$root/host/services/src/media/decode_requests.cpp" \
     "$root/host/services/src/media/media_probe.cpp")
-lottie=("$(compile "$root/host/services/src/lottie/lottie_animation.cpp")")
+lottie=("$(compile "$root/host/services/src/lottie/lottie_animation.cpp")"
+        "$(compile "$root/host/services/src/lottie/lottie_json_check.cpp")")
 link() {  # target, objects...
   local target=$1; shift
   # shellcheck disable=SC2046

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "lottie/lottie_animation.h"
+#include "lottie/lottie_json_check.h"
 #include "media_test_support.h"
 #include "support/temp_dir.h"
 
@@ -50,6 +51,89 @@ struct Animation {
                R"("r":{"a":0,"k":0},"o":{"a":0,"k":100}}]}]}]})";
     }
 };
+
+const char* const kTransform =
+    R"("ks":{"o":{"a":0,"k":100},"r":{"a":0,"k":0},"p":{"a":0,"k":[0,0,0]},"a":{"a":0,"k":[0,0,0]},)"
+    R"("s":{"a":0,"k":[100,100,100]}})";
+
+// An animation whose root layer shows precomposition "a0"; asset "a<n>" holds `refs` layers showing
+// "a<n+1>", the last one a rectangle. rlottie builds refs^(levels - 1) rectangles.
+std::string precomps(int levels, int refs) {
+    std::string assets;
+    for (int level = 0; level < levels; ++level) {
+        std::string layers;
+        if (level == levels - 1) {
+            layers =
+                std::string(R"({"ty":4,"ind":1,"ip":0,"op":30,"st":0,)") + kTransform +
+                R"(,"shapes":[{"ty":"rc","d":1,"s":{"a":0,"k":[4,4]},"p":{"a":0,"k":[2,2]},"r":{"a":0,"k":0}},)"
+                R"({"ty":"fl","c":{"a":0,"k":[1,0,0,1]},"o":{"a":0,"k":100}}]})";
+        } else {
+            for (int i = 0; i < refs; ++i)
+                layers += std::string(i ? "," : "") + R"({"ty":0,"ind":)" + std::to_string(i + 1) +
+                          R"(,"refId":"a)" + std::to_string(level + 1) +
+                          R"(","w":32,"h":32,"ip":0,"op":30,"st":0,)" + kTransform + "}";
+        }
+        assets += std::string(level ? "," : "") + R"({"id":"a)" + std::to_string(level) + R"(","layers":[)" +
+                  layers + "]}";
+    }
+    return R"({"v":"5.5.2","fr":30,"ip":0,"op":30,"w":32,"h":32,"assets":[)" + assets +
+           R"(],"layers":[{"ty":0,"ind":1,"refId":"a0","w":32,"h":32,"ip":0,"op":30,"st":0,)" + kTransform +
+           "}]}";
+}
+
+// A rectangle repeated `copies` times (keyframed copy counts are read at their largest).
+std::string repeated(const std::string& copies) {
+    return std::string(
+               R"({"v":"5.5.2","fr":30,"ip":0,"op":30,"w":32,"h":32,"layers":[{"ty":4,"ind":1,"ip":0,)"
+               R"("op":30,"st":0,)") +
+           kTransform +
+           R"(,"shapes":[{"ty":"gr","it":[{"ty":"rc","d":1,"s":{"a":0,"k":[4,4]},"p":{"a":0,"k":[2,2]},)"
+           R"("r":{"a":0,"k":0}},{"ty":"fl","c":{"a":0,"k":[1,0,0,1]},"o":{"a":0,"k":100}},{"ty":"rp","c":)" +
+           copies +
+           R"(,"o":{"a":0,"k":0},"m":1,"tr":{"ty":"tr","p":{"a":0,"k":[4,0]},"a":{"a":0,"k":[0,0]},)"
+           R"("s":{"a":0,"k":[100,100]},"r":{"a":0,"k":0},"so":{"a":0,"k":100},"eo":{"a":0,"k":100}}},)"
+           R"({"ty":"tr","p":{"a":0,"k":[0,0]},"a":{"a":0,"k":[0,0]},"s":{"a":0,"k":[100,100]},"r":{"a":0,"k":0},)"
+           R"("o":{"a":0,"k":100}}]}]}]})";
+}
+
+std::string base64(const std::vector<unsigned char>& bytes) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const unsigned n = bytes[i] << 16 | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0) |
+                           (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+        text += kDigits[n >> 18 & 63];
+        text += kDigits[n >> 12 & 63];
+        text += i + 1 < bytes.size() ? kDigits[n >> 6 & 63] : '=';
+        text += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    }
+    return text;
+}
+
+// A PNG's signature and header chunk declaring width x height (what a decoder allocates for).
+std::vector<unsigned char> pngHeader(std::uint32_t width, std::uint32_t height) {
+    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a,
+                                      0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    for (const std::uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(static_cast<unsigned char>(v >> shift));
+    png.insert(png.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
+    return png;
+}
+
+// An image layer showing one picture asset.
+std::string withPicture(const std::string& reference) {
+    return R"({"v":"5.5.2","fr":30,"ip":0,"op":30,"w":32,"h":32,"assets":[{"id":"i","w":2,"h":2,"u":"","p":")" +
+           reference + R"(","e":1}],"layers":[{"ty":2,"ind":1,"refId":"i","ip":0,"op":30,"st":0,)" +
+           kTransform + "}]}";
+}
+
+// A 2 x 2 PNG.
+const char* const kSmallPng =
+    "data:image/"
+    "png;base64,"
+    "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAFklEQVQIW2P8z8Dwn4GBgYGJAQoAAAsBAv8WW8S6AAAAAElFTkSuQmC"
+    "C";
 
 class LottieService : public ::testing::Test {
   protected:
@@ -234,9 +318,9 @@ TEST_F(LottieService, DecodersOfOneFileRenderSideBySide) {
 TEST_F(LottieService, FilesThatDoNotLoadAnswerNullAndNeverHoldTheHost) {
     const std::string nested = [] {
         std::string deep;
-        for (int i = 0; i < host::LottieAnimation::kMaxNesting; ++i)
+        for (int i = 0; i < host::LottieJsonCheck::Limits{}.maxNesting; ++i)
             deep += '[';
-        for (int i = 0; i < host::LottieAnimation::kMaxNesting; ++i)
+        for (int i = 0; i < host::LottieJsonCheck::Limits{}.maxNesting; ++i)
             deep += ']';
         return deep;
     }();
@@ -258,6 +342,15 @@ TEST_F(LottieService, FilesThatDoNotLoadAnswerNullAndNeverHoldTheHost) {
         // One level more than allowed in a member rlottie would skip: refused before rlottie reads it.
         write("deep.json", Animation{.extra = ",\"x\":[" + nested + "]"}.json()),
         write("padded.json", padded),
+        // Small files that would build huge trees or pictures, or read pictures from anywhere.
+        write("laughs.json", precomps(7, 20)),
+        write("cycle.json",
+              precomps(3, 2).replace(precomps(3, 2).find(R"("refId":"a2")"), 12, R"("refId":"a0")")),
+        write("repeater.json", repeated(R"({"a":0,"k":100000000})")),
+        write("keyframed_repeater.json", repeated(R"({"a":1,"k":[{"t":0,"s":[2],"e":[1e9]},{"t":29}]})")),
+        write("huge_picture.json", withPicture("data:image/png;base64," + base64(pngHeader(40000, 40000)))),
+        write("linked_picture.json", withPicture("/etc/passwd")),
+        write("gif_picture.json", withPicture("data:image/gif;base64,R0lGODlhAQABAAAAACw=")),
         (files_.path() / "a.json").string() + std::string("\0x", 2),
     };
     for (const std::string& path : refused) {
@@ -266,9 +359,10 @@ TEST_F(LottieService, FilesThatDoNotLoadAnswerNullAndNeverHoldTheHost) {
         ASSERT_TRUE(response.isSuccess()) << response.toDebugString();
         EXPECT_TRUE(response.value().isNull()) << response.value().toDebugString();
     }
-    // Within the limits the same animations load.
+    // Within the limits the same kinds of animation load.
     for (const std::string& text :
-         {Animation{.extra = ",\"x\":" + nested.substr(1, nested.size() - 2)}.json(),
+         {precomps(3, 10), repeated(R"({"a":0,"k":30})"), withPicture(kSmallPng),
+          Animation{.extra = ",\"x\":" + nested.substr(1, nested.size() - 2)}.json(),
           Animation{}.json() +
               std::string(host::LottieAnimation::kMaxFileBytes - Animation{}.json().size(), ' '),
           Animation{.w = 4096, .h = 16}.json()}) {
@@ -278,15 +372,22 @@ TEST_F(LottieService, FilesThatDoNotLoadAnswerNullAndNeverHoldTheHost) {
     }
 }
 
-TEST(LottieNesting, CountsObjectsAndArraysOutsideStrings) {
-    using host::LottieAnimation;
-    EXPECT_TRUE(LottieAnimation::nestingWithin("", 0));
-    EXPECT_TRUE(LottieAnimation::nestingWithin("{\"a\":[1,{\"b\":2}]}", 3));
-    EXPECT_FALSE(LottieAnimation::nestingWithin("{\"a\":[1,{\"b\":2}]}", 2));
-    EXPECT_TRUE(LottieAnimation::nestingWithin(R"({"a":"[[[[{{{{"})", 1));
-    EXPECT_TRUE(LottieAnimation::nestingWithin(R"({"a":"\"[[[[","b":"\\"})", 1));
-    EXPECT_FALSE(LottieAnimation::nestingWithin(R"({"a":"\\",[[]]})", 2));  // the string ends after "\\"
-    EXPECT_TRUE(LottieAnimation::nestingWithin("]]]]}}}}[", 1)) << "closing brackets never go below zero";
+TEST(LottieJsonCheck, AcceptsWellFormedJsonWithinTheNestingLimitOnly) {
+    using host::LottieJsonCheck;
+    const LottieJsonCheck::Limits three{.maxNesting = 3};
+    EXPECT_TRUE(LottieJsonCheck::acceptable(R"({"a":[1,{"b":2}]})", three));
+    EXPECT_FALSE(LottieJsonCheck::acceptable(R"({"a":[1,{"b":[]}]})", three));
+    // Brackets inside strings, escaped quotes and escapes of every kind are text.
+    EXPECT_TRUE(LottieJsonCheck::acceptable(R"({"a":"[[[[{{{{","b":"\"[[[[","c":"\\","d":"\u005b\n"})",
+                                            LottieJsonCheck::Limits{.maxNesting = 1}));
+    // Numbers in every JSON form, read independently of the C locale; literals.
+    EXPECT_TRUE(LottieJsonCheck::acceptable("[0, -0, 1.5, -2e10, 3E-7, 1e999, -1e-999, true, false, null]"));
+    for (const char* broken : {"",           " ",     "{",         "[1,]",        "{\"a\"}",
+                               "{\"a\":1,}", "[01]",  "[1.]",      "[.5]",        "[+1]",
+                               "[1e]",       "[\"a]", "[\"\\x\"]", "[\"\\u12\"]", "[\"tab\there\"]",
+                               "[tru]",      "[NaN]", "{} {}",     "[1] x",       "{'a':1}",
+                               "[1 2]"})
+        EXPECT_FALSE(LottieJsonCheck::acceptable(broken)) << broken;
 }
 
 TEST_F(LottieService, HandlesThatNameNoLiveDecoderAnswerNullOrCancel) {

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <optional>
+
+#include "lottie_json_check.h"
 
 namespace host {
 
@@ -22,58 +25,30 @@ std::optional<std::string> readLimited(const std::string& path) {
     std::optional<std::string> text;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
         static_cast<std::size_t>(info.st_size) <= LottieAnimation::kMaxFileBytes) {
-        // One byte more than the limit allows: a file that grew since fstat is refused too.
-        std::string bytes(LottieAnimation::kMaxFileBytes + 1, '\0');
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        // Read to the end, one chunk at a time: a file that grew past the limit since fstat is refused too.
+        std::string bytes;
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+        char chunk[65536];
+        while (bytes.size() <= LottieAnimation::kMaxFileBytes) {
+            const ssize_t n = ::read(fd, chunk, sizeof(chunk));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
+            bytes.append(chunk, static_cast<std::size_t>(n));
         }
-        if (got <= LottieAnimation::kMaxFileBytes) {
-            bytes.resize(got);
-            text = std::move(bytes);
-        }
+        if (bytes.size() <= LottieAnimation::kMaxFileBytes) text = std::move(bytes);
     }
     ::close(fd);
     return text;
 }
 
-// Image assets named by the file are looked up beside it.
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 }  // namespace
 
-bool LottieAnimation::nestingWithin(std::string_view json, int limit) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < json.size(); ++i) {
-        const char c = json[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;  // the escaped character, whatever it is
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > limit) return false;
-        } else if ((c == '}' || c == ']') && depth > 0) {
-            --depth;
-        }
-    }
-    return true;
-}
-
 std::unique_ptr<LottieAnimation> LottieAnimation::load(const std::string& path, ModelCache cache) {
+    // Pictures are embedded (the check refuses any other), so no resource folder is given.
     std::optional<std::string> json = readLimited(path);
-    if (!json || !nestingWithin(*json, kMaxNesting)) return nullptr;
+    if (!json || !LottieJsonCheck::acceptable(*json)) return nullptr;
     std::unique_ptr<rlottie::Animation> animation =
-        rlottie::Animation::loadFromData(std::move(*json), path, folderOf(path), cache == ModelCache::On);
+        rlottie::Animation::loadFromData(std::move(*json), path, std::string(), cache == ModelCache::On);
     if (!animation) return nullptr;
     std::size_t width = 0, height = 0;
     animation->size(width, height);

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace rlottie {
@@ -16,16 +15,15 @@ namespace host {
 // One Lottie animation loaded by rlottie, with its size and length read once at load.
 //
 // Animation files are untrusted input: before rlottie sees a file, it must be a regular file of at most
-// kMaxFileBytes whose JSON nests objects and arrays at most kMaxNesting deep (rlottie's parser recurses per
-// level); after loading, a size outside 1..kMaxSide per side or a length that is not a finite, non-negative
-// number of seconds counts as a file that does not load.
+// kMaxFileBytes that passes LottieJsonCheck (nesting, what loading would build, embedded pictures only);
+// after loading, a size outside 1..kMaxSide per side or a length that is not a finite, non-negative number
+// of seconds counts as a file that does not load.
 //
 // Threads: the size and length may be read on any thread; render() only on one thread at a time (the
 // owning decoder's worker).
 class LottieAnimation {
   public:
     static constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
-    static constexpr int kMaxNesting = 128;
     static constexpr std::size_t kMaxSide = 4096;
 
     // Whether rlottie keeps the parsed model for later loads of the same path. The service keeps it on;
@@ -34,10 +32,6 @@ class LottieAnimation {
 
     // Null when the file cannot be read, breaks a limit or is no animation rlottie loads.
     static std::unique_ptr<LottieAnimation> load(const std::string& path, ModelCache cache = ModelCache::On);
-
-    // Whether the JSON text nests objects and arrays at most limit deep (brackets inside strings do not
-    // count). Text that is not JSON may pass; rlottie refuses it.
-    static bool nestingWithin(std::string_view json, int limit);
 
     ~LottieAnimation();
     LottieAnimation(const LottieAnimation&) = delete;
