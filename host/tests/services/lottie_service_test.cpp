@@ -344,6 +344,22 @@ TEST_F(LottieService, FilesThatDoNotLoadAnswerNullAndNeverHoldTheHost) {
         write("padded.json", padded),
         // Small files that would build huge trees or pictures, or read pictures from anywhere.
         write("laughs.json", precomps(7, 20)),
+        // rlottie also takes whole numbers as asset ids.
+        write("numeric_ids.json",
+              [] {
+                  std::string text = precomps(7, 20);
+                  for (int level = 0; level < 7; ++level) {
+                      const std::string n = std::to_string(level + 10);
+                      for (const auto& [from, to] :
+                           {std::pair(R"("id":"a)" + std::to_string(level) + "\"", R"("id":)" + n),
+                            std::pair(R"("refId":"a)" + std::to_string(level) + "\"",
+                                      R"("refId":")" + n + "\"")})
+                          for (std::size_t at = text.find(from); at != std::string::npos;
+                               at = text.find(from))
+                              text.replace(at, from.size(), to);
+                  }
+                  return text;
+              }()),
         write("cycle.json",
               precomps(3, 2).replace(precomps(3, 2).find(R"("refId":"a2")"), 12, R"("refId":"a0")")),
         write("repeater.json", repeated(R"({"a":0,"k":100000000})")),

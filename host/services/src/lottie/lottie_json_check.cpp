@@ -178,9 +178,14 @@ class Scanner {
             if (!at(':')) return false;
             ++pos_;
             space();
-            if (at('"') && (key == "ty" || key == "refId" || key == "id" || key == "p")) {
+            const bool number = at('-') || digitAt();
+            if ((at('"') && (key == "ty" || key == "refId" || key == "id" || key == "p")) ||
+                (number && (key == "refId" || key == "id"))) {
+                // rlottie also takes an asset id written as a whole number.
                 std::string text;
-                if (!string(&text)) return false;
+                double whole = 0;
+                if (number ? !readNumber(&whole) : !string(&text)) return false;
+                if (number) text = std::isfinite(whole) ? std::to_string(static_cast<long long>(whole)) : "-";
                 if (key == "ty" && text == "rp") out->repeater = true;
                 if (key == "refId") refIds.push_back(std::move(text));
                 if (key == "id") id = std::move(text);
