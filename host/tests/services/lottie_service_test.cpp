@@ -278,7 +278,7 @@ TEST_F(LottieService, DestroyFinishesTheRenderingThenCancelsTheWaitingRequestBef
     for (int i = 0; i < 6000 && channel_.plugin().handles().size() != registered - 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(channel_.plugin().handles().size(), registered - 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
     ledger.release();
     ASSERT_TRUE(log.waitFor(3));
     EXPECT_EQ(log.order(), (std::vector<std::string>{"rendering", "waiting", "destroy"}));

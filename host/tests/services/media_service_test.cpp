@@ -499,7 +499,7 @@ TEST_F(MediaService, DestroyFinishesTheDecodingRequestThenCancelsTheLeftoversBef
     // The destroy call has taken the decoder out of the registry and is stopping it: only then may the
     // worker finish, or it would go on with the waiting request.
     ASSERT_TRUE(waitForRegistrySize(registered - 1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
     ledger.release();
     ASSERT_TRUE(log.waitFor(4));
     EXPECT_EQ(log.order(), (std::vector<std::string>{"decoding", "video", "audio", "destroy"}));
