@@ -10,7 +10,8 @@ mkdir -p "$out/obj"
 cxx=$(command -v clang++-14 || command -v clang++)
 libs="libavformat libavcodec libavutil libswscale libswresample libavfilter rlottie"
 # shellcheck disable=SC2046
-flags=(-std=c++20 -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+flags=(-std=c++20 -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+       -fno-omit-frame-pointer
        -DFRAMEDECK_BUILDING -I"$root/framedeck/src" -I"$root/embedder/include" -I"$root/host/services/include"
        -I"$root/host/services/src" -I"$root/nimbic_core" $(pkg-config --cflags $libs))
 compile() {  # prints the object of one source, built when missing or older than the source

@@ -398,6 +398,9 @@ TEST(LottieJsonCheck, AcceptsWellFormedJsonWithinTheNestingLimitOnly) {
                                             LottieJsonCheck::Limits{.maxNesting = 1}));
     // Numbers in every JSON form, read independently of the C locale; literals.
     EXPECT_TRUE(LottieJsonCheck::acceptable("[0, -0, 1.5, -2e10, 3E-7, 1e999, -1e-999, true, false, null]"));
+    // Ids written as numbers of any size.
+    EXPECT_TRUE(
+        LottieJsonCheck::acceptable(R"({"id":1e30,"layers":[{"refId":5}],"x":{"id":-1e999,"refId":-7.5}})"));
     for (const char* broken : {"",           " ",     "{",         "[1,]",        "{\"a\"}",
                                "{\"a\":1,}", "[01]",  "[1.]",      "[.5]",        "[+1]",
                                "[1e]",       "[\"a]", "[\"\\x\"]", "[\"\\u12\"]", "[\"tab\there\"]",

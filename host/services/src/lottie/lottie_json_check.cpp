@@ -185,7 +185,8 @@ class Scanner {
                 std::string text;
                 double whole = 0;
                 if (number ? !readNumber(&whole) : !string(&text)) return false;
-                if (number) text = std::isfinite(whole) ? std::to_string(static_cast<long long>(whole)) : "-";
+                if (number)
+                    text = std::abs(whole) < 9e18 ? std::to_string(static_cast<long long>(whole)) : "-";
                 if (key == "ty" && text == "rp") out->repeater = true;
                 if (key == "refId") refIds.push_back(std::move(text));
                 if (key == "id") id = std::move(text);
