@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "embedder/event_loop.h"
 #include "embedder/method_result.h"
@@ -29,11 +32,16 @@ struct Nv12Planes {
 };
 
 // One opened H.264 encoder, from "createVideoEncoder" to "destroyVideoEncoder". Its calls arrive on the
-// platform thread; the copying and encoding run on the encode worker (one thread, jobs in submission order),
-// so a 1080p picture never holds the platform thread. A picture is answered from the worker once its planes
-// are copied: the caller keeps them unchanged until then and sends the next one after the answer.
+// platform thread; encoding runs on the encode worker (one thread, jobs in submission order), so a 1080p
+// picture never holds the platform thread. A picture is copied into one of a few pooled pictures and answered
+// at once, which lets the caller render the next one while libx264 works; when every pooled picture is
+// taken, the request waits in order (no thread blocks) and the worker copies and answers it as soon as one
+// is free. The caller keeps its planes unchanged until the answer.
 class VideoSession : public std::enable_shared_from_this<VideoSession> {
   public:
+    // Pictures copied and not yet encoded: enough to keep libx264 fed across the caller's round trips.
+    static constexpr int kPooledPictures = 4;
+
     // Opens libx264 with the options; null, with the reason in *error, when it does not open.
     static std::shared_ptr<VideoSession> open(const VideoEncodeOptions& options,
                                               std::shared_ptr<embedder::EventLoop> worker,
@@ -47,9 +55,9 @@ class VideoSession : public std::enable_shared_from_this<VideoSession> {
     bool attach(const std::shared_ptr<OutputFile>& file);
     bool isRunning() const { return running_; }
 
-    // Takes one picture: answers 1 from the worker once its planes are copied and queued for encoding, or 0
-    // at once when nothing will be appended (not running, finished, another size than opened, a time not
-    // after the previous picture's, or the file or encoder failed).
+    // Takes one picture: answers 1 once its planes are copied and queued for encoding, or 0 at once when
+    // nothing will be appended (not running, ended, another size than opened, a time not after the previous
+    // picture's, or the file or encoder failed).
     void submit(const Nv12Planes& planes, embedder::MethodResult result);
 
     // Ends the encoder after the pictures already taken: what libx264 still holds is written, the last
@@ -61,30 +69,48 @@ class VideoSession : public std::enable_shared_from_this<VideoSession> {
     void abandon();
 
   private:
+    using Picture = std::shared_ptr<AVFrame>;
+    // A request that waits for a pooled picture, or an end (or a destroy's answer) queued behind such
+    // requests.
+    struct Waiting {
+        enum class Kind { Picture, Finish, Abandon, Answer } kind;
+        Nv12Planes planes;
+        std::optional<embedder::MethodResult> result;
+    };
+
     VideoSession(const VideoEncodeOptions& options, std::unique_ptr<H264Encoder> encoder,
                  std::shared_ptr<embedder::EventLoop> worker);
+    // Copies the planes into the picture, answers and queues its encoding (the thread that holds the
+    // picture: the platform thread, or the worker for a request that waited).
+    void admit(Picture picture, const Nv12Planes& planes, const embedder::MethodResult& result);
+    // Queues an end or an answer behind everything submitted before it.
+    void postEnd(Waiting::Kind kind, std::optional<embedder::MethodResult> result);
+    bool copyPlanes(AVFrame& picture, const Nv12Planes& planes) const;
     // Worker thread.
-    void encodeOnWorker(const Nv12Planes& planes, const embedder::MethodResult& result,
-                        const std::shared_ptr<OutputFile>& file, int stream);
-    void endOnWorker(bool drain, const std::shared_ptr<OutputFile>& file, int stream);
-    bool copyPlanes(const Nv12Planes& planes);
-    void failOnWorker(const std::string& why, OutputFile* file);
+    void encodeOnWorker(const Picture& picture, std::int64_t ptsUs);
+    void release(Picture picture);
+    void endOnWorker(bool drain);
+    void failOnWorker(const std::string& why);
 
     const VideoEncodeOptions options_;
     const std::shared_ptr<embedder::EventLoop> worker_;
 
-    // Platform thread.
+    // Platform thread; file_ and stream_ are set before the first job and read by the worker afterwards.
     std::shared_ptr<OutputFile> file_;
     int stream_ = -1;
     bool running_ = false;
-    bool ending_ = false;  // finish or abandon posted
+    bool ending_ = false;  // finish or abandon asked for
     std::optional<std::int64_t> lastPtsMs_;
     bool sizeRefusalPrinted_ = false;
+
+    // Platform thread <-> worker: the pool and the requests waiting for it. Leaf lock.
+    std::mutex mutex_;
+    std::vector<Picture> pool_;    // guarded by mutex_; free pictures
+    std::deque<Waiting> waiting_;  // guarded by mutex_; in arrival order
 
     // Worker thread once running (the platform thread only opens the encoder and reads its settings to
     // attach, before any job is posted).
     std::unique_ptr<H264Encoder> encoder_;
-    AVFrame* frame_ = nullptr;
     std::optional<std::int64_t> lastSentPtsUs_;
     bool streamEnded_ = false;
 
