@@ -19,7 +19,7 @@ MediaWriter::~MediaWriter() {
     if (file_) file_->abandon();
 }
 
-bool MediaWriter::open(const Options& options) {
+bool MediaWriter::open(const Options& options, OutputFile::Finisher finisher) {
     const Container container = containerFor(options.path);
     // An M4A file holds audio only: a video encoder's stream is refused, so the file starts with the audio.
     const bool withVideo = options.enableVideo && container != Container::M4a;
@@ -29,7 +29,7 @@ bool MediaWriter::open(const Options& options) {
     if (file_) file_->abandon();
     file_.reset();
     std::string error;
-    file_ = OutputFile::create(path, container, streams, &error);
+    file_ = OutputFile::create(path, container, streams, std::move(finisher), &error);
     if (!file_) {
         printConsoleLine("MediaWriter open failed: " + error);
         return false;

@@ -23,16 +23,16 @@ class MediaWriter {
     MediaWriter(const MediaWriter&) = delete;
     MediaWriter& operator=(const MediaWriter&) = delete;
 
-    // Opens a new export file (the container from the path's suffix, ".mp3" written as ".m4a"). An open file
-    // is given up and replaced, as is the earlier file when this one fails. False when the file cannot be
-    // made; the reason is on standard output.
-    bool open(const Options& options);
+    // Opens a new export file (the container from the path's suffix, ".mp3" written as ".m4a"), finished on
+    // the finisher when closed. An open file is given up and replaced, also when the new one fails. False
+    // when the file cannot be made; the reason is on standard output.
+    bool open(const Options& options, OutputFile::Finisher finisher);
 
     // The file being written, or null.
     const std::shared_ptr<OutputFile>& file() const { return file_; }
 
-    // Takes the file out and finishes it; done runs once the file is finished or removed (Outcome), possibly
-    // on the video encoder's thread. Nothing happens without a file.
+    // Takes the file out and finishes it; done runs on the finisher once the file is in place or removed.
+    // Nothing happens without a file.
     void close(OutputFile::Done done);
 
     // The container of a path: exact, case-sensitive suffixes ".mp3" and ".m4a" give M4A, ".mov" QuickTime,

@@ -90,7 +90,7 @@ bool syncFile(const std::filesystem::path& path, std::string* error) {
 }  // namespace
 
 std::shared_ptr<OutputFile> OutputFile::create(const std::filesystem::path& target, Container container,
-                                               int expectedStreams, std::string* error) {
+                                               int expectedStreams, Finisher finisher, std::string* error) {
     if (target.empty() || !target.has_filename()) {
         *error = "no file name in the output path";
         return nullptr;
@@ -112,19 +112,22 @@ std::shared_ptr<OutputFile> OutputFile::create(const std::filesystem::path& targ
         ::unlink(temporary.c_str());
         return nullptr;
     }
-    return std::shared_ptr<OutputFile>(new OutputFile(target, temporary, container, expectedStreams, format));
+    return std::shared_ptr<OutputFile>(
+        new OutputFile(target, temporary, container, expectedStreams, std::move(finisher), format));
 }
 
 OutputFile::OutputFile(std::filesystem::path target, std::filesystem::path temporary, Container container,
-                       int expectedStreams, AVFormatContext* format)
+                       int expectedStreams, Finisher finisher, AVFormatContext* format)
     : target_(std::move(target)),
       temporary_(std::move(temporary)),
       container_(container),
       expectedStreams_(expectedStreams),
+      finisher_(std::move(finisher)),
       format_(format) {}
 
 OutputFile::~OutputFile() {
-    // Nothing else holds the file any more: an unfinished one is given up.
+    // Nothing else holds the file any more: an unfinished one (a finishing task dropped included) is given
+    // up.
     if (state_ != State::Closed) {
         freeFormat(format_);
         ::unlink(temporary_.c_str());
@@ -184,27 +187,27 @@ void OutputFile::fail(const std::string& reason) {
 }
 
 void OutputFile::failLocked(const std::string& why) {
-    if (state_ == State::Closed) return;
+    if (state_ == State::Closed || state_ == State::Finishing) return;
     if (failure_.empty()) failure_ = why;
     state_ = State::Failed;
 }
 
 void OutputFile::endStream(int stream) {
-    std::optional<Completion> completion;
+    std::function<void()> finishing;
     {
         std::lock_guard lock(mutex_);
         if (stream >= 0 && stream < static_cast<int>(streams_.size())) streams_[stream].ended = true;
-        completion = takeCompletionLocked();
+        finishing = takeFinishingLocked();
     }
-    if (completion) complete(std::move(*completion));
+    if (finishing) runFinishing(std::move(finishing));
 }
 
 void OutputFile::close(Done done) {
     std::vector<std::function<void()>> requests;
-    std::optional<Completion> completion;
+    std::function<void()> finishing;
     {
         std::lock_guard lock(mutex_);
-        if (closing_ || state_ == State::Closed) {
+        if (closing_ || state_ == State::Finishing || state_ == State::Closed) {
             done(Outcome{false, failure_.empty() ? "the file is already closed" : failure_});
             return;
         }
@@ -215,10 +218,10 @@ void OutputFile::close(Done done) {
             stream.endRequested = true;
             requests.push_back(stream.requestEnd);
         }
-        completion = takeCompletionLocked();
+        finishing = takeFinishingLocked();
     }
-    if (completion) {
-        complete(std::move(*completion));
+    if (finishing) {
+        runFinishing(std::move(finishing));
         return;
     }
     // Platform thread, no lock held: an encoder may end its stream (and so complete the close) right here,
@@ -233,7 +236,7 @@ void OutputFile::abandon() {
     AVFormatContext* format = nullptr;
     {
         std::lock_guard lock(mutex_);
-        if (state_ == State::Closed) return;
+        if (state_ == State::Closed || state_ == State::Finishing) return;
         state_ = State::Closed;
         format = std::exchange(format_, nullptr);
         done.swap(done_);
@@ -243,37 +246,52 @@ void OutputFile::abandon() {
     if (done) (*done)(Outcome{false, "the export was replaced by another one"});
 }
 
-std::optional<OutputFile::Completion> OutputFile::takeCompletionLocked() {
-    if (!closing_ || !done_ || state_ == State::Closed) return std::nullopt;
+std::function<void()> OutputFile::takeFinishingLocked() {
+    if (!closing_ || !done_ || state_ == State::Finishing || state_ == State::Closed) return {};
     for (const Stream& stream : streams_) {
-        if (!stream.ended) return std::nullopt;
+        if (!stream.ended) return {};
     }
-    Completion completion{std::move(*done_), std::exchange(format_, nullptr), state_, failure_};
+    const State before = state_;
+    state_ = State::Finishing;  // from here the format context is the finishing task's alone
+    Done done = std::move(*done_);
     done_.reset();
-    state_ = State::Closed;
-    return completion;
+    return [self = shared_from_this(), before, failure = failure_, done = std::move(done)] {
+        self->finish(before, failure, done);
+    };
 }
 
-void OutputFile::complete(Completion completion) const {
-    const Outcome outcome = finish(completion);
+void OutputFile::runFinishing(std::function<void()> finishing) const {
+    // This thread (the platform thread or the video encoder's worker) -> the finisher thread.
+    if (finisher_)
+        finisher_(std::move(finishing));
+    else
+        finishing();
+}
+
+void OutputFile::finish(State before, const std::string& failure, const Done& done) {
+    const Outcome outcome = writeOut(before, failure);
+    {
+        std::lock_guard lock(mutex_);
+        format_ = nullptr;
+        state_ = State::Closed;
+    }
     if (outcome.ok)
         printConsoleLine("MediaWriter finish");
     else
         printConsoleLine("MediaWriter finish failed: " + outcome.error);
-    completion.done(outcome);
+    done(outcome);
 }
 
-OutputFile::Outcome OutputFile::finish(Completion& completion) const {
-    AVFormatContext* format = completion.format;
+OutputFile::Outcome OutputFile::writeOut(State before, const std::string& failure) {
     Outcome outcome;
-    if (completion.before == State::Created) {
+    if (before == State::Created) {
         outcome.error = "writing never started: not every expected stream was attached";
-    } else if (completion.before == State::Failed) {
-        outcome.error = completion.failure;
+    } else if (before == State::Failed) {
+        outcome.error = failure;
     } else {
-        int rc = av_write_trailer(format);
+        int rc = av_write_trailer(format_);
         if (rc < 0) outcome.error = "cannot finish the file: " + avErrorText(rc);
-        rc = avio_closep(&format->pb);
+        rc = avio_closep(&format_->pb);
         if (rc < 0 && outcome.error.empty()) outcome.error = "cannot finish the file: " + avErrorText(rc);
         if (outcome.error.empty() && syncFile(temporary_, &outcome.error)) {
             if (std::rename(temporary_.c_str(), target_.c_str()) == 0)
@@ -282,7 +300,7 @@ OutputFile::Outcome OutputFile::finish(Completion& completion) const {
                 outcome.error = "cannot move the file to " + target_.string() + ": " + systemError(errno);
         }
     }
-    freeFormat(format);
+    freeFormat(format_);
     if (!outcome.ok) ::unlink(temporary_.c_str());
     return outcome;
 }

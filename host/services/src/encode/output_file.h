@@ -28,7 +28,7 @@ enum class Container { Mp4, QuickTime, M4a };
 // The writer makes it and closes it on the platform thread; encoders attach their streams on the platform
 // thread and write packets from their own threads (the platform thread for audio, the video encoder's worker
 // for video). Every operation is serialised by mutex_, which is a leaf lock: no callback runs under it.
-class OutputFile {
+class OutputFile : public std::enable_shared_from_this<OutputFile> {
   public:
     // How a close ended: ok with the file at its target, or the reason it is not there.
     struct Outcome {
@@ -36,11 +36,14 @@ class OutputFile {
         std::string error;
     };
     using Done = std::function<void(const Outcome& outcome)>;
+    // Runs a task on another thread (the writer's), where the file is finished: writing the trailer and
+    // syncing a large file to a slow disk must not hold the thread that ends the last stream.
+    using Finisher = std::function<void(std::function<void()> task)>;
 
     // Makes the temporary file beside `target` and the muxer. Null, with the reason in *error, when the
     // folder is missing, not writable or the target names a folder.
     static std::shared_ptr<OutputFile> create(const std::filesystem::path& target, Container container,
-                                              int expectedStreams, std::string* error);
+                                              int expectedStreams, Finisher finisher, std::string* error);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -68,8 +71,8 @@ class OutputFile {
     void endStream(int stream);
 
     // Asks every stream still open to end, and once all have ended writes the trailer and moves the file onto
-    // its target, or removes it. done runs exactly once, on the thread that ended the last stream (the
-    // calling thread when none is open). Platform thread; once per file.
+    // its target, or removes it, on the finisher; done runs there exactly once. Platform thread; once per
+    // file. A finishing task that never runs (the host shutting down) leaves no file either.
     void close(Done done);
 
     // Gives the file up at once: writing stops and the temporary file is removed. A close waiting for its
@@ -77,42 +80,39 @@ class OutputFile {
     void abandon();
 
   private:
-    enum class State { Created, Writing, Failed, Closed };
+    enum class State { Created, Writing, Failed, Finishing, Closed };
     struct Stream {
         std::function<void()> requestEnd;
         bool ended = false;
         bool endRequested = false;
     };
-    // What the end of a close takes out of the shared state to finish the file outside the lock.
-    struct Completion {
-        Done done;
-        AVFormatContext* format = nullptr;
-        State before = State::Created;
-        std::string failure;
-    };
 
     OutputFile(std::filesystem::path target, std::filesystem::path temporary, Container container,
-               int expectedStreams, AVFormatContext* format);
+               int expectedStreams, Finisher finisher, AVFormatContext* format);
     void startLocked();                       // under mutex_
     void failLocked(const std::string& why);  // under mutex_
-    // The completion once the file is closing and every stream has ended; it closes the shared state.
-    std::optional<Completion> takeCompletionLocked();  // under mutex_
-    // Writes the trailer and moves the file onto its target, or removes it; then runs done. No lock held.
-    void complete(Completion completion) const;
-    Outcome finish(Completion& completion) const;
+    // Once the file is closing and every stream has ended: the task that finishes it (else empty), to be run
+    // on the finisher after the lock is let go.
+    std::function<void()> takeFinishingLocked();  // under mutex_
+    void runFinishing(std::function<void()> finishing) const;
+    // Finisher thread; the format context is its own from Finishing on.
+    void finish(State before, const std::string& failure, const Done& done);
+    Outcome writeOut(State before, const std::string& failure);
 
     const std::filesystem::path target_;
     const std::filesystem::path temporary_;
     const Container container_;
     const int expectedStreams_;
+    const Finisher finisher_;
 
     mutable std::mutex mutex_;
-    AVFormatContext* format_ = nullptr;  // guarded by mutex_; taken out (null) once the file is closed
-    State state_ = State::Created;       // guarded by mutex_
-    std::string failure_;                // guarded by mutex_; the first reason
-    std::vector<Stream> streams_;        // guarded by mutex_
-    bool closing_ = false;               // guarded by mutex_
-    std::optional<Done> done_;           // guarded by mutex_; set by close, taken once
+    AVFormatContext* format_ =
+        nullptr;  // guarded by mutex_ until Finishing, then the finisher's; null when closed
+    State state_ = State::Created;  // guarded by mutex_
+    std::string failure_;           // guarded by mutex_; the first reason
+    std::vector<Stream> streams_;   // guarded by mutex_
+    bool closing_ = false;          // guarded by mutex_
+    std::optional<Done> done_;      // guarded by mutex_; set by close, taken once
 };
 
 }  // namespace host

@@ -1,5 +1,6 @@
 #include "writer_rows.h"
 
+#include "embedder/event_loop_thread.h"
 #include "encode/media_writer.h"
 
 namespace host {
@@ -12,6 +13,9 @@ WriterRows::WriterRows(HandleRegistry& handles)
 
 WriterRows::~WriterRows() {
     if (fileId_ != 0) handles_.remove<OutputFile>(fileId_);
+    // The file being written is given up; a finishing task not yet run is dropped, which removes its file.
+    writer_.reset();
+    if (finisher_) finisher_->stop();
 }
 
 void WriterRows::addRows(MethodTable& table) {
@@ -39,7 +43,12 @@ void WriterRows::create(const Value& argument, const MethodResult& result) {
     const ArgumentMap map(argument);
     if (fileId_ != 0) handles_.remove<OutputFile>(fileId_);
     fileId_ = 0;
-    if (!writer_->open(MediaWriter::Options{map.text("path"), map.boolean("enable_video")})) {
+    if (!finisher_) finisher_ = std::make_unique<embedder::EventLoopThread>("media-writer");
+    // Any thread (the last stream's) -> the writer's thread, which finishes the file and answers its close.
+    const OutputFile::Finisher finisher = [loop = finisher_->loop()](std::function<void()> task) {
+        loop->post(std::move(task));
+    };
+    if (!writer_->open(MediaWriter::Options{map.text("path"), map.boolean("enable_video")}, finisher)) {
         result.success(0);
         return;
     }
@@ -54,8 +63,7 @@ void WriterRows::destroy(const MethodResult& result) {
     }
     handles_.remove<OutputFile>(fileId_);
     fileId_ = 0;
-    // Answered from whichever thread completes the file: here, or the video encoder's worker once the
-    // pictures it still holds are written.
+    // Answered from the writer's thread once every stream has ended and the file is finished.
     writer_->close([result](const OutputFile::Outcome& outcome) {
         if (outcome.ok)
             result.success();

@@ -5,6 +5,10 @@
 #include "host/handle_registry.h"
 #include "host/method_table.h"
 
+namespace embedder {
+class EventLoopThread;
+}
+
 namespace host {
 
 class MediaWriter;
@@ -30,6 +34,7 @@ class WriterRows {
     void destroy(const embedder::MethodResult& result);
 
     HandleRegistry& handles_;
+    std::unique_ptr<embedder::EventLoopThread> finisher_;
     std::unique_ptr<MediaWriter> writer_;
     HandleRegistry::Id fileId_ = 0;  // the registry's id of the writer's current file
 };
