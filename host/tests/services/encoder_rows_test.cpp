@@ -229,6 +229,56 @@ TEST_F(EncoderRows, PicturesThatCannotBeAppendedAnswerZeroAndTheOthersAreStamped
     EXPECT_NEAR(probe->number(probe->stream(0, "duration")), 0.1, 0.0005);
 }
 
+// A caller that does not wait: the pictures beyond the few pooled ones wait their turn and keep their order,
+// and the encoder's end and the writer's close wait behind them.
+TEST_F(EncoderRows, PicturesSentWithoutWaitingKeepTheirOrderAndTheEndWaitsForThem) {
+    requireTools();
+    constexpr int kPictures = 40;
+    constexpr int kW = 640;
+    constexpr int kH = 360;
+    const std::filesystem::path path = folder_.path() / "burst.mp4";
+    ASSERT_NE(host_test::handleOf(channel_.call("createVideoEncoder", videoOptions(kW, kH, 30))), 0);
+    ASSERT_NE(host_test::handleOf(channel_.call("createMediaWriter", writerOptions(path, false))), 0);
+    channel_.call("videoEncoderSetWriter");
+    std::vector<Nv12Picture> pictures;
+    for (int n = 0; n < kPictures; ++n) {
+        pictures.emplace_back(kW, kH);
+        std::fill(pictures.back().y.begin(), pictures.back().y.end(), static_cast<std::uint8_t>(16 + 5 * n));
+    }
+    std::vector<Value> answers(kPictures);
+    std::optional<MethodResponse> encoderEnd;
+    std::optional<MethodResponse> writerEnd;
+    const bool finished = channel_.run(
+        [&] {
+            for (int n = 0; n < kPictures; ++n) {
+                channel_.ui().invokeMethod(
+                    "videoEncoderSendNV12Frame", frameCall(pictures[n], n * 33333LL),
+                    [&, n](const MethodResponse& response) { answers[n] = response.value(); });
+            }
+            channel_.ui().invokeMethod("destroyVideoEncoder", Value(),
+                                       [&](const MethodResponse& response) { encoderEnd = response; });
+            channel_.ui().invokeMethod("destroyMediaWriter", Value(), [&](const MethodResponse& response) {
+                writerEnd = response;
+                channel_.finish();
+            });
+        },
+        std::chrono::seconds(60));
+    ASSERT_TRUE(finished);
+    for (int n = 0; n < kPictures; ++n)
+        EXPECT_EQ(answers[n], Value(1)) << "picture " << n;
+    ASSERT_TRUE(encoderEnd && encoderEnd->isSuccess()) << (encoderEnd ? encoderEnd->toDebugString() : "none");
+    ASSERT_TRUE(writerEnd->isSuccess()) << writerEnd->toDebugString();
+
+    const std::optional<std::string> decoded = host_test::decodeYuv420(path.string());
+    ASSERT_TRUE(decoded);
+    const std::size_t frameSize = std::size_t{kW} * kH * 3 / 2;
+    ASSERT_EQ(decoded->size(), frameSize * kPictures);
+    for (int n = 0; n < kPictures; ++n) {
+        const auto* luma = reinterpret_cast<const std::uint8_t*>(decoded->data()) + n * frameSize;
+        EXPECT_NEAR(luma[(kH / 2) * kW + kW / 2], 16 + 5 * n, 2) << "picture " << n << " in its place";
+    }
+}
+
 // The bit rate arrives in kbit/s and is multiplied once; libx264 knows the frame rate (from a millisecond
 // time base alone it would size the stream for 1,000 pictures a second). The key-frame distance is fps x
 // interval, 0 meaning no limit.

@@ -153,8 +153,9 @@ TEST_F(MediaWriterRows, AFullDiskAnswersFailureAtTheEndAndLeavesNoFile) {
         GTEST_SKIP() << "cannot mount a tmpfs here (not privileged); the read-only folder case "
                         "of the test above still covers a refused file";
     ExportPlan plan = shortPlan(small / "full.mp4", true);
-    plan.frames = 30;
-    // Noise fills the 64 KiB quickly at this rate.
+    // Noise fills the 64 KiB within a few pictures at this rate; two seconds leave libx264's delay (its
+    // lookahead and threads hold pictures back) far behind before the last picture is sent.
+    plan.frames = 60;
     plan.bitrateKbps = 8000;
     plan.paint = [](int n, host_test::Nv12Picture& picture) {
         std::uint32_t seed = 1234567u + static_cast<std::uint32_t>(n);
