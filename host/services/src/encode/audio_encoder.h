@@ -29,8 +29,8 @@ struct AudioEncodeOptions {
 // interleaved 16-bit stereo blocks at 44.1 kHz, converted by swresample into the codec's format and regrouped
 // into codec frames by an audio FIFO. Blocks are stamped by their first sample frame's index, so the stream
 // keeps sample accuracy; a block that starts well after the previous one's end has the gap filled with
-// silence, and the blocks are otherwise taken as contiguous. Platform thread only: encoding 20 ms of audio
-// takes far less than a channel round trip.
+// silence, and the blocks are otherwise taken as contiguous. Platform thread only: a 20 ms block encodes in a
+// small fraction of a millisecond.
 class AudioEncoder : public std::enable_shared_from_this<AudioEncoder> {
   public:
     static constexpr int kInputRate = 44100;

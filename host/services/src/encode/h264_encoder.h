@@ -36,7 +36,7 @@ class H264Encoder {
 
     const AVCodecContext& context() const { return *context_; }
 
-    // The bit rate and key-frame distance the options give (for the tests of the channel's units).
+    // The bit rate (bit/s) and the key-frame distance (pictures) the options give.
     static std::int64_t bitRateFor(const VideoEncodeOptions& options);
     static int gopSizeFor(const VideoEncodeOptions& options);
 
