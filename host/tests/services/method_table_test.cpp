@@ -141,7 +141,7 @@ std::vector<BadArgument> badArguments() {
     add("audioRecorderStart",
         {Value(), Value("12"), variant(kRecorder, "device"), variant(kRecorder, "path"),
          variant(kRecorder, "", {{"device", 12}}), variant(kRecorder, "", {{"device", "abc"}}),
-         variant(kRecorder, "", {{"device", "default"}}), variant(kRecorder, "", {{"device", ""}}),
+         variant(kRecorder, "", {{"device", "Default"}}), variant(kRecorder, "", {{"device", ""}}),
          variant(kRecorder, "", {{"device", "-1"}}), variant(kRecorder, "", {{"device", "4294967296"}}),
          variant(kRecorder, "", {{"device", " 12"}}), variant(kRecorder, "", {{"path", Value()}})},
         kRecorderError);
@@ -294,13 +294,6 @@ TEST_F(HostMethodTable, RowsOfServicesNotBuiltYetAnswerNotImplementedAfterTheChe
         {"readLottieSize", Value(1)},
         {"readLottieDuration", Value(1)},
         {"readLottieFrame", map({{"handle", 1}, {"pos", 1}})},
-        {"createAudioPlayer", Value()},
-        {"destroyAudioPlayer", Value(1)},
-        {"audioPlayerStart", Value(1)},
-        {"audioPlayerStop", Value(1)},
-        {"audioPlayerWriteBuffer", map({{"handle", 1}, {"buffer", Bytes(16)}})},
-        {"audioPlayerGetProgress", Value(1)},
-        {"audioPlayerGetBufferSamples", Value(1)},
         {"createVideoEncoder", Value(kVideoEncoder)},
         {"destroyVideoEncoder", Value()},
         {"videoEncoderSetWriter", Value()},
@@ -310,10 +303,6 @@ TEST_F(HostMethodTable, RowsOfServicesNotBuiltYetAnswerNotImplementedAfterTheChe
         {"audioEncoderGetExtraData", Value(1)},
         {"audioEncoderSetWriter", map({{"handle", 1}, {"writer", 2}})},
         {"audioEncoderSendS16Samples", map({{"handle", 1}, {"pts", 0}, {"data", Bytes(8)}})},
-        {"startAudioDeviceEnumerator", Value()},
-        {"audioRecorderStart", variant(kRecorder, "", {{"device", "4294967295"}})},
-        {"audioRecorderStop", Value()},
-        {"audioRecorderGetProgress", Value()},
     };
     for (const auto& [method, argument] : pending) {
         SCOPED_TRACE(std::string(method) + "(" + argument.toDebugString() + ")");
