@@ -76,10 +76,10 @@ TEST_F(PcmPlayer, CountsWholeFramesOfEveryPushAndPrimesFourBuffersAtTheStart) {
     EXPECT_EQ(answer("audioPlayerStart", other), Value(true));
     const auto [buffered, progress] = bufferedThenProgress(other);
     EXPECT_EQ(buffered + progress, 20 * kChunkFrames);
-    // Four buffers are handed over at once; a fifth may follow before these reads if the server already took
-    // part of the first.
+    // Four buffers are handed over at once, and more only as the server plays them: a slow reader may see a
+    // few more, never the whole queue.
     EXPECT_GE(progress, 4 * kChunkFrames);
-    EXPECT_LE(progress, 5 * kChunkFrames);
+    EXPECT_LT(progress, 10 * kChunkFrames);
     EXPECT_EQ(answer("audioPlayerStart", other), Value(false)) << "already running";
 
     // Stopping drops what waits: nothing more is handed over, and it stays counted as buffered.

@@ -71,6 +71,18 @@ class WavRecorder : public ::testing::Test {
             std::vector<std::string>{"source_name=cutloom_test_input", "description=Cutloom-test-input"});
         ASSERT_TRUE(input_->loaded());
         ASSERT_TRUE(host_test::pactl({"set-default-source", "cutloom_test_input"}));
+        // A null source hands a new recording all the time since its last block, up to seconds of it; a
+        // listener of its own keeps its blocks short, as a real input's are.
+        host_test::ChildProcess::Options quiet;
+        quiet.quiet = true;
+        listener_ = std::make_unique<host_test::ChildProcess>(
+            std::vector<std::string>{"parec", "--raw", "--latency-msec=20", "-d", "cutloom_test_input"},
+            quiet);
+        ASSERT_TRUE(listener_->started());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (host_test::pactl({"list", "short", "source-outputs"}).value_or("").empty() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 
     MethodResponse start(const std::string& device, const std::filesystem::path& path) {
@@ -102,12 +114,12 @@ class WavRecorder : public ::testing::Test {
     host_test::TempDir folder_;
     host_test::HostChannel channel_{host_test::hostOptions(folder_.path())};
     host_test::KeptDefault defaultSource_{"source"};
-    std::unique_ptr<host_test::LoadedModule> input_;  // unloaded before the default is set back
+    std::unique_ptr<host_test::LoadedModule> input_;     // unloaded before the default is set back
+    std::unique_ptr<host_test::ChildProcess> listener_;  // ended before the source goes
 };
 
 TEST_F(WavRecorder, RecordsTheChosenInputIntoAWavOfTheRecordedLength) {
-    // Each becomes the default when its recording starts. The null source first: it delivers in real time
-    // only while it is fresh (an idle one hands a new recording the time since its last block).
+    // Each becomes the default when its recording starts.
     host_test::LoadedModule sine("module-sine-source",
                                  {"source_name=cutloom_test_sine", "frequency=1000",
                                   "source_properties=device.description=Cutloom-test-sine"});
@@ -212,14 +224,19 @@ TEST_F(WavRecorder, ASecondStartClosesTheFirstFileAndRestartsTheProgress) {
     const std::filesystem::path first = folder_.path() / "first.wav";
     const std::filesystem::path second = folder_.path() / "second.wav";
     ASSERT_TRUE(start("default", first).isSuccess());
+    const auto firstStarted = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     ASSERT_TRUE(start("default", second).isSuccess());
+    const double firstLasted =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - firstStarted).count();
     EXPECT_LT(progress(), 300);
 
-    // The first file is complete while the second one records.
+    // The first file is complete while the second one records, and holds what was recorded until the second
+    // start stopped it.
     const Recording firstRecording = inspect(first);
     expectVoiceFormat(firstRecording);
-    EXPECT_NEAR(firstRecording.seconds, 0.8, 0.15);
+    EXPECT_GT(firstRecording.seconds, 0.8 - 0.15);
+    EXPECT_LT(firstRecording.seconds, firstLasted + 0.15);
     stop();
     expectVoiceFormat(inspect(second));
 }
@@ -242,6 +259,7 @@ TEST_F(WavRecorder, ARecorderKilledWhileItRecordsLeavesAPlayableWavOfWhatItRecor
     close(ready[0]);
     const Recording recording = inspect(path);
     expectVoiceFormat(recording);
+    // About the two seconds it recorded (the last tenth of a second may not have reached the file).
     EXPECT_NEAR(recording.seconds, 2.0, 0.25);
 }
 
