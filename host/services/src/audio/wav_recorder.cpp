@@ -31,20 +31,25 @@ std::optional<std::string> WavRecorder::start(const std::string& path) {
     stop();
     everStarted_ = true;
     std::string error;
+    bool serverAnswers = false;
     {
         PulseConnection::Lock lock(*pulse_);
-        pa_context* context = pulse_->readyContext(&error);
-        std::optional<std::string> refused;
-        if (context != nullptr) refused = writer_.open(path, {1, kSampleRate, 16});
-        if (context != nullptr && !refused && openStream(&error)) {
+        serverAnswers = pulse_->readyContext(&error) != nullptr;
+    }
+    // The file is made outside the connection's lock: a slow disk never holds up playback.
+    std::optional<std::string> refused;
+    if (serverAnswers) refused = writer_.open(path, {1, kSampleRate, 16});
+    if (serverAnswers && !refused) {
+        PulseConnection::Lock lock(*pulse_);
+        if (openStream(&error)) {
             failed_ = false;
             captureThread_ = std::thread([this] { capture(); });
             startMs_ = nowMs();
             return std::nullopt;
         }
-        if (refused) error = *refused;
         releaseStream();
     }
+    if (refused) error = *refused;
     // Nothing records: no file is left behind.
     if (writer_.isOpen()) {
         writer_.close();
@@ -57,7 +62,8 @@ std::optional<std::string> WavRecorder::start(const std::string& path) {
 }
 
 bool WavRecorder::openStream(std::string* error) {
-    pa_context* context = pulse_->currentContext();
+    pa_context* context = pulse_->readyContext(error);
+    if (context == nullptr) return false;
     const PulseConnection::ContextRef held(context);
     stream_ = pa_stream_new(context, "Cutloom recording", &kFormat, nullptr);
     if (stream_ == nullptr) {
