@@ -22,12 +22,18 @@ foreach(src ${APP_CLIENTS_TESTS})
   cutloom_add_gtest(app_clients_${stem} SOURCES ${src} LIBS app_clients host_services embedder_test_support
     QTFREE MEDIA LABELS clients TIMEOUT 300)
   if(TARGET app_clients_${stem})
+    # The host's test support (temporary folders), the binding's per-thread state (the ledger's lookup),
+    # the media core's C header and FFmpeg's TSan suppressions.
     target_include_directories(app_clients_${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
       ${CMAKE_SOURCE_DIR}/host/tests ${CMAKE_SOURCE_DIR}/nimbic/src ${CMAKE_SOURCE_DIR}/nimbic_core
       ${CMAKE_SOURCE_DIR}/framedeck/tests)
-    # Every texture the host makes and releases passes the test's ledger (host side: --wrap; UI side: the
-    # binding's lookup, see clients_test_support.h).
-    target_link_options(app_clients_${stem} PRIVATE -Wl,--wrap=createGsTexture -Wl,--wrap=destroyGsTexture)
+    # A program that includes the media support counts every texture the host makes and releases in the
+    # texture ledger (host side: --wrap; UI side: the binding's lookup, see clients_media_support.h).
+    file(STRINGS ${src} ledger REGEX "#include \"clients_media_support.h\"")
+    if(ledger)
+      target_link_libraries(app_clients_${stem} PRIVATE nimbic_export)
+      target_link_options(app_clients_${stem} PRIVATE -Wl,--wrap=createGsTexture -Wl,--wrap=destroyGsTexture)
+    endif()
     add_dependencies(app_clients_${stem} nimbic_export nimbic)
   endif()
 endforeach()

@@ -12,10 +12,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "embedder/engine.h"
+#include "embedder/method_channel.h"
 #include "embedder/task.h"
 #include "embeded_plugin/embeded_platform.h"
 #include "host/host_methods.h"
@@ -82,6 +85,28 @@ class InProcessHost {
     }
     void finish() { runner_.finish(); }
 
+    // Puts a tap in front of the host's dispatcher: every call that reaches the host is noted (on the
+    // platform thread) and then handled by the host's own method table.
+    void tapCalls() {
+        embedder::MethodChannel(engine_.platformMessenger(), std::string(host::kHostChannelName))
+            .setMethodCallHandler(
+                [this, plugin = plugin_](const embedder::MethodCall& call, embedder::MethodResult result) {
+                    {
+                        std::lock_guard lock(tapMutex_);
+                        tapped_.push_back(call);
+                    }
+                    plugin->methods().dispatch(call, std::move(result));
+                });
+    }
+    // The calls of a method that reached the host so far, in arrival order.
+    std::vector<embedder::Value> callsOf(const std::string& method) const {
+        std::lock_guard lock(tapMutex_);
+        std::vector<embedder::Value> arguments;
+        for (const embedder::MethodCall& call : tapped_)
+            if (call.method == method) arguments.push_back(call.argument);
+        return arguments;
+    }
+
     host::HostPlugin& plugin() { return *plugin_; }
     embedder::Engine& engine() { return engine_; }
     const std::filesystem::path& logDirectory() const { return logs_.path(); }
@@ -95,6 +120,8 @@ class InProcessHost {
     }
 
     host_test::TempDir logs_;
+    mutable std::mutex tapMutex_;
+    std::vector<embedder::MethodCall> tapped_;  // guarded by tapMutex_: written on the platform thread
     embedder::testing::LoopRunner runner_;
     embedder::Engine engine_{runner_.loop()};
     std::shared_ptr<host::HostPlugin> plugin_;
