@@ -75,10 +75,11 @@ class ScriptedHost : public ::testing::Test {
         return text;
     }
 
+    // Declared first: the platform thread's handler reads the script until the engine has ended that thread.
+    std::mutex mutex_;
+    std::map<std::string, MethodResponse> script_;  // guarded by mutex_: read on the platform thread
     embedder::testing::LoopRunner runner_;
     embedder::Engine engine_{runner_.loop()};
-    std::mutex mutex_;
-    std::map<std::string, MethodResponse> script_;  // guarded by mutex_
 };
 
 std::string handleText(std::int64_t handle) {
