@@ -34,11 +34,11 @@ HostPlugin::HostPlugin(const embedder::Messenger& messenger,
     // Each family once, with what it needs; the table keeps the dispatcher's order whatever the order here.
     fontRows_ = std::make_unique<FontRows>();
     mediaRows_ = std::make_unique<MediaRows>(handles_);
-    writerRows_ = std::make_unique<WriterRows>();
+    writerRows_ = std::make_unique<WriterRows>(handles_);
     lottieRows_ = std::make_unique<LottieRows>(handles_);
     playerRows_ = std::make_unique<PlayerRows>();
-    videoEncoderRows_ = std::make_unique<VideoEncoderRows>();
-    audioEncoderRows_ = std::make_unique<AudioEncoderRows>();
+    videoEncoderRows_ = std::make_unique<VideoEncoderRows>(handles_, writerRows_->writer());
+    audioEncoderRows_ = std::make_unique<AudioEncoderRows>(handles_, writerRows_->writer());
     desktopRows_ = std::make_unique<DesktopRows>(options.revealer, std::move(options.searchPath));
     logRows_ = std::make_unique<LogRows>(log_);
     deviceRows_ = std::make_unique<DeviceRows>();

@@ -280,8 +280,6 @@ TEST_F(HostMethodTable, RowsThatNeedNoServiceAnswerWhateverTheirIgnoredArgument)
 // service's issue removes its rows from this list as it wires them.
 TEST_F(HostMethodTable, RowsOfServicesNotBuiltYetAnswerNotImplementedAfterTheCheck) {
     const std::vector<std::pair<const char*, Value>> pending = {
-        {"createMediaWriter", Value(kWriter)},
-        {"destroyMediaWriter", Value()},
         {"createAudioPlayer", Value()},
         {"destroyAudioPlayer", Value(1)},
         {"audioPlayerStart", Value(1)},
@@ -289,15 +287,6 @@ TEST_F(HostMethodTable, RowsOfServicesNotBuiltYetAnswerNotImplementedAfterTheChe
         {"audioPlayerWriteBuffer", map({{"handle", 1}, {"buffer", Bytes(16)}})},
         {"audioPlayerGetProgress", Value(1)},
         {"audioPlayerGetBufferSamples", Value(1)},
-        {"createVideoEncoder", Value(kVideoEncoder)},
-        {"destroyVideoEncoder", Value()},
-        {"videoEncoderSetWriter", Value()},
-        {"videoEncoderSendNV12Frame", Value(kFrame)},
-        {"createAudioEncoder", variant(kAudioEncoder, "", {{"type", 2}})},
-        {"destroyAudioEncoder", Value()},
-        {"audioEncoderGetExtraData", Value(1)},
-        {"audioEncoderSetWriter", map({{"handle", 1}, {"writer", 2}})},
-        {"audioEncoderSendS16Samples", map({{"handle", 1}, {"pts", 0}, {"data", Bytes(8)}})},
         {"startAudioDeviceEnumerator", Value()},
         {"audioRecorderStart", variant(kRecorder, "", {{"device", "4294967295"}})},
         {"audioRecorderStop", Value()},
