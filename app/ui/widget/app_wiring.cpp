@@ -1,0 +1,41 @@
+#include "ui/widget/app_wiring.h"
+
+#include <QCoreApplication>
+
+#include "embedder/app_entry.h"
+#include "embedder/method_channel.h"
+#include "embedder/value.h"
+#include "nimbic/gs_device.h"
+#include "nimbic/nimbic.h"
+
+namespace cutloom {
+namespace {
+
+// "writeLog" on the host-service channel, not awaited; the host writes the line into its log.
+ShellServices::Log hostLog(const embedder::Messenger& messenger) {
+    return
+        [channel = embedder::MethodChannel(messenger, "KivoEmbeded")](UiLogLevel level, const QString& text) {
+            channel.invokeMethod("writeLog", embedder::Value::Map{{"level", static_cast<int>(level)},
+                                                                  {"content", text.toStdString()}});
+        };
+}
+
+}  // namespace
+
+UiApplication::Options makeApplicationOptions(const embedder::AppContext& context) {
+    UiApplication::Options options;
+    options.window = context.window;
+    options.messenger = context.messenger;
+    for (int i = 1; i < context.argc; ++i)
+        options.arguments.append(QString::fromLocal8Bit(context.argv[i]));
+    options.services.log = hostLog(*context.messenger);
+    options.loader = SettingsLoader::defaultOptions();
+    options.initMediaCore = [] {
+        nimbic::NimbicCore::ensureInitialized();
+        static_cast<void>(nimbic::GsDevice::createGsDevice());
+    };
+    options.exitApplication = [](int status) { QCoreApplication::exit(status); };
+    return options;
+}
+
+}  // namespace cutloom
