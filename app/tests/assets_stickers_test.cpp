@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -94,7 +95,14 @@ TEST(Stickers, GifsPlayAsTransparentLoops) {
             ASSERT_TRUE(i == 0 || movie.jumpToNextFrame());
             EXPECT_EQ(movie.currentFrameNumber(), i);
             frames.push_back(movie.currentImage().convertToFormat(QImage::Format_ARGB32));
-            EXPECT_GT(movie.nextFrameDelay(), 0) << "frame " << i;
+        }
+        // The delays come from the file itself: QMovie's own delay shrinks by the time a frame took to
+        // decode, so on a loaded machine it reads 0.
+        QBuffer delays(&bytes);
+        QImageReader reader(&delays, "gif");
+        for (int i = 0; i < movie.frameCount(); ++i) {
+            ASSERT_FALSE(reader.read().isNull()) << "frame " << i;
+            EXPECT_GT(reader.nextImageDelay(), 0) << "frame " << i;
         }
         bool moves = false;
         bool onlyGrows = true;

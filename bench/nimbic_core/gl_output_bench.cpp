@@ -3,12 +3,22 @@
 // same number of bytes (1920 x 1080 x 3 / 2) from a render target, so the conversion's cost shows apart
 // from the read-back's; also the same bytes through a pack buffer (the output's way) and the scene step
 // alone. Times are wall-clock milliseconds per frame.
+//
+// BM_UiLockWaitDuringExport: an export-like thread runs that frame step back to back under the engine lock
+// (gsDeviceEnter ... gsDeviceLeave), optionally beside a preview-like thread stepping every 30 ms, while
+// this (UI) thread takes the engine lock every few milliseconds. Counters: the export step's mean time,
+// the UI thread's mean and worst wait, and the worst wait in steps: how many frame steps held the lock
+// while the UI thread waited for it (target: at most 2).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "graphics/graphics_output_raw.h"
@@ -122,6 +132,137 @@ void BM_CompositeNv12Frame(benchmark::State& state) {
     scene->Detach();
 }
 BENCHMARK(BM_CompositeNv12Frame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// A loop of frame steps on a thread of its own, each under the engine lock as the editor's loops run
+// them. The export's: a raw NV12 output of `scene` and its steps back to back. The preview's: no output,
+// the filter, output and display steps every 30 ms.
+enum class LoopKind { kExport, kPreview };
+
+class StepLoop {
+  public:
+    StepLoop(GraphicsDeviceEGL* device, GraphicsScene* scene, LoopKind kind)
+        : device_(device), scene_(scene), kind_(kind) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~StepLoop() {
+        stop_ = true;
+        thread_.join();
+    }
+    double mean_step_ms() const { return steps_ ? total_ms_ / static_cast<double>(steps_) : 0.0; }
+    bool started() const { return steps_.load() >= 2; }
+    // Steps that have left the engine lock so far.
+    uint64_t steps() const { return steps_.load(); }
+
+  private:
+    void Run() {
+        device_->InitThreadContext();
+        // The output is this thread's: attached here, run by this thread's steps only.
+        std::unique_ptr<GraphicsOutputRaw> output;
+        CountingSink sink;
+        if (kind_ == LoopKind::kExport) {
+            output.reset(device_->CreateOutputRaw(scene_, kWidth, kHeight));
+            if (output) output->Attach(&sink, true);
+        }
+        for (uint64_t pts = 0; !stop_; pts += 33333) {
+            const auto start = Clock::now();
+            device_->EnterThreadContext();
+            device_->HandleFilter();
+            device_->OutputFrame(kind_ == LoopKind::kExport ? pts : 0, 1);
+            if (kind_ == LoopKind::kPreview) device_->DrawDisplay();
+            steps_++;  // counted under the lock: a waiter that got the lock sees every step it waited for
+            device_->LeaveThreadContext();
+            total_ms_ = total_ms_ + Ms(Clock::now() - start);
+            if (kind_ == LoopKind::kPreview) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        if (output) output->Detach();
+        device_->UninitThreadContext();
+    }
+
+    GraphicsDeviceEGL* const device_;
+    GraphicsScene* const scene_;
+    const LoopKind kind_;
+    std::atomic<bool> stop_{false};
+    std::atomic<uint64_t> steps_{0};
+    std::atomic<double> total_ms_{0.0};
+    std::thread thread_;
+};
+
+void BM_UiLockWaitDuringExport(benchmark::State& state) {
+    GraphicsDeviceEGL device;
+    if (!device.Init()) {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    std::vector<std::unique_ptr<GraphicsTexture>> owned;
+    owned.push_back(Picture(&device, 1280, 720, 255, 1));
+    owned.push_back(Picture(&device, 1280, 720, 255, 2));
+    owned.push_back(Picture(&device, 1920, 1080, 255, 3));
+    owned.push_back(Picture(&device, 1920, 1080, 128, 4));
+    std::vector<GraphicsTexture*> textures;
+    for (auto& t : owned)
+        textures.push_back(t.get());
+    std::unique_ptr<GraphicsScene> export_scene(device.CreateScene(kWidth, kHeight));
+    std::unique_ptr<GraphicsScene> preview_scene(device.CreateScene(kWidth, kHeight));
+    if (!export_scene || !preview_scene || !textures[3]) {
+        state.SkipWithError("engine objects not created");
+        return;
+    }
+    FourItems draw(device.context(), textures);
+    // The export's scene is used by its output, the preview's by a view: a use mark each, as the public
+    // objects set them.
+    export_scene->Attach(&draw);
+    export_scene->AddRef();
+    preview_scene->Attach(&draw);
+    preview_scene->AddRef();
+    const bool with_preview = state.range(0) != 0;
+    auto exporting = std::make_unique<StepLoop>(&device, export_scene.get(), LoopKind::kExport);
+    std::unique_ptr<StepLoop> preview;
+    if (with_preview) preview = std::make_unique<StepLoop>(&device, preview_scene.get(), LoopKind::kPreview);
+    while (!exporting->started() || (preview && !preview->started()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    auto steps = [&] { return exporting->steps() + (preview ? preview->steps() : 0); };
+    double worst_ms = 0.0;
+    double total_ms = 0.0;
+    uint64_t worst_steps = 0;
+    int64_t waits = 0;
+    int offset = 0;
+    for (auto _ : state) {
+        // Ask at varying points of the export's step.
+        std::this_thread::sleep_for(std::chrono::microseconds(3000 + 1700 * (offset++ % 7)));
+        const uint64_t before = steps();
+        const auto asked = Clock::now();
+        device.EnterThreadContext();
+        const double waited = Ms(Clock::now() - asked);
+        // The steps that held the lock while this thread waited (all have left it now).
+        worst_steps = std::max(worst_steps, steps() - before);
+        device.LeaveThreadContext();
+        worst_ms = std::max(worst_ms, waited);
+        total_ms += waited;
+        waits++;
+    }
+    state.counters["export_step_ms"] = exporting->mean_step_ms();
+    state.counters["ui_wait_mean_ms"] = waits ? total_ms / static_cast<double>(waits) : 0.0;
+    state.counters["ui_wait_worst_ms"] = worst_ms;
+    state.counters["ui_wait_worst_steps"] = static_cast<double>(worst_steps);
+    state.SetLabel(with_preview ? "export + preview every 30 ms" : "export alone");
+    preview.reset();
+    exporting.reset();
+    export_scene->Detach();
+    preview_scene->Detach();
+}
+BENCHMARK(BM_UiLockWaitDuringExport)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_BareReadPixels(benchmark::State& state) {
     GraphicsDeviceEGL device;

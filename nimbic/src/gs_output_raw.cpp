@@ -42,9 +42,10 @@ GsOutputRaw::~GsOutputRaw() {
     detail::guardedCall("GsOutputRaw release", [this] { destroy(); });
 }
 
-void GsOutputRaw::start(FrameHandler handler) const {
-    GsOutputRawFFI::gsOutputRawStart(handle_, reinterpret_cast<void*>(&nimbicOnNv12Frame));
+bool GsOutputRaw::start(FrameHandler handler) const {
+    if (!GsOutputRawFFI::gsOutputRawStart(handle_, reinterpret_cast<void*>(&nimbicOnNv12Frame))) return false;
     detail::threadBinding().frameHandler = std::move(handler);
+    return true;
 }
 
 void GsOutputRaw::stop() const {

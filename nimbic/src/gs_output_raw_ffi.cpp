@@ -22,9 +22,9 @@ void GsOutputRawFFI::destroyGsOutputRaw(Address output) {
     NIMBIC_BOUND(destroyGsOutputRaw)(output.pointer());
 }
 
-void GsOutputRawFFI::gsOutputRawStart(Address output, Address callback) {
-    NIMBIC_BOUND(gsOutputRawStart)
-    (output.pointer(), reinterpret_cast<GsRawFrameCallback>(callback.pointer()));
+bool GsOutputRawFFI::gsOutputRawStart(Address output, Address callback) {
+    return NIMBIC_BOUND(gsOutputRawStart)(output.pointer(),
+                                          reinterpret_cast<GsRawFrameCallback>(callback.pointer()));
 }
 
 void GsOutputRawFFI::gsOutputRawStop(Address output) {

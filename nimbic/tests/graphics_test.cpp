@@ -3,10 +3,13 @@
 // export-like thread, a preview tick on a worker thread presenting into the plug-in's bridge, the teardown
 // order, and every native reference released exactly once.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -184,7 +187,7 @@ TEST_F(NimbicGraphics, RawNv12OutputDeliversOncePerStep) {
             scene.addItem(right);
             GsOutputRaw output = GsOutputRaw::create(scene, 320, 180);
             std::vector<Nv12> frames;
-            output.start(collector(frames));
+            ASSERT_TRUE(output.start(collector(frames)));
             const std::int64_t pts[] = {0, 33333, 66667};
             for (std::int64_t step : pts) {
                 GsDevice::handleFiler();
@@ -236,7 +239,7 @@ TEST_F(NimbicGraphics, FilterOutputTextureFeedsAnotherItem) {
             scene.addItem(shown);
             GsOutputRaw output = GsOutputRaw::create(scene, 128, 72);
             std::vector<Nv12> frames;
-            output.start(collector(frames));
+            ASSERT_TRUE(output.start(collector(frames)));
             GsDevice::handleFiler();
             GsDevice::outputFrame(0);
             output.stop();
@@ -248,6 +251,80 @@ TEST_F(NimbicGraphics, FilterOutputTextureFeedsAnotherItem) {
             filter.destroy();
             filter.destroy();
             EXPECT_EQ(filter.handle(), 0);
+        }
+        GsDevice::uninitThreadContext();
+    });
+}
+
+// A decoded picture whose rows are padded to a stride that is no multiple of 4, in a buffer that ends
+// exactly after its last pixel (an inaccessible page follows): the binding accepts it, and the media core
+// reads nothing past it and shows every pixel where it was.
+TEST_F(NimbicGraphics, PaddedPictureAtThePageEndUploadsExactly) {
+    onThread([] {
+        NimbicCore::ensureInitialized();
+        GsDevice::initThreadContext();
+        {
+            constexpr std::uint32_t kWidth = 4, kHeight = 4, kStride = kWidth * 4 + 3;
+            const std::size_t size = std::size_t{kStride} * (kHeight - 1) + kWidth * 4;
+            const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+            const std::size_t span = 2 * page;
+            void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            ASSERT_NE(mapped, MAP_FAILED);
+            auto* base = static_cast<std::uint8_t*>(mapped);
+            ASSERT_EQ(mprotect(base + page, page, PROT_NONE), 0);
+            std::uint8_t* bytes = base + page - size;
+            std::memset(bytes, 0x11, size);
+            auto level = [](std::uint32_t row, std::uint32_t col) { return 40 + 10 * (row * kWidth + col); };
+            for (std::uint32_t row = 0; row < kHeight; ++row) {
+                for (std::uint32_t col = 0; col < kWidth; ++col) {
+                    std::uint8_t* p = bytes + row * kStride + col * 4;
+                    p[0] = p[1] = p[2] = static_cast<std::uint8_t>(level(row, col));
+                    p[3] = 255;
+                }
+            }
+            std::optional<GsTexture> texture = GsTexture::create({bytes, size}, kWidth, kHeight, kStride);
+            ASSERT_TRUE(texture);
+            GsItem item = GsItem::create(kWidth, kHeight);
+            item.setShader("rgba");
+            item.setTexture(&*texture);
+            GsScene scene = GsScene::create(kWidth, kHeight);
+            scene.addItem(item);
+            GsOutputRaw output = GsOutputRaw::create(scene, kWidth, kHeight);
+            std::vector<Nv12> frames;
+            ASSERT_TRUE(output.start(collector(frames)));
+            GsDevice::outputFrame(0);
+            output.stop();
+            munmap(mapped, span);
+            ASSERT_EQ(frames.size(), 1u);
+            for (std::uint32_t row = 0; row < kHeight; ++row) {
+                for (std::uint32_t col = 0; col < kWidth; ++col) {
+                    const double luma = 16.0 + level(row, col) * 219.0 / 255.0;
+                    EXPECT_NEAR(frames[0].Y(row, col), luma, 2) << row << "," << col;
+                }
+            }
+        }
+        GsDevice::uninitThreadContext();
+    });
+}
+
+// A start the media core refuses is reported, and leaves the thread's handler as it was.
+TEST_F(NimbicGraphics, RawOutputStartReportsARefusedStart) {
+    onThread([] {
+        NimbicCore::ensureInitialized();
+        GsDevice::initThreadContext();
+        {
+            GsScene scene = GsScene::create(64, 36);
+            GsOutputRaw none(0);
+            std::vector<Nv12> frames;
+            bool refusedHandlerCalled = false;
+            EXPECT_FALSE(none.start([&](auto&&...) { refusedHandlerCalled = true; }));
+            GsOutputRaw output = GsOutputRaw::create(scene, 64, 36);
+            ASSERT_TRUE(output.start(collector(frames)));
+            EXPECT_FALSE(none.start([&](auto&&...) { refusedHandlerCalled = true; }));
+            GsDevice::outputFrame(0);
+            EXPECT_EQ(frames.size(), 1u) << "the handler of the started output stays";
+            EXPECT_FALSE(refusedHandlerCalled);
+            output.stop();
         }
         GsDevice::uninitThreadContext();
     });

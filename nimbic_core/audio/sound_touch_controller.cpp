@@ -24,7 +24,8 @@ SoundTouchController::~SoundTouchController() = default;
 void SoundTouchController::Reset(int32_t tempo_percent) {
     tempo_ = tempo_percent;
     processor_.reset();
-    if (sample_rate_ <= 0 || channels_ <= 0 || channels_ > SOUNDTOUCH_MAX_CHANNELS || tempo_percent <= 0) {
+    // SoundTouch takes up to SOUNDTOUCH_MAX_CHANNELS, but its multi-channel filter asserts fewer than that.
+    if (sample_rate_ <= 0 || channels_ <= 0 || channels_ >= SOUNDTOUCH_MAX_CHANNELS || tempo_percent <= 0) {
         Logger::default_logger()->Error("time stretch refused: rate %d, channels %d, tempo %d", sample_rate_,
                                         channels_, tempo_percent);
         return;

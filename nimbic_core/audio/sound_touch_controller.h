@@ -21,8 +21,8 @@ class SoundTouchController {
     SoundTouchController& operator=(const SoundTouchController&) = delete;
 
     // Replaces the processor (dropping what it held) by one at tempo_percent / 100. Settings the processor
-    // cannot take (rate <= 0, channels outside 1..16, tempo <= 0) leave no processor: pushes are ignored
-    // and reads answer 0.
+    // cannot take (rate <= 0, channels outside 1..15, tempo <= 0) leave no processor (logged once): pushes
+    // are ignored and reads answer 0.
     void Reset(int32_t tempo_percent);
 
     // Feeds frames x channels samples from bytes.

@@ -1,6 +1,7 @@
 #include "audio/sound_touch_controller_api.h"
 
 #include <exception>
+#include <memory>
 #include <new>
 
 #include "audio/sound_touch_controller.h"
@@ -21,7 +22,9 @@ void LogFailure(const char* where, const std::exception& e) {
 
 void* createSoundTouchContoller(int32_t sample_rate, int32_t channels, int32_t tempo_percent) {
     try {
-        return new SoundTouchController(sample_rate, channels, tempo_percent);
+        auto controller = std::make_unique<SoundTouchController>(sample_rate, channels, tempo_percent);
+        // Settings the processor cannot take (logged by the controller) make no controller.
+        return controller->has_processor() ? controller.release() : nullptr;
     } catch (const std::exception& e) {
         LogFailure("createSoundTouchContoller", e);
         return nullptr;

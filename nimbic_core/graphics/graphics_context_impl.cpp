@@ -72,106 +72,132 @@ void GraphicsContextImpl::BuildColorMatrix(float kb, float kr, float range, cons
 }
 
 void GraphicsContextImpl::AddItem(GraphicsItem* item) {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     AddOnce(items_, item);
 }
 
 void GraphicsContextImpl::RemoveItem(GraphicsItem* item) {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     RemoveIfPresent(items_, item);
 }
 
 void GraphicsContextImpl::AddFilter(GraphicsFilter* filter) {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     AddOnce(filters_, filter);
 }
 
 void GraphicsContextImpl::RemoveFilter(GraphicsFilter* filter) {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     RemoveIfPresent(filters_, filter);
 }
 
 void GraphicsContextImpl::AddScene(GraphicsScene* scene) {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     AddOnce(scenes_, scene);
 }
 
 void GraphicsContextImpl::RemoveScene(GraphicsScene* scene) {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     RemoveIfPresent(scenes_, scene);
 }
 
 void GraphicsContextImpl::AddView(GraphicsView* view) {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     AddOnce(views_, view);
 }
 
 void GraphicsContextImpl::RemoveView(GraphicsView* view) {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     RemoveIfPresent(views_, view);
 }
 
 void GraphicsContextImpl::AddOutput(GraphicsOutput* output) {
-    MutexLocker<Mutex> lock(mutex_);
-    AddOnce(outputs_, output);
+    MutexLocker<TicketMutex> lock(mutex_);
+    const std::thread::id self = std::this_thread::get_id();
+    for (OwnedOutput& entry : outputs_) {
+        if (entry.output == output) {
+            entry.owner = self;
+            return;
+        }
+    }
+    outputs_.push_back(OwnedOutput{output, self});
 }
 
 void GraphicsContextImpl::RemoveOutput(GraphicsOutput* output) {
-    MutexLocker<Mutex> lock(mutex_);
-    RemoveIfPresent(outputs_, output);
+    MutexLocker<TicketMutex> lock(mutex_);
+    auto it = std::find_if(outputs_.begin(), outputs_.end(),
+                           [output](const OwnedOutput& entry) { return entry.output == output; });
+    if (it != outputs_.end()) outputs_.erase(it);
+}
+
+bool GraphicsContextImpl::InScope(const OwnedOutput& entry, OutputScope scope) const {
+    return scope == OutputScope::kEveryThread || entry.owner == std::this_thread::get_id();
+}
+
+bool GraphicsContextImpl::UsedOnlyByOthers(GraphicsScene* scene) const {
+    unsigned others = 0;
+    for (const OwnedOutput& entry : outputs_) {
+        if (entry.output && entry.output->scene() == scene && !InScope(entry, OutputScope::kCallingThread))
+            ++others;
+    }
+    return others != 0 && others >= scene->use_count();
 }
 
 void GraphicsContextImpl::AddShader(const std::string& name, GraphicsShader* shader) {
     std::unique_ptr<GraphicsShader> owned(shader);
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     if (shaders_.find(name) != shaders_.end()) return;  // the first program keeps the name
     shaders_.emplace(name, std::move(owned));
 }
 
 GraphicsShader* GraphicsContextImpl::GetShader(const std::string& name) {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     auto it = shaders_.find(name);
     return it == shaders_.end() ? nullptr : it->second.get();
 }
 
 void GraphicsContextImpl::ReleaseShader() {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     shaders_.clear();
 }
 
 // The steps iterate by index: a callback may register or unregister objects (the lock is recursive).
 void GraphicsContextImpl::TickSource() {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     for (size_t i = 0; i < items_.size(); ++i) {
         if (items_[i]) items_[i]->Tick();
     }
 }
 
 void GraphicsContextImpl::HandleFilters() {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     for (size_t i = 0; i < filters_.size(); ++i) {
         if (filters_[i]) filters_[i]->Draw();
     }
 }
 
-void GraphicsContextImpl::DrawSceneOutput() {
-    MutexLocker<Mutex> lock(mutex_);
+void GraphicsContextImpl::DrawSceneOutput(OutputScope scope) {
+    MutexLocker<TicketMutex> lock(mutex_);
     for (size_t i = 0; i < scenes_.size(); ++i) {
-        if (scenes_[i] && scenes_[i]->HasRef()) scenes_[i]->Draw();
+        GraphicsScene* scene = scenes_[i];
+        if (!scene || !scene->HasRef()) continue;
+        if (scope == OutputScope::kCallingThread && UsedOnlyByOthers(scene)) continue;
+        scene->Draw();
     }
 }
 
 void GraphicsContextImpl::DrawViews() {
-    MutexLocker<Mutex> lock(mutex_);
+    MutexLocker<TicketMutex> lock(mutex_);
     for (size_t i = 0; i < views_.size(); ++i) {
         if (views_[i]) views_[i]->Draw();
     }
 }
 
-void GraphicsContextImpl::DoOutput(uint64_t pts, int count) {
-    MutexLocker<Mutex> lock(mutex_);
+void GraphicsContextImpl::DoOutput(uint64_t pts, int count, OutputScope scope) {
+    MutexLocker<TicketMutex> lock(mutex_);
     for (size_t i = 0; i < outputs_.size(); ++i) {
-        if (outputs_[i]) outputs_[i]->Output(pts, count);
+        const OwnedOutput entry = outputs_[i];
+        if (entry.output && InScope(entry, scope)) entry.output->Output(pts, count);
     }
 }
 

@@ -45,6 +45,10 @@ class GraphicsDevice {
                                                        unsigned height) = 0;
     virtual GraphicsFilter* CreateFilter(unsigned width, unsigned height) = 0;
     virtual GraphicsContext* gs_context() = 0;
+    // The largest side of a texture or render target, and the largest constant buffer in bytes, that the
+    // backend can make; 0 when it knows no limit.
+    virtual unsigned max_texture_size() = 0;
+    virtual unsigned max_constant_buffer_size() = 0;
     virtual bool InitThreadContext() = 0;
     virtual void UninitThreadContext() = 0;
     virtual void EnterThreadContext() = 0;

@@ -9,6 +9,7 @@
 namespace {
 
 thread_local bool is_render_thread = false;
+thread_local bool is_own_render_thread = false;
 
 constexpr uint64_t kSecondNs = 1000000000ULL;
 
@@ -84,11 +85,16 @@ void GraphicsDeviceImpl::HandleTask(TaskFunction fn, void* arg) {
     if (fn) fn(arg);
 }
 
+bool GraphicsDeviceImpl::OnOwnRenderThread() {
+    return is_own_render_thread;
+}
+
 void GraphicsDeviceImpl::Run() {
     if (!InitThreadContext()) {
         Logger::default_logger()->Error("InitThreadContext failed");
         return;
     }
+    is_own_render_thread = true;
     frame_start_ = clock_->NowNs();
     while (Loop()) {
         const uint32_t requested = fps_.load();
@@ -99,6 +105,7 @@ void GraphicsDeviceImpl::Run() {
         DoTask();
     }
     DoTask();
+    is_own_render_thread = false;
     UninitThreadContext();
 }
 

@@ -60,6 +60,8 @@ class GraphicsDeviceImpl : public GraphicsDevice, public Runable {
                                                unsigned height) override;
     GraphicsFilter* CreateFilter(unsigned width, unsigned height) override;
     GraphicsContext* gs_context() override;
+    unsigned max_texture_size() override { return 0; }
+    unsigned max_constant_buffer_size() override { return 0; }
     // Marks / unmarks the calling thread as a render thread.
     bool InitThreadContext() override;
     void UninitThreadContext() override;
@@ -86,6 +88,8 @@ class GraphicsDeviceImpl : public GraphicsDevice, public Runable {
     static uint64_t NextFrameStart(uint64_t start, uint64_t duration, uint64_t now, uint32_t* count);
 
   protected:
+    // True on the device's own render thread (inside Run), which runs every output in its steps.
+    static bool OnOwnRenderThread();
     // One frame; false when a stop was requested.
     bool Loop();
     void SleepToNextFrame();

@@ -18,6 +18,8 @@ struct Layout {
 
 bool LayoutFor(GraphicsFormatInternal format, uint32_t w, uint32_t h, Layout* out) {
     const uint64_t wh = uint64_t{w} * h;
+    const uint32_t cw = w / 2 + w % 2;
+    const uint32_t ch = h / 2 + h % 2;
     Layout l;
     switch (format) {
         case GRAPHICS_FORMAT_RGBA:
@@ -33,13 +35,16 @@ bool LayoutFor(GraphicsFormatInternal format, uint32_t w, uint32_t h, Layout* ou
         case GRAPHICS_FORMAT_RGBA16:
             l.planes = 1, l.strides[0] = 8 * w, l.bytes = 8 * wh;
             break;
+        // Chroma planes are ceil(w/2) x ceil(h/2) samples: at odd sizes the last column and row of the
+        // picture still have theirs.
         case GRAPHICS_FORMAT_NV12:
         case GRAPHICS_FORMAT_NV12_2:
-            l.planes = 2, l.strides[0] = w, l.strides[1] = w, l.offsets[1] = wh, l.bytes = wh * 3 / 2;
+            l.planes = 2, l.strides[0] = w, l.strides[1] = 2 * cw, l.offsets[1] = wh;
+            l.bytes = wh + uint64_t{2} * cw * ch;
             break;
         case GRAPHICS_FORMAT_I420:
-            l.planes = 3, l.strides[0] = w, l.strides[1] = w / 2, l.strides[2] = w / 2;
-            l.offsets[1] = wh, l.offsets[2] = wh + wh / 4, l.bytes = wh * 3 / 2;
+            l.planes = 3, l.strides[0] = w, l.strides[1] = cw, l.strides[2] = cw;
+            l.offsets[1] = wh, l.offsets[2] = wh + uint64_t{cw} * ch, l.bytes = wh + uint64_t{2} * cw * ch;
             break;
         default:
             return false;

@@ -1,5 +1,7 @@
 #include "graphics/graphics_output_raw_impl.h"
 
+#include <algorithm>
+
 #include "graphics/logger.h"
 #include "graphics/mutex_locker.h"
 #include "graphics/util_math.h"
@@ -60,9 +62,12 @@ void GraphicsOutputRawImpl::Attach(OutputRawCallback* callback, bool direct) {
         if (!callback || !EngineFormat(callback->format(), &format)) return;
     }
     MutexLocker<Mutex> lock(queue_mutex_);
-    for (int i = 0; i < kPoolSize; ++i) {
+    const size_t wanted = direct ? kDirectPoolSize : kPoolSize;
+    // The output's format is the callback's: a pool of another format (a different callback) is dropped.
+    auto other_format = [format](const CachedFrameInfo& entry) { return entry.frame.format() != format; };
+    free_.erase(std::remove_if(free_.begin(), free_.end(), other_format), free_.end());
+    while (free_.size() + ready_.size() < wanted)
         free_.push_back(CachedFrameInfo{GraphicsFrame(format, width_, height_), 0, 0, 0});
-    }
 }
 
 void GraphicsOutputRawImpl::Detach() {

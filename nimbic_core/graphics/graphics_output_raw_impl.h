@@ -14,8 +14,9 @@
 
 class GraphicsScene;
 
-// The generic raw output: a pool of 6 frames moved between a free and a ready queue, a delivery worker
-// started by Init, and the two delivery modes. A backend's Output(pts, count) renders the scene, then
+// The generic raw output: a pool of frames moved between a free and a ready queue (6 for queued delivery,
+// 1 for direct delivery, which hands out the same frame every time), a delivery worker started by Init,
+// and the two delivery modes. A backend's Output(pts, count) renders the scene, then
 // LockFrame(&frame, pts, count), fills the frame and FinishFrame(): queued mode hands it to the worker,
 // which delivers it `count` times with presentation times one frame duration apart; direct mode delivers
 // it once at once on the rendering thread and keeps the pool frame for the next call.
@@ -28,6 +29,7 @@ class GraphicsScene;
 class GraphicsOutputRawImpl : public GraphicsOutputRaw, public Runable {
   public:
     static constexpr int kPoolSize = 6;
+    static constexpr int kDirectPoolSize = 1;
 
     struct CachedFrameInfo {
         GraphicsFrame frame;
@@ -43,8 +45,9 @@ class GraphicsOutputRawImpl : public GraphicsOutputRaw, public Runable {
 
     // Starts the worker when none exists; true.
     bool Init() override;
-    // Stores the callback and mode; a callback of a known format adds 6 frames of its engine format at
-    // the output's size to the free queue.
+    // Stores the callback and mode; for a callback of a known format the pool is filled up to the mode's
+    // size (kPoolSize queued, kDirectPoolSize direct) with frames of its engine format at the output's size.
+    // Frames already pooled stay: attaching again (stop and start) adds none.
     void Attach(OutputRawCallback* callback, bool direct) override;
     // Clears the callback; the pool stays.
     void Detach() override;
@@ -63,7 +66,7 @@ class GraphicsOutputRawImpl : public GraphicsOutputRaw, public Runable {
     void InitCache() {}
 
     bool direct();
-    GraphicsScene* scene() const { return scene_; }
+    GraphicsScene* scene() const override { return scene_; }
     unsigned width() const { return width_; }
     unsigned height() const { return height_; }
     uint64_t frame_duration() const { return frame_duration_; }

@@ -17,7 +17,7 @@ class GraphicsOutputTextureImpl : public GraphicsOutputTexture {
     void Detach() override;
     void Output(uint64_t pts, int count) override;
 
-    GraphicsScene* scene() const { return scene_; }
+    GraphicsScene* scene() const override { return scene_; }
     unsigned width() const { return width_; }
     unsigned height() const { return height_; }
     uint64_t frame_duration() const { return frame_duration_; }

@@ -22,5 +22,7 @@ class GraphicsScene {
     virtual unsigned AddRef() = 0;
     virtual unsigned ReleaseRef() = 0;
     virtual bool HasRef() const = 0;
+    // The number of users right now.
+    virtual unsigned use_count() const = 0;
     virtual GraphicsTexture* texture() = 0;
 };

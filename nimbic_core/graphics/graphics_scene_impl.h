@@ -20,6 +20,7 @@ class GraphicsSceneImpl : public GraphicsScene {
     unsigned AddRef() override;
     unsigned ReleaseRef() override;
     bool HasRef() const override;
+    unsigned use_count() const override { return use_count_.load(); }
     GraphicsTexture* texture() override { return nullptr; }
 
   protected:

@@ -16,6 +16,21 @@
 // gsContext* functions and gsTextureBind/UnbindShaderResource run only inside the display step (inside the
 // draw hook). The frame steps and gsDeviceEnter/Leave run on the rendering threads. Lock order: engine
 // lock, hook lock, a view's scene lock, a scene's list lock, an item's or filter's lock.
+//
+// The engine lock (gsDeviceEnter, every frame step, the functions that touch GL or registries) is
+// recursive for its holder and fair: threads get it in the order they asked, so a thread waits at most for
+// the current holder and those queued before it (about one frame step each), even while a loop runs its
+// steps back to back. Never hold it across an event-loop turn.
+//
+// Frame steps are per thread: gsDeviceOutputFrame runs only the raw outputs that the calling thread
+// started (gsOutputRawStart) and delivers their frames on that thread; start an output on the thread that
+// runs its frame loop. It draws the scenes in use, except those used only by outputs of other threads.
+// gsDeviceHandleFilter and gsDeviceDrawDisplay visit every attached filter and view.
+//
+// Sizes: scenes, views, filters and outputs are GL render targets; a side above the device's limit
+// (GL_MAX_TEXTURE_SIZE, 16384 on Mesa's software renderer) makes no object (null) and logs one line, and
+// gsViewSetSize ignores it (logged). createGsConstantBuffer above the largest uniform block (64 KiB there)
+// answers null likewise.
 
 #include <stdbool.h>
 #include <stdint.h>
@@ -60,7 +75,7 @@ NB_EXPORT void gsViewPresent(void* view);
 NB_EXPORT void gsViewSetUserScale(void* view, float scale);
 NB_EXPORT void gsViewSetPresentationTime(void* view, int64_t time);
 
-// Scene family.
+// Scene family. An item may be listed by several scenes; each draws it at its own size.
 NB_EXPORT void* createGsScene(uint32_t width, uint32_t height);
 NB_EXPORT void destroyGsScene(void* scene);
 NB_EXPORT void gsSceneGetSize(void* scene, uint32_t* width, uint32_t* height);
@@ -100,7 +115,12 @@ NB_EXPORT void gsItemSetTexture(void* item, void* const* textures);
 NB_EXPORT void gsItemSetConstantBuffer(void* item, void* buffer);
 NB_EXPORT void gsItemSetCropSize(void* item, float width, float height);
 
-// Texture family. createGsTexture never answers null (without device or size the texture is empty).
+// Texture family. createGsTexture never answers null (without device, with a size of 0 or above the
+// device's limit, or with a stride shorter than a row, the texture is empty). It reads exactly height rows
+// of width pixels (4 bytes for RGBA, 1 for format 2, 2 for format 3), `stride` bytes apart, the last row
+// only width pixels long: (height - 1) x stride + width x bytes per pixel; any stride is taken.
+// gsTextureBindShaderResource binds to units 0..31 (a texture may sit on several); Unbind releases every
+// unit that still holds it.
 NB_EXPORT void* createGsTexture(const uint8_t* bytes, uint32_t stride, int format, uint32_t width,
                                 uint32_t height);
 NB_EXPORT void destroyGsTexture(void* texture);
@@ -129,7 +149,9 @@ NB_EXPORT void gsFilterSetSize(void* filter, uint32_t width, uint32_t height);
 NB_EXPORT void gsFilterSetGsItem(void* filter, void* item);
 NB_EXPORT void* gsFilterGetOutputTexture(void* filter);
 
-// Raw-output family (NV12, direct delivery).
+// Raw-output family (NV12, direct delivery on the thread that started the output, inside its
+// gsDeviceOutputFrame). gsOutputRawStart answers false when the output cannot deliver (no engine output);
+// starting again after a stop reuses the output's one pooled frame.
 NB_EXPORT void* createGsOutputRaw(void* scene, uint32_t width, uint32_t height);
 NB_EXPORT void destroyGsOutputRaw(void* output);
 NB_EXPORT bool gsOutputRawStart(void* output, GsRawFrameCallback callback);

@@ -39,6 +39,23 @@ GraphicsDevice* GsDevice::EngineDevice(GsDevice* device) {
     return d ? d->impl() : nullptr;
 }
 
+bool GsDevice::FitsDefaultDevice(uint32_t width, uint32_t height, const char* what) {
+    GraphicsDevice* engine = EngineDevice(nullptr);
+    const unsigned limit = engine ? engine->max_texture_size() : 0;
+    if (limit == 0 || (width <= limit && height <= limit)) return true;
+    Logger::default_logger()->Error("%s: %ux%u refused, the device takes at most %u per side", what, width,
+                                    height, limit);
+    return false;
+}
+
+bool GsDevice::FitsConstantBuffer(uint32_t size, const char* what) {
+    GraphicsDevice* engine = EngineDevice(nullptr);
+    const unsigned limit = engine ? engine->max_constant_buffer_size() : 0;
+    if (limit == 0 || size <= limit) return true;
+    Logger::default_logger()->Error("%s: %u bytes refused, the device takes at most %u", what, size, limit);
+    return false;
+}
+
 bool GsDevice::Init() {
     if (impl_) return true;
     impl_ = GraphicsDevice::Create();

@@ -31,6 +31,10 @@ class GsDevice {
     static void DestroyDefaultDevice();
     // The engine device of `device`, or of the default device when `device` is null; null without one.
     static GraphicsDevice* EngineDevice(GsDevice* device);
+    // False, with one log line naming `what`, when a side is above what the default device can render
+    // (Mesa aborts on such textures), or a constant buffer larger than it can bind. True without a device.
+    static bool FitsDefaultDevice(uint32_t width, uint32_t height, const char* what);
+    static bool FitsConstantBuffer(uint32_t size, const char* what);
 
     GraphicsDevice* impl() const { return impl_; }
     // Creates the engine device; logs "device create success" or "device create failed" (Error level).

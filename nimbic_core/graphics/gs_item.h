@@ -36,9 +36,15 @@ class GsItem : public RefCountInterface {
 
     virtual void TickSource() {}
     virtual void Draw() {}
+    // Draws the item as part of `scene`, into that scene's bound target: an item listed by two scenes is
+    // drawn at each one's own size. GsItem's draws nothing.
+    virtual void DrawInScene(const GsScene& /*scene*/) {}
 
-    // The scene whose list holds the item (not counted; set and cleared by the scene).
+    // The scene that listed the item last (not counted): set when a scene adds it, cleared when that
+    // scene lets it go (removal or the scene's destruction). Informative only: drawing never reads it.
     void SetScene(GsScene* scene) { scene_.store(scene); }
+    // Clears the scene pointer when it is `scene`.
+    void ClearScene(GsScene* scene) { scene_.compare_exchange_strong(scene, nullptr); }
     GsScene* scene() const { return scene_.load(); }
 
     gs_vec2 pos() const { return pos_.load(std::memory_order_relaxed); }

@@ -38,11 +38,11 @@ bool GsItemList::Add(GsItem* item, GsScene* scene) {
     return true;
 }
 
-scoped_refptr<GsItem> GsItemList::Remove(GsItem* item) {
+scoped_refptr<GsItem> GsItemList::Remove(GsItem* item, GsScene* scene) {
     WriteLocker lock(mutex_);
     for (auto it = items_.begin(); it != items_.end(); ++it) {
         if (it->get() == item) {
-            item->SetScene(nullptr);
+            item->ClearScene(scene);
             scoped_refptr<GsItem> dropped = std::move(*it);
             items_.erase(it);
             return dropped;
@@ -68,11 +68,13 @@ uint32_t GsItemList::size() const {
     return static_cast<uint32_t>(items_.size());
 }
 
-std::vector<scoped_refptr<GsItem>> GsItemList::Take() {
+std::vector<scoped_refptr<GsItem>> GsItemList::Take(GsScene* scene) {
     WriteLocker lock(mutex_);
     std::vector<scoped_refptr<GsItem>> taken;
-    for (auto& entry : items_)
+    for (auto& entry : items_) {
+        entry->ClearScene(scene);
         taken.push_back(std::move(entry));
+    }
     items_.clear();
     return taken;
 }

@@ -20,15 +20,16 @@ class GsItemList {
 
     // Appends item unless present and makes `scene` its scene; false when it was present.
     bool Add(GsItem* item, GsScene* scene);
-    // Clears item's scene and erases it; the dropped reference is handed back so that the caller releases
-    // it after the lock. Empty when the item was not in the list.
-    scoped_refptr<GsItem> Remove(GsItem* item);
+    // Erases item and clears its scene pointer when that is `scene`; the dropped reference is handed back
+    // so that the caller releases it after the lock. Empty when the item was not in the list.
+    scoped_refptr<GsItem> Remove(GsItem* item, GsScene* scene);
     // Stable sort by z ascending.
     void Sort();
     std::vector<scoped_refptr<GsItem>> Copy() const;
     uint32_t size() const;
-    // Empties the list, handing the references to the caller.
-    std::vector<scoped_refptr<GsItem>> Take();
+    // Empties the list, handing the references to the caller; clears each item's scene pointer that is
+    // `scene`.
+    std::vector<scoped_refptr<GsItem>> Take(GsScene* scene);
 
   private:
     std::list<scoped_refptr<GsItem>> items_;  // guarded by mutex_

@@ -61,8 +61,12 @@ void GsItemToolkit::SetCropSize(const gs_vec2& size) {
 
 void GsItemToolkit::Draw() {
     GsScene* scene = this->scene();
-    if (!draw_enabled() || !scene) return;
-    Draw(static_cast<int32_t>(scene->width()), static_cast<int32_t>(scene->height()));
+    if (scene) DrawInScene(*scene);
+}
+
+void GsItemToolkit::DrawInScene(const GsScene& scene) {
+    if (!draw_enabled()) return;
+    Draw(static_cast<int32_t>(scene.width()), static_cast<int32_t>(scene.height()));
 }
 
 gs_vec2 GsItemToolkit::DrawSize(const gs_vec2& crop, GsTextureWrapper* texture0) const {

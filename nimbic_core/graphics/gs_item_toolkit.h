@@ -34,8 +34,11 @@ class GsItemToolkit : public GsItem {
     bool draw_enabled() const { return draw_enabled_.load(); }
 
     void TickSource() override {}
-    // From the scene: draws into the scene's target when drawing is enabled and the item has a scene.
+    // Draws into the target of the scene that last listed the item, when drawing is enabled and there is
+    // one.
     void Draw() override;
+    // From a scene's draw: into that scene's target, at its size, when drawing is enabled.
+    void DrawInScene(const GsScene& scene) override;
     // Draws into the currently bound target of that size (filters call it directly).
     void Draw(int32_t width, int32_t height);
 

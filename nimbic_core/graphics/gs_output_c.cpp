@@ -2,6 +2,7 @@
 // destroy function (which detaches or stops them first).
 
 #include "graphics/gs_c_api.h"
+#include "graphics/gs_device.h"
 #include "graphics/gs_filter_toolkit.h"
 #include "graphics/gs_output_raw_toolkit.h"
 #include "graphics/gs_output_tex_toolkit.h"
@@ -24,6 +25,7 @@ GsOutputTexToolkit* Surface(void* handle) {
 }  // namespace
 
 void* createGsFilter(uint32_t width, uint32_t height) {
+    if (!GsDevice::FitsDefaultDevice(width, height, "createGsFilter")) return nullptr;
     return new GsFilterToolkit(width, height);
 }
 
@@ -62,6 +64,7 @@ void* gsFilterGetOutputTexture(void* filter) {
 }
 
 void* createGsOutputRaw(void* scene, uint32_t width, uint32_t height) {
+    if (!GsDevice::FitsDefaultDevice(width, height, "createGsOutputRaw")) return nullptr;
     return new GsOutputRawToolkit(static_cast<GsScene*>(scene), width, height);
 }
 
@@ -78,6 +81,7 @@ void gsOutputRawStop(void* output) {
 }
 
 void* createGsOutputSurface(void* scene, void* surface, uint32_t width, uint32_t height) {
+    if (!GsDevice::FitsDefaultDevice(width, height, "createGsOutputSurface")) return nullptr;
     return new GsOutputTexToolkit(static_cast<GsScene*>(scene), surface, width, height);
 }
 

@@ -14,8 +14,10 @@ class GsScene;
 // Delivers a scene's rendered picture as CPU planes once per output step with a non-zero count, while
 // started. Holds one reference to its scene and keeps it attached and marked used for its whole life.
 //
-// Threads: Start/Stop on the caller's thread (they take the engine lock inside the engine output).
-// Deliveries arrive on the output-step thread in direct mode, else on the engine output's worker.
+// Threads: Start/Stop on the caller's thread (they take the engine lock inside the engine output). The
+// thread that starts the output owns it: only that thread's output steps run it (see OutputScope), so
+// start it on the thread that runs its frame loop and stop it there. Deliveries arrive on that thread in
+// direct mode, else on the engine output's worker.
 class GsOutputRaw {
   public:
     GsOutputRaw(GsScene* scene, uint32_t width, uint32_t height, GsFormat format, GsDevice* device = nullptr);

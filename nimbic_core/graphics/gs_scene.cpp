@@ -1,5 +1,6 @@
 #include "graphics/gs_scene.h"
 
+#include "graphics/engine_lock.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_scene.h"
 #include "graphics/gs_device.h"
@@ -16,15 +17,15 @@ class GsSceneOnDraw : public GraphicsScene::DrawCallback {
 
 GsScene::GsScene(uint32_t width, uint32_t height, GsDevice* device)
     : items_(std::make_unique<GsItemList>()), on_draw_(std::make_unique<GsSceneOnDraw>(this)) {
-    if (GraphicsDevice* engine = GsDevice::EngineDevice(device))
-        engine_scene_.reset(engine->CreateScene(width, height));
+    engine_device_ = GsDevice::EngineDevice(device);
+    if (engine_device_) engine_scene_.reset(engine_device_->CreateScene(width, height));
 }
 
 GsScene::~GsScene() {
     // Unregistered first, so no output step reaches the scene while it goes.
     if (engine_scene_) engine_scene_->Detach();
     engine_scene_.reset();
-    std::vector<scoped_refptr<GsItem>> items = items_->Take();
+    std::vector<scoped_refptr<GsItem>> items = items_->Take(this);
     for (auto& item : items)
         item->Detach();
 }
@@ -45,14 +46,15 @@ void GsScene::Detach() {
 
 void GsScene::MarkUsed() {
     if (!engine_scene_) return;
+    EngineLock lock(engine_device_);
     if (!engine_scene_->HasRef()) Attach();
     engine_scene_->AddRef();
 }
 
 void GsScene::UnmarkUsed() {
     if (!engine_scene_) return;
-    engine_scene_->ReleaseRef();
-    if (!engine_scene_->HasRef()) Detach();
+    EngineLock lock(engine_device_);
+    if (engine_scene_->ReleaseRef() == 0) Detach();
 }
 
 uint32_t GsScene::width() const {
@@ -71,7 +73,7 @@ void GsScene::AddItem(GsItem* item) {
 
 void GsScene::RemoveItem(GsItem* item) {
     if (!item) return;
-    scoped_refptr<GsItem> dropped = items_->Remove(item);
+    scoped_refptr<GsItem> dropped = items_->Remove(item, this);
     item->Detach();  // after the list lock, also when the item was not listed
 }
 
@@ -93,7 +95,7 @@ void GsScene::EnumItems(EnumCallback callback, void* user) const {
 void GsScene::Draw() {
     const std::vector<scoped_refptr<GsItem>> items = items_->Copy();
     for (const auto& item : items) {
-        if (item->visible()) item->Draw();
+        if (item->visible()) item->DrawInScene(*this);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "graphics/gs_item_list.h"
 #include "graphics/ref_count_interface.h"
 
+class GraphicsDevice;
 class GraphicsScene;
 class GsDevice;
 class GsItem;
@@ -34,7 +35,9 @@ class GsScene : public RefCountInterface {
     void Attach();
     void Detach();
     // A view or output starts using the scene: attached when nobody used it, then marked used (drawn by
-    // the output step). UnmarkUsed detaches it when nobody uses it any more.
+    // the output step). UnmarkUsed detaches it when nobody uses it any more. The count and the attachment
+    // change together under the engine lock, so users on different threads (a view on the UI thread, an
+    // output on the export thread) never leave a scene counted as used but unregistered.
     void MarkUsed();
     void UnmarkUsed();
     uint32_t width() const;
@@ -46,12 +49,14 @@ class GsScene : public RefCountInterface {
     uint32_t item_count() const;
     // Calls back for each item of a copy of the list, in order, until the callback answers false.
     void EnumItems(EnumCallback callback, void* user) const;
-    // Draws the visible items in list order (called by the engine while it renders the scene).
+    // Draws the visible items in list order at this scene's size (called by the engine while it renders
+    // the scene).
     virtual void Draw();
 
   private:
     bool attached() const { return attached_.load(); }
 
+    GraphicsDevice* engine_device_ = nullptr;  // borrowed; its lock guards the use count's changes
     std::unique_ptr<GraphicsScene> engine_scene_;
     std::unique_ptr<GsItemList> items_;
     // The draw adapter lives as long as the scene; attached_ says whether the engine scene carries it.

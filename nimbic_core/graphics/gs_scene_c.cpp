@@ -2,6 +2,7 @@
 // addresses of GsItemToolkit objects.
 
 #include "graphics/gs_c_api.h"
+#include "graphics/gs_device.h"
 #include "graphics/gs_item_toolkit.h"
 #include "graphics/gs_scene.h"
 #include "graphics/ref_counted_object.h"
@@ -25,6 +26,7 @@ struct ItemsOut {
 }  // namespace
 
 void* createGsScene(uint32_t width, uint32_t height) {
+    if (!GsDevice::FitsDefaultDevice(width, height, "createGsScene")) return nullptr;
     auto* scene = new RefCountedObject<GsScene>(width, height);
     scene->AddRef();
     return static_cast<GsScene*>(scene);

@@ -5,6 +5,7 @@
 #include "graphics/gs_c_api.h"
 #include "graphics/gs_constant_buffer_wrapper.h"
 #include "graphics/gs_context_default.h"
+#include "graphics/gs_device.h"
 #include "graphics/gs_texture.h"
 #include "graphics/gs_texture_wrapper.h"
 #include "graphics/ref_counted_object.h"
@@ -60,6 +61,7 @@ void gsContextDrawRect(float x, float y, float width, float height, float rotati
 }
 
 void* createGsConstantBuffer(uint32_t size) {
+    if (!GsDevice::FitsConstantBuffer(size, "createGsConstantBuffer")) return nullptr;
     auto* buffer = new RefCountedObject<GsConstantBufferWrapper>(size);
     buffer->AddRef();
     return static_cast<GsConstantBufferWrapper*>(buffer);

@@ -1,6 +1,7 @@
 #include "graphics/gs_view.h"
 
 #include "graphics/graphics_device.h"
+#include "graphics/graphics_texture.h"
 #include "graphics/graphics_view.h"
 #include "graphics/gs_device.h"
 #include "graphics/gs_scene.h"
@@ -22,9 +23,9 @@ InternalWindowInfo GsWindowInfoToInternalWindowInfo(const GsWindowInfo& info) {
 }
 
 GsView::GsView(const GsWindowInfo& info, uint32_t width, uint32_t height, GsDevice* device)
-    : on_draw_(std::make_unique<GsViewOnDraw>(this)) {
-    if (GraphicsDevice* engine = GsDevice::EngineDevice(device))
-        engine_view_.reset(engine->CreateView(GsWindowInfoToInternalWindowInfo(info), width, height));
+    : engine_device_(GsDevice::EngineDevice(device)), on_draw_(std::make_unique<GsViewOnDraw>(this)) {
+    if (engine_device_)
+        engine_view_.reset(engine_device_->CreateView(GsWindowInfoToInternalWindowInfo(info), width, height));
 }
 
 GsView::~GsView() {
@@ -76,6 +77,12 @@ uint32_t GsView::width() const {
 
 uint32_t GsView::height() const {
     return engine_view_ ? engine_view_->height() : 0;
+}
+
+void GsView::target_size(uint32_t* width, uint32_t* height) const {
+    GraphicsTexture* target = engine_view_ ? engine_view_->frame_buffer_texture() : nullptr;
+    *width = target ? target->width() : this->width();
+    *height = target ? target->height() : this->height();
 }
 
 void GsView::Resize(uint32_t width, uint32_t height) {

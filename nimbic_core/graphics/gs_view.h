@@ -7,6 +7,7 @@
 #include "graphics/nb_mutex.h"
 #include "graphics/scoped_refptr.h"
 
+class GraphicsDevice;
 class GraphicsView;
 class GsDevice;
 class GsScene;
@@ -42,6 +43,8 @@ class GsView {
     scoped_refptr<GsScene> scene_ptr();
     uint32_t width() const;
     uint32_t height() const;
+    // The size of the render target a draw of this view fills (the requested size without one).
+    void target_size(uint32_t* width, uint32_t* height) const;
     virtual void Resize(uint32_t width, uint32_t height);
     void SetBackgroundColor(float r, float g, float b, float a);
     // Called by the engine in the display step (context current, frame buffer bound).
@@ -50,8 +53,10 @@ class GsView {
 
   protected:
     NBMutex& scene_mutex() { return scene_mutex_; }
+    GraphicsDevice* engine_device() const { return engine_device_; }
 
   private:
+    GraphicsDevice* engine_device_ = nullptr;  // borrowed
     std::unique_ptr<GraphicsView> engine_view_;
     GsScene* scene_ = nullptr;  // one counted reference; guarded by scene_mutex_
     NBMutex scene_mutex_;

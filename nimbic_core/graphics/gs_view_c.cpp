@@ -20,6 +20,7 @@ void gsViewSetDrawFunction(GsDrawFunction hook) {
 }
 
 void* createGsView(uint32_t width, uint32_t height, GsPresentCallback present, void* user) {
+    if (!GsDevice::FitsDefaultDevice(width, height, "createGsView")) return nullptr;
     auto* view = new RefCountedObject<GsViewToolkit>(width, height, present, user);
     view->AddRef();
     return static_cast<GsViewToolkit*>(view);
@@ -44,7 +45,8 @@ void gsViewGetSize(void* view, uint32_t* width, uint32_t* height) {
 }
 
 void gsViewSetSize(void* view, uint32_t width, uint32_t height) {
-    if (view) View(view)->Resize(width, height);
+    if (view && GsDevice::FitsDefaultDevice(width, height, "gsViewSetSize"))
+        View(view)->Resize(width, height);
 }
 
 void gsViewSetPreviewPadding(void* view, float padding) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "graphics/engine_lock.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_scene.h"
 #include "graphics/graphics_texture.h"
@@ -49,11 +50,13 @@ GsViewImpl::~GsViewImpl() {
 }
 
 void GsViewImpl::SetScene(GsScene* scene) {
+    EngineLock lock(engine_device());
     GsView::SetScene(scene);
     ResizePreview();
 }
 
 void GsViewImpl::Resize(uint32_t width, uint32_t height) {
+    EngineLock lock(engine_device());
     GsView::Resize(width, height);
     ResizePreview();
 }
@@ -90,8 +93,9 @@ void GsViewImpl::DrawSceneTexture(uint32_t width, uint32_t height) {
     GraphicsScene* engine_scene = scene ? scene->impl() : nullptr;
     GraphicsTexture* texture = engine_scene ? engine_scene->texture() : nullptr;
     if (!texture || !HasEngineContext()) return;
-    const uint32_t vw = this->width();
-    const uint32_t vh = this->height();
+    uint32_t vw = 0;
+    uint32_t vh = 0;
+    target_size(&vw, &vh);
     const gs_vec2 target{static_cast<float>(vw), static_cast<float>(vh)};
     GsContextDefault::SetViewport(0, 0, vw, vh);
     if (!GsContextDefault::BindShader("rgba")) return;
@@ -115,8 +119,9 @@ void GsViewImpl::DrawEditingItem(GsItem* item) {
     gs_vec2 tr{w / 2, -h / 2};
     gs_vec2 bl{-w / 2, h / 2};
     gs_vec2 br{w / 2, h / 2};
-    const uint32_t vw = width();
-    const uint32_t vh = height();
+    uint32_t vw = 0;
+    uint32_t vh = 0;
+    target_size(&vw, &vh);
     const gs_vec2 target{static_cast<float>(vw), static_cast<float>(vh)};
     GsContextDefault::SetViewport(0, 0, vw, vh);
     if (!GsContextDefault::BindShader("rgba")) return;
@@ -153,8 +158,9 @@ void GsViewImpl::DefaultDraw() {
     NBMutexLocker lock(scene_mutex());
     const scoped_refptr<GsScene> scene = scene_ptr();
     if (!scene) return;
-    const uint32_t vw = width();
-    const uint32_t vh = height();
+    uint32_t vw = 0;
+    uint32_t vh = 0;
+    target_size(&vw, &vh);
     const uint32_t sw = scene->width();
     const uint32_t sh = scene->height();
     if (vw == 0 || vh == 0 || sw == 0 || sh == 0) return;

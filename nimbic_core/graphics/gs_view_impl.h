@@ -15,7 +15,9 @@ class GsItem;
 // an editing overlay of hovered and selected items.
 //
 // Threads: the fit and guide fields are single values written and read without locks (atomics); drawing
-// runs in the display step under the engine lock and holds the scene lock.
+// runs in the display step under the engine lock and holds the scene lock. SetScene and Resize change the
+// scene or size, the render texture and the preview fit together under the engine lock, so a display step
+// never sees one without the others.
 class GsViewImpl : public GsView {
   public:
     GsViewImpl(const GsWindowInfo& info, uint32_t width, uint32_t height, GsDevice* device = nullptr);
@@ -33,7 +35,8 @@ class GsViewImpl : public GsView {
     float clamp_y() const { return clamp_y_.load(); }
 
     void ResizePreview();
-    // The scene's texture as a width x height quad centred in the view (inside the display step).
+    // The scene's texture as a width x height quad centred in the view's render target (inside the display
+    // step).
     void DrawSceneTexture(uint32_t width, uint32_t height);
     // Outline of one item, with handles when it is selected.
     void DrawEditingItem(GsItem* item);

@@ -180,11 +180,12 @@ struct RefusedCase {
 
 class RefusedTable : public testing::TestWithParam<RefusedCase> {};
 
-// Settings the processor cannot take leave a controller that ignores pushes and reads nothing.
-TEST_P(RefusedTable, IgnoresPushesAndReadsNothing) {
+// Settings the processor cannot take make no controller (16 channels would trip SoundTouch's own
+// assertion); the null handle ignores pushes and reads nothing.
+TEST_P(RefusedTable, MakesNoControllerAndItsHandleReadsNothing) {
     const RefusedCase& c = GetParam();
     void* controller = createSoundTouchContoller(c.rate, c.channels, c.tempo);
-    ASSERT_NE(controller, nullptr);
+    ASSERT_EQ(controller, nullptr);
     std::vector<int16_t> in(20 * kBlock * 2, 1000);
     for (int i = 0; i < 20; ++i)
         soundTouchControllerPushSamples(controller, reinterpret_cast<uint8_t*>(in.data()), kBlock);
@@ -195,8 +196,9 @@ TEST_P(RefusedTable, IgnoresPushesAndReadsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, RefusedTable,
-                         testing::Values(RefusedCase{kRate, 0, 150}, RefusedCase{kRate, 17, 150},
-                                         RefusedCase{kRate, -2, 150}, RefusedCase{0, 2, 150},
-                                         RefusedCase{kRate, 2, 0}, RefusedCase{kRate, 2, -50}));
+                         testing::Values(RefusedCase{kRate, 0, 150}, RefusedCase{kRate, 16, 150},
+                                         RefusedCase{kRate, 17, 150}, RefusedCase{kRate, -2, 150},
+                                         RefusedCase{0, 2, 150}, RefusedCase{kRate, 2, 0},
+                                         RefusedCase{kRate, 2, -50}));
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,14 +35,17 @@ class Named : public GraphicsScene::DrawCallback,
 
 class TracedOutput : public GraphicsOutput {
   public:
-    TracedOutput(Trace* trace, std::string name) : trace_(trace), name_(std::move(name)) {}
+    TracedOutput(Trace* trace, std::string name, GraphicsScene* scene = nullptr)
+        : trace_(trace), name_(std::move(name)), scene_(scene) {}
     void Output(uint64_t pts, int count) override {
         trace_->push_back(name_ + ":" + std::to_string(pts) + "x" + std::to_string(count));
     }
+    GraphicsScene* scene() const override { return scene_; }
 
   private:
     Trace* trace_;
     std::string name_;
+    GraphicsScene* scene_;
 };
 
 TEST(ContextRegistryTest, AddOnceRemoveIfPresentInRegistrationOrder) {
@@ -123,6 +127,61 @@ TEST(ContextRegistryTest, EachStepVisitsItsOwnRegistry) {
     context.DrawViews();
     context.DoOutput(7, 3);
     EXPECT_EQ(trace, (Trace{"filter1", "out2:7x3"}));
+}
+
+// Runs body on a thread of its own and waits for it.
+void OnOtherThread(const std::function<void()>& body) {
+    std::thread(body).join();
+}
+
+// An output belongs to the thread that registered (attached) it last: only that thread's steps run it,
+// and a scene whose only users are another thread's outputs is left to that thread. The engine's own
+// render thread runs everything.
+TEST(ContextRegistryTest, OutputStepsRunTheCallingThreadsOutputsAndTheirScenes) {
+    GraphicsContextImpl context;
+    Trace trace;
+    Named preview_cb(&trace, "preview scene"), export_cb(&trace, "export scene"), shared_cb(&trace, "shared");
+    GraphicsSceneImpl preview(8, 8), exported(8, 8), shared(8, 8);
+    preview.Attach(&preview_cb);
+    exported.Attach(&export_cb);
+    shared.Attach(&shared_cb);
+    for (GraphicsSceneImpl* s : {&preview, &exported, &shared}) {
+        s->AddRef();  // preview: its view; exported: the export output; shared: the view
+        context.AddScene(s);
+    }
+    shared.AddRef();  // and the export's second output
+    TracedOutput mine(&trace, "mine", &preview);
+    TracedOutput theirs(&trace, "theirs", &exported);
+    TracedOutput theirs_shared(&trace, "theirs shared", &shared);
+    context.AddOutput(&mine);
+    OnOtherThread([&] {
+        context.AddOutput(&theirs);
+        context.AddOutput(&theirs_shared);
+    });
+
+    context.DrawSceneOutput();
+    context.DoOutput(1, 1);
+    EXPECT_EQ(trace, (Trace{"preview scene", "shared", "mine:1x1"}));
+
+    trace.clear();
+    OnOtherThread([&] {
+        context.DrawSceneOutput();
+        context.DoOutput(2, 1);
+    });
+    EXPECT_EQ(trace, (Trace{"export scene", "shared", "theirs:2x1", "theirs shared:2x1"}));
+
+    trace.clear();
+    context.DrawSceneOutput(OutputScope::kEveryThread);
+    context.DoOutput(3, 1, OutputScope::kEveryThread);
+    EXPECT_EQ(trace, (Trace{"preview scene", "export scene", "shared", "mine:3x1", "theirs:3x1",
+                            "theirs shared:3x1"}));
+
+    // Attached again on this thread, the output is this thread's.
+    trace.clear();
+    context.AddOutput(&theirs);
+    context.DrawSceneOutput();
+    context.DoOutput(4, 1);
+    EXPECT_EQ(trace, (Trace{"preview scene", "export scene", "shared", "mine:4x1", "theirs:4x1"}));
 }
 
 // A draw that registers another object from inside a frame step: the context lock is recursive.

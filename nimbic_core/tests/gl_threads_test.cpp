@@ -39,13 +39,13 @@ TEST(GlThreadsTest, TexturesAreMadeOnOtherThreadsWhileFramesRun) {
     std::unique_ptr<GraphicsOutputRaw> output(device->CreateOutputRaw(scene.get(), 128, 72));
     ASSERT_TRUE(output);
     gltest::RawSink sink(GraphicsOutputRaw::OUTPUT_RAW_FORMAT_NV12);
-    output->Attach(&sink, true);
 
     constexpr int kFrames = 40;
     std::atomic<bool> rendering{true};
     std::atomic<int> made{0};
     std::thread frames([&] {
         device->InitThreadContext();
+        output->Attach(&sink, true);  // an output runs in the steps of the thread that attached it
         for (int n = 0; n < kFrames; ++n) {
             device->TickSource(0, 0);
             device->HandleFilter();

@@ -131,6 +131,26 @@ TEST(OutputRawPoolTest, AttachFillsThePoolInTheMatchingEngineFormat) {
     }
 }
 
+// The pool is filled once: stopping and starting again (detach, attach) adds no frames; direct delivery
+// needs one frame, queued delivery six, and a switch to queued tops the pool up.
+TEST(OutputRawPoolTest, AttachingAgainAddsNoFrames) {
+    for (const bool direct : {true, false}) {
+        StampingOutput output(64, 36);
+        RecordingCallback callback(GraphicsOutputRaw::OUTPUT_RAW_FORMAT_NV12);
+        const size_t pool =
+            direct ? GraphicsOutputRawImpl::kDirectPoolSize : GraphicsOutputRawImpl::kPoolSize;
+        for (int cycle = 0; cycle < 40; ++cycle) {
+            output.Attach(&callback, direct);
+            output.Output(static_cast<uint64_t>(cycle), 1);
+            output.Detach();
+        }
+        EXPECT_EQ(output.free_count() + output.ready_count(), pool) << direct;
+        output.Attach(&callback, false);
+        EXPECT_EQ(output.free_count() + output.ready_count(), size_t{GraphicsOutputRawImpl::kPoolSize})
+            << direct;
+    }
+}
+
 TEST(OutputRawQueuedTest, CountRepeatsOnePictureOneFrameDurationApart) {
     StampingOutput output(8, 8);
     ASSERT_TRUE(output.Init());
@@ -192,7 +212,7 @@ TEST(OutputRawDirectTest, DeliversOnceOnTheCallingThreadAndReusesTheFrame) {
     ASSERT_EQ(deliveries.size(), 2u);
     EXPECT_EQ(deliveries[1].pixels, deliveries[0].pixels);  // the same pool frame every time
     EXPECT_EQ(deliveries[1].marker, static_cast<uint8_t>(66666));
-    EXPECT_EQ(output.free_count(), 6u);
+    EXPECT_EQ(output.free_count(), 1u);  // direct delivery needs one frame
     EXPECT_EQ(output.ready_count(), 0u);
 
     output.Detach();

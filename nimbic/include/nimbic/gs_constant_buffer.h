@@ -10,6 +10,7 @@ namespace nimbic {
 // Move-only; confined to its thread.
 class GsConstantBuffer {
   public:
+    // Holds nothing (handle 0) above the device's largest uniform block.
     static GsConstantBuffer create(std::uint32_t size);
     explicit GsConstantBuffer(std::int64_t handle) noexcept : handle_(handle) {}
     GsConstantBuffer(GsConstantBuffer&& other) noexcept;

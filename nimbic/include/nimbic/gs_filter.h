@@ -13,6 +13,7 @@ class GsTexture;
 // Confined to its thread.
 class GsFilter {
   public:
+    // Holds nothing (handle 0) when a side is above the device's limit (GL_MAX_TEXTURE_SIZE).
     static GsFilter create(std::uint32_t width, std::uint32_t height);
     explicit GsFilter(std::int64_t handle) noexcept : handle_(handle) {}
     GsFilter(GsFilter&& other) noexcept;

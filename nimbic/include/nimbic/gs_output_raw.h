@@ -18,7 +18,8 @@ class GsOutputRaw {
                                             const std::uint8_t* dataUV, std::int32_t strideUV,
                                             std::uint32_t width, std::uint32_t height, std::int64_t pts)>;
 
-    // The output holds its own reference on the scene.
+    // The output holds its own reference on the scene. Holds nothing (handle 0) when the media core refused
+    // the size (a side above the device's limit).
     static GsOutputRaw create(const GsScene& scene, std::uint32_t width, std::uint32_t height);
     explicit GsOutputRaw(std::int64_t handle) noexcept : handle_(handle) {}
     GsOutputRaw(GsOutputRaw&& other) noexcept;
@@ -29,9 +30,12 @@ class GsOutputRaw {
 
     std::int64_t handle() const noexcept { return handle_; }
 
-    // Starts direct delivery to the handler. The handler slot belongs to the thread: starting another output
-    // replaces it, and stopping any output empties it.
-    void start(FrameHandler handler) const;
+    // Starts direct delivery to the handler: frames arrive inside GsDevice::outputFrame on the calling
+    // thread only (the media core runs an output only in the steps of the thread that started it). False
+    // when the media core refused the start (no engine output behind the handle, or none at all); the
+    // thread's handler slot is then left as it was. The handler slot belongs to the thread: starting
+    // another output replaces it, and stopping any output empties it.
+    [[nodiscard]] bool start(FrameHandler handler) const;
     void stop() const;
     void destroy();
 

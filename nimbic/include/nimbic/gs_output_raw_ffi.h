@@ -14,7 +14,8 @@ class GsOutputRawFFI {
   public:
     static Address createGsOutputRaw(Address scene, std::uint32_t width, std::uint32_t height);
     static void destroyGsOutputRaw(Address output);
-    static void gsOutputRawStart(Address output, Address callback);
+    // False when the media core did not start the output.
+    static bool gsOutputRawStart(Address output, Address callback);
     static void gsOutputRawStop(Address output);
 };
 

@@ -13,6 +13,7 @@ class GsItem;
 // destroy() or by the destructor. Confined to the thread that made it.
 class GsScene {
   public:
+    // Holds nothing (handle 0) when a side is above the device's limit (GL_MAX_TEXTURE_SIZE).
     static GsScene create(std::uint32_t width, std::uint32_t height);
     // Takes over one existing reference (0: holds nothing).
     explicit GsScene(std::int64_t handle) noexcept : handle_(handle) {}

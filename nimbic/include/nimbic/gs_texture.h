@@ -11,8 +11,9 @@ namespace nimbic {
 // once, by destroy() or by the destructor. Confined to its thread.
 class GsTexture {
   public:
-    // Uploads height rows of width RGBA pixels, rows rowStride bytes apart. None when the media core makes no
-    // texture, or when bytes is too short for the picture (the media core would read past it).
+    // Uploads height rows of width RGBA pixels, rows rowStride bytes apart (any stride of at least a row;
+    // the media core reads exactly rowStride x (height - 1) + width x 4 bytes). None when the media core
+    // makes no texture, or when bytes is too short for the picture (the media core would read past it).
     static std::optional<GsTexture> create(std::span<const std::uint8_t> bytes, std::uint32_t width,
                                            std::uint32_t height, std::uint32_t rowStride);
     // Takes over one existing reference (0: holds nothing).

@@ -22,7 +22,8 @@ class GsView {
 
     // A view of width x height pixels presenting through the plug-in's entry into the bridge at
     // outputHandle (the answer of NimbicCore::output). LateInitializationError ("setTexturePtr") before
-    // NimbicCore::ensureInitialized on this thread.
+    // NimbicCore::ensureInitialized on this thread. Holds nothing (handle 0) when a side is above the
+    // device's limit (GL_MAX_TEXTURE_SIZE); setSize ignores such a size.
     static GsView create(std::uint32_t width, std::uint32_t height, std::int64_t outputHandle);
     // Takes over one existing reference and joins the thread's active views (0: holds nothing).
     explicit GsView(std::int64_t handle);

@@ -9,7 +9,8 @@ namespace nimbic {
 // confined to its thread (the export thread).
 class SoundTouchController {
   public:
-    // Tempo in percent: 150 plays 1.5 times as fast at the same pitch.
+    // Tempo in percent: 150 plays 1.5 times as fast at the same pitch. Holds nothing (handle 0) for a tempo
+    // of 0, which the media core refuses.
     static SoundTouchController create(std::uint32_t tempoPercent);
     explicit SoundTouchController(std::int64_t handle) noexcept : handle_(handle) {}
     SoundTouchController(SoundTouchController&& other) noexcept;

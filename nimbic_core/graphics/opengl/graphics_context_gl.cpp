@@ -64,6 +64,22 @@ bool GraphicsContextGL::CompileShader(const char* name, const char* vertex_sourc
     return true;
 }
 
+void GraphicsContextGL::ReadLimits() {
+    GLint texture = 0;
+    GLint viewport[2] = {};
+    GLint block = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &block);
+    CHECK_GL_ERROR();
+    GLint side = texture;
+    for (GLint dim : viewport) {
+        if (dim > 0 && dim < side) side = dim;
+    }
+    max_texture_size_ = side > 0 ? static_cast<unsigned>(side) : 0;
+    max_uniform_block_size_ = block > 0 ? static_cast<unsigned>(block) : 0;
+}
+
 void GraphicsContextGL::BuildVertexAttrBuffer() {
     glGenBuffers(1, &vertex_buffer_);
     glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);

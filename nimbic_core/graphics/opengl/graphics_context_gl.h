@@ -41,6 +41,12 @@ class GraphicsContextGL : public GraphicsContextImpl {
 
     void BuildVertexAttrBuffer();
     void ReleaseVertexAttrBuffer();
+    // Reads the GL limits below (context current); beyond them Mesa fails or aborts.
+    void ReadLimits();
+    // The largest side of a texture that can also be a render target; 0 before ReadLimits.
+    unsigned max_texture_size() const { return max_texture_size_; }
+    // The largest uniform block in bytes; 0 before ReadLimits.
+    unsigned max_uniform_block_size() const { return max_uniform_block_size_; }
 
     // Binding points claimed by constant buffers between their Bind and Unbind.
     void AddUboIndex(int binding);
@@ -54,6 +60,9 @@ class GraphicsContextGL : public GraphicsContextImpl {
     unsigned mvp_buffer_ = 0;
     unsigned vertex_array_ = 0;
     unsigned default_ubo_ = 0;
+    // Written by ReadLimits while the context is built, before other threads use it; read-only afterwards.
+    unsigned max_texture_size_ = 0;
+    unsigned max_uniform_block_size_ = 0;
     GraphicsShaderGL* current_ = nullptr;  // not owned; guarded by the engine lock
     std::set<int> occupied_bindings_;      // guarded by the engine lock
 };

@@ -1,5 +1,6 @@
 #include "graphics/opengl/graphics_frame_buffer_view_gl.h"
 
+#include "graphics/logger.h"
 #include "graphics/mutex_locker.h"
 #include "graphics/opengl/check_gl_error.h"
 #include "graphics/opengl/gl_api.h"
@@ -50,9 +51,26 @@ void GraphicsFrameBufferViewGL::UnbindRenderTarget() {
 }
 
 void GraphicsFrameBufferViewGL::Resize(unsigned width, unsigned height) {
-    GraphicsViewImpl::Resize(width, height);
-    if (!context()) return;
+    if (!context()) {
+        GraphicsViewImpl::Resize(width, height);
+        return;
+    }
+    const unsigned limit = context()->max_texture_size();
+    if (limit != 0 && (width > limit || height > limit)) {
+        Logger::default_logger()->Warn("GraphicsView::Resize: invalid size %ux%u (at most %u per side)",
+                                       width, height, limit);
+        return;
+    }
     MutexLocker<GraphicsContextImpl> lock(context());
+    GraphicsViewImpl::Resize(width, height);
+    if (drawing_) {
+        resize_pending_ = true;
+        return;
+    }
+    ReplaceTexture(width, height);
+}
+
+void GraphicsFrameBufferViewGL::ReplaceTexture(unsigned width, unsigned height) {
     texture_.reset();
     draw_width_ = width;
     draw_height_ = height;
@@ -64,8 +82,14 @@ void GraphicsFrameBufferViewGL::Draw() {
     if (!context() || !texture_) return;
     const Color color = background_color();
     const PassClearColor clear{color.r, color.g, color.b, color.a};
+    drawing_ = true;
     DrawBlendedPass(
         context(), texture_.get(), clear, [this] { GraphicsViewImpl::Draw(); }, PassFlush::kBeforeRelease);
+    drawing_ = false;
+    if (resize_pending_) {
+        resize_pending_ = false;
+        ReplaceTexture(width(), height());
+    }
 }
 
 GraphicsTexture* GraphicsFrameBufferViewGL::frame_buffer_texture() {

@@ -25,13 +25,20 @@ class GraphicsFrameBufferViewGL : public GraphicsViewImpl, public GLObject {
     // Inside a frame step only (context current, engine lock held).
     bool BindRenderTarget() override;
     void UnbindRenderTarget() override;
-    // Records the requested size and replaces the render texture at once (under the engine lock).
+    // Under the engine lock, so no frame step sees one without the other: records the requested size and
+    // replaces the render texture. During this view's own draw (its hook resizing it) the texture being
+    // drawn is replaced once the draw has ended. A side above the GL limit is refused (logged).
     void Resize(unsigned width, unsigned height) override;
     void Draw() override;
     GraphicsTexture* frame_buffer_texture() override;
 
   private:
+    void ReplaceTexture(unsigned width, unsigned height);
+
     std::unique_ptr<GraphicsTextureGL> texture_;  // replaced under the engine lock
+    // Frame-step thread, under the engine lock: inside Draw, and a resize waiting for its end.
+    bool drawing_ = false;
+    bool resize_pending_ = false;
     // State saved by BindRenderTarget for UnbindRenderTarget (frame-step thread only).
     bool saved_blend_ = false;
     int saved_viewport_[4] = {};

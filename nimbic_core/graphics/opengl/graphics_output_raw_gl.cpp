@@ -70,6 +70,11 @@ int Planes(GraphicsOutputRaw::OutputRawFormat format, const PlaneInfo** planes) 
     return 0;
 }
 
+// A plane's size: the output's, or ceil(W/2) x ceil(H/2) for the half-size chroma planes.
+unsigned PlaneSide(unsigned side, bool half) {
+    return half ? (side + 1) / 2 : side;
+}
+
 bool IsYuv(GraphicsOutputRaw::OutputRawFormat format) {
     return format == GraphicsOutputRaw::OUTPUT_RAW_FORMAT_I420 ||
            format == GraphicsOutputRaw::OUTPUT_RAW_FORMAT_NV12;
@@ -97,26 +102,36 @@ void GraphicsOutputRawGL::Attach(OutputRawCallback* callback, bool direct) {
     if (!context()) return;
     {
         MutexLocker<GraphicsContextImpl> lock(context());
-        const OutputRawFormat format = callback ? callback->format() : OutputRawFormat(0);
-        const PlaneInfo* planes = nullptr;
-        const int count = Planes(format, &planes);
-        for (int k = 0; k < count; ++k) {
-            const unsigned w = planes[k].half ? width() / 2 : width();
-            const unsigned h = planes[k].half ? height() / 2 : height();
-            textures_[k] = std::make_unique<GraphicsTextureGL>(context(), planes[k].texture_format, w, h);
-            if (!textures_[k]->Init(true)) textures_[k].reset();
-            pack_buffers_[k] =
-                std::make_unique<GraphicsPackBufferGL>(context(), w * h * planes[k].bytes_per_pixel);
-            if (!pack_buffers_[k]->Init()) pack_buffers_[k].reset();
-        }
-        if (IsYuv(format)) {
-            ColorVectors(context()->matrix_limit(), color_vectors_);
-            color_buffer_ = std::make_unique<GraphicsConstantBufferGL>(context(), 32u);
-            if (!color_buffer_->Init()) color_buffer_.reset();
-        }
+        BuildPlanes(callback ? callback->format() : OutputRawFormat(0));
         context()->AddOutput(this);
     }
     GraphicsOutputRawImpl::Attach(callback, direct);
+}
+
+void GraphicsOutputRawGL::BuildPlanes(OutputRawFormat format) {
+    const PlaneInfo* planes = nullptr;
+    const int count = Planes(format, &planes);
+    if (count == 0 || format == built_format_) return;
+    for (int k = 0; k < kMaxPlanes; ++k) {
+        textures_[k].reset();
+        pack_buffers_[k].reset();
+    }
+    color_buffer_.reset();
+    built_format_ = format;
+    for (int k = 0; k < count; ++k) {
+        const unsigned w = PlaneSide(width(), planes[k].half);
+        const unsigned h = PlaneSide(height(), planes[k].half);
+        textures_[k] = std::make_unique<GraphicsTextureGL>(context(), planes[k].texture_format, w, h);
+        if (!textures_[k]->Init(true)) textures_[k].reset();
+        const size_t bytes = size_t{w} * h * planes[k].bytes_per_pixel;
+        pack_buffers_[k] = std::make_unique<GraphicsPackBufferGL>(context(), bytes);
+        if (!pack_buffers_[k]->Init()) pack_buffers_[k].reset();
+    }
+    if (IsYuv(format)) {
+        ColorVectors(context()->matrix_limit(), color_vectors_);
+        color_buffer_ = std::make_unique<GraphicsConstantBufferGL>(context(), 32u);
+        if (!color_buffer_->Init()) color_buffer_.reset();
+    }
 }
 
 void GraphicsOutputRawGL::Detach() {
@@ -170,8 +185,11 @@ void GraphicsOutputRawGL::ConvertFormat(GraphicsTextureGL* scene_texture, Output
         glClear(GL_COLOR_BUFFER_BIT);
         CHECK_GL_ERROR();
         if (scene_texture && context()->BindShader(plane.program)) {
-            const float scale = plane.half ? 0.5f : 1.0f;
-            const internal_transform transform({0.0f, 0.0f}, {fitted.x * scale, fitted.y * scale}, 0.0f);
+            // Plane pixels per output pixel on each axis: 1, or ceil(side / 2) / side for chroma, so that a
+            // picture filling the output fills an odd-sized chroma plane to its last row and column too.
+            const float sx = static_cast<float>(w) / static_cast<float>(width());
+            const float sy = static_cast<float>(h) / static_cast<float>(height());
+            const internal_transform transform({0.0f, 0.0f}, {fitted.x * sx, fitted.y * sy}, 0.0f);
             const internal_vec2 target_size{static_cast<float>(w), static_cast<float>(h)};
             if (scene_texture->BindShaderResource(0)) {
                 if (plane.color_offset < 0) {
@@ -226,9 +244,11 @@ void GraphicsOutputRawGL::OutputRawPixel(OutputRawFormat format, uint64_t pts, i
     for (int k = 0; k < plane_count; ++k) {
         GraphicsPackBufferGL* pack = pack_buffers_[k].get();
         if (!pack || !frame->plane(k)) continue;
-        const unsigned rows = planes[k].half ? height() / 2 : height();
-        const unsigned row_bytes = (planes[k].half ? width() / 2 : width()) * planes[k].bytes_per_pixel;
+        const unsigned rows = PlaneSide(height(), planes[k].half);
+        const size_t row_bytes = size_t{PlaneSide(width(), planes[k].half)} * planes[k].bytes_per_pixel;
         const uint32_t stride = frame->stride(k);
+        // Never more than the buffer holds, nor wider than the frame's rows.
+        if (row_bytes * rows > pack->size() || row_bytes > stride) continue;
         pack->Bind();
         // GL returns rows bottom first; the frame holds the picture top row first.
         if (const auto* mapped = static_cast<const uint8_t*>(pack->Map())) {

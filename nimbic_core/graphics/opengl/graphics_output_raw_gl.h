@@ -15,7 +15,8 @@ class GraphicsTextureGL;
 //
 // Formats: 1 RGBA ("rgba"), 2 BGRA ("to_bgra"), 3 I420 ("to_y", "to_u", "to_v"), 4 NV12 ("to_y",
 // "to_uv"); YUV in limited-range BT.709. Areas outside the fitted picture are opaque black in every format
-// (Y 16, U and V 128 in the YUV formats).
+// (Y 16, U and V 128 in the YUV formats). Chroma planes are ceil(W/2) x ceil(H/2): at odd sizes their last
+// row and column cover the picture's last luma row and column and are filled like the others.
 //
 // Threads: Output runs in the output step on the thread that runs the frame steps, with the engine lock
 // held; Attach takes the engine lock itself. The delivery thread is the one the mode says (see
@@ -28,8 +29,9 @@ class GraphicsOutputRawGL : public GraphicsOutputRawImpl, public GLObject {
                         unsigned fps);
     ~GraphicsOutputRawGL() override;
 
-    // Builds the plane textures, pack buffers and colour buffer of the callback's format, registers the
-    // output with the engine context and stores the callback.
+    // Builds the plane textures, pack buffers and colour buffer of the callback's format (once: attaching
+    // again in the same format keeps them), registers the output with the engine context, the calling
+    // thread as its owner, and stores the callback.
     void Attach(OutputRawCallback* callback, bool direct) override;
     // Unregisters and clears the callback; the GL resources stay until the output is deleted.
     void Detach() override;
@@ -45,6 +47,10 @@ class GraphicsOutputRawGL : public GraphicsOutputRawImpl, public GLObject {
     static void ColorVectors(const float* matrix_limit, float out[12]);
 
   private:
+    // Engine lock held: the GL resources of `format`, unless they exist already.
+    void BuildPlanes(OutputRawFormat format);
+
+    OutputRawFormat built_format_ = OutputRawFormat(0);  // guarded by the engine lock
     std::unique_ptr<GraphicsTextureGL> textures_[kMaxPlanes];
     std::unique_ptr<GraphicsPackBufferGL> pack_buffers_[kMaxPlanes];
     std::unique_ptr<GraphicsConstantBufferGL> color_buffer_;

@@ -19,10 +19,10 @@ bool GraphicsPackBufferGL::Init() {
     if (!binding.ok()) return false;
     glGenBuffers(1, &buffer_);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer_);
-    glBufferData(GL_PIXEL_PACK_BUFFER, size_, nullptr, GL_STREAM_READ);
+    glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(size_), nullptr, GL_STREAM_READ);
+    const bool ok = CHECK_GL_ERROR() == 0;
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    CHECK_GL_ERROR();
-    return true;
+    return ok && buffer_ != 0;
 }
 
 bool GraphicsPackBufferGL::Bind() {
@@ -35,7 +35,7 @@ void GraphicsPackBufferGL::Unbind() {
 }
 
 void* GraphicsPackBufferGL::Map() {
-    return glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, size_, GL_MAP_READ_BIT);
+    return glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(size_), GL_MAP_READ_BIT);
 }
 
 bool GraphicsPackBufferGL::Unmap() {

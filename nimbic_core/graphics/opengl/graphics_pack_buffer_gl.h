@@ -1,14 +1,17 @@
 #pragma once
 
+#include <cstddef>
+
 #include "graphics/opengl/gl_object.h"
 
 // A pixel-pack buffer through which the raw output reads a rendered plane back. Init binds the context
 // itself but relies on its caller for the engine lock; Bind, Unbind, Map and Unmap run inside frame steps.
 class GraphicsPackBufferGL : public GLObject {
   public:
-    GraphicsPackBufferGL(GraphicsContextGL* context, unsigned size) : GLObject(context), size_(size) {}
+    GraphicsPackBufferGL(GraphicsContextGL* context, size_t size) : GLObject(context), size_(size) {}
     ~GraphicsPackBufferGL() override;
 
+    // False when GL could not make the buffer (a size it cannot hold).
     bool Init();
     bool Bind();
     void Unbind();
@@ -16,9 +19,9 @@ class GraphicsPackBufferGL : public GLObject {
     void* Map();
     bool Unmap();
 
-    unsigned size() const { return size_; }
+    size_t size() const { return size_; }
 
   private:
-    const unsigned size_;
+    const size_t size_;
     unsigned buffer_ = 0;
 };

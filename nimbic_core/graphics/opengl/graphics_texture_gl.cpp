@@ -14,19 +14,18 @@ namespace {
 struct GLFormat {
     GLenum format;
     int bytes_per_pixel;
-    int unpack_alignment;
 };
 
 bool ToGLFormat(GraphicsFormatInternal format, GLFormat* out) {
     switch (format) {
         case GRAPHICS_FORMAT_RGBA:
-            *out = {GL_RGBA, 4, 4};
+            *out = {GL_RGBA, 4};
             return true;
         case GRAPHICS_FORMAT_R8:
-            *out = {GL_RED, 1, 1};
+            *out = {GL_RED, 1};
             return true;
         case GRAPHICS_FORMAT_RG8:
-            *out = {GL_RG, 2, 1};
+            *out = {GL_RG, 2};
             return true;
         default:
             return false;
@@ -117,7 +116,11 @@ bool GraphicsTextureGL::BindShaderResource(int unit) {
         Logger::default_logger()->Warn("GraphicsTextureGL::BindShaderResource Texture is null");
         return false;
     }
-    bound_unit_ = unit;
+    if (unit < 0 || unit >= kMaxUnits) {
+        Logger::default_logger()->Warn("GraphicsTextureGL::BindShaderResource unit %d refused", unit);
+        return false;
+    }
+    bound_units_ |= 1u << unit;
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
     CHECK_GL_ERROR();
     glBindTexture(GL_TEXTURE_2D, texture_);
@@ -126,11 +129,17 @@ bool GraphicsTextureGL::BindShaderResource(int unit) {
 }
 
 void GraphicsTextureGL::ReleaseShaderResource() {
-    // A texture never bound has no unit to release (GL would report the unit -1 as an error).
-    if (bound_unit_ < 0) return;
-    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(bound_unit_));
-    CHECK_GL_ERROR();
-    glBindTexture(GL_TEXTURE_2D, 0);
+    // Per unit: a texture bound on units 0 and 1 leaves neither holding it, and a unit that another
+    // texture has taken over since keeps that one.
+    for (int unit = 0; bound_units_ != 0 && unit < kMaxUnits; ++unit) {
+        const uint32_t bit = 1u << unit;
+        if ((bound_units_ & bit) == 0) continue;
+        bound_units_ &= ~bit;
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        if (static_cast<GLuint>(bound) == texture_) glBindTexture(GL_TEXTURE_2D, 0);
+    }
     CHECK_GL_ERROR();
 }
 
@@ -177,12 +186,19 @@ void GraphicsTextureGL::Update(const uint8_t* bytes, unsigned stride) {
     if (!bytes || !texture_ || !context()) return;
     GLFormat gl{};
     if (!ToGLFormat(format_, &gl)) return;  // no GL form (BGRA and the rest): nothing is uploaded
+    // Reads exactly the picture: height rows of row_bytes, `stride` apart, the last one only row_bytes long.
+    const size_t row_bytes = size_t{width_} * static_cast<size_t>(gl.bytes_per_pixel);
+    if (stride < row_bytes) {
+        Logger::default_logger()->Warn("GraphicsTextureGL::Update stride %u below a row of %zu bytes", stride,
+                                       row_bytes);
+        return;
+    }
     MutexLocker<GraphicsContextImpl> lock(context());
     GLContextBinding binding(context());
     if (!binding.ok()) return;
 
-    // A transient unpack buffer receives the rows in reverse order: one copy of the plane flips it.
-    const size_t row_bytes = stride;
+    // A transient unpack buffer receives the rows tightly packed and in reverse order: one copy of the
+    // picture flips it and drops the padding, whatever the stride.
     const size_t size = row_bytes * height_;
     GLuint unpack = 0;
     glGenBuffers(1, &unpack);
@@ -193,7 +209,7 @@ void GraphicsTextureGL::Update(const uint8_t* bytes, unsigned stride) {
                                                GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
     if (mapped) {
         for (unsigned i = 0; i < height_; ++i) {
-            std::memcpy(mapped + i * row_bytes, bytes + (height_ - 1 - i) * row_bytes, row_bytes);
+            std::memcpy(mapped + i * row_bytes, bytes + size_t{height_ - 1 - i} * stride, row_bytes);
         }
         glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
     }
@@ -201,14 +217,14 @@ void GraphicsTextureGL::Update(const uint8_t* bytes, unsigned stride) {
 
     glBindTexture(GL_TEXTURE_2D, texture_);
     SetSamplingParameters();
-    glPixelStorei(GL_UNPACK_ALIGNMENT, gl.unpack_alignment);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH,
-                  static_cast<GLint>(stride / static_cast<unsigned>(gl.bytes_per_pixel)));
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(gl.format), static_cast<GLsizei>(width_),
-                 static_cast<GLsizei>(height_), 0, gl.format, GL_UNSIGNED_BYTE, nullptr);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (mapped) {
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(gl.format), static_cast<GLsizei>(width_),
+                     static_cast<GLsizei>(height_), 0, gl.format, GL_UNSIGNED_BYTE, nullptr);
+    }
     CHECK_GL_ERROR();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     glDeleteBuffers(1, &unpack);

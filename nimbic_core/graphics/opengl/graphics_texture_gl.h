@@ -13,6 +13,8 @@
 // Bind*/Release* operations run inside frame steps, with the lock held and the context current.
 class GraphicsTextureGL : public GraphicsTextureImpl, public GLObject {
   public:
+    static constexpr int kMaxUnits = 32;
+
     // RGBA.
     GraphicsTextureGL(GraphicsContextGL* context, unsigned width, unsigned height);
     GraphicsTextureGL(GraphicsContextGL* context, GraphicsFormatInternal format, unsigned width,
@@ -27,7 +29,9 @@ class GraphicsTextureGL : public GraphicsTextureImpl, public GLObject {
     // Needs the context current and the engine lock held.
     bool Create(bool framebuffer);
 
+    // Binds the texture to `unit` (0 to 31; false for others); a texture may be bound on several units.
     bool BindShaderResource(int unit) override;
+    // Unbinds it from every unit it was bound on that still holds it.
     void ReleaseShaderResource() override;
     // Attaches the texture to its framebuffer (again at every call) and binds it for drawing.
     bool BindRenderTarget() override;
@@ -37,8 +41,10 @@ class GraphicsTextureGL : public GraphicsTextureImpl, public GLObject {
     void ReleaseReadFrameBuffer() override;
     // Replaces the source frame and uploads it, only when its format and size equal the texture's.
     void Update(GraphicsFrame&& frame) override;
-    // Uploads one picture plane of the texture's size; rows are reversed on the way, so texture row 0
-    // (t = 0, the quad's lower edge) holds the picture's last row and the quad draws it upright.
+    // Uploads one picture plane of the texture's size: height rows of width x bytes-per-pixel, `stride`
+    // bytes apart (any stride at least a row long; a shorter one is refused with a warning). Reads exactly
+    // (height - 1) x stride + one row. Rows are reversed on the way, so texture row 0 (t = 0, the quad's
+    // lower edge) holds the picture's last row and the quad draws it upright.
     void Update(const uint8_t* bytes, unsigned stride) override;
     // No surfaces on this platform: logs that it is unimplemented.
     void Update(void* iosurface) override;
@@ -51,7 +57,7 @@ class GraphicsTextureGL : public GraphicsTextureImpl, public GLObject {
   private:
     unsigned texture_ = 0;
     unsigned fbo_ = 0;
-    int bound_unit_ = -1;
+    uint32_t bound_units_ = 0;  // bit n: bound on unit n (frame-step thread, under the engine lock)
     const GraphicsFormatInternal format_;
     std::optional<GraphicsFrame> source_;
 };

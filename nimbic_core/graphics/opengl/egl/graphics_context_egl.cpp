@@ -136,6 +136,7 @@ bool GraphicsContextEGL::Build() {
     if (!binding.ok()) return false;
     // Presenting never waits for a display (only a pbuffer has a swap interval at all).
     if (surface_) eglSwapInterval(display_, 0);
+    ReadLimits();
     BuildShader();
     BuildVertexAttrBuffer();
     return true;

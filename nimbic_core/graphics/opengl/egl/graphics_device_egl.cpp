@@ -23,13 +23,15 @@ Base* Initialized(std::unique_ptr<T> object, bool ok) {
     return ok ? object.release() : nullptr;
 }
 
-bool ValidSize(unsigned width, unsigned height, const char* what) {
-    if (width > 0 && height > 0) return true;
-    Logger::default_logger()->Warn("%s: invalid size %ux%u", what, width, height);
+}  // namespace
+
+bool GraphicsDeviceEGL::ValidSize(unsigned width, unsigned height, const char* what) {
+    const unsigned limit = max_texture_size();
+    if (width > 0 && height > 0 && (limit == 0 || (width <= limit && height <= limit))) return true;
+    Logger::default_logger()->Warn("%s: invalid size %ux%u (at most %u per side)", what, width, height,
+                                   limit);
     return false;
 }
-
-}  // namespace
 
 GraphicsDeviceEGL::GraphicsDeviceEGL(const EglContextOptions& options) : options_(options) {}
 
@@ -88,7 +90,13 @@ GraphicsTexture* GraphicsDeviceEGL::CreateTexture(GraphicsFormatInternal format,
 }
 
 GraphicsConstantBuffer* GraphicsDeviceEGL::CreateConstantBuffer(unsigned size, const void* data) {
-    if (!available() || size == 0) return nullptr;
+    if (!available()) return nullptr;
+    const unsigned limit = max_constant_buffer_size();
+    if (size == 0 || (limit != 0 && size > limit)) {
+        Logger::default_logger()->Warn("CreateConstantBuffer: invalid size %u (at most %u bytes)", size,
+                                       limit);
+        return nullptr;
+    }
     auto buffer = data ? std::make_unique<GraphicsConstantBufferGL>(context_.get(), data, size)
                        : std::make_unique<GraphicsConstantBufferGL>(context_.get(), size);
     const bool ok = buffer->Init();
@@ -146,8 +154,9 @@ void GraphicsDeviceEGL::OutputFrame(uint64_t pts, unsigned count) {
     // One binding for the whole step: the scenes and outputs inside share it instead of making the
     // context current once each.
     GLContextBinding binding(context_.get());
-    context_->DrawSceneOutput();
-    if (count != 0) context_->DoOutput(pts, static_cast<int>(count));
+    const OutputScope scope = OnOwnRenderThread() ? OutputScope::kEveryThread : OutputScope::kCallingThread;
+    context_->DrawSceneOutput(scope);
+    if (count != 0) context_->DoOutput(pts, static_cast<int>(count), scope);
 }
 
 void GraphicsDeviceEGL::DrawDisplay() {

@@ -19,6 +19,8 @@ class GraphicsDeviceEGL : public GraphicsDeviceImpl {
 
     // Creates and builds the context; false when no GL context could be made.
     bool Init() override;
+    // Every factory answers null for a side of 0 or above max_texture_size(), and a constant buffer of 0
+    // bytes or above max_constant_buffer_size(), with one log line: Mesa aborts on such requests.
     // Under the engine lock: compiles name's program with the prefix "#version 150\n#define MACOSX\n";
     // the first program registered under a name keeps it. False on a compile or link failure or when the
     // context cannot be made current.
@@ -35,11 +37,16 @@ class GraphicsDeviceEGL : public GraphicsDeviceImpl {
                                                unsigned height) override;
     GraphicsFilter* CreateFilter(unsigned width, unsigned height) override;
     GraphicsContext* gs_context() override { return context_.get(); }
+    unsigned max_texture_size() override { return available() ? context_->max_texture_size() : 0; }
+    unsigned max_constant_buffer_size() override {
+        return available() ? context_->max_uniform_block_size() : 0;
+    }
     void EnterThreadContext() override;
     void LeaveThreadContext() override;
     uint64_t TickSource(uint64_t t, uint64_t last) override;
     void HandleFilter() override;
-    // Draws the scenes in use, then, when count is not 0, runs the outputs.
+    // Draws the scenes in use, then, when count is not 0, runs the outputs: those the calling thread
+    // started (every output on the device's own render thread). See OutputScope.
     void OutputFrame(uint64_t pts, unsigned count) override;
     void DrawDisplay() override;
     void HandleTask(TaskFunction fn, void* arg) override;
@@ -48,6 +55,7 @@ class GraphicsDeviceEGL : public GraphicsDeviceImpl {
 
   private:
     bool available() const { return context_ && context_->available(); }
+    bool ValidSize(unsigned width, unsigned height, const char* what);
 
     const EglContextOptions options_;
     std::unique_ptr<GraphicsContextEGL> context_;  // created by Init, before other threads use the device
