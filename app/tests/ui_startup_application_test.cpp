@@ -147,6 +147,34 @@ TEST_F(ApplicationTest, FirstStartShowsTheSplashThenTheEditorWithFoldersStickers
     EXPECT_FALSE(exitStatus_.has_value());
 }
 
+TEST_F(ApplicationTest, StartUpStepsRunInOrderAndTheLoaderOnlyAfterThem) {
+    std::vector<std::string> steps;
+    options_.services.initHostClient = [&] { steps.push_back("host client"); };
+    options_.initMediaCore = [&] {
+        steps.push_back(window_.centralWidget() != nullptr ? "media core after the root" : "media core");
+    };
+    options_.services.markUiThread = [&] { steps.push_back("ui thread"); };
+    options_.services.startAudioDevices = [&] {
+        steps.push_back(window_.isVisible() ? "audio devices after the window" : "audio devices");
+    };
+    const SettingsLoader::Options loader = options_.loader;
+    options_.loader.addShader = [&](const std::string& name, const std::string& vertex,
+                                    const std::string& fragment) {
+        if (name == SettingsLoader::kShaderPrograms.front()) steps.push_back("first program");
+        loader.addShader(name, vertex, fragment);
+    };
+    options_.services.endHostClient = [&] { steps.push_back("host client ends"); };
+
+    UiApplication& app = start();
+    EXPECT_EQ(steps, (std::vector<std::string>{"host client", "media core after the root", "ui thread",
+                                               "audio devices after the window"}));
+    QSignalSpy shown(&app, &UiApplication::editorShown);
+    ASSERT_TRUE(waitUntil([&] { return shown.count() == 1; }));
+    EXPECT_EQ(steps.back(), "first program") << "the loader runs on a later turn of the loop";
+    application_.reset();
+    EXPECT_EQ(steps.back(), "host client ends");
+}
+
 TEST_F(ApplicationTest, AMissingShaderIsLoggedShownAndExitsWithStatusOne) {
     const QString missing = QStringLiteral("assets/glsl/over_cross.p.glsl");
     options_.loader.readAsset = [missing](const QString& path) {

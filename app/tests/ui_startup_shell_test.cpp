@@ -299,23 +299,47 @@ INSTANTIATE_TEST_SUITE_P(
                       RestoreCase{"ClosingTheBoxDiscards", std::nullopt, false, false, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ShellTest, ARestoreWhoseRenameFailsKeepsBothFilesAndLogs) {
-    makeEditorWithAutoSave(true);
-    // The target's name is taken by a folder with a file in it, which no rename can replace.
-    ASSERT_TRUE(QDir().mkpath(targetPath()));
-    ASSERT_TRUE(writeFile(targetPath() + QStringLiteral("/inside"), "kept"));
-    startShell();
-    timers_.advance(3s);
-    answer(openBox("restoreOffer"), 1);
-    ASSERT_TRUE(waitUntil([&] { return editor_->config().autoSavePath().isEmpty(); }));
+TEST_F(ShellTest, ARestoreWhoseRenameFailsKeepsBothAndLogs) {
+    enum class Blocked { TargetIsAFolder, CopyIsAFolder };
+    for (const Blocked blocked : {Blocked::TargetIsAFolder, Blocked::CopyIsAFolder}) {
+        SCOPED_TRACE(blocked == Blocked::TargetIsAFolder ? "target is a folder" : "copy is a folder");
+        QDir(path(QString())).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(path(QString())));
+        logged_.clear();
+        loaded_.clear();
+        // No rename can put the one over the other. Deleting the target first would lose it here.
+        if (blocked == Blocked::TargetIsAFolder) {
+            ASSERT_TRUE(writeFile(autoSavePath(), "restored"));
+            ASSERT_TRUE(QDir().mkpath(targetPath()));
+            ASSERT_TRUE(writeFile(targetPath() + QStringLiteral("/inside"), "kept"));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(autoSavePath()));
+            ASSERT_TRUE(writeFile(autoSavePath() + QStringLiteral("/inside"), "restored"));
+            ASSERT_TRUE(writeFile(targetPath(), "older"));
+        }
+        IniDocument settings;
+        settings.append(QStringLiteral("AutoSave"), QStringLiteral("path"), autoSavePath());
+        makeEditor(settings);
+        startShell();
+        timers_.advance(3s);
+        answer(openBox("restoreOffer"), 1);
+        ASSERT_TRUE(waitUntil([&] { return editor_->config().autoSavePath().isEmpty(); }));
 
-    EXPECT_EQ(readFile(autoSavePath()), QByteArray("restored"));
-    EXPECT_EQ(readFile(targetPath() + QStringLiteral("/inside")), QByteArray("kept"));
-    EXPECT_TRUE(loaded_.empty());
-    ASSERT_EQ(logged_.size(), 1u);
-    EXPECT_TRUE(logged_.front().startsWith(QStringLiteral("2 load temp works error: ")))
-        << logged_.front().toStdString();
-    EXPECT_EQ(savedAutoSavePath(), QString());
+        if (blocked == Blocked::TargetIsAFolder) {
+            EXPECT_EQ(readFile(autoSavePath()), QByteArray("restored"));
+            EXPECT_EQ(readFile(targetPath() + QStringLiteral("/inside")), QByteArray("kept"));
+        } else {
+            EXPECT_EQ(readFile(autoSavePath() + QStringLiteral("/inside")), QByteArray("restored"));
+            EXPECT_EQ(readFile(targetPath()), QByteArray("older"));
+        }
+        EXPECT_TRUE(loaded_.empty());
+        ASSERT_EQ(logged_.size(), 1u);
+        EXPECT_TRUE(logged_.front().startsWith(QStringLiteral("2 load temp works error: ")))
+            << logged_.front().toStdString();
+        EXPECT_EQ(savedAutoSavePath(), QString());
+        shell_.reset();
+        editor_.reset();
+    }
 }
 
 TEST_F(ShellTest, ClosingWithoutChangesStopsThePreviewThenTearsDownThenCloses) {

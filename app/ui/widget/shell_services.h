@@ -25,8 +25,10 @@ struct ShellServices {
     Log log;
 
     // Start-up. The host-service client installs its handler of host events; the render manager marks the
-    // GUI thread as the UI thread; the audio-device enumerator asks the host for device events.
+    // GUI thread as the UI thread; the audio-device enumerator asks the host for device events. The client
+    // ends last, when the App shuts down.
     std::function<void()> initHostClient;
+    std::function<void()> endHostClient;
     std::function<void()> markUiThread;
     std::function<void()> startAudioDevices;
 

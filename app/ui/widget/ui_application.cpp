@@ -61,7 +61,8 @@ UiApplication::UiApplication(Options options, QObject* parent)
       timers_(options_.timers != nullptr ? *options_.timers : TimerSource::qt()) {}
 
 UiApplication::~UiApplication() {
-    // The shell drops the preview thread (it ends before the handle goes) before anything it draws goes.
+    // The shell drops the preview thread (it ends before the handle goes) before anything it draws goes; the
+    // host-service client, which others call through, goes last.
     shell_.reset();
     delete home_.data();
     editor_.reset();
@@ -71,6 +72,7 @@ UiApplication::~UiApplication() {
     loader_.reset();
     delete scope_.data();
     qtTranslations_.reset();
+    if (options_.services.endHostClient) options_.services.endHostClient();
 }
 
 SplashScreen* UiApplication::splash() const {
