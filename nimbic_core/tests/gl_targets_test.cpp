@@ -60,6 +60,7 @@ TEST_F(TargetsTest, ScenesClearToOpaqueBlackAndBlendTheirContent) {
     const Rgba blended = Pixel(scene->texture(), 8, 8);
     EXPECT_NEAR(blended[0], 128, 1);
     EXPECT_NEAR(blended[1], 128, 1);
+    EXPECT_EQ(blended[3], 255) << "a soft picture over the opaque ground leaves it opaque";
 
     // Not in use, not drawn; in use without a callback, opaque black.
     scene->ReleaseRef();

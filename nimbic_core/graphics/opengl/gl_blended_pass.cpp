@@ -16,7 +16,9 @@ void DrawBlendedPass(GraphicsContextGL* context, GraphicsTextureGL* target, cons
     glClear(GL_COLOR_BUFFER_BIT);
     CHECK_GL_ERROR();
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Colour blends straight alpha; alpha composites "over", so a picture over an opaque ground stays opaque
+    // (blending alpha like colour would let the ground show through under every soft edge).
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     CHECK_GL_ERROR();
     draw();
     glDisable(GL_BLEND);
