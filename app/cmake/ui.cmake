@@ -1,7 +1,7 @@
 # --- app_ui: the editor's screens and controllers: start-up and its settings loader, the editor shell, the main
 # window layout (ui/widget/, every sub-folder but the shared controls in parts/ and font/) and the controllers
-# (controller/). Qt Widgets. libApp.so and the UI tests link it. Layers built later (render/, embeded_plugin/)
-# are linked as soon as their targets exist.
+# (controller/). Qt Widgets. libApp.so and the UI tests link it. The host-service clients (embeded_plugin/) are
+# linked as soon as their target exists.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
 
 file(GLOB_RECURSE APP_UI_SOURCES CONFIGURE_DEPENDS
@@ -10,8 +10,8 @@ file(GLOB_RECURSE APP_UI_SOURCES CONFIGURE_DEPENDS
 list(FILTER APP_UI_SOURCES EXCLUDE REGEX "/ui/widget/(parts|font)/")
 add_library(app_ui STATIC ${APP_UI_SOURCES})
 target_include_directories(app_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(app_ui PUBLIC Qt6::Widgets app_ui_parts app_model app_assets nimbic_binding embedder
-  cutloom_intl $<TARGET_NAME_IF_EXISTS:app_render> $<TARGET_NAME_IF_EXISTS:app_clients>)
+target_link_libraries(app_ui PUBLIC Qt6::Widgets app_ui_parts app_model app_assets app_render nimbic_binding
+  embedder cutloom_intl $<TARGET_NAME_IF_EXISTS:app_clients>)
 set_target_properties(app_ui PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC ON)
 cutloom_target_defaults(app_ui)
 

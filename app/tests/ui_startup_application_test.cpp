@@ -21,6 +21,7 @@
 #include "embedder/qt/qt_embedding.h"
 #include "host/host_methods.h"
 #include "host/host_plugin.h"
+#include "render/render_manager.h"
 #include "ui/view_model/app_model.h"
 #include "ui/view_model/language_provider.h"
 #include "ui/widget/app_wiring.h"
@@ -136,6 +137,8 @@ TEST_F(ApplicationTest, FirstStartShowsTheSplashThenTheEditorWithFoldersStickers
     EXPECT_TRUE(app.editor()->config().autoSavePath().isEmpty());
     EXPECT_TRUE(app.editor()->config().worksHistory().isEmpty());
     EXPECT_FALSE(app.editor()->appModel().fontList().empty()) << "the host's font families";
+    EXPECT_TRUE(RenderManager::instance().isUiThread());
+    EXPECT_TRUE(RenderManager::instance().hasPreview()) << "the shell started the preview render thread";
 
     // Closing with nothing to save writes the default settings and closes the window.
     window_.close();
@@ -144,6 +147,7 @@ TEST_F(ApplicationTest, FirstStartShowsTheSplashThenTheEditorWithFoldersStickers
     EXPECT_EQ(written.value(u"AutoSave", u"path"), std::optional<QString>(QString()));
     EXPECT_EQ(written.value(u"Alignment", u"autoAlignment"), std::optional<QString>(QStringLiteral("0")));
     EXPECT_EQ(app.editor(), nullptr) << "the project and its scene went after the preview";
+    EXPECT_FALSE(RenderManager::instance().hasPreview());
     EXPECT_FALSE(exitStatus_.has_value());
 }
 
@@ -231,7 +235,9 @@ TEST_F(ApplicationTest, TheAppMayEndWhileTheLoaderRunsOrOnceTheEditorShows) {
     UiApplication& again = start();
     QSignalSpy shown(&again, &UiApplication::editorShown);
     ASSERT_TRUE(waitUntil([&] { return shown.count() == 1; }));
+    ASSERT_TRUE(RenderManager::instance().hasPreview());
     application_.reset();
+    EXPECT_FALSE(RenderManager::instance().hasPreview()) << "the preview thread ended with the App";
     EXPECT_EQ(window_.centralWidget(), nullptr);
     window_.close();
     EXPECT_FALSE(window_.isVisible()) << "nothing intercepts the close button any more";

@@ -7,6 +7,7 @@
 #include "embedder/value.h"
 #include "nimbic/gs_device.h"
 #include "nimbic/nimbic.h"
+#include "render/render_manager.h"
 
 namespace cutloom {
 namespace {
@@ -29,6 +30,11 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
     for (int i = 1; i < context.argc; ++i)
         options.arguments.append(QString::fromLocal8Bit(context.argv[i]));
     options.services.log = hostLog(*context.messenger);
+    // The GUI thread's render manager: its mark, and the preview render thread the shell starts and stops.
+    options.services.markUiThread = [] { RenderManager::instance().markUiThread(); };
+    options.services.startPreview = [] { RenderManager::instance().startPreview(); };
+    options.services.stopPreview = [] { return RenderManager::instance().stopPreview(); };
+    options.services.dropPreview = [] { RenderManager::instance().shutdownPreview(); };
     options.loader = SettingsLoader::defaultOptions();
     options.initMediaCore = [] {
         nimbic::NimbicCore::ensureInitialized();

@@ -105,8 +105,7 @@ void EditorShell::openLater(const QString& path) {
     });
 }
 
-// ---- Restore offer
-// ------------------------------------------------------------------------------------------
+// --- Restore offer ---
 
 void EditorShell::offerRestore() {
     if (editor_ == nullptr || closing_) return;
@@ -156,8 +155,7 @@ embedder::Task<void> EditorShell::restoreAnswered(QString autoSavePath, std::opt
     flushSettings();
 }
 
-// ---- Close sequence
-// -----------------------------------------------------------------------------------------
+// --- Close sequence ---
 
 void EditorShell::onWindowClose() {
     if (closing_ || editor_ == nullptr) return;
