@@ -141,7 +141,9 @@ Task<QString> ExtractWavSingleton::convert(QString sourcePath) {
 }
 
 Task<bool> ExtractWavSingleton::runFfmpeg(QString sourcePath, QString wavPath) {
+    const embedder::LifetimeToken alive = lifetime_.token();
     const QString program = QString::fromStdString(co_await EmbededPlugin::ffmpegPath());
+    if (!alive) co_return false;
     if (!QDir::isAbsolutePath(program))
         throw std::runtime_error("the host named no absolute ffmpeg program: " + program.toStdString());
 
