@@ -16,6 +16,8 @@ cutloom_target_defaults(app_clients)
 # headless: the programs land in build/bin beside libnimbic_export.so, which the host links and the binding
 # opens. Qt-free, so they also run under TSan.
 file(GLOB APP_CLIENTS_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/clients_*_test.cpp)
+# tests/clients_qt_*_test.cpp belong to app_clients_qt (clients_qt.cmake).
+list(FILTER APP_CLIENTS_TESTS EXCLUDE REGEX "/clients_qt_[^/]*$")
 foreach(src ${APP_CLIENTS_TESTS})
   get_filename_component(stem ${src} NAME_WE)
   string(REGEX REPLACE "^clients_(.*)_test$" "\\1" stem ${stem})
