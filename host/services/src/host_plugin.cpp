@@ -33,9 +33,9 @@ HostPlugin::HostPlugin(const embedder::Messenger& messenger,
       log_(std::move(options.log)) {
     // Each family once, with what it needs; the table keeps the dispatcher's order whatever the order here.
     fontRows_ = std::make_unique<FontRows>();
-    mediaRows_ = std::make_unique<MediaRows>();
+    mediaRows_ = std::make_unique<MediaRows>(handles_);
     writerRows_ = std::make_unique<WriterRows>();
-    lottieRows_ = std::make_unique<LottieRows>();
+    lottieRows_ = std::make_unique<LottieRows>(handles_);
     playerRows_ = std::make_unique<PlayerRows>();
     videoEncoderRows_ = std::make_unique<VideoEncoderRows>();
     audioEncoderRows_ = std::make_unique<AudioEncoderRows>();

@@ -280,20 +280,8 @@ TEST_F(HostMethodTable, RowsThatNeedNoServiceAnswerWhateverTheirIgnoredArgument)
 // service's issue removes its rows from this list as it wires them.
 TEST_F(HostMethodTable, RowsOfServicesNotBuiltYetAnswerNotImplementedAfterTheCheck) {
     const std::vector<std::pair<const char*, Value>> pending = {
-        {"readThumbnail", Value("/tmp/a.mp4")},
-        {"parseMediaInfo", Value("/tmp/a.mp4")},
-        {"createAudioDecoder", Value(1)},
-        {"createVideoDecoder", Value(1)},
-        {"destroyDecoder", Value(1)},
-        {"readAudioSamples", map({{"handle", 1}, {"pts", 0.5}, {"duration", 20}})},
-        {"readVideoFrame", map({{"handle", 1.0}, {"pts", 0}, {"format", 1}})},
         {"createMediaWriter", Value(kWriter)},
         {"destroyMediaWriter", Value()},
-        {"createLottieDecoder", Value("/tmp/a.json")},
-        {"destroyLottieDecoder", Value(1)},
-        {"readLottieSize", Value(1)},
-        {"readLottieDuration", Value(1)},
-        {"readLottieFrame", map({{"handle", 1}, {"pos", 1}})},
         {"createAudioPlayer", Value()},
         {"destroyAudioPlayer", Value(1)},
         {"audioPlayerStart", Value(1)},

@@ -1,30 +1,51 @@
 #include "lottie_rows.h"
 
+#include "lottie/lottie_decoder.h"
+#include "media/decode_requests.h"
+
 namespace host {
 
 using embedder::MethodResult;
 using embedder::Value;
 
-namespace {
-
-void serviceMissing(const Value&, MethodResult result) {
-    answerServiceMissing(result);
-}
-
-}  // namespace
-
 void LottieRows::addRows(MethodTable& table) {
     const auto handle = [] { return ArgumentRule::plain(ArgType::Integer, refusals::invalidArgs()); };
+    // Loading runs here, on the platform thread; a file that does not load answers null.
     table.add("createLottieDecoder", ArgumentRule::plain(ArgType::Text, refusals::invalidArgs()),
-              serviceMissing);
-    table.add("destroyLottieDecoder", handle(), serviceMissing);
-    table.add("readLottieSize", handle(), serviceMissing);
-    table.add("readLottieDuration", handle(), serviceMissing);
-    // "pos" is a number: 0 and 1 may come as integers.
+              [this](const Value& argument, MethodResult result) {
+                  std::unique_ptr<LottieAnimation> animation = LottieAnimation::load(argument.asString());
+                  if (!animation) return result.success();
+                  result.success(handles_.add(std::make_shared<LottieDecoder>(std::move(animation))));
+              });
+    // The id leaves the registry first; stop() answers a leftover request before this call's own null.
+    table.add("destroyLottieDecoder", handle(), [this](const Value& argument, MethodResult result) {
+        if (std::shared_ptr<LottieDecoder> decoder = handles_.remove<LottieDecoder>(argument.asInt()))
+            decoder->stop();
+        result.success();
+    });
+    // A handle that names no live decoder answers null, which the UI reads as the zero size and length.
+    table.add("readLottieSize", handle(), [this](const Value& argument, MethodResult result) {
+        const auto decoder = handles_.find<LottieDecoder>(argument.asInt());
+        if (!decoder) return result.success();
+        result.success(Value(
+            Value::Map{{"width", decoder->animation().width()}, {"height", decoder->animation().height()}}));
+    });
+    table.add("readLottieDuration", handle(), [this](const Value& argument, MethodResult result) {
+        const auto decoder = handles_.find<LottieDecoder>(argument.asInt());
+        if (!decoder) return result.success();
+        result.success(decoder->animation().durationMs());
+    });
+    // "pos" is a number: 0 and 1 may come as integers. A handle that names no live decoder is answered like
+    // a request left when its decoder stopped.
     table.add("readLottieFrame",
               ArgumentRule::map({{"handle", ArgType::Number}, {"pos", ArgType::Number}},
                                 refusals::invalidArgs(), refusals::invalidArgType()),
-              serviceMissing);
+              [this](const Value& argument, MethodResult result) {
+                  const ArgumentMap map(argument);
+                  const auto decoder = handles_.find<LottieDecoder>(map.numberAsInteger("handle"));
+                  if (!decoder) return result.respond(canceledAnswer());
+                  decoder->readFrame(map.number("pos"), std::move(result));
+              });
 }
 
 }  // namespace host

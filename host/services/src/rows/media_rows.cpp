@@ -1,38 +1,68 @@
 #include "media_rows.h"
 
+#include "media/media_decoder.h"
+
 namespace host {
 
 using embedder::MethodResult;
 using embedder::Value;
 
-namespace {
-
-void serviceMissing(const Value&, MethodResult result) {
-    answerServiceMissing(result);
-}
-
-}  // namespace
-
 void MediaRows::addRows(MethodTable& table) {
     const auto path = [] { return ArgumentRule::plain(ArgType::Text, refusals::invalidArgs()); };
     // Handles are ids of the handle registry: integers, never reals.
     const auto handle = [] { return ArgumentRule::plain(ArgType::Integer, refusals::invalidArgs()); };
-    table.add("readThumbnail", path(), serviceMissing);
-    table.add("parseMediaInfo", path(), serviceMissing);
-    table.add("createAudioDecoder", handle(), serviceMissing);
-    table.add("createVideoDecoder", handle(), serviceMissing);
-    table.add("destroyDecoder", handle(), serviceMissing);
-    // The reads take numbers: integers or reals, read as integers.
+    table.add("readThumbnail", path(), [](const Value& argument, MethodResult result) {
+        result.success(MediaProbe::thumbnail(argument.asString()));
+    });
+    table.add("parseMediaInfo", path(), [this](const Value& argument, MethodResult result) {
+        result.success(probe_.mediaInfo(argument.asString()));
+    });
+    table.add("createAudioDecoder", handle(), [this](const Value& argument, MethodResult result) {
+        createDecoder(argument, result, StreamKind::Audio);
+    });
+    table.add("createVideoDecoder", handle(), [this](const Value& argument, MethodResult result) {
+        createDecoder(argument, result, StreamKind::Video);
+    });
+    // The id leaves the registry first, so no later call finds the decoder while it stops. stop() answers
+    // its leftover requests before this call's own null.
+    table.add("destroyDecoder", handle(), [this](const Value& argument, MethodResult result) {
+        if (std::shared_ptr<MediaDecoder> decoder = handles_.remove<MediaDecoder>(argument.asInt()))
+            decoder->stop();
+        result.success();
+    });
+    // The reads take numbers: integers or reals, read as integers. A handle that names no live decoder (one
+    // destroyed meanwhile) is answered like a request left when its decoder stopped.
     table.add("readAudioSamples",
               ArgumentRule::map(
                   {{"handle", ArgType::Number}, {"pts", ArgType::Number}, {"duration", ArgType::Number}},
                   refusals::invalidArgs(), refusals::invalidArgType()),
-              serviceMissing);
+              [this](const Value& argument, MethodResult result) {
+                  const ArgumentMap map(argument);
+                  const auto decoder = handles_.find<MediaDecoder>(map.numberAsInteger("handle"));
+                  if (!decoder) return result.respond(canceledAnswer());
+                  decoder->readAudioSamples(map.numberAsInteger("pts"), map.numberAsInteger("duration"),
+                                            std::move(result));
+              });
     table.add("readVideoFrame",
               ArgumentRule::map(
                   {{"handle", ArgType::Number}, {"format", ArgType::Number}, {"pts", ArgType::Number}},
                   refusals::invalidArgs(), refusals::invalidArgType()),
-              serviceMissing);
+              [this](const Value& argument, MethodResult result) {
+                  const ArgumentMap map(argument);
+                  const auto decoder = handles_.find<MediaDecoder>(map.numberAsInteger("handle"));
+                  if (!decoder) return result.respond(canceledAnswer());
+                  // "format" is a 32-bit code: wider values keep their low 32 bits.
+                  decoder->readVideoFrame(map.numberAsInteger("pts"),
+                                          static_cast<std::int32_t>(map.numberAsInteger("format")),
+                                          std::move(result));
+              });
+}
+
+void MediaRows::createDecoder(const Value& argument, const MethodResult& result, StreamKind kind) {
+    const ff::MovieCtx* movie = probe_.movie(argument.asInt());
+    std::shared_ptr<MediaDecoder> decoder = movie != nullptr ? MediaDecoder::open(*movie, kind) : nullptr;
+    if (!decoder) return result.success();
+    result.success(handles_.add(std::move(decoder)));
 }
 
 }  // namespace host

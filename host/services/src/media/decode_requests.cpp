@@ -1,0 +1,134 @@
+#include "decode_requests.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ffdecoder.h"
+#include "graphics/gs_c_api.h"
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libavutil/samplefmt.h>
+}
+
+namespace host {
+
+using embedder::MethodResponse;
+using embedder::Value;
+
+namespace {
+
+// Pool buffers idle for longer than this are freed before every request.
+constexpr unsigned kPoolIdleMs = 500;
+
+bool withinRequestRange(std::int64_t ms) {
+    return ms >= -kMaxRequestMs && ms <= kMaxRequestMs;
+}
+
+// One plane as a media core texture; the reference the call answers passes to the receiver of the answer.
+std::int64_t uploadPlane(const std::uint8_t* bytes, std::int32_t stride, int format, std::int32_t width,
+                         std::int32_t height) {
+    void* texture = createGsTexture(bytes, static_cast<std::uint32_t>(stride), format,
+                                    static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(texture));
+}
+
+constexpr int kTextureRgba = 0;  // media core texture formats
+constexpr int kTextureR8 = 2;
+
+MethodResponse rgbaAnswer(const ff::VFrameCtx& frame) {
+    if (frame.data[0] == nullptr || frame.linesize[0] < frame.width * 4) return videoFailedAnswer();
+    Value::Map answer{{"width", frame.width}, {"height", frame.height}, {"pixelFormat", kFrameRgba}};
+    answer["texture0"] =
+        uploadPlane(frame.data[0], frame.linesize[0], kTextureRgba, frame.width, frame.height);
+    return MethodResponse::success(Value(std::move(answer)));
+}
+
+// The chroma planes are uploaded at half the picture's size rounded down, as the UI's programs expect, with
+// the library's line sizes (which hold the planes' rounded-up width) as strides.
+MethodResponse yuv420pAnswer(const ff::VFrameCtx& frame) {
+    const std::int32_t chromaWidth = frame.width / 2;
+    const std::int32_t chromaHeight = frame.height / 2;
+    if (frame.data[0] == nullptr || frame.data[1] == nullptr || frame.data[2] == nullptr ||
+        frame.linesize[0] < frame.width || frame.linesize[1] < chromaWidth || frame.linesize[2] < chromaWidth)
+        return videoFailedAnswer();
+    Value::Map answer{{"width", frame.width}, {"height", frame.height}, {"pixelFormat", kFrameYuv420p}};
+    answer["texture0"] = uploadPlane(frame.data[0], frame.linesize[0], kTextureR8, frame.width, frame.height);
+    answer["texture1"] = uploadPlane(frame.data[1], frame.linesize[1], kTextureR8, chromaWidth, chromaHeight);
+    answer["texture2"] = uploadPlane(frame.data[2], frame.linesize[2], kTextureR8, chromaWidth, chromaHeight);
+    return MethodResponse::success(Value(std::move(answer)));
+}
+
+}  // namespace
+
+MethodResponse canceledAnswer() {
+    return MethodResponse::error("Cancel", "Task Canceled");
+}
+
+MethodResponse videoFailedAnswer() {
+    return MethodResponse::error("Failed", "DSecode video frame failed");
+}
+
+MethodResponse audioFailedAnswer() {
+    return MethodResponse::error("Failed", "DSecode audio samples failed");
+}
+
+MethodResponse unsupportedAnswer() {
+    return MethodResponse::error("Failed", "Unsupported decoded pixel format");
+}
+
+std::int64_t audioAnswerLength(std::int64_t durationMs) {
+    return durationMs * kAnswerSampleRate / 1000 * kAnswerBytesPerFrame;
+}
+
+std::unique_ptr<ff::FFDecoder> openStreamDecoder(const ff::MovieCtx& movie, StreamKind kind) {
+    const bool audio = kind == StreamKind::Audio;
+    if ((audio ? movie.nb_audio : movie.nb_video) < 1) return nullptr;
+    const int position = audio ? movie.audio_index[0] : movie.video_index[0];
+    if (position >= movie.nb_streams || position >= ff::MovieCtx::kMaxStreams) return nullptr;
+    const ff::StreamCtx* stream = movie.streams[position];
+    if (stream == nullptr || stream->type != (audio ? ff::kStreamAudio : ff::kStreamVideo)) return nullptr;
+    auto decoder = std::make_unique<ff::FFDecoder>();
+    if (!decoder->open(stream)) return nullptr;
+    return decoder;
+}
+
+MethodResponse readVideoFrameNow(ff::FFDecoder& decoder, std::int64_t ptsMs, std::int32_t format) {
+    if (!withinRequestRange(ptsMs)) return videoFailedAnswer();
+    ff::RequireVideoFrame request;
+    request.pts = ff::Rational{ptsMs * 1000 + 999, 1'000'000};
+    request.fmt = format == kFrameRgba   ? ff::kPixelRgba
+                  : format == kFrameNv12 ? ff::kPixelNv12
+                                         : ff::kPixelYuv420p;
+    request.divider = 1;
+    ff::FFDecoder::memCollection(kPoolIdleMs);
+    // Held until the textures are made: the planes return to the library's pool when it goes.
+    const std::shared_ptr<ff::VFrameCtx> frame = decoder.getVideoFrame(request);
+    if (!frame) return videoFailedAnswer();
+    if (frame->format != AV_PIX_FMT_RGBA && frame->format != AV_PIX_FMT_YUV420P) return unsupportedAnswer();
+    if (frame->width <= 0 || frame->height <= 0) return videoFailedAnswer();
+    return frame->format == AV_PIX_FMT_RGBA ? rgbaAnswer(*frame) : yuv420pAnswer(*frame);
+}
+
+MethodResponse readAudioSamplesNow(ff::FFDecoder& decoder, std::int64_t ptsMs, std::int64_t durationMs) {
+    if (!withinRequestRange(ptsMs) || durationMs < 0 || durationMs > kMaxAudioRequestMs)
+        return audioFailedAnswer();
+    ff::RequireAudioFrame request;
+    request.range.start = ff::Rational{ptsMs, 1000};
+    request.range.end = ff::Rational{ptsMs + durationMs, 1000};
+    request.fmt = ff::kSampleS16;
+    request.sample_rate = kAnswerSampleRate;
+    request.channels = 2;
+    ff::FFDecoder::memCollection(kPoolIdleMs);
+    const std::shared_ptr<ff::AFrameCtx> samples = decoder.getAudioFrame(request);
+    if (!samples || samples->channels != 2 || samples->format != AV_SAMPLE_FMT_S16 || samples->planar)
+        return audioFailedAnswer();
+    embedder::Bytes bytes(static_cast<std::size_t>(audioAnswerLength(durationMs)), 0);
+    if (samples->data[0] != nullptr && samples->nb_samples > 0) {
+        const std::size_t supplied = static_cast<std::size_t>(samples->nb_samples) * kAnswerBytesPerFrame;
+        std::memcpy(bytes.data(), samples->data[0], std::min(supplied, bytes.size()));
+    }
+    return MethodResponse::success(Value(std::move(bytes)));
+}
+
+}  // namespace host

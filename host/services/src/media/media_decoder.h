@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "decode_requests.h"
+#include "embedder/method_result.h"
+#include "slot_worker.h"
+
+namespace ff {
+class FFDecoder;
+}
+
+namespace host {
+
+// One decoder object of the channel: a library decoder on one audio or video stream and its own worker
+// thread, which answers "readVideoFrame" and "readAudioSamples" requests.
+//
+// Each kind has one waiting slot: a newer request answers the one still waiting "Cancel" and takes its
+// place, so a UI that asks faster than frames decode never builds a queue; the request being carried out
+// always finishes and is answered. The worker serves the kind of its stream only: a request of the other
+// kind waits until a newer one replaces it or the object stops.
+//
+// Threads: requests are posted and stop() is called on the platform thread; the worker carries them out
+// and answers them (MethodResult posts each answer to the caller's loop). Lock order: mutex_ only; the
+// worker never holds it while it decodes.
+class MediaDecoder {
+  public:
+    // The decoder of the file's first stream of that kind; null when the record has none or it does not
+    // open. The worker runs from here on.
+    static std::shared_ptr<MediaDecoder> open(const ff::MovieCtx& movie, StreamKind kind);
+
+    MediaDecoder(std::unique_ptr<ff::FFDecoder> decoder, StreamKind kind);
+    // Stops first when the owner has not.
+    ~MediaDecoder();
+    MediaDecoder(const MediaDecoder&) = delete;
+    MediaDecoder& operator=(const MediaDecoder&) = delete;
+
+    StreamKind kind() const { return kind_; }
+
+    // Post a request: answered later from the worker (or "Cancel" when replaced or stopped).
+    void readVideoFrame(std::int64_t ptsMs, std::int32_t format, embedder::MethodResult result);
+    void readAudioSamples(std::int64_t ptsMs, std::int64_t durationMs, embedder::MethodResult result);
+
+    // Finishes the request being carried out, ends the worker, then answers "Cancel" to whatever is left,
+    // in this order: waiting video, video being carried out, audio being carried out, waiting audio. Posts
+    // after stop() are answered "Cancel" at once. Not on the worker; later calls do nothing.
+    void stop();
+
+  private:
+    struct VideoCall {
+        std::int64_t ptsMs;
+        std::int32_t format;
+        embedder::MethodResult result;
+    };
+    struct AudioCall {
+        std::int64_t ptsMs;
+        std::int64_t durationMs;
+        embedder::MethodResult result;
+    };
+
+    // Worker: takes the waiting request of the stream's kind and carries it out; false when none waits.
+    bool step();
+
+    const std::unique_ptr<ff::FFDecoder> decoder_;  // the worker's only (and the destructor's)
+    const StreamKind kind_;
+
+    std::mutex mutex_;
+    std::optional<VideoCall> pendingVideo_;  // guarded by mutex_
+    std::optional<AudioCall> pendingAudio_;  // guarded by mutex_
+    bool stopped_ = false;                   // guarded by mutex_
+
+    // The request being carried out: the worker's, then stop()'s after the join.
+    std::optional<VideoCall> decodingVideo_;
+    std::optional<AudioCall> decodingAudio_;
+
+    SlotWorker worker_;  // last: started after everything it reads, stopped before it goes
+};
+
+}  // namespace host

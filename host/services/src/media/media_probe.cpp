@@ -1,0 +1,94 @@
+#include "media_probe.h"
+
+#include <cmath>
+
+#include "decode_requests.h"
+#include "movie_info.h"
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+namespace host {
+
+using embedder::Value;
+
+namespace {
+
+// A path holding a NUL names no file: cut at it, it would name another one.
+bool isPlainPath(const std::string& path) {
+    return path.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+int MediaProbe::pixelFormatCode(int ffmpegFormat) {
+    switch (ffmpegFormat) {
+        case AV_PIX_FMT_RGBA:
+            return kFrameRgba;
+        case AV_PIX_FMT_YUV420P:
+            return kFrameYuv420p;
+        case AV_PIX_FMT_NV12:
+            return kFrameNv12;
+        default:
+            return 0;
+    }
+}
+
+Value MediaProbe::mediaInfo(const std::string& path) {
+    if (!isPlainPath(path)) return Value();
+    const ff::MovieCtx* movie = ff::getMovieInfo(path.c_str(), nullptr);
+    if (movie == nullptr) return Value();
+
+    HandleRegistry::Id id = 0;
+    {
+        std::lock_guard lock(mutex_);
+        auto [it, inserted] = ids_.try_emplace(movie, 0);
+        if (inserted) it->second = handles_.add(std::make_shared<Record>(Record{movie}));
+        id = it->second;
+    }
+
+    std::int32_t width = 0, height = 0, pixelFormat = 0, rotate = 0;
+    const int first = movie->nb_video >= 1 ? movie->video_index[0] : -1;
+    if (first >= 0 && first < movie->nb_streams && first < ff::MovieCtx::kMaxStreams &&
+        movie->streams[first] != nullptr) {
+        const ff::StreamCtx& stream = *movie->streams[first];
+        width = stream.width;
+        height = stream.height;
+        pixelFormat = pixelFormatCode(stream.pix_fmt);
+        // Halves away from zero; the library keeps rotations in [0, 360).
+        if (std::isfinite(stream.rotation)) rotate = static_cast<std::int32_t>(std::lround(stream.rotation));
+    }
+    return Value(Value::Map{{"handle", id},
+                            {"duration", movie->duration},
+                            {"width", width},
+                            {"height", height},
+                            {"pixelFormat", pixelFormat},
+                            {"rotate", rotate}});
+}
+
+Value MediaProbe::thumbnail(const std::string& path) {
+    if (!isPlainPath(path)) return Value();
+    ff::RequireMvImage request;
+    request.ratio = 0.2;
+    request.time = ff::Rational{0, 0};  // no time: the ratio of the duration
+    request.max_width = 100;
+    request.max_height = 80;
+    request.fmt = ff::kPixelRgba;
+    const std::shared_ptr<ff::VFrameCtx> picture = ff::getMovieImage(path.c_str(), request, nullptr);
+    if (!picture || picture->format != AV_PIX_FMT_RGBA || picture->data[0] == nullptr ||
+        picture->width <= 0 || picture->height <= 0 || picture->linesize[0] < picture->width * 4)
+        return Value();
+    const std::size_t size = static_cast<std::size_t>(picture->linesize[0]) * picture->height;
+    return Value(Value::Map{{"pixel", embedder::Bytes(picture->data[0], picture->data[0] + size)},
+                            {"stride", picture->linesize[0]},
+                            {"width", picture->width},
+                            {"height", picture->height}});
+}
+
+const ff::MovieCtx* MediaProbe::movie(HandleRegistry::Id id) const {
+    const std::shared_ptr<Record> record = handles_.find<Record>(id);
+    return record ? record->movie : nullptr;
+}
+
+}  // namespace host

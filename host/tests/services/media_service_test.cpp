@@ -1,0 +1,648 @@
+// Probing, thumbnails and decoder objects through the real channel on real media: MediaInfo against ffprobe,
+// thumbnail sizes against the divider rule, frames against ffmpeg's own decode (read back through the
+// media core), audio blocks against ffmpeg's samples, the single-slot rules of the decoder objects, and
+// broken media. Every texture an answer carries is released and the ledger ends each test empty.
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <tuple>
+
+#include "media_test_support.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using embedder::Bytes;
+using embedder::MethodResponse;
+using embedder::Value;
+using host_test::AnswerLog;
+using host_test::isCancel;
+using host_test::mediaPath;
+using host_test::TextureLedger;
+
+[[maybe_unused]] const auto* const g_mediaCore =
+    ::testing::AddGlobalTestEnvironment(new host_test::MediaCore);
+
+// Media this suite makes for itself, once.
+struct Clips {
+    host_test::TempDir dir;
+    std::string stripes;  // 320 x 240, 30 fps, 60 frames, lossless: frame n shows n in binary as 8 stripes
+    std::string red;      // 320 x 240 solid red, 1 s at 30 fps, with a tone
+    std::string odd;      // 1281 x 721, 3 frames (FFV1, which keeps odd sizes)
+    std::string damaged;  // clip.mov with garbage over the middle of its media data
+    std::string cut;      // a fast-start copy of h264_720p.mp4 cut after 60 % of its bytes
+
+    Clips() {
+        stripes = (dir.path() / "stripes30.mp4").string();
+        red = (dir.path() / "red.mp4").string();
+        odd = (dir.path() / "odd.mkv").string();
+        damaged = (dir.path() / "damaged.mov").string();
+        cut = (dir.path() / "cut.mp4").string();
+        EXPECT_TRUE(host_test::ffmpeg(
+            {"-f", "lavfi", "-i",
+             "color=c=black:s=320x240:r=30:d=2,format=yuv420p,"
+             "geq=lum='if(mod(floor(N/pow(2,floor(X/40))),2),235,16)':cb=128:cr=128",
+             "-c:v", "libx264", "-qp", "0", "-bf", "3", "-g", "30", "-pix_fmt", "yuv420p", stripes}));
+        EXPECT_TRUE(host_test::ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=320x240:r=30:d=1", "-f", "lavfi",
+                                       "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-c:v",
+                                       "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", red}));
+        EXPECT_TRUE(
+            host_test::ffmpeg({"-f", "rawvideo", "-pix_fmt", "gray", "-s", "1281x721", "-r", "10", "-i",
+                               "/dev/zero", "-frames:v", "3", "-c:v", "ffv1", "-pix_fmt", "yuv420p", odd}));
+        std::filesystem::copy_file(mediaPath("clip.mov"), damaged);
+        const std::uintmax_t size = std::filesystem::file_size(damaged);
+        {
+            std::fstream file(damaged, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(static_cast<std::streamoff>(size / 3));
+            for (std::uintmax_t i = 0; i < size / 4; ++i)
+                file.put(static_cast<char>((i * 7919) & 0xff));
+        }
+        const std::string whole = (dir.path() / "whole.mp4").string();
+        EXPECT_TRUE(host_test::ffmpeg(
+            {"-i", mediaPath("h264_720p.mp4"), "-c", "copy", "-movflags", "+faststart", whole}));
+        std::filesystem::copy_file(whole, cut);
+        std::filesystem::resize_file(cut, std::filesystem::file_size(whole) * 6 / 10);
+    }
+};
+
+class MediaService : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!host_test::mediaDir().empty() && std::filesystem::exists(host_test::mediaDir()))
+            clips_ = new Clips();
+    }
+    static void TearDownTestSuite() {
+        delete clips_;
+        clips_ = nullptr;
+    }
+
+    void SetUp() override {
+        HOST_REQUIRE_MEDIA();
+        liveBefore_ = TextureLedger::instance().live();
+    }
+    void TearDown() override {
+        EXPECT_EQ(TextureLedger::instance().live(), liveBefore_) << "textures made and never released";
+        EXPECT_EQ(TextureLedger::instance().strayReleases(), 0) << "a release of a texture never handed out";
+    }
+
+    static host::HostOptions options(const std::filesystem::path& logs) {
+        host::HostOptions options;
+        options.log.directory = logs;
+        options.log.systemLog = host::HostLogOptions::SystemLog::Off;
+        return options;
+    }
+
+    MethodResponse call(const std::string& method, Value argument) { return channel_.call(method, argument); }
+
+    // The MediaInfo handle of a file (0 when it does not probe).
+    std::int64_t probe(const std::string& path) {
+        const MethodResponse info = call("parseMediaInfo", Value(path));
+        const Value* handle = info.value().find("handle");
+        return handle != nullptr ? handle->asInt() : 0;
+    }
+    // A decoder of the file's first stream of the kind (0 when none opens).
+    std::int64_t openDecoder(const std::string& path, const char* method) {
+        const MethodResponse decoder = call(method, Value(probe(path)));
+        EXPECT_TRUE(decoder.isSuccess()) << decoder.toDebugString();
+        return decoder.value().isInt() ? decoder.value().asInt() : 0;
+    }
+    MethodResponse readVideo(std::int64_t decoder, std::int64_t pts, std::int64_t format) {
+        return call("readVideoFrame",
+                    Value(Value::Map{{"handle", decoder}, {"pts", pts}, {"format", format}}));
+    }
+    MethodResponse readAudio(std::int64_t decoder, std::int64_t pts, std::int64_t duration) {
+        return call("readAudioSamples",
+                    Value(Value::Map{{"handle", decoder}, {"pts", pts}, {"duration", duration}}));
+    }
+    void destroy(std::int64_t decoder) {
+        const MethodResponse done = call("destroyDecoder", Value(decoder));
+        EXPECT_TRUE(done.isSuccess() && done.value().isNull()) << done.toDebugString();
+    }
+    // Waits until the registry holds `count` objects: a destroy call has taken its decoder out and is
+    // stopping it on the platform thread.
+    bool waitForRegistrySize(std::size_t count) {
+        for (int i = 0; i < 6000; ++i) {
+            if (channel_.plugin().handles().size() == count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    static inline Clips* clips_ = nullptr;
+    std::size_t liveBefore_ = 0;
+    host_test::TempDir logs_;
+    host_test::HostChannel channel_{options(logs_.path())};
+};
+
+std::int64_t microseconds(const std::string& seconds) {
+    return std::llround(std::stod(seconds) * 1e6);
+}
+
+// --- MediaInfo ------------------------------------------------------------------------------------------
+
+enum class DurationCheck { Container, Decoded, Still };
+
+struct ProbeCase {
+    const char* file;
+    DurationCheck duration;
+};
+
+TEST_F(MediaService, ParseMediaInfoMatchesFfprobe) {
+    const ProbeCase cases[] = {
+        {"h264_1080p.mp4", DurationCheck::Container},
+        {"h264_720p.mp4", DurationCheck::Container},
+        {"clip.mov", DurationCheck::Container},
+        {"rotated90.mp4", DurationCheck::Container},
+        {"unlisted_first.mkv", DurationCheck::Container},
+        {"subrip.mkv", DurationCheck::Container},
+        {"tone.wav", DurationCheck::Container},
+        {"no_xing.mp3", DurationCheck::Decoded},
+        {"tone.aac", DurationCheck::Decoded},
+        {"photo.jpg", DurationCheck::Container},
+        {"animated.gif", DurationCheck::Container},
+        {"alpha.png", DurationCheck::Still},
+    };
+    for (const ProbeCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = mediaPath(c.file);
+        const MethodResponse response = call("parseMediaInfo", Value(path));
+        ASSERT_TRUE(response.isSuccess()) << response.toDebugString();
+        const Value& info = response.value();
+        for (const char* key : {"handle", "duration", "width", "height", "pixelFormat", "rotate"}) {
+            ASSERT_NE(info.find(key), nullptr) << key;
+            EXPECT_TRUE(info.find(key)->isInt()) << key;
+        }
+        EXPECT_EQ(info.asMap().size(), 6u);
+        EXPECT_GT(info.find("handle")->asInt(), 0);
+
+        auto stream = host_test::ffprobe(path, "stream=width,height,pix_fmt", {"-select_streams", "v:0"});
+        const auto side = host_test::ffprobe(path, "stream_side_data=rotation", {"-select_streams", "v:0"});
+        const bool video = stream.count("width") != 0;
+        const std::map<std::string, std::int64_t> codes = {{"rgba", 1}, {"yuv420p", 2}, {"nv12", 3}};
+        const std::int64_t pixelFormat =
+            video && codes.count(stream["pix_fmt"]) ? codes.at(stream["pix_fmt"]) : 0;
+        // ffprobe gives the display matrix's counter-clockwise angle; MediaInfo the clockwise one in [0,
+        // 360).
+        const double rotation =
+            side.count("rotation") ? std::fmod(360.0 - std::stod(side.at("rotation")), 360.0) : 0;
+        EXPECT_EQ(info.find("width")->asInt(), video ? std::stoll(stream["width"]) : 0);
+        EXPECT_EQ(info.find("height")->asInt(), video ? std::stoll(stream["height"]) : 0);
+        EXPECT_EQ(info.find("pixelFormat")->asInt(), pixelFormat) << stream["pix_fmt"];
+        EXPECT_EQ(info.find("rotate")->asInt(), std::lround(rotation));
+
+        const auto format = host_test::ffprobe(path, "format=duration");
+        const std::int64_t duration = info.find("duration")->asInt();
+        switch (c.duration) {
+            case DurationCheck::Container:
+                EXPECT_NEAR(duration, microseconds(format.at("duration")), 1);
+                break;
+            case DurationCheck::Decoded:  // ffprobe estimates from the bit rate; the library decodes to the
+                                          // end
+                EXPECT_NEAR(duration, microseconds(format.at("duration")), 50'000);
+                break;
+            case DurationCheck::Still:  // a single picture without a length shows for one 25 fps frame
+                EXPECT_EQ(duration, 40'000);
+                break;
+        }
+    }
+    // The rotated fixture really is rotated.
+    EXPECT_NE(call("parseMediaInfo", Value(mediaPath("rotated90.mp4"))).value().find("rotate")->asInt(), 0);
+}
+
+TEST_F(MediaService, AFileKeepsItsHandleAndFilesThatDoNotProbeAnswerNull) {
+    const std::int64_t first = probe(mediaPath("clip.mov"));
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(probe(mediaPath("clip.mov")), first);
+    EXPECT_NE(probe(mediaPath("tone.wav")), first);
+
+    host_test::TempDir dir;
+    for (const std::string& path :
+         {mediaPath("truncated.mp4"), mediaPath("empty.mp4"), mediaPath("text.mp4"), mediaPath("missing.mp4"),
+          dir.path().string(), std::string(), mediaPath("clip.mov") + std::string("\0x", 2)}) {
+        SCOPED_TRACE(path);
+        const MethodResponse info = call("parseMediaInfo", Value(path));
+        ASSERT_TRUE(info.isSuccess()) << info.toDebugString();
+        EXPECT_TRUE(info.value().isNull()) << info.value().toDebugString();
+        const MethodResponse thumbnail = call("readThumbnail", Value(path));
+        ASSERT_TRUE(thumbnail.isSuccess()) << thumbnail.toDebugString();
+        EXPECT_TRUE(thumbnail.value().isNull());
+    }
+}
+
+TEST_F(MediaService, DecodersOpenOnStreamsOfTheirKindOnlyAndHandlesAreCheckedByKind) {
+    const struct {
+        std::string file;
+        bool audio, video;
+    } cases[] = {{mediaPath("tone.wav"), true, false},
+                 {mediaPath("photo.jpg"), false, true},
+                 {mediaPath("unlisted_first.mkv"), true, true},
+                 {clips_->odd, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::int64_t audio = openDecoder(c.file, "createAudioDecoder");
+        const std::int64_t video = openDecoder(c.file, "createVideoDecoder");
+        EXPECT_EQ(audio != 0, c.audio);
+        EXPECT_EQ(video != 0, c.video);
+        if (audio != 0) destroy(audio);
+        if (video != 0) destroy(video);
+    }
+    // An id that is no MediaInfo handle (unknown, 0, or a decoder's) opens nothing.
+    const std::int64_t decoder = openDecoder(mediaPath("clip.mov"), "createVideoDecoder");
+    ASSERT_GT(decoder, 0);
+    for (const std::int64_t id : {std::int64_t{0}, std::int64_t{987654}, decoder}) {
+        for (const char* method : {"createAudioDecoder", "createVideoDecoder"}) {
+            const MethodResponse none = call(method, Value(id));
+            EXPECT_TRUE(none.isSuccess() && none.value().isNull()) << method << " " << id;
+        }
+    }
+    // Destroying twice, 0 or an unknown id answers null.
+    destroy(decoder);
+    destroy(decoder);
+    destroy(0);
+    destroy(987654);
+    // A decoder id is never a MediaInfo handle's: destroying one leaves the record usable.
+    const std::int64_t info = probe(mediaPath("clip.mov"));
+    destroy(info);
+    const std::int64_t again = openDecoder(mediaPath("clip.mov"), "createVideoDecoder");
+    EXPECT_GT(again, 0);
+    destroy(again);
+}
+
+// --- thumbnails -----------------------------------------------------------------------------------------
+
+// The divider of a thumbnail: the smallest d with width / d <= 100, one less when width / d < 50 (d >= 2);
+// then from that d the smallest with height / d <= 80, one less when height / d < 40. A picture divided by
+// d >= 2 is width / d rounded up to a multiple of 16 wide and height / d rounded up to an even number high.
+std::pair<int, int> thumbnailSize(int width, int height) {
+    int d = 1;
+    while (width / d > 100)
+        ++d;
+    if (d >= 2 && width / d < 50) --d;
+    while (height / d > 80)
+        ++d;
+    if (d >= 2 && height / d < 40) --d;
+    if (d < 2) return {width, height};
+    return {(width / d + 15) / 16 * 16, (height / d + 1) / 2 * 2};
+}
+
+TEST_F(MediaService, ThumbnailsAreRgbaRowsReducedByTheDividerRule) {
+    EXPECT_EQ(thumbnailSize(320, 240), std::make_pair(80, 60));
+    EXPECT_EQ(thumbnailSize(1920, 1080), std::make_pair(96, 54));
+    EXPECT_EQ(thumbnailSize(1280, 720), std::make_pair(112, 56));  // divider 13: 98 x 55
+    EXPECT_EQ(thumbnailSize(64, 48), std::make_pair(64, 48));
+    for (const std::string& path : {mediaPath("h264_1080p.mp4"), mediaPath("h264_720p.mp4"),
+                                    mediaPath("clip.mov"), mediaPath("photo.jpg"), mediaPath("animated.gif"),
+                                    mediaPath("alpha.png"), clips_->odd, clips_->red}) {
+        SCOPED_TRACE(path);
+        auto stream = host_test::ffprobe(path, "stream=width,height", {"-select_streams", "v:0"});
+        const auto [width, height] = thumbnailSize(std::stoi(stream["width"]), std::stoi(stream["height"]));
+        const MethodResponse response = call("readThumbnail", Value(path));
+        ASSERT_TRUE(response.isSuccess()) << response.toDebugString();
+        const Value& thumbnail = response.value();
+        ASSERT_TRUE(thumbnail.isMap()) << thumbnail.toDebugString();
+        EXPECT_EQ(thumbnail.asMap().size(), 4u);
+        EXPECT_EQ(thumbnail.find("width")->asInt(), width);
+        EXPECT_EQ(thumbnail.find("height")->asInt(), height);
+        const std::int64_t stride = thumbnail.find("stride")->asInt();
+        EXPECT_GE(stride, 4 * width);
+        ASSERT_TRUE(thumbnail.find("pixel")->isBytes());
+        EXPECT_EQ(static_cast<std::int64_t>(thumbnail.find("pixel")->asBytes().size()), stride * height);
+    }
+    // R, G, B, A in that order: a red clip gives red, opaque pixels.
+    const Value red = call("readThumbnail", Value(clips_->red)).value();
+    const Bytes& pixel = red.find("pixel")->asBytes();
+    const std::size_t centre = static_cast<std::size_t>(30 * red.find("stride")->asInt() + 40 * 4);
+    EXPECT_GT(pixel.at(centre), 230);
+    EXPECT_LT(pixel.at(centre + 1), 30);
+    EXPECT_LT(pixel.at(centre + 2), 30);
+    EXPECT_EQ(pixel.at(centre + 3), 255);
+    // No video: no picture.
+    EXPECT_TRUE(call("readThumbnail", Value(mediaPath("tone.wav"))).value().isNull());
+}
+
+// --- video frames ---------------------------------------------------------------------------------------
+
+TEST_F(MediaService, FrameAnswersCarryOneRgbaOrThreeYuvTexturesOfTheSpecifiedSizes) {
+    const std::int64_t decoder = openDecoder(clips_->red, "createVideoDecoder");
+    ASSERT_GT(decoder, 0);
+    auto& ledger = TextureLedger::instance();
+
+    const MethodResponse rgba = readVideo(decoder, 500, 1);
+    ASSERT_TRUE(rgba.isSuccess()) << rgba.toDebugString();
+    EXPECT_EQ(rgba.value(), Value(Value::Map{{"width", 320},
+                                             {"height", 240},
+                                             {"pixelFormat", 1},
+                                             {"texture0", rgba.value().find("texture0")->asInt()}}));
+    const auto upload = ledger.upload(rgba.value().find("texture0")->asInt());
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->format, 0);
+    EXPECT_EQ(upload->width, 320u);
+    EXPECT_EQ(upload->height, 240u);
+    EXPECT_GE(upload->stride, 320u * 4);
+    if (host_test::MediaCore::available()) {
+        // The bytes are R, G, B, A: red stays red.
+        void* texture = host_test::texturePointer(rgba.value().find("texture0")->asInt());
+        const std::size_t centre = 120 * 320 + 160;
+        EXPECT_GT(host_test::readChannel(texture, 320, 240, 0).at(centre), 230);
+        EXPECT_LT(host_test::readChannel(texture, 320, 240, 1).at(centre), 25);
+        EXPECT_LT(host_test::readChannel(texture, 320, 240, 2).at(centre), 25);
+        EXPECT_EQ(host_test::readChannel(texture, 320, 240, 3).at(centre), 255);
+    }
+    host_test::releaseFrame(rgba.value());
+
+    // Every code but 1 and 3 asks for YUV 4:2:0; the low 32 bits of a wider value are the code.
+    for (const std::int64_t format :
+         {std::int64_t{2}, std::int64_t{0}, std::int64_t{7}, std::int64_t{-1}, (std::int64_t{1} << 32) + 2}) {
+        SCOPED_TRACE(format);
+        const MethodResponse yuv = readVideo(decoder, 500, format);
+        ASSERT_TRUE(yuv.isSuccess()) << yuv.toDebugString();
+        const Value& frame = yuv.value();
+        EXPECT_EQ(frame.asMap().size(), 6u);
+        EXPECT_EQ(frame.find("pixelFormat")->asInt(), 2);
+        EXPECT_EQ(frame.find("width")->asInt(), 320);
+        EXPECT_EQ(frame.find("height")->asInt(), 240);
+        const auto luma = ledger.upload(frame.find("texture0")->asInt());
+        const auto u = ledger.upload(frame.find("texture1")->asInt());
+        const auto v = ledger.upload(frame.find("texture2")->asInt());
+        ASSERT_TRUE(luma && u && v);
+        EXPECT_EQ(std::make_tuple(luma->format, luma->width, luma->height), std::make_tuple(2, 320u, 240u));
+        EXPECT_EQ(std::make_tuple(u->format, u->width, u->height), std::make_tuple(2, 160u, 120u));
+        EXPECT_EQ(std::make_tuple(v->format, v->width, v->height), std::make_tuple(2, 160u, 120u));
+        host_test::releaseFrame(frame);
+    }
+
+    // NV12 is decoded but not answered; nothing is made for it.
+    const std::size_t live = ledger.live();
+    const MethodResponse nv12 = readVideo(decoder, 500, 3);
+    EXPECT_TRUE(nv12.isError());
+    EXPECT_EQ(nv12.errorCode(), "Failed");
+    EXPECT_EQ(nv12.errorMessage(), std::optional<std::string>("Unsupported decoded pixel format"));
+    EXPECT_EQ(ledger.live(), live);
+    // The decoder stays usable after a failure.
+    const MethodResponse after = readVideo(decoder, 0, 2);
+    ASSERT_TRUE(after.isSuccess()) << after.toDebugString();
+    host_test::releaseFrame(after.value());
+    destroy(decoder);
+}
+
+TEST_F(MediaService, OddPicturesGetChromaTexturesOfHalfTheSizeRoundedDownWithTheLibrarysStrides) {
+    const std::int64_t decoder = openDecoder(clips_->odd, "createVideoDecoder");
+    ASSERT_GT(decoder, 0);
+    const MethodResponse yuv = readVideo(decoder, 0, 2);
+    ASSERT_TRUE(yuv.isSuccess()) << yuv.toDebugString();
+    EXPECT_EQ(yuv.value().find("width")->asInt(), 1281);
+    EXPECT_EQ(yuv.value().find("height")->asInt(), 721);
+    auto& ledger = TextureLedger::instance();
+    const auto luma = ledger.upload(yuv.value().find("texture0")->asInt());
+    const auto u = ledger.upload(yuv.value().find("texture1")->asInt());
+    ASSERT_TRUE(luma && u);
+    EXPECT_EQ(std::make_pair(luma->width, luma->height), std::make_pair(1281u, 721u));
+    EXPECT_EQ(std::make_pair(u->width, u->height), std::make_pair(640u, 360u));
+    EXPECT_GE(u->stride, 641u) << "the plane's own rows hold 641 samples";
+    host_test::releaseFrame(yuv.value());
+    destroy(decoder);
+}
+
+// Frame n of the stripes clip shows n in binary: stripe i (40 pixels wide) is bright when bit i is set.
+int stripeNumber(const std::vector<std::uint8_t>& luma, int width) {
+    int n = 0;
+    for (int bit = 0; bit < 8; ++bit)
+        if (luma.at(static_cast<std::size_t>(120 * width + bit * 40 + 20)) > 128) n |= 1 << bit;
+    return n;
+}
+
+TEST_F(MediaService, AThirtyFpsClipReadAtEveryGridTimeGivesEverySourceFrameOnce) {
+    HOST_REQUIRE_MEDIA_CORE();
+    constexpr int kWidth = 320, kHeight = 240, kFrames = 60;
+    constexpr std::size_t kPicture = kWidth * kHeight;
+    // ffmpeg's decode of the clip: its luma planes in presentation order.
+    const std::optional<std::string> raw =
+        host_test::runProgram({"ffmpeg", "-v", "error", "-nostdin", "-i", clips_->stripes, "-f", "rawvideo",
+                               "-pix_fmt", "yuv420p", "-"});
+    ASSERT_TRUE(raw);
+    const std::size_t frameBytes = kPicture * 3 / 2;
+    ASSERT_EQ(raw->size(), frameBytes * kFrames);
+    std::vector<std::vector<std::uint8_t>> reference;
+    for (int n = 0; n < kFrames; ++n) {
+        const auto* start = reinterpret_cast<const std::uint8_t*>(raw->data()) + n * frameBytes;
+        reference.emplace_back(start, start + kPicture);
+        ASSERT_EQ(stripeNumber(reference.back(), kWidth), n) << "the clip's frame " << n;
+    }
+
+    const std::int64_t decoder = openDecoder(clips_->stripes, "createVideoDecoder");
+    ASSERT_GT(decoder, 0);
+    std::vector<int> shown;
+    for (int n = 0; n < kFrames; ++n) {
+        const std::int64_t grid = n * 1000 / 30;  // 0, 33, 66, 100, 133, ...
+        const MethodResponse frame = readVideo(decoder, grid, 2);
+        ASSERT_TRUE(frame.isSuccess()) << grid << ": " << frame.toDebugString();
+        const std::vector<std::uint8_t> luma = host_test::readChannel(
+            host_test::texturePointer(frame.value().find("texture0")->asInt()), kWidth, kHeight, 0);
+        host_test::releaseFrame(frame.value());
+        ASSERT_EQ(luma.size(), kPicture);
+        shown.push_back(stripeNumber(luma, kWidth));
+        int worst = 0;
+        for (std::size_t i = 0; i < kPicture; ++i)
+            worst = std::max(worst, std::abs(luma[i] - reference[static_cast<std::size_t>(n)][i]));
+        EXPECT_LE(worst, 2) << "grid time " << grid << " against ffmpeg's frame " << n;
+    }
+    std::vector<int> expected(kFrames);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(shown, expected);
+    destroy(decoder);
+}
+
+// --- the single slot of each kind -----------------------------------------------------------------------
+
+TEST_F(MediaService, ANewerRequestCancelsTheWaitingOneWhileTheOneBeingDecodedCompletes) {
+    const std::int64_t decoder = openDecoder(clips_->red, "createVideoDecoder");
+    ASSERT_GT(decoder, 0);
+    auto& ledger = TextureLedger::instance();
+    AnswerLog log(channel_);
+    ledger.holdNextUpload();
+    log.send("A", "readVideoFrame", Value(Value::Map{{"handle", decoder}, {"pts", 0}, {"format", 1}}));
+    ASSERT_TRUE(ledger.waitHeld()) << "the worker never reached its upload";
+    // A is being decoded: B waits in the slot, C replaces it.
+    log.send("B", "readVideoFrame", Value(Value::Map{{"handle", decoder}, {"pts", 100}, {"format", 2}}));
+    log.send("C", "readVideoFrame", Value(Value::Map{{"handle", decoder}, {"pts", 200}, {"format", 2}}));
+    ASSERT_TRUE(log.waitFor(1));
+    EXPECT_EQ(log.order(), std::vector<std::string>{"B"});
+    EXPECT_TRUE(isCancel(*log.answer("B"))) << log.answer("B")->toDebugString();
+    ledger.release();
+    ASSERT_TRUE(log.waitFor(3));
+    EXPECT_EQ(log.order(), (std::vector<std::string>{"B", "A", "C"}));
+    ASSERT_TRUE(log.answer("A")->isSuccess()) << log.answer("A")->toDebugString();
+    ASSERT_TRUE(log.answer("C")->isSuccess()) << log.answer("C")->toDebugString();
+    EXPECT_EQ(log.answer("A")->value().find("pixelFormat")->asInt(), 1);
+    EXPECT_EQ(log.answer("C")->value().find("pixelFormat")->asInt(), 2);
+    host_test::releaseFrame(log.answer("A")->value());
+    host_test::releaseFrame(log.answer("C")->value());
+    destroy(decoder);
+}
+
+TEST_F(MediaService, DestroyFinishesTheDecodingRequestThenCancelsTheLeftoversBeforeItsOwnAnswer) {
+    const std::int64_t decoder = openDecoder(clips_->red, "createVideoDecoder");
+    ASSERT_GT(decoder, 0);
+    auto& ledger = TextureLedger::instance();
+    AnswerLog log(channel_);
+    ledger.holdNextUpload();
+    log.send("decoding", "readVideoFrame", Value(Value::Map{{"handle", decoder}, {"pts", 0}, {"format", 2}}));
+    ASSERT_TRUE(ledger.waitHeld());
+    log.send("video", "readVideoFrame", Value(Value::Map{{"handle", decoder}, {"pts", 100}, {"format", 2}}));
+    // An audio request on a video decoder waits until replaced or stopped.
+    log.send("audio", "readAudioSamples",
+             Value(Value::Map{{"handle", decoder}, {"pts", 0}, {"duration", 20}}));
+    const std::size_t registered = channel_.plugin().handles().size();
+    log.send("destroy", "destroyDecoder", Value(decoder));
+    // The destroy call has taken the decoder out of the registry and is stopping it: only then may the
+    // worker finish, or it would go on with the waiting request.
+    ASSERT_TRUE(waitForRegistrySize(registered - 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ledger.release();
+    ASSERT_TRUE(log.waitFor(4));
+    EXPECT_EQ(log.order(), (std::vector<std::string>{"decoding", "video", "audio", "destroy"}));
+    ASSERT_TRUE(log.answer("decoding")->isSuccess()) << log.answer("decoding")->toDebugString();
+    EXPECT_TRUE(isCancel(*log.answer("video")));
+    EXPECT_TRUE(isCancel(*log.answer("audio")));
+    EXPECT_TRUE(log.answer("destroy")->isSuccess() && log.answer("destroy")->value().isNull());
+    host_test::releaseFrame(log.answer("decoding")->value());
+    // The id is gone: a later read is answered like a leftover.
+    EXPECT_TRUE(isCancel(readVideo(decoder, 0, 2)));
+}
+
+TEST_F(MediaService, RequestsOfTheOtherKindWaitUntilReplacedOrStopped) {
+    const std::int64_t decoder = openDecoder(clips_->red, "createVideoDecoder");
+    ASSERT_GT(decoder, 0);
+    AnswerLog log(channel_);
+    log.send("first", "readAudioSamples",
+             Value(Value::Map{{"handle", decoder}, {"pts", 0}, {"duration", 20}}));
+    EXPECT_FALSE(log.waitFor(1, std::chrono::milliseconds(300)))
+        << "an audio request on a video decoder waits";
+    log.send("second", "readAudioSamples",
+             Value(Value::Map{{"handle", decoder}, {"pts", 20}, {"duration", 20}}));
+    ASSERT_TRUE(log.waitFor(1));
+    EXPECT_TRUE(isCancel(*log.answer("first")));
+    // Video requests are served meanwhile.
+    const MethodResponse frame = readVideo(decoder, 0, 2);
+    ASSERT_TRUE(frame.isSuccess()) << frame.toDebugString();
+    host_test::releaseFrame(frame.value());
+    log.send("destroy", "destroyDecoder", Value(decoder));
+    ASSERT_TRUE(log.waitFor(3));
+    EXPECT_EQ(log.order(), (std::vector<std::string>{"first", "second", "destroy"}));
+    EXPECT_TRUE(isCancel(*log.answer("second")));
+
+    // The same the other way round: video on an audio decoder.
+    const std::int64_t audio = openDecoder(clips_->red, "createAudioDecoder");
+    ASSERT_GT(audio, 0);
+    log.send("video", "readVideoFrame", Value(Value::Map{{"handle", audio}, {"pts", 0}, {"format", 2}}));
+    const MethodResponse samples = readAudio(audio, 0, 20);
+    EXPECT_TRUE(samples.isSuccess()) << samples.toDebugString();
+    log.send("destroy audio", "destroyDecoder", Value(audio));
+    ASSERT_TRUE(log.waitFor(5));
+    EXPECT_EQ(log.order()[3], "video");
+    EXPECT_TRUE(isCancel(*log.answer("video")));
+}
+
+TEST_F(MediaService, ReadsNamingNoLiveDecoderAreAnsweredAsCanceled) {
+    const std::int64_t info = probe(mediaPath("clip.mov"));
+    for (const std::int64_t handle : {std::int64_t{0}, std::int64_t{987654}, info}) {
+        EXPECT_TRUE(isCancel(readVideo(handle, 0, 2))) << handle;
+        EXPECT_TRUE(isCancel(readAudio(handle, 0, 20))) << handle;
+    }
+    // Reals are read as integers: 1.0 names decoder 1 as 1 does.
+    const std::int64_t decoder = openDecoder(mediaPath("clip.mov"), "createVideoDecoder");
+    const MethodResponse frame =
+        call("readVideoFrame",
+             Value(Value::Map{{"handle", static_cast<double>(decoder)}, {"pts", 10.7}, {"format", 2.0}}));
+    ASSERT_TRUE(frame.isSuccess()) << frame.toDebugString();
+    host_test::releaseFrame(frame.value());
+    destroy(decoder);
+}
+
+// --- audio ----------------------------------------------------------------------------------------------
+
+TEST_F(MediaService, AudioBlocksHaveTheExactLengthAndTheFilesSamplesWithAZeroTailPastTheEnd) {
+    // tone.wav: 2 s of 16-bit stereo at 44,100 Hz, so the answer is the file's own samples.
+    const std::optional<std::string> pcm = host_test::runProgram(
+        {"ffmpeg", "-v", "error", "-nostdin", "-i", mediaPath("tone.wav"), "-f", "s16le", "-"});
+    ASSERT_TRUE(pcm);
+    ASSERT_EQ(pcm->size(), 88200u * 4);
+    const std::int64_t decoder = openDecoder(mediaPath("tone.wav"), "createAudioDecoder");
+    ASSERT_GT(decoder, 0);
+
+    const struct {
+        std::int64_t pts, duration, length;
+    } blocks[] = {{0, 20, 3528}, {500, 20, 3528}, {1000, 1, 176}, {1200, 33, 5820}, {700, 100, 17640}};
+    for (const auto& block : blocks) {
+        SCOPED_TRACE(std::to_string(block.pts) + " + " + std::to_string(block.duration));
+        const MethodResponse samples = readAudio(decoder, block.pts, block.duration);
+        ASSERT_TRUE(samples.isSuccess()) << samples.toDebugString();
+        const Bytes& bytes = samples.value().asBytes();
+        ASSERT_EQ(static_cast<std::int64_t>(bytes.size()), block.length);
+        const std::size_t offset = static_cast<std::size_t>(block.pts * 44100 / 1000 * 4);
+        EXPECT_EQ(std::memcmp(bytes.data(), pcm->data() + offset, bytes.size()), 0);
+    }
+
+    // 1,990 ms + 20 ms: 441 frames of the file, then zeros up to the full length.
+    const MethodResponse tail = readAudio(decoder, 1990, 20);
+    ASSERT_TRUE(tail.isSuccess()) << tail.toDebugString();
+    const Bytes& bytes = tail.value().asBytes();
+    ASSERT_EQ(bytes.size(), 3528u);
+    const std::size_t inFile = 441 * 4;
+    EXPECT_EQ(std::memcmp(bytes.data(), pcm->data() + pcm->size() - inFile, inFile), 0);
+    EXPECT_TRUE(std::all_of(bytes.begin() + inFile, bytes.end(), [](std::uint8_t b) { return b == 0; }));
+
+    // Requests the service refuses to hand on.
+    for (const auto& [pts, duration] : std::vector<std::pair<std::int64_t, std::int64_t>>{
+             {0, -20}, {0, 600'001}, {std::int64_t{1} << 60, 20}, {-(std::int64_t{1} << 60), 20}}) {
+        const MethodResponse refused = readAudio(decoder, pts, duration);
+        EXPECT_EQ(refused.errorCode(), "Failed") << refused.toDebugString();
+        EXPECT_EQ(refused.errorMessage(), std::optional<std::string>("DSecode audio samples failed"));
+    }
+    destroy(decoder);
+}
+
+// --- broken media ----------------------------------------------------------------------------------------
+
+TEST_F(MediaService, DamagedMediaAnswersFramesOrFailuresAndNeverStopsTheHost) {
+    for (const std::string& path : {clips_->damaged, clips_->cut}) {
+        SCOPED_TRACE(path);
+        const std::int64_t video = openDecoder(path, "createVideoDecoder");
+        const std::int64_t audio = openDecoder(path, "createAudioDecoder");
+        ASSERT_GT(video, 0) << "the record still probes";
+        for (const std::int64_t pts : {0, 400, 900, 1500, 2900, 10'000, -40}) {
+            for (const std::int64_t format : {1, 2}) {
+                const MethodResponse frame = readVideo(video, pts, format);
+                if (frame.isSuccess()) {
+                    host_test::releaseFrame(frame.value());
+                } else {
+                    EXPECT_EQ(frame.errorMessage(), std::optional<std::string>("DSecode video frame failed"))
+                        << pts << ": " << frame.toDebugString();
+                }
+            }
+            if (audio != 0) {
+                const MethodResponse samples = readAudio(audio, pts, 20);
+                if (samples.isSuccess())
+                    EXPECT_EQ(samples.value().asBytes().size(), 3528u);
+                else
+                    EXPECT_EQ(samples.errorMessage(),
+                              std::optional<std::string>("DSecode audio samples failed"));
+            }
+        }
+        // Times far outside any file are refused before the library sees them.
+        const MethodResponse far = readVideo(video, std::int64_t{1} << 60, 2);
+        EXPECT_EQ(far.errorMessage(), std::optional<std::string>("DSecode video frame failed"));
+        destroy(video);
+        if (audio != 0) destroy(audio);
+        const MethodResponse thumbnail = call("readThumbnail", Value(path));
+        ASSERT_TRUE(thumbnail.isSuccess());
+        if (!thumbnail.value().isNull()) {
+            EXPECT_EQ(static_cast<std::int64_t>(thumbnail.value().find("pixel")->asBytes().size()),
+                      thumbnail.value().find("stride")->asInt() * thumbnail.value().find("height")->asInt());
+        }
+    }
+}
+
+}  // namespace
