@@ -1,6 +1,8 @@
 # app_model: the project model (drawable/), the undo stack and its changes (undo/) and the models of the UI's
 # views (ui/view_model/). Qt Core only: widgets link this library, never the reverse, so a widget include here
-# fails to build. It drives the media core through the binding and awaits through the embedder's tasks.
+# fails to build. It drives the media core through the binding, awaits through the embedder's tasks and reaches
+# the host's decoders through the clients; subtitle text is drawn through the Qt-free rasterizer interface
+# (embeded_plugin/qt/text_rasterizer.h, header-only), whose drawing library the UI links.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core)
 
 file(GLOB APP_MODEL_SOURCES CONFIGURE_DEPENDS
@@ -13,7 +15,7 @@ file(GLOB APP_MODEL_HEADERS CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/view_model/*.h)
 add_library(app_model STATIC ${APP_MODEL_SOURCES} ${APP_MODEL_HEADERS})
 target_include_directories(app_model PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(app_model PUBLIC Qt6::Core nimbic_binding cutloom_intl embedder)
+target_link_libraries(app_model PUBLIC Qt6::Core nimbic_binding cutloom_intl embedder app_clients)
 set_target_properties(app_model PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC ON)
 cutloom_target_defaults(app_model)
 
@@ -35,3 +37,4 @@ foreach(src ${APP_MODEL_TESTS})
     add_dependencies(app_model_${stem} nimbic_export nimbic)
   endif()
 endforeach()
+
