@@ -35,10 +35,11 @@ class DecoderSlot {
     DecoderSlot& operator=(const DecoderSlot&) = delete;
 
     // The decoder in the slot, valid or not (one whose opening failed stays until the slot is closed),
-    // opened with `open` when the slot is empty. Null when the slot was closed after this read began. What
-    // `open` raises is raised here, and the slot stays empty for the next read to try again. Use the
-    // pointer at once: it lives until the slot is next closed.
-    embedder::Task<const Decoder*> acquire(Open open) {
+    // opened with `open` when the slot is empty. Null when the slot was closed after this read began, and
+    // when `open` raised (logged; the slot stays empty for the next read to try again). Use the pointer at
+    // once: it lives until the slot is next closed. `open` must outlive the wait: pass a named local, never
+    // a lambda converted in the awaited expression, which GCC 12 destroys twice.
+    embedder::Task<const Decoder*> acquire(const Open& open) {
         const std::shared_ptr<State> state = state_;
         const std::uint64_t closes = state->closes;
         for (;;) {
@@ -51,18 +52,12 @@ class DecoderSlot {
             }
             const std::shared_ptr<Opening> opening = std::make_shared<Opening>();
             state->opening = opening;
-            std::optional<Decoder> made;
-            std::exception_ptr failure;
-            try {
-                made.emplace(co_await open());
-            } catch (...) {
-                failure = std::current_exception();
-            }
+            std::optional<Decoder> made = co_await openQuietly(open);
             state->opening.reset();
             const bool stale = state->closes != closes;
             if (made && !stale) state->decoder = std::move(made);
             opening->wakeAll();
-            if (failure) std::rethrow_exception(failure);
+            if (!made) co_return nullptr;
             if (stale) {
                 co_await closeQuietly(std::move(*made));
                 co_return nullptr;
@@ -121,6 +116,14 @@ class DecoderSlot {
         std::uint64_t closes = 0;
     };
 
+    static embedder::Task<std::optional<Decoder>> openQuietly(const Open& open) {
+        try {
+            co_return co_await open();
+        } catch (const std::exception& e) {
+            qWarning("opening a host decoder failed: %s", e.what());
+        }
+        co_return std::nullopt;
+    }
     static embedder::Task<void> closeQuietly(Decoder decoder) {
         try {
             co_await decoder.destroy();

@@ -114,12 +114,8 @@ embedder::Task<void> EditGifSlice::readFrame(std::int64_t time) {
     const std::int64_t at = loopTime(time);
     const std::uint64_t closes = gifDecoder_.closes();
     const std::uint64_t read = beginFrameRead();
-    const VideoDecoder* decoder = nullptr;
-    try {
-        decoder = co_await gifDecoder_.acquire([path] { return openGif(path); });
-    } catch (const std::exception& e) {
-        qWarning("GIF sticker %s not opened: %s", path.c_str(), e.what());
-    }
+    const DecoderSlot<VideoDecoder>::Open open = [path] { return openGif(path); };
+    const VideoDecoder* decoder = co_await gifDecoder_.acquire(open);
     if (!alive || !decoder || !decoder->valid()) co_return;
     std::optional<VideoFrame> frame = co_await decoder->readPixel(at, VideoDecoder::kFormatRgba);
     // A picture that arrives after the sticker closed its decoder is dropped (the cursor left meanwhile).

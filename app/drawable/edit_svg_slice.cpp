@@ -56,12 +56,8 @@ embedder::Task<void> EditSvgSlice::readFrame(std::int64_t time) {
     const double position = positionAt(time);
     const std::uint64_t closes = lottieDecoder_.closes();
     const std::uint64_t read = beginFrameRead();
-    const LottieDecoder* decoder = nullptr;
-    try {
-        decoder = co_await lottieDecoder_.acquire([path] { return LottieDecoder::create(path); });
-    } catch (const std::exception& e) {
-        qWarning("Lottie sticker %s not opened: %s", path.c_str(), e.what());
-    }
+    const DecoderSlot<LottieDecoder>::Open open = [path] { return LottieDecoder::create(path); };
+    const LottieDecoder* decoder = co_await lottieDecoder_.acquire(open);
     if (!alive || !decoder || !decoder->valid()) co_return;
     std::optional<LottieFrame> frame = co_await decoder->readPixel(position);
     // A frame that arrives after the sticker closed its decoder is dropped (the cursor left meanwhile).

@@ -61,7 +61,8 @@ embedder::Task<void> EditVideoSlice::readFrame(std::int64_t mediaTime) {
     const MediaInfo info = *mediaInfo_;
     const std::uint64_t closes = video_.closes();
     const std::uint64_t read = beginFrameRead();
-    const VideoDecoder* decoder = co_await video_.acquire([info] { return VideoDecoder::create(info); });
+    const DecoderSlot<VideoDecoder>::Open open = [info] { return VideoDecoder::create(info); };
+    const VideoDecoder* decoder = co_await video_.acquire(open);
     if (!alive || !decoder || !decoder->valid()) co_return;
     const std::int64_t at = std::clamp<std::int64_t>(mediaTime, 0, info.duration() / 1000);
     const std::int32_t format = info.pixelFormat() == MediaInfo::kPixelFormatRgba

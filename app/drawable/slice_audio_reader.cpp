@@ -23,17 +23,20 @@ embedder::Task<std::optional<AudioSamples>> SliceAudioReader::read(std::optional
         co_await slot_.close();
         co_return std::nullopt;
     }
+    const MediaInfo media = *info;
+    // A named function: GCC 12 destroys a lambda converted in the awaited expression twice.
+    const DecoderSlot<AudioDecoder>::Open open = [media] { return AudioDecoder::create(media); };
+    const AudioDecoder* decoder = co_await slot_.acquire(open);
+    // From here on nothing of the reader is touched: the slice may be gone.
+    if (!decoder || !decoder->valid() || part->length <= 0) co_return std::nullopt;
+    std::optional<AudioSamples> samples;
     try {
-        const AudioDecoder* decoder = co_await slot_.acquire([info] { return AudioDecoder::create(*info); });
-        // From here on nothing of the reader is touched: the slice may be gone.
-        if (!decoder || !decoder->valid() || part->length <= 0) co_return std::nullopt;
-        co_return co_await decoder->readSamples(part->mediaTime, part->length);
+        samples = co_await decoder->readSamples(part->mediaTime, part->length);
     } catch (const std::exception& e) {
-        // A refused opening or request ("Cancel" for a superseded block, "Failed"): no samples for this
-        // block.
+        // A refused request ("Cancel" for a block a newer one replaced, "Failed"): no samples for this block.
         qDebug("audio samples not read: %s", e.what());
     }
-    co_return std::nullopt;
+    co_return samples;
 }
 
 }  // namespace cutloom
