@@ -38,3 +38,21 @@ foreach(src ${APP_MODEL_TESTS})
   endif()
 endforeach()
 
+# The slice and transition tests (tests/model_slices_*_test.cpp, tests/model_transition_*_test.cpp) also run
+# the real host services in-process (the decoders, probes and Lottie frames the slices ask for), draw subtitle
+# text with the GUI thread's painter (offscreen Qt) and register the asset bundle's programs. Every texture the
+# host or the slices make passes through the clients' texture ledger (--wrap, see clients_media_support.h).
+foreach(src ${APP_MODEL_TESTS})
+  get_filename_component(stem ${src} NAME_WE)
+  string(REGEX REPLACE "^model_(.*)_test$" "\\1" stem ${stem})
+  if(NOT TARGET app_model_${stem} OR NOT stem MATCHES "^(slices|transition)_")
+    continue()
+  endif()
+  target_link_libraries(app_model_${stem} PRIVATE host_services embedder_test_support app_clients_qt app_assets
+    nimbic_export)
+  target_include_directories(app_model_${stem} PRIVATE ${CMAKE_SOURCE_DIR}/host/tests
+    ${CMAKE_SOURCE_DIR}/nimbic/src ${CMAKE_SOURCE_DIR}/nimbic_core ${CMAKE_SOURCE_DIR}/framedeck/tests)
+  target_link_options(app_model_${stem} PRIVATE -Wl,--wrap=createGsTexture -Wl,--wrap=destroyGsTexture)
+  set_tests_properties(app_model_${stem} PROPERTIES TIMEOUT 300)
+  set_property(TEST app_model_${stem} APPEND PROPERTY ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endforeach()
