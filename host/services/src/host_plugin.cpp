@@ -1,5 +1,6 @@
 #include "host/host_plugin.h"
 
+#include "audio/pulse_connection.h"
 #include "rows/audio_encoder_rows.h"
 #include "rows/desktop_rows.h"
 #include "rows/device_rows.h"
@@ -34,15 +35,18 @@ HostPlugin::HostPlugin(const embedder::Messenger& messenger,
     // Each family once, with what it needs; the table keeps the dispatcher's order whatever the order here.
     fontRows_ = std::make_unique<FontRows>();
     mediaRows_ = std::make_unique<MediaRows>(handles_);
-    writerRows_ = std::make_unique<WriterRows>();
+    writerRows_ = std::make_unique<WriterRows>(handles_);
     lottieRows_ = std::make_unique<LottieRows>(handles_);
-    playerRows_ = std::make_unique<PlayerRows>();
-    videoEncoderRows_ = std::make_unique<VideoEncoderRows>();
-    audioEncoderRows_ = std::make_unique<AudioEncoderRows>();
+    auto sound = std::make_shared<PulseConnection>("Cutloom");  // playback, recording and devices share it
+    playerRows_ = std::make_unique<PlayerRows>(handles_, sound);
+    videoEncoderRows_ = std::make_unique<VideoEncoderRows>(handles_, writerRows_->writer());
+    audioEncoderRows_ = std::make_unique<AudioEncoderRows>(handles_, writerRows_->writer());
     desktopRows_ = std::make_unique<DesktopRows>(options.revealer, std::move(options.searchPath));
     logRows_ = std::make_unique<LogRows>(log_);
-    deviceRows_ = std::make_unique<DeviceRows>();
-    recorderRows_ = std::make_unique<RecorderRows>();
+    deviceRows_ = std::make_unique<DeviceRows>(
+        sound,
+        [this](std::string_view event, const embedder::Value& argument) { sendEvent(event, argument); });
+    recorderRows_ = std::make_unique<RecorderRows>(sound, deviceRows_->manager());
 
     fontRows_->addRows(table_);
     mediaRows_->addRows(table_);

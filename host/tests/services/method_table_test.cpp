@@ -141,7 +141,7 @@ std::vector<BadArgument> badArguments() {
     add("audioRecorderStart",
         {Value(), Value("12"), variant(kRecorder, "device"), variant(kRecorder, "path"),
          variant(kRecorder, "", {{"device", 12}}), variant(kRecorder, "", {{"device", "abc"}}),
-         variant(kRecorder, "", {{"device", "default"}}), variant(kRecorder, "", {{"device", ""}}),
+         variant(kRecorder, "", {{"device", "Default"}}), variant(kRecorder, "", {{"device", ""}}),
          variant(kRecorder, "", {{"device", "-1"}}), variant(kRecorder, "", {{"device", "4294967296"}}),
          variant(kRecorder, "", {{"device", " 12"}}), variant(kRecorder, "", {{"path", Value()}})},
         kRecorderError);
@@ -273,39 +273,6 @@ TEST_F(HostMethodTable, RowsThatNeedNoServiceAnswerWhateverTheirIgnoredArgument)
         const MethodResponse flush = channel_.call("audioEncoderFlush", handle);
         ASSERT_TRUE(flush.isSuccess()) << flush.toDebugString();
         EXPECT_TRUE(flush.value().isNull());
-    }
-}
-
-// Rows whose service is not built yet: a good argument passes the check and gets not-implemented. Each
-// service's issue removes its rows from this list as it wires them.
-TEST_F(HostMethodTable, RowsOfServicesNotBuiltYetAnswerNotImplementedAfterTheCheck) {
-    const std::vector<std::pair<const char*, Value>> pending = {
-        {"createMediaWriter", Value(kWriter)},
-        {"destroyMediaWriter", Value()},
-        {"createAudioPlayer", Value()},
-        {"destroyAudioPlayer", Value(1)},
-        {"audioPlayerStart", Value(1)},
-        {"audioPlayerStop", Value(1)},
-        {"audioPlayerWriteBuffer", map({{"handle", 1}, {"buffer", Bytes(16)}})},
-        {"audioPlayerGetProgress", Value(1)},
-        {"audioPlayerGetBufferSamples", Value(1)},
-        {"createVideoEncoder", Value(kVideoEncoder)},
-        {"destroyVideoEncoder", Value()},
-        {"videoEncoderSetWriter", Value()},
-        {"videoEncoderSendNV12Frame", Value(kFrame)},
-        {"createAudioEncoder", variant(kAudioEncoder, "", {{"type", 2}})},
-        {"destroyAudioEncoder", Value()},
-        {"audioEncoderGetExtraData", Value(1)},
-        {"audioEncoderSetWriter", map({{"handle", 1}, {"writer", 2}})},
-        {"audioEncoderSendS16Samples", map({{"handle", 1}, {"pts", 0}, {"data", Bytes(8)}})},
-        {"startAudioDeviceEnumerator", Value()},
-        {"audioRecorderStart", variant(kRecorder, "", {{"device", "4294967295"}})},
-        {"audioRecorderStop", Value()},
-        {"audioRecorderGetProgress", Value()},
-    };
-    for (const auto& [method, argument] : pending) {
-        SCOPED_TRACE(std::string(method) + "(" + argument.toDebugString() + ")");
-        EXPECT_TRUE(channel_.call(method, argument).isNotImplemented());
     }
 }
 

@@ -1,5 +1,9 @@
 #include "audio_encoder_rows.h"
 
+#include "encode/audio_encoder.h"
+#include "encode/media_writer.h"
+#include "host/console_line.h"
+
 namespace host {
 
 using embedder::MethodResult;
@@ -7,15 +11,21 @@ using embedder::Value;
 
 namespace {
 
-void serviceMissing(const Value&, MethodResult result) {
-    answerServiceMissing(result);
-}
-
 bool isKnownType(const Value& type) {
     return type.asInt() == 1 || type.asInt() == 2;  // 1 AAC, 2 16-bit linear PCM
 }
 
+// The codec header the UI is given, whatever the codec: the writer takes the real one from the encoder.
+const embedder::Bytes kExtradataStub{0x10, 0x02, 0x02, 0x00, 0x04, 0x00, 0x01};
+
 }  // namespace
+
+AudioEncoderRows::AudioEncoderRows(HandleRegistry& handles, MediaWriter& writer)
+    : handles_(handles), writer_(writer) {}
+
+AudioEncoderRows::~AudioEncoderRows() {
+    forget();
+}
 
 void AudioEncoderRows::addRows(MethodTable& table) {
     const auto unusedHandle = [] { return ArgumentRule::plain(ArgType::Integer, refusals::argumentError()); };
@@ -25,21 +35,68 @@ void AudioEncoderRows::addRows(MethodTable& table) {
                                  {"channel_num", ArgType::Integer},
                                  {"bitrate", ArgType::Integer}},
                                 refusals::argumentError()),
-              serviceMissing);
-    table.add("destroyAudioEncoder", ArgumentRule::ignored(), serviceMissing);
-    table.add("audioEncoderGetExtraData", unusedHandle(), serviceMissing);
+              [this](const Value& argument, MethodResult result) { create(argument, result); });
+    table.add("destroyAudioEncoder", ArgumentRule::ignored(), [this](const Value&, MethodResult result) {
+        if (current_) current_->finish();
+        forget();
+        result.success();
+    });
+    table.add("audioEncoderGetExtraData", unusedHandle(), [this](const Value&, MethodResult result) {
+        if (current_)
+            result.success(kExtradataStub);
+        else
+            result.success();
+    });
     table.add("audioEncoderSetWriter",
               ArgumentRule::map({{"handle", ArgType::Integer}, {"writer", ArgType::Integer}},
                                 refusals::argumentError()),
-              serviceMissing);
+              [this](const Value&, MethodResult result) {
+                  // Attached once: no second attach and no line while it runs.
+                  if (current_ && !current_->isRunning()) {
+                      const bool running = current_->attach(writer_.file());
+                      printConsoleLine(std::string("addInput audioInput:") + (running ? "true" : "false"));
+                  }
+                  result.success();
+              });
     table.add(
         "audioEncoderSendS16Samples",
         ArgumentRule::map({{"handle", ArgType::Integer}, {"pts", ArgType::Integer}, {"data", ArgType::Bytes}},
                           refusals::argumentError()),
-        serviceMissing);
-    // Blocks are encoded as they arrive; there is nothing to flush.
+        [this](const Value& argument, MethodResult result) {
+            if (!current_) {
+                result.success();
+                return;
+            }
+            const ArgumentMap map(argument);
+            const embedder::Bytes* data = map.bytes("data");
+            result.success(data != nullptr ? current_->send(*data, map.integer("pts")) : 0);
+        });
+    // Blocks are encoded as they arrive; the encoder's destroy writes what it still holds.
     table.add("audioEncoderFlush", unusedHandle(),
               [](const Value&, MethodResult result) { result.success(); });
+}
+
+void AudioEncoderRows::create(const Value& argument, const MethodResult& result) {
+    const ArgumentMap map(argument);
+    const AudioEncodeOptions options{map.integer("type"), map.integer("sample_rate"),
+                                     map.integer("channel_num"), map.integer("bitrate")};
+    // The earlier encoder is let go without finishing; its stream ends where it is.
+    forget();
+    std::string error;
+    current_ = AudioEncoder::open(options, &error);
+    if (!current_) {
+        printConsoleLine("AudioEncoder open failed: " + error);
+        result.success(0);
+        return;
+    }
+    currentId_ = handles_.add(current_);
+    result.success(currentId_);
+}
+
+void AudioEncoderRows::forget() {
+    if (current_) handles_.remove<AudioEncoder>(currentId_);
+    current_.reset();
+    currentId_ = 0;
 }
 
 }  // namespace host

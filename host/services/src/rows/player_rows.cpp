@@ -1,30 +1,51 @@
 #include "player_rows.h"
 
+#include "audio/pcm_player.h"
+
 namespace host {
 
 using embedder::MethodResult;
 using embedder::Value;
 
-namespace {
-
-void serviceMissing(const Value&, MethodResult result) {
-    answerServiceMissing(result);
-}
-
-}  // namespace
-
 void PlayerRows::addRows(MethodTable& table) {
     const auto handle = [] { return ArgumentRule::plain(ArgType::Integer, refusals::invalidArgs()); };
-    table.add("createAudioPlayer", ArgumentRule::ignored(), serviceMissing);
-    table.add("destroyAudioPlayer", handle(), serviceMissing);
-    table.add("audioPlayerStart", handle(), serviceMissing);
-    table.add("audioPlayerStop", handle(), serviceMissing);
+    table.add("createAudioPlayer", ArgumentRule::ignored(), [this](const Value&, MethodResult result) {
+        result.success(handles_.add(std::make_shared<PcmPlayer>(pulse_)));
+    });
+    table.add("destroyAudioPlayer", handle(), [this](const Value& argument, MethodResult result) {
+        if (std::shared_ptr<PcmPlayer> player = handles_.remove<PcmPlayer>(argument.asInt()))
+            player->destroy();
+        result.success();
+    });
+    table.add("audioPlayerStart", handle(), [this](const Value& argument, MethodResult result) {
+        const std::shared_ptr<PcmPlayer> player = handles_.find<PcmPlayer>(argument.asInt());
+        result.success(player != nullptr && player->start());
+    });
+    table.add("audioPlayerStop", handle(), [this](const Value& argument, MethodResult result) {
+        if (std::shared_ptr<PcmPlayer> player = handles_.find<PcmPlayer>(argument.asInt())) player->stop();
+        result.success();
+    });
     table.add("audioPlayerWriteBuffer",
               ArgumentRule::map({{"handle", ArgType::Integer}, {"buffer", ArgType::Bytes}},
                                 refusals::invalidArgs()),
-              serviceMissing);
-    table.add("audioPlayerGetProgress", handle(), serviceMissing);
-    table.add("audioPlayerGetBufferSamples", handle(), serviceMissing);
+              [this](const Value& argument, MethodResult result) {
+                  const ArgumentMap map(argument);
+                  if (std::shared_ptr<PcmPlayer> player = handles_.find<PcmPlayer>(map.integer("handle")))
+                      player->enqueue(*map.bytes("buffer"));
+                  result.success();
+              });
+    table.add("audioPlayerGetProgress", handle(), [this](const Value& argument, MethodResult result) {
+        if (std::shared_ptr<PcmPlayer> player = handles_.find<PcmPlayer>(argument.asInt()))
+            result.success(player->progressSamples());
+        else
+            result.success();
+    });
+    table.add("audioPlayerGetBufferSamples", handle(), [this](const Value& argument, MethodResult result) {
+        if (std::shared_ptr<PcmPlayer> player = handles_.find<PcmPlayer>(argument.asInt()))
+            result.success(player->bufferSamples());
+        else
+            result.success();
+    });
 }
 
 }  // namespace host

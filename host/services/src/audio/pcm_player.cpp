@@ -1,0 +1,219 @@
+#include "audio/pcm_player.h"
+
+#include <pulse/operation.h>
+#include <pulse/volume.h>
+
+#include <algorithm>
+#include <array>
+
+#include "host/console_line.h"
+
+namespace host {
+
+namespace {
+
+const std::array<std::uint8_t, PcmPlayer::kBufferBytes> kSilence{};
+
+constexpr pa_sample_spec kFormat{PA_SAMPLE_S16LE, PcmPlayer::kSampleRate, 2};
+
+bool streamSettled(pa_stream* stream) {
+    return pa_stream_get_state(stream) != PA_STREAM_CREATING;
+}
+
+}  // namespace
+
+PcmPlayer::PcmPlayer(std::shared_ptr<PulseConnection> pulse) : pulse_(std::move(pulse)) {}
+
+PcmPlayer::~PcmPlayer() {
+    running_ = false;
+    if (!everStarted_) return;
+    PulseConnection::Lock lock(*pulse_);
+    releaseStream();
+}
+
+bool PcmPlayer::start() {
+    if (running_) return false;
+    everStarted_ = true;
+    PulseConnection::Lock lock(*pulse_);
+    releaseStream();  // what a run whose stream failed left behind
+    running_ = true;
+    progress_ = 0;
+    handed_ = 0;
+    std::string error;
+    if (!openStream(&error)) {
+        printConsoleLine("AudioQueue 创建失败: " + error);
+        releaseStream();
+        running_ = false;
+        return false;
+    }
+    if (!startPlaying(&error)) {
+        printConsoleLine("AudioQueue 启动失败: " + error);
+        releaseStream();
+        running_ = false;
+        return false;
+    }
+    printConsoleLine("PCMPlayer start");
+    return true;
+}
+
+bool PcmPlayer::openStream(std::string* error) {
+    pa_context* context = pulse_->readyContext(error);
+    if (context == nullptr) return false;
+    const PulseConnection::ContextRef held(context);
+    stream_ = pa_stream_new(context, "Cutloom playback", &kFormat, nullptr);
+    if (stream_ == nullptr) {
+        *error = PulseConnection::errorText(context);
+        return false;
+    }
+    pa_stream_set_state_callback(stream_, &PcmPlayer::onStreamState, this);
+    pa_stream_set_write_callback(stream_, &PcmPlayer::onWritable, this);
+    // The server's buffer is the four buffers; playback waits for the first of them only, so a short chunk
+    // never holds it back.
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<std::uint32_t>(-1);
+    attributes.tlength = kBufferBytes * kBuffersInFlight;
+    attributes.prebuf = kBufferBytes;
+    attributes.minreq = kBufferBytes;
+    attributes.fragsize = static_cast<std::uint32_t>(-1);
+    pa_cvolume volume;
+    pa_cvolume_reset(&volume, kFormat.channels);
+    if (pa_stream_connect_playback(stream_, nullptr, &attributes, PA_STREAM_START_CORKED, &volume, nullptr) <
+        0) {
+        *error = PulseConnection::errorText(context);
+        return false;
+    }
+    pulse_->waitUntil([this] { return streamSettled(stream_); });
+    if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
+        *error = streamSettled(stream_) ? PulseConnection::errorText(context)
+                                        : std::string("the sound server did not answer in time");
+        return false;
+    }
+    if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_)) {
+        const std::size_t ours = kBufferBytes * kBuffersInFlight;
+        slack_ = granted->tlength > ours ? granted->tlength - ours : 0;
+    }
+    refill();  // the buffers, unless the server asked for them already
+    return true;
+}
+
+bool PcmPlayer::startPlaying(std::string* error) {
+    struct Answer {
+        PulseConnection* pulse;
+        bool answered = false;
+        bool accepted = false;
+    } answer{pulse_.get()};
+    pa_operation* operation = pa_stream_cork(
+        stream_, 0,
+        [](pa_stream*, int success, void* data) {
+            auto* answer = static_cast<Answer*>(data);
+            answer->answered = true;
+            answer->accepted = success != 0;
+            answer->pulse->wake();
+        },
+        &answer);
+    if (operation == nullptr) {
+        *error = PulseConnection::errorText(pa_stream_get_context(stream_));
+        return false;
+    }
+    pulse_->waitUntil([&] { return answer.answered || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)); });
+    // No callback may reach `answer` once this returns.
+    if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_operation_cancel(operation);
+    pa_operation_unref(operation);
+    if (!answer.accepted)
+        *error = answer.answered ? PulseConnection::errorText(pa_stream_get_context(stream_))
+                                 : std::string("the sound server did not answer in time");
+    return answer.accepted;
+}
+
+void PcmPlayer::stop() {
+    running_ = false;
+    {
+        std::lock_guard queue(queueMutex_);
+        chunks_.clear();
+        frontOffset_ = 0;
+    }
+    if (everStarted_) {
+        PulseConnection::Lock lock(*pulse_);
+        releaseStream();
+    }
+    printConsoleLine("PCMPlayer stop");
+}
+
+void PcmPlayer::destroy() {
+    stop();
+    printConsoleLine("PCMPlayer destroy");
+}
+
+void PcmPlayer::releaseStream() {
+    if (stream_ == nullptr) return;
+    // Without callbacks first: none may run for this player once the stream is gone.
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+    stream_ = nullptr;
+    slack_ = 0;
+}
+
+void PcmPlayer::enqueue(const embedder::Bytes& chunk) {
+    const std::size_t frames = chunk.size() / kFrameBytes;
+    total_ += static_cast<std::int64_t>(frames);
+    if (frames > 0) {
+        embedder::Bytes whole(chunk.begin(),
+                              chunk.begin() + static_cast<std::ptrdiff_t>(frames * kFrameBytes));
+        std::lock_guard queue(queueMutex_);
+        chunks_.push_back(std::move(whole));
+    }
+    progress_ = handed_;
+}
+
+std::int64_t PcmPlayer::bufferSamples() {
+    progress_ = handed_;
+    return total_ - progress_;
+}
+
+void PcmPlayer::refill() {
+    if (!running_ || stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
+    std::size_t room = pa_stream_writable_size(stream_);
+    if (room == static_cast<std::size_t>(-1)) return;
+    while (room >= slack_ + kBufferBytes) {
+        std::size_t written = 0;
+        {
+            std::lock_guard queue(queueMutex_);
+            if (!chunks_.empty()) {
+                const embedder::Bytes& front = chunks_.front();
+                written = std::min(kBufferBytes, front.size() - frontOffset_);
+                if (pa_stream_write(stream_, front.data() + frontOffset_, written, nullptr, 0,
+                                    PA_SEEK_RELATIVE) < 0)
+                    return;  // the stream is failing; its state callback says so
+                frontOffset_ += written;
+                if (frontOffset_ == front.size()) {
+                    chunks_.pop_front();
+                    frontOffset_ = 0;
+                }
+            }
+        }
+        if (written > 0) {
+            handed_ += static_cast<std::int64_t>(written / kFrameBytes);
+        } else {
+            if (pa_stream_write(stream_, kSilence.data(), kSilence.size(), nullptr, 0, PA_SEEK_RELATIVE) < 0)
+                return;
+            written = kSilence.size();
+        }
+        room -= written;
+    }
+}
+
+void PcmPlayer::onStreamState(pa_stream* stream, void* self) {
+    auto* player = static_cast<PcmPlayer*>(self);
+    if (pa_stream_get_state(stream) == PA_STREAM_FAILED && player->running_.exchange(false))
+        printConsoleLine("PCMPlayer stream failed: " +
+                         PulseConnection::errorText(pa_stream_get_context(stream)));
+    player->pulse_->wake();
+}
+
+void PcmPlayer::onWritable(pa_stream*, std::size_t, void* self) {
+    static_cast<PcmPlayer*>(self)->refill();
+}
+
+}  // namespace host

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <pulse/stream.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "audio/pulse_connection.h"
+#include "embedder/value.h"
+
+namespace host {
+
+// Plays pushed chunks of interleaved signed 16-bit stereo samples at 44,100 Hz on the default output. The
+// server's buffer holds four 20,480-byte buffers; each time one has played, the next is refilled from the
+// front chunk (one chunk per buffer; a chunk longer than a buffer carries its rest into the next one), or
+// with silence when nothing waits. Silence is never counted.
+//
+// Counters, in sample frames: `total` grows with every push; `handed` counts what was handed to the server
+// since the last start (what the UI calls played: up to four buffers ahead of what is heard); `progress` is
+// the snapshot of `handed` taken by the last push or bufferSamples().
+//
+// Threads: every member runs on the caller's thread, one call at a time (the platform thread); the server's
+// requests for more are answered on the connection's loop thread. Lock order: the connection's lock, then
+// queueMutex_.
+class PcmPlayer {
+  public:
+    static constexpr std::size_t kBufferBytes = 20480;
+    static constexpr std::size_t kBuffersInFlight = 4;
+    static constexpr std::size_t kFrameBytes = 4;  // two channels of 16 bits
+    static constexpr std::uint32_t kSampleRate = 44100;
+
+    explicit PcmPlayer(std::shared_ptr<PulseConnection> pulse);
+    ~PcmPlayer();  // stops playback quietly
+    PcmPlayer(const PcmPlayer&) = delete;
+    PcmPlayer& operator=(const PcmPlayer&) = delete;
+
+    // Connects a playback stream, primes the four buffers and starts playing. False while running, and when
+    // the server does not answer or refuses the stream (the player stays idle and may be started again).
+    bool start();
+    // Stops playback and drops the chunks that wait; idle afterwards.
+    void stop();
+    // stop(), for a player that is being let go.
+    void destroy();
+
+    // Queues one chunk behind the others; a trailing part of a frame is not played.
+    void enqueue(const embedder::Bytes& chunk);
+    std::int64_t progressSamples() const { return progress_; }
+    // Frames pushed and not yet handed to the server; takes the progress snapshot.
+    std::int64_t bufferSamples();
+
+  private:
+    bool openStream(std::string* error);
+    bool startPlaying(std::string* error);
+    void releaseStream();
+    // Loop thread (or a locked caller): fills every buffer the server has room for.
+    void refill();
+    static void onStreamState(pa_stream* stream, void* self);
+    static void onWritable(pa_stream* stream, std::size_t bytes, void* self);
+
+    const std::shared_ptr<PulseConnection> pulse_;
+    bool everStarted_ = false;  // caller's thread: the connection was used
+
+    pa_stream* stream_ = nullptr;  // guarded by the connection's lock
+    std::size_t slack_ = 0;        // guarded by the connection's lock: server buffer beyond the four buffers
+
+    // Shared by the caller's thread and the loop thread.
+    std::atomic<bool> running_{false};
+    std::atomic<std::int64_t> handed_{0};
+
+    // Caller's thread only.
+    std::int64_t total_ = 0;
+    std::int64_t progress_ = 0;
+
+    std::mutex queueMutex_;
+    std::deque<embedder::Bytes> chunks_;  // guarded by queueMutex_
+    std::size_t frontOffset_ = 0;         // guarded by queueMutex_: bytes of the front chunk already handed
+};
+
+}  // namespace host

@@ -1,0 +1,266 @@
+// The WAV recorder through the channel, on the test run's sound server: a recording of a chosen input (a
+// null source, a sine source, what the player plays) is a WAV of 16-bit integer PCM, mono, 11,025 Hz, of
+// the length recorded, as sox reads it; "default" keeps the default input; a start that cannot record
+// answers "RECORDER_ERROR" and leaves no file; a second start closes the first file; a recorder killed while
+// it records leaves a WAV of what it recorded.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "sound_server.h"
+#include "support/host_channel.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using embedder::MethodResponse;
+using embedder::Value;
+
+// What sox says of a recording.
+struct Recording {
+    std::string type, rate, channels, bits, encoding;
+    double seconds = 0;
+    double rms = 0;        // RMS amplitude, 0 to 1
+    double frequency = 0;  // sox's rough frequency estimate
+    bool soxReadsIt = false;
+};
+
+double statField(const std::string& stat, const std::string& label) {
+    const std::size_t at = stat.find(label);
+    if (at == std::string::npos) return -1;
+    return std::strtod(stat.c_str() + at + label.size(), nullptr);
+}
+
+Recording inspect(const std::filesystem::path& path) {
+    const auto soxi = [&](const char* option) {
+        return host_test::trimmed(host_test::runProgram({"soxi", option, path.string()}).output);
+    };
+    Recording recording;
+    recording.type = soxi("-t");
+    recording.rate = soxi("-r");
+    recording.channels = soxi("-c");
+    recording.bits = soxi("-b");
+    recording.encoding = soxi("-e");
+    recording.seconds = std::strtod(soxi("-D").c_str(), nullptr);
+    const host_test::ProgramRun stat = host_test::runProgram({"sox", path.string(), "-n", "stat"});
+    recording.soxReadsIt = stat.status == 0;
+    recording.rms = statField(stat.output, "RMS     amplitude:");
+    recording.frequency = statField(stat.output, "Rough   frequency:");
+    return recording;
+}
+
+void expectVoiceFormat(const Recording& recording) {
+    EXPECT_TRUE(recording.soxReadsIt);
+    EXPECT_EQ(recording.type, "wav");
+    EXPECT_EQ(recording.rate, "11025");
+    EXPECT_EQ(recording.channels, "1");
+    EXPECT_EQ(recording.bits, "16");
+    EXPECT_EQ(recording.encoding, "Signed Integer PCM");
+}
+
+class WavRecorder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!host_test::soundServerAnswers()) GTEST_SKIP() << "no sound server answers here";
+        // A silent input that delivers in real time, as the default one.
+        input_ = std::make_unique<host_test::LoadedModule>(
+            "module-null-source",
+            std::vector<std::string>{"source_name=cutloom_test_input", "description=Cutloom-test-input"});
+        ASSERT_TRUE(input_->loaded());
+        ASSERT_TRUE(host_test::pactl({"set-default-source", "cutloom_test_input"}));
+        // A null source hands a new recording all the time since its last block, up to seconds of it; a
+        // listener of its own keeps its blocks short, as a real input's are.
+        host_test::ChildProcess::Options quiet;
+        quiet.quiet = true;
+        listener_ = std::make_unique<host_test::ChildProcess>(
+            std::vector<std::string>{"parec", "--raw", "--latency-msec=20", "-d", "cutloom_test_input"},
+            quiet);
+        ASSERT_TRUE(listener_->started());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (host_test::pactl({"list", "short", "source-outputs"}).value_or("").empty() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+    MethodResponse start(const std::string& device, const std::filesystem::path& path) {
+        return channel_.call("audioRecorderStart",
+                             Value(Value::Map{{"handle", 0}, {"device", device}, {"path", path.string()}}));
+    }
+    std::int64_t progress() { return channel_.call("audioRecorderGetProgress").value().asInt(); }
+    void stop() {
+        const MethodResponse stopped = channel_.call("audioRecorderStop");
+        EXPECT_TRUE(stopped.isSuccess() && stopped.value().isNull()) << stopped.toDebugString();
+    }
+    // The id the UI was given for the input of that name, from the device list events.
+    std::string inputId(const std::string& name) {
+        host_test::HostEvents events(channel_);
+        EXPECT_TRUE(channel_.call("startAudioDeviceEnumerator").isSuccess());
+        const Value* found = nullptr;
+        events.waitFor([&](const auto& all) {
+            const Value* list = host_test::newestListWith(all, name, true);
+            found = list != nullptr ? host_test::deviceNamed(*list, name, true) : nullptr;
+            return found != nullptr;
+        });
+        if (found == nullptr) {
+            ADD_FAILURE() << "no input named " << name << " was listed";
+            return "0";
+        }
+        return std::to_string(found->find("id")->asInt());
+    }
+
+    host_test::TempDir folder_;
+    host_test::HostChannel channel_{host_test::hostOptions(folder_.path())};
+    host_test::KeptDefault defaultSource_{"source"};
+    std::unique_ptr<host_test::LoadedModule> input_;     // unloaded before the default is set back
+    std::unique_ptr<host_test::ChildProcess> listener_;  // ended before the source goes
+};
+
+TEST_F(WavRecorder, RecordsTheChosenInputIntoAWavOfTheRecordedLength) {
+    // Each becomes the default when its recording starts.
+    host_test::LoadedModule sine("module-sine-source",
+                                 {"source_name=cutloom_test_sine", "frequency=1000",
+                                  "source_properties=device.description=Cutloom-test-sine"});
+    ASSERT_TRUE(sine.loaded());
+    const struct {
+        const char* serverName;
+        const char* name;
+        double frequency;  // 0: silence
+    } inputs[] = {
+        {"cutloom_test_input", "Cutloom-test-input", 0},
+        {"cutloom_test_sine", "Cutloom-test-sine", 1000},
+    };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.name);
+        const std::string id = inputId(input.name);
+        EXPECT_EQ(progress(), -1) << "nothing records yet";
+
+        const std::filesystem::path path = folder_.path() / (std::string(input.name) + ".wav");
+        const MethodResponse started = start(id, path);
+        ASSERT_TRUE(started.isSuccess()) << started.toDebugString();
+        EXPECT_EQ(started.value(), Value(true));
+        EXPECT_EQ(host_test::pactl({"get-default-source"}), input.serverName)
+            << "the chosen input became the default";
+
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        EXPECT_NEAR(progress(), 1500, 150);
+        stop();
+        EXPECT_EQ(progress(), -1);
+        stop();  // a second stop changes nothing
+        EXPECT_EQ(progress(), -1);
+
+        // Complete once the stop has answered.
+        const Recording recording = inspect(path);
+        expectVoiceFormat(recording);
+        if (input.frequency > 0) {
+            // The sine source hands over its first blocks ahead of time, so its recording runs longer.
+            EXPECT_GT(recording.seconds, 1.35);
+            EXPECT_GT(recording.rms, 0.1);
+            EXPECT_NEAR(recording.frequency, input.frequency, input.frequency * 0.05);
+        } else {
+            EXPECT_NEAR(recording.seconds, 1.5, 0.15);
+            EXPECT_EQ(recording.rms, 0);
+        }
+    }
+}
+
+TEST_F(WavRecorder, DefaultKeepsTheCurrentDefaultInputAndHearsWhatThePlayerPlays) {
+    // The default output's monitor as the default input: what the player plays comes back.
+    const std::optional<std::string> sink = host_test::pactl({"get-default-sink"});
+    ASSERT_TRUE(sink.has_value());
+    ASSERT_TRUE(host_test::pactl({"set-default-source", *sink + ".monitor"}));
+
+    const std::filesystem::path path = folder_.path() / "loopback.wav";
+    const MethodResponse started = start("default", path);
+    ASSERT_TRUE(started.isSuccess()) << started.toDebugString();
+    EXPECT_EQ(host_test::pactl({"get-default-source"}), *sink + ".monitor");
+
+    const std::int64_t player = channel_.call("createAudioPlayer").value().asInt();
+    for (int i = 0; i < 15; ++i) {
+        embedder::Bytes chunk = host_test::stereoSine(4410, 2000, static_cast<std::size_t>(i) * 4410);
+        channel_.call("audioPlayerWriteBuffer",
+                      Value(Value::Map{{"handle", player}, {"buffer", std::move(chunk)}}));
+    }
+    ASSERT_EQ(channel_.call("audioPlayerStart", Value(player)).value(), Value(true));
+    // Until every chunk was handed over and has played.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (channel_.call("audioPlayerGetBufferSamples", Value(player)).value().asInt() > 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    stop();
+    channel_.call("destroyAudioPlayer", Value(player));
+
+    const Recording recording = inspect(path);
+    expectVoiceFormat(recording);
+    // Rough: sox counts zero crossings over the whole file, which also holds the silence around the tone.
+    EXPECT_GT(recording.rms, 0.05);
+    EXPECT_NEAR(recording.frequency, 2000, 200);
+}
+
+TEST_F(WavRecorder, AStartThatCannotRecordAnswersRecorderErrorAndLeavesNothingBehind) {
+    const std::filesystem::path missing = folder_.path() / "missing" / "voice.wav";
+    const MethodResponse refused = start("default", missing);
+    ASSERT_TRUE(refused.isError()) << refused.toDebugString();
+    EXPECT_EQ(refused.errorCode(), "RECORDER_ERROR");
+    EXPECT_EQ(refused.errorMessage(), "Failed to start recording");
+    EXPECT_EQ(refused.errorDetails(), Value("No such file or directory"));
+    EXPECT_EQ(progress(), -1);
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() / "missing"));
+
+    // An id that names no input leaves the default alone and records from it.
+    const std::optional<std::string> before = host_test::pactl({"get-default-source"});
+    const std::filesystem::path path = folder_.path() / "unknown-device.wav";
+    const MethodResponse started = start("4294967295", path);
+    ASSERT_TRUE(started.isSuccess()) << started.toDebugString();
+    EXPECT_EQ(host_test::pactl({"get-default-source"}), before);
+    stop();
+    EXPECT_TRUE(inspect(path).soxReadsIt);
+}
+
+TEST_F(WavRecorder, ASecondStartClosesTheFirstFileAndRestartsTheProgress) {
+    const std::filesystem::path first = folder_.path() / "first.wav";
+    const std::filesystem::path second = folder_.path() / "second.wav";
+    ASSERT_TRUE(start("default", first).isSuccess());
+    const auto firstStarted = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ASSERT_TRUE(start("default", second).isSuccess());
+    const double firstLasted =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - firstStarted).count();
+    EXPECT_LT(progress(), 300);
+
+    // The first file is complete while the second one records, and holds what was recorded until the second
+    // start stopped it.
+    const Recording firstRecording = inspect(first);
+    expectVoiceFormat(firstRecording);
+    EXPECT_GT(firstRecording.seconds, 0.8 - 0.15);
+    EXPECT_LT(firstRecording.seconds, firstLasted + 0.15);
+    stop();
+    expectVoiceFormat(inspect(second));
+}
+
+TEST_F(WavRecorder, ARecorderKilledWhileItRecordsLeavesAPlayableWavOfWhatItRecorded) {
+    const std::filesystem::path path = folder_.path() / "killed.wav";
+    int ready[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    {
+        host_test::ChildProcess::Options options;
+        options.passFd = ready[1];
+        options.quiet = true;
+        host_test::ChildProcess recorder({CUTLOOM_RECORDER_CHILD, path.string()}, options);
+        close(ready[1]);
+        ASSERT_TRUE(recorder.started());
+        ASSERT_EQ(host_test::readLine(ready[0], std::chrono::seconds(10)), "recording");
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        // Leaving the scope kills it with SIGKILL: no chance to finish anything.
+    }
+    close(ready[0]);
+    const Recording recording = inspect(path);
+    expectVoiceFormat(recording);
+    // About the two seconds it recorded (the last tenth of a second may not have reached the file).
+    EXPECT_NEAR(recording.seconds, 2.0, 0.25);
+}
+
+}  // namespace
