@@ -175,11 +175,14 @@ class SliceTest : public ::testing::Test {
     }
     void awaitVoid(const std::function<embedder::Task<void>()>& start) { host_->runVoid(start); }
 
-    // The project's scene as the export draws it: the filter step, then one frame through a raw output.
+    // The project's scene as the export draws it: the filter step, then one frame through a raw output of
+    // the scene's size.
     Nv12Picture render() {
         std::optional<Nv12Picture> picture;
-        nimbic::GsOutputRaw output =
-            nimbic::GsOutputRaw::create(project_->gsScene(), kSceneWidth, kSceneHeight);
+        const nimbic::Size size = project_->gsScene().size();
+        const auto width = static_cast<std::uint32_t>(size.width);
+        const auto height = static_cast<std::uint32_t>(size.height);
+        nimbic::GsOutputRaw output = nimbic::GsOutputRaw::create(project_->gsScene(), width, height);
         const bool started =
             output.start([&](const std::uint8_t* dataY, std::int32_t strideY, const std::uint8_t* dataUV,
                              std::int32_t strideUV, std::uint32_t w, std::uint32_t h, std::int64_t) {
@@ -196,9 +199,8 @@ class SliceTest : public ::testing::Test {
         output.stop();
         output.destroy();
         if (!picture) ADD_FAILURE() << "the raw output delivered no picture";
-        return picture.value_or(Nv12Picture{kSceneWidth, kSceneHeight,
-                                            std::vector<std::uint8_t>(kSceneWidth * kSceneHeight, 0),
-                                            std::vector<std::uint8_t>(kSceneWidth * kSceneHeight / 2, 128)});
+        return picture.value_or(Nv12Picture{width, height, std::vector<std::uint8_t>(width * height, 0),
+                                            std::vector<std::uint8_t>(width * height / 2, 128)});
     }
 
     // The host's probe of a file, or none.
