@@ -106,11 +106,14 @@ class SliceTest : public ::testing::Test {
         settle();
         EXPECT_EQ(clients_test::TextureLedger::instance().live(), ledgerAtStart_)
             << "frame textures the slices never released";
-        EXPECT_EQ(clients_test::TextureLedger::instance().strayReleases(), straysAtStart_);
+        EXPECT_EQ(clients_test::TextureLedger::instance().strayReleases(), straysAtStart_ + foreignReleases_);
         host_.reset();
     }
 
     clients_test::InProcessHost& host() { return *host_; }
+    // References the media core hands out without an upload (a filter's output texture) are released like
+    // any other, but the ledger never saw them made: the test names how many of those releases it expects.
+    void expectForeignReleases(int count) { foreignReleases_ += count; }
     EditProject& project() { return *project_; }
     std::shared_ptr<EditTrack> track(EditTrackType type) { return project_->getTypeTracks(type).front(); }
 
@@ -231,6 +234,7 @@ class SliceTest : public ::testing::Test {
   private:
     std::size_t ledgerAtStart_ = 0;
     int straysAtStart_ = 0;
+    int foreignReleases_ = 0;
     std::unique_ptr<clients_test::InProcessHost> host_;
     std::unique_ptr<EditProject> project_;
 };
