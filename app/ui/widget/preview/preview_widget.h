@@ -15,7 +15,9 @@
 #include "ui/widget/preview/preview_pointer.h"
 #include "ui/widget/shell_services.h"
 
-class QMenu;
+#include <QMenu>
+
+#include "ui/widget/parts/message_dialog.h"
 
 namespace embedder {
 class TextureRegistrar;
@@ -33,7 +35,6 @@ class DraggableEditResource;
 class EditSlice;
 class EditTrack;
 class EditorContext;
-class MessageDialog;
 class PlayerToolbar;
 
 // The preview canvas: the project's scene as the preview render thread draws it into one texture of the
