@@ -53,14 +53,14 @@ QLabel* timeLabel(QWidget* parent) {
 }  // namespace
 
 PlayerToolbar::PlayerToolbar(EditProject& project, AppModel& appModel, ShellServices::Playback playback,
-                             const Options& options, QWidget* parent)
+                             const Options& options, const intl::S& texts, QWidget* parent)
     : QWidget(parent),
       project_(project),
       appModel_(appModel),
       playback_(std::move(playback)),
       options_(options) {
     setFixedHeight(kHeight);
-    const intl::S& s = intl::S::of(this);
+    const intl::S& s = texts;
 
     cursorLabel_ = timeLabel(this);
     cursorLabel_->setObjectName(QStringLiteral("cursorTime"));

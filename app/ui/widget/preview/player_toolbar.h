@@ -9,6 +9,10 @@
 
 class QLabel;
 
+namespace intl {
+class S;
+}
+
 namespace cutloom {
 
 class AppModel;
@@ -32,9 +36,10 @@ class PlayerToolbar : public QWidget {
         std::function<void(double)> onZoomChanged;
     };
     PlayerToolbar(EditProject& project, AppModel& appModel, ShellServices::Playback playback,
-                  const Options& options, QWidget* parent = nullptr);
+                  const Options& options, const intl::S& texts, QWidget* parent = nullptr);
     ~PlayerToolbar() override;
 
+    // texts: the editor's localized texts (the toolbar may be made before it joins the window).
     // The canvas's new zoom value (after a wheel step or the slider).
     void setZoomValue(double value);
     // "hh:mm:ss,ff" of a project time in ms, frames counted as the toolbar counts them.

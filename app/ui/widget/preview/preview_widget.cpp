@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -91,7 +92,8 @@ PreviewWidget::PreviewWidget(EditorContext& editor, Services services, QWidget* 
     toolbar.zoomMin = preview::kZoomMin;
     toolbar.zoomMax = preview::kZoomMax;
     toolbar.onZoomChanged = [this](double value) { setZoomValue(value); };
-    toolbar_ = new PlayerToolbar(editor_.project(), editor_.appModel(), services_.playback, toolbar, this);
+    toolbar_ = new PlayerToolbar(editor_.project(), editor_.appModel(), services_.playback, toolbar,
+                                 intl::S::of(&editor_.window()), this);
     toolbar_->installEventFilter(this);  // the wheel over the toolbar zooms too
     column->addWidget(toolbar_);
 
@@ -327,7 +329,7 @@ void PreviewWidget::onShouldUpdate() {
 void PreviewWidget::dropResource(const std::shared_ptr<DraggableEditResource>& resource) {
     if (!resource || dynamic_cast<const TransitionData*>(resource.get())) return;
     EditProject& project = editor_.project();
-    const intl::S& s = intl::S::of(this);
+    const intl::S& s = intl::S::of(&editor_.window());
     std::int64_t duration = 0;
     EditTrackType kind = EditTrackType::unknow;
     if (const auto* sticker = dynamic_cast<const StickerData*>(resource.get())) {
@@ -380,7 +382,7 @@ void PreviewWidget::dropResource(const std::shared_ptr<DraggableEditResource>& r
 }
 
 void PreviewWidget::showNoFileTips(const QString& kind) {
-    const intl::S& s = intl::S::of(this);
+    const intl::S& s = intl::S::of(&editor_.window());
     MessageDialog::Options options{QSize(300, 140), s.hint(), s.materialInvail(kind), {{s.confirm(), 0}}};
     auto* box = new MessageDialog(options, window());
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -390,7 +392,7 @@ void PreviewWidget::showNoFileTips(const QString& kind) {
 
 void PreviewWidget::showContextMenu(const QPoint& globalPos, const std::shared_ptr<EditSlice>& slice) {
     delete menu_.data();
-    const intl::S& s = intl::S::of(this);
+    const intl::S& s = intl::S::of(&editor_.window());
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QFont font = menu->font();
@@ -420,7 +422,7 @@ void PreviewWidget::showContextMenu(const QPoint& globalPos, const std::shared_p
 
 void PreviewWidget::deleteSelectedSlice(const std::shared_ptr<EditSlice>& slice) {
     if (!editor_.aiSubtitles().containSlice(*slice)) return removeSelectedSlices();
-    const intl::S& s = intl::S::of(this);
+    const intl::S& s = intl::S::of(&editor_.window());
     MessageDialog::Options options{
         QSize(340, 150), s.hint(), s.delete_recognition(), {{s.confirm(), 1}, {s.cancel(), 0}}};
     auto* box = new MessageDialog(options, window());
