@@ -15,9 +15,12 @@
 
 #include "asset_bundle.h"
 #include "drawable/edit_image_slice.h"
+#include "drawable/edit_text_slice.h"
 #include "drawable/edit_transition_slice.h"
 #include "embedder/qt/qt_embedding.h"
 #include "embedder/qt/texture_widget.h"
+#include "embeded_plugin/qt/local_text_painter.h"
+#include "embeded_plugin/qt/text_rasterizer.h"
 #include "nimbic/gs_scene.h"
 #include "nimbic/gs_view.h"
 #include "nimbic/nimbic_method_channel.h"
@@ -531,6 +534,41 @@ TEST_F(CanvasTest, ToolbarPlaysFromTheCursorOrRestartsNearTheEndAndStopsBeforeFr
 
     QTest::mouseClick(bar->maximizeButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return editor_->appModel().previewMaximized(); }));
+}
+
+TEST_F(CanvasTest, AStretchedTextKeepsItsMeasuredSizeAndIsDrawnAgainForItsNewBox) {
+    LocalTextPainter painter;
+    const TextRasterizer::Scope scope(painter);
+    ASSERT_TRUE(drop(picture(320, 180, kRed)));  // the 320 x 180 scene at scale 2
+    ASSERT_TRUE(waitUntil([&] { return canvas_->view()->previewScale() == 2; }));
+    project().unSelectedAll();
+    const QString family = QStringLiteral("DejaVu Sans");
+    auto text =
+        std::make_shared<EditTextSlice>(5000, 0, QStringLiteral("t"), EditTextSlice::Style{family, 12},
+                                        EditTextSlice::Options{QStringLiteral("Hello")});
+    ChangeStack::instance().add(std::make_unique<AddSliceChange>(
+        project(), project().getTypeTracks(EditTrackType::text).front(), text));
+    const nimbic::Size measured =
+        EditTextSlice::measureSize(QStringLiteral("Hello"), family, false, 12 * EditTextSlice::kDensity);
+    ASSERT_GT(measured.width, 0);
+    const double tw = std::round(measured.width);
+    const double th = std::round(measured.height);
+    const double w = tw + 60;
+    text->gsItem()->setPos({0, 0});
+    text->gsItem()->setSize({w, th + 10});
+    project().setPreviewPts(0);
+    ASSERT_TRUE(waitUntil([&] { return !project().isRefreshing() && !text->updating(); }));
+    text->setSelected(true);
+    ChangeStack::instance().clearHistory();
+
+    // The right edge dragged almost onto the left one: the box keeps the measured text width.
+    hover(at({w / 2, 0}));
+    ASSERT_EQ(canvas_->pointer().handleId(), 2);
+    drag(at({w / 2, 0}), at({-w / 2 + 1, 0}));
+    EXPECT_EQ(text->gsItem()->size(), (nimbic::Size{tw, th + 10}));
+    EXPECT_EQ(ChangeStack::instance().undoCount(), 1U);
+    // The release told the canvas, which drew the text again for its new box.
+    EXPECT_TRUE(waitUntil([&] { return text->originSize() == nimbic::Size{tw, th + 10}; }));
 }
 
 }  // namespace
