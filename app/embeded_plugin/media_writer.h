@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+#include "embedder/task.h"
+#include "embeded_plugin/host_call_arguments.h"
+#include "embeded_plugin/host_handle.h"
+
+namespace cutloom {
+
+// The host's one media writer (MP4, MOV or M4A), opened by an export and finished by destroy(). Dropped
+// without destroy(), it closes the host writer without waiting. Move-only; on the export thread.
+class MediaWriter {
+  public:
+    // Sends the 13 keys of "createMediaWriter" (the audio ones with the export's fixed format). A null
+    // answer gives handle 0; an error answer is raised (HostError). Pass a named record: GCC 12 destroys a
+    // braced temporary whose members own memory twice when it stands in a co_await expression.
+    static embedder::Task<MediaWriter> create(MediaWriterSettings settings);
+    explicit MediaWriter(std::int64_t handle) : handle_(handle, kClose) {}
+
+    std::int64_t handle() const { return handle_.value(); }
+
+    // Sends "destroyMediaWriter" (the host ends the file at the latest time the encoders reported), waits,
+    // then the handle is 0; once: a second destroy sends nothing.
+    embedder::Task<void> destroy() { return handle_.closeThenClear(); }
+
+  private:
+    static constexpr HostCloseMethod kClose{"destroyMediaWriter", &EmbededMethodChannel::destroyMediaWriter};
+    HostHandle handle_;
+};
+
+}  // namespace cutloom
