@@ -254,7 +254,8 @@ INSTANTIATE_TEST_SUITE_P(Releasers, StopWaiters,
 std::atomic<bool> slowStateCleaned{false};
 struct SlowThreadState {
     ~SlowThreadState() {
-        std::this_thread::sleep_for(300ms);
+        // Far longer than the gap allowed below, so scheduling delays on a loaded machine never look like it.
+        std::this_thread::sleep_for(1000ms);
         slowStateCleaned = true;
     }
     void use() { used = true; }
@@ -292,7 +293,7 @@ TEST_F(WorkerLifecycleTest, TheOwnersLoopRunsOnWhileTheWorkersThreadLocalsAreDes
         tick();
     }));
     EXPECT_TRUE(cleanedBeforeNotice);  // the end notice means the thread is gone, clean-up included
-    EXPECT_LT(longestGap, 150ms);      // and the owner's loop never stood still for it
+    EXPECT_LT(longestGap, 500ms);      // and the owner's loop never stood still for it
     worker.reset();
 }
 
