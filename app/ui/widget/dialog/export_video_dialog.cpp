@@ -426,7 +426,15 @@ QWidget* ExportVideoDialog::buildAdvancedSection(const QSizeF& projectSize) {
         },
         section);
     list->addWidget(controls_.resolution);
-    list->addWidget(makeLabel(s.srcSize(VideoSize::rounded(projectSize).text()), section));
+    QLabel* note = makeLabel(s.srcSize(VideoSize::rounded(projectSize).text()), section);
+    // The note takes the rest of its row; in the wide interface fonts of Linux its 12 px text runs past the
+    // dialog's fixed width (and the closing parenthesis is lost), so it steps down to what fits, 10 px at
+    // least.
+    const int sectionWidth = LanguageProvider::isEnglish() ? kEnglishOpenWidth : kNarrowWidth;
+    const int room = sectionWidth - 2 - 2 * kSideMargin - radioWidth - 110 - 2 * 8;
+    for (int pixels = 11; pixels >= 10 && note->sizeHint().width() > room; --pixels)
+        note->setFont(controlFont(pixels));
+    list->addWidget(note);
     list->addStretch(1);
 
     QHBoxLayout* custom = row(column);
