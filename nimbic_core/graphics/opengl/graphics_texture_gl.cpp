@@ -1,5 +1,6 @@
 #include "graphics/opengl/graphics_texture_gl.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/logger.h"
@@ -9,6 +10,10 @@
 #include "graphics/opengl/gl_context_binding.h"
 
 namespace {
+
+// Rows reversed per step of an upload: the staging band stays in the processor's cache between the flip
+// and GL's copy, and a 1080p plane takes a few dozen steps.
+constexpr size_t kUploadBandBytes = size_t{128} << 10;
 
 // GL layout of an engine format; false for formats without a GL form.
 struct GLFormat {
@@ -197,37 +202,44 @@ void GraphicsTextureGL::Update(const uint8_t* bytes, unsigned stride) {
     GLContextBinding binding(context());
     if (!binding.ok()) return;
 
-    // A transient unpack buffer receives the rows tightly packed and in reverse order: one copy of the
-    // picture flips it and drops the padding, whatever the stride.
-    const size_t size = row_bytes * height_;
-    GLuint unpack = 0;
-    glGenBuffers(1, &unpack);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, unpack);
-    glBufferData(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_DRAW);
-    auto* mapped =
-        static_cast<uint8_t*>(glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, static_cast<GLsizeiptr>(size),
-                                               GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
-    if (mapped) {
-        for (unsigned i = 0; i < height_; ++i) {
-            std::memcpy(mapped + i * row_bytes, bytes + size_t{height_ - 1 - i} * stride, row_bytes);
-        }
-        glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
+    // GL takes no row order but its own, so the rows are reversed here, in one pass over the picture: a
+    // band of rows at a time goes tightly packed into the context's staging memory, small enough to stay
+    // in the processor's cache, and GL copies it from there into the texture's storage as it stands
+    // (alignment 1, row length 0: no repacking). Client memory rather than an unpack buffer spares a
+    // buffer allocation per upload, which the driver would zero-fill.
+    const unsigned band_rows =
+        static_cast<unsigned>(std::clamp<size_t>(kUploadBandBytes / row_bytes, 1, height_));
+    uint8_t* const staging = context()->UploadStaging(band_rows * row_bytes);
+    if (!staging) {
+        Logger::default_logger()->Warn("GraphicsTextureGL::Update no memory for %zu bytes",
+                                       band_rows * row_bytes);
+        return;
     }
-    CHECK_GL_ERROR();
 
     glBindTexture(GL_TEXTURE_2D, texture_);
     SetSamplingParameters();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    if (mapped) {
+    if (!storage_) {
+        // Storage without data, specified once: every upload writes the whole picture into it. An error
+        // left by an earlier call is reported first, so that it cannot pass for this one's.
+        CHECK_GL_ERROR();
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(gl.format), static_cast<GLsizei>(width_),
                      static_cast<GLsizei>(height_), 0, gl.format, GL_UNSIGNED_BYTE, nullptr);
+        // Only storage known to be there is written in place or handed on for reuse.
+        storage_ = CHECK_GL_ERROR() == 0;
+    }
+    for (unsigned top = 0; storage_ && top < height_; top += band_rows) {
+        const unsigned rows = std::min(band_rows, height_ - top);
+        for (unsigned i = 0; i < rows; ++i) {
+            std::memcpy(staging + i * row_bytes, bytes + size_t{height_ - 1 - top - i} * stride, row_bytes);
+        }
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(top), static_cast<GLsizei>(width_),
+                        static_cast<GLsizei>(rows), gl.format, GL_UNSIGNED_BYTE, staging);
     }
     CHECK_GL_ERROR();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glDeleteBuffers(1, &unpack);
 }
 
 void GraphicsTextureGL::Update(void*) {
