@@ -6,6 +6,7 @@
 #include <set>
 
 #include "graphics/graphics_context_impl.h"
+#include "graphics/opengl/gl_texture_recycler.h"
 
 class GraphicsShaderGL;
 
@@ -60,6 +61,8 @@ class GraphicsContextGL : public GraphicsContextImpl {
     // asked for, so a stream of pictures of one size allocates once. Null when memory runs out. Needs the
     // engine lock only.
     uint8_t* UploadStaging(size_t bytes);
+    // Released picture textures kept for reuse; needs the engine lock and the context current.
+    GLTextureRecycler& texture_recycler() { return texture_recycler_; }
 
     static constexpr const char* kShaderPrefix = "#version 150\n#define MACOSX\n";
 
@@ -76,4 +79,5 @@ class GraphicsContextGL : public GraphicsContextImpl {
     std::set<int> occupied_bindings_;            // guarded by the engine lock
     std::unique_ptr<uint8_t[]> upload_staging_;  // guarded by the engine lock
     size_t upload_staging_size_ = 0;             // guarded by the engine lock
+    GLTextureRecycler texture_recycler_;         // guarded by the engine lock
 };

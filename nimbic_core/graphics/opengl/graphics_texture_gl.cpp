@@ -67,7 +67,16 @@ GraphicsTextureGL::~GraphicsTextureGL() {
     // Deleting the framebuffer and the texture detaches them wherever they are bound, without disturbing
     // a render target that a frame step in progress has bound.
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
-    if (texture_) glDeleteTextures(1, &texture_);
+    // A picture that no unit holds leaves its storage to the next picture of its format and size; the
+    // recycler deletes what it does not keep. Hand-off: the thread of the last release (the UI) puts it
+    // here, the next upload's thread (a decoder worker) takes it in Update, both under the engine lock.
+    GLFormat gl{};
+    if (texture_ && !fbo_ && storage_ && bound_units_ == 0 && ToGLFormat(format_, &gl)) {
+        context()->texture_recycler().Put(texture_, format_, width_, height_,
+                                          size_t{width_} * static_cast<size_t>(gl.bytes_per_pixel) * height_);
+    } else if (texture_) {
+        glDeleteTextures(1, &texture_);
+    }
     CHECK_GL_ERROR();
 }
 
@@ -216,6 +225,17 @@ void GraphicsTextureGL::Update(const uint8_t* bytes, unsigned stride) {
         return;
     }
 
+    if (!storage_ && !fbo_ && bound_units_ == 0) {
+        // The first picture takes over the storage of a released texture of this format and size when one
+        // is kept, in place of its own empty name: no allocation and no zero-fill by the driver. Only here,
+        // where the whole picture is written at once, so no texture ever shows a picture not its own. The
+        // name is new to this texture; nothing outside it has seen the empty one (no unit holds it).
+        if (const unsigned kept = context()->texture_recycler().Take(format_, width_, height_)) {
+            glDeleteTextures(1, &texture_);
+            texture_ = kept;
+            storage_ = true;
+        }
+    }
     glBindTexture(GL_TEXTURE_2D, texture_);
     SetSamplingParameters();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
