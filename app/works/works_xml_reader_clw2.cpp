@@ -102,9 +102,10 @@ QString WorksXmlReaderClw2::resolve(const QString& path) const {
 embedder::Task<std::shared_ptr<EditMaterialData>> WorksXmlReaderClw2::materialFor(const QString& path) {
     if (const auto found = materialsByPath_.find(path); found != materialsByPath_.end())
         co_return found->second;
-    co_return co_await EditMaterialReader::read(path, options_.disableThumbnail
-                                                          ? EditMaterialReader::Thumbnails::Skip
-                                                          : EditMaterialReader::Thumbnails::Read);
+    // Chosen outside the co_await statement: GCC 12 miscompiles conditional expressions inside one.
+    EditMaterialReader::Thumbnails thumbnails = EditMaterialReader::Thumbnails::Read;
+    if (options_.disableThumbnail) thumbnails = EditMaterialReader::Thumbnails::Skip;
+    co_return co_await EditMaterialReader::read(path, thumbnails);
 }
 
 embedder::Task<ChangeStack::Changes> WorksXmlReaderClw2::read(const WorksDocument& document) {
@@ -128,10 +129,12 @@ embedder::Task<void> WorksXmlReaderClw2::readResource(const WorksDocument& docum
         progress(std::clamp(static_cast<double>(k + 1) / static_cast<double>(n) * 0.5, 0.0, 0.5));
         const WorksMaterial& record = document.materials[k];
         if (record.type == EditMaterialType::subtitle) {
-            // The template gets a new identifier, as every new template does.
-            changes.push_back(resource.addSubtitle(record.name, record.font.family, record.color,
-                                                   record.font.bold, record.font.italic, record.font.size,
-                                                   record.font.underline, record.font.strikeOut));
+            std::unique_ptr<AddMaterialChange> change = resource.addSubtitle(
+                record.name, record.font.family, record.color, record.font.bold, record.font.italic,
+                record.font.size, record.font.underline, record.font.strikeOut);
+            // Kept like every other identifier, so that saving an opened project changes nothing.
+            if (!record.uuid.isEmpty()) change->material()->setUuid(record.uuid);
+            changes.push_back(std::move(change));
             continue;
         }
         const QString path = resolve(record.path);
@@ -183,7 +186,8 @@ embedder::Task<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readSlice(const W
         case EditSliceType::video:
             co_return co_await readVideoNode(record);
         case EditSliceType::image:
-            co_return co_await (record.sticker ? readGifNode(record) : readImageNode(record));
+            if (record.sticker) co_return co_await readGifNode(record);
+            co_return co_await readImageNode(record);
         case EditSliceType::music:
             co_return co_await readMusicNode(record);
         case EditSliceType::audio:
