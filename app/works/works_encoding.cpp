@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <map>
 #include <system_error>
 
 #include <QStringList>
@@ -87,35 +86,50 @@ std::optional<FontInfo> str2FontInfo(const QString& text) {
     return FontInfo{fields[0], *size, *weight == 75, *italic == 1, *underline == 1, *strikeOut == 1};
 }
 
+std::string rectTextUtf8(double x, double y, double width, double height) {
+    return "x: " + integerText(roundToInteger(x)) + ", y: " + integerText(roundToInteger(y)) +
+           ", width: " + integerText(roundToInteger(width)) +
+           ", height: " + integerText(roundToInteger(height));
+}
+
+std::string originSizeTextUtf8(double width, double height) {
+    return "width: " + integerText(roundToInteger(width)) +
+           ", height: " + integerText(roundToInteger(height));
+}
+
 QString rectText(double x, double y, double width, double height) {
-    return QStringLiteral("x: %1, y: %2, width: %3, height: %4")
-        .arg(roundToInteger(x))
-        .arg(roundToInteger(y))
-        .arg(roundToInteger(width))
-        .arg(roundToInteger(height));
+    return QString::fromStdString(rectTextUtf8(x, y, width, height));
 }
 
 QString originSizeText(double width, double height) {
-    return QStringLiteral("width: %1, height: %2").arg(roundToInteger(width)).arg(roundToInteger(height));
+    return QString::fromStdString(originSizeTextUtf8(width, height));
 }
 
 std::optional<QRectF> readRect(const QString& text) {
-    std::map<QString, double> values;
-    for (const QString& piece : text.split(QLatin1Char(','))) {
-        const QStringList parts = piece.split(QLatin1Char(':'));
-        if (parts.size() != 2) return std::nullopt;
-        const QByteArray number = parts[1].trimmed().toUtf8();
-        const std::optional<double> value = parseReal(std::string_view(number.constData(), number.size()));
+    const QByteArray bytes = text.toUtf8();
+    return readRectUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+std::optional<QRectF> readRectUtf8(std::string_view text) {
+    // x, y, width, height; a later duplicate replaces an earlier one.
+    std::optional<double> values[4];
+    static constexpr std::string_view kKeys[] = {"x", "y", "width", "height"};
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        const std::string_view piece = text.substr(0, comma);
+        const std::size_t colon = piece.find(':');
+        if (colon == std::string_view::npos || piece.find(':', colon + 1) != std::string_view::npos)
+            return std::nullopt;
+        const std::optional<double> value = parseReal(piece.substr(colon + 1));
         if (!value) return std::nullopt;
-        values[parts[0].trimmed()] = *value;
+        const std::string_view key = trimmed(piece.substr(0, colon));
+        for (std::size_t i = 0; i < 4; ++i)
+            if (key == kKeys[i]) values[i] = value;
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
     }
-    const auto x = values.find(QStringLiteral("x"));
-    const auto y = values.find(QStringLiteral("y"));
-    const auto width = values.find(QStringLiteral("width"));
-    const auto height = values.find(QStringLiteral("height"));
-    if (x == values.end() || y == values.end() || width == values.end() || height == values.end())
-        return std::nullopt;
-    return QRectF(x->second, y->second, width->second, height->second);
+    if (!values[0] || !values[1] || !values[2] || !values[3]) return std::nullopt;
+    return QRectF(*values[0], *values[1], *values[2], *values[3]);
 }
 
 std::optional<std::int64_t> parseInteger(std::string_view text) {

@@ -42,12 +42,15 @@ std::optional<FontInfo> str2FontInfo(const QString& text);
 
 // "x: X, y: Y, width: W, height: H", each number rounded half away from zero.
 QString rectText(double x, double y, double width, double height);
+std::string rectTextUtf8(double x, double y, double width, double height);
 // "width: W, height: H", likewise.
 QString originSizeText(double width, double height);
+std::string originSizeTextUtf8(double width, double height);
 // Pieces split at ",", each "key: number" with any white space around; x, y, width and height all present
 // (a later duplicate replaces an earlier one, other keys are ignored). The rectangle (x, y, x + width,
 // y + height), or none when the text does not have that form or a number is not finite.
 std::optional<QRectF> readRect(const QString& text);
+std::optional<QRectF> readRectUtf8(std::string_view text);
 
 // Decimal integers as project files hold them: an optional sign and digits, white space around allowed; none
 // for anything else and for values beyond 64 bits.

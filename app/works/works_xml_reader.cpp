@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -45,12 +48,22 @@ QString qtext(const std::string& text) {
 // Children of one element, by the format's rules of missing and unparsable values.
 class Fields {
   public:
-    explicit Fields(pugi::xml_node element) : element_(element) {}
+    // Indexes the child elements once: a slice asks for some twenty of its children.
+    explicit Fields(pugi::xml_node element) {
+        for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+            if (child.type() == pugi::node_element) children_.emplace_back(child.name(), child);
+    }
 
-    std::optional<std::string> text(const char* name) const {
-        const pugi::xml_node child = element_.child(name);
-        if (!child) return std::nullopt;
-        return elementText(child);
+    // The first child element of that name.
+    pugi::xml_node child(std::string_view name) const {
+        for (const auto& [childName, node] : children_)
+            if (childName == name) return node;
+        return {};
+    }
+    std::optional<std::string> text(std::string_view name) const {
+        const pugi::xml_node found = child(name);
+        if (!found) return std::nullopt;
+        return elementText(found);
     }
     std::optional<QString> qstring(const char* name) const {
         const std::optional<std::string> value = text(name);
@@ -69,7 +82,7 @@ class Fields {
     }
 
   private:
-    pugi::xml_node element_;
+    std::vector<std::pair<std::string_view, pugi::xml_node>> children_;
 };
 
 // Ends the read of one entry (a slice or a transition) without failing the file.
@@ -119,9 +132,9 @@ bool whenPresentBool(const Fields& fields, const char* name, bool fallback) {
 }
 
 std::optional<QRectF> rect(const Fields& fields, const char* name) {
-    const std::optional<QString> value = fields.qstring(name);
+    const std::optional<std::string> value = fields.text(name);
     if (!value) return std::nullopt;
-    const std::optional<QRectF> r = readRect(*value);
+    const std::optional<QRectF> r = readRectUtf8(*value);
     if (!r) return std::nullopt;
     for (const double v : {r->x(), r->y(), r->width(), r->height()})
         if (std::abs(v) > Limits::kMaxCoordinate) fail(std::string(name) + " out of range");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <numbers>
+#include <utility>
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,16 +55,25 @@ void applyItem(const WorksSlice& record, EditSlice& slice) {
     item->setRotation(record.rotation * std::numbers::pi / 180);
 }
 
+// Only values that differ from the new slice's are set: every setter rewrites the slice's two constant
+// buffers in the media core, which dominates opening a large project.
 void applyLook(const WorksSlice& record, EditGraphicsSlice& slice) {
     applyItem(record, slice);
-    if (record.clipRect) slice.setCropRect(*record.clipRect);
-    slice.setTranslucent(record.transparent);
-    slice.setContrast(record.adjustments[0]);
-    slice.setBrightness(record.adjustments[1]);
-    slice.setHighlight(record.adjustments[2]);
-    slice.setHue(record.adjustments[3]);
-    slice.setTemperature(record.adjustments[4]);
-    slice.setSaturation(record.adjustments[5]);
+    if (record.clipRect && *record.clipRect != slice.cropRect()) slice.setCropRect(*record.clipRect);
+    if (record.transparent != slice.translucent()) slice.setTranslucent(record.transparent);
+    using Setter = void (EditGraphicsSlice::*)(int);
+    using Getter = int (EditGraphicsSlice::*)() const;
+    static constexpr std::pair<Getter, Setter> kAdjustments[] = {
+        {&EditGraphicsSlice::contrast, &EditGraphicsSlice::setContrast},
+        {&EditGraphicsSlice::brightness, &EditGraphicsSlice::setBrightness},
+        {&EditGraphicsSlice::highlight, &EditGraphicsSlice::setHighlight},
+        {&EditGraphicsSlice::hue, &EditGraphicsSlice::setHue},
+        {&EditGraphicsSlice::temperature, &EditGraphicsSlice::setTemperature},
+        {&EditGraphicsSlice::saturation, &EditGraphicsSlice::setSaturation}};
+    for (std::size_t i = 0; i < record.adjustments.size(); ++i) {
+        const auto [get, set] = kAdjustments[i];
+        if ((slice.*get)() != record.adjustments[i]) (slice.*set)(record.adjustments[i]);
+    }
 }
 
 // Sets the thread's text wrap width for the document's canvas while slices are made, and puts the old one
@@ -319,7 +329,7 @@ embedder::Task<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readSubtitleNode(
             std::make_shared<EditTextSlice>(record.duration, record.start, QString(), style, options);
         slice->setUuid(record.uuid);
         applyItem(record, *slice);
-        slice->setTranslucent(255);
+        if (slice->translucent() != 255) slice->setTranslucent(255);
         slice->setTextAlpha(record.transparent);
         slice->setEnableBorder(record.border);
         slice->setBorderWidth(record.borderWidth);

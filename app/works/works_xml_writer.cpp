@@ -30,15 +30,15 @@ class Builder {
     pugi::xml_node node_;
 };
 
-QString clipText(const std::optional<QRectF>& rect) {
+std::string clipText(const std::optional<QRectF>& rect) {
     const QRectF r = rect.value_or(QRectF());
-    return rectText(r.left(), r.top(), r.width(), r.height());
+    return rectTextUtf8(r.left(), r.top(), r.width(), r.height());
 }
 
 void sceneItemRows(Builder& item, const WorksSlice& slice) {
     if (!slice.previewRect) return;
     const QRectF& r = *slice.previewRect;
-    item.text("previewRect", rectText(r.x(), r.y(), r.width(), r.height()));
+    item.text("previewRect", rectTextUtf8(r.x(), r.y(), r.width(), r.height()));
     item.integer("roration", slice.rotation);
     item.integer("stretch", slice.stretch);
 }
@@ -55,7 +55,7 @@ void lookRows(Builder& item, const WorksSlice& slice) {
 void pictureRows(Builder& item, const WorksSlice& slice) {
     sceneItemRows(item, slice);
     item.text("clipRect", clipText(slice.clipRect));
-    item.text("originalSize", originSizeText(slice.originalWidth, slice.originalHeight));
+    item.text("originalSize", originSizeTextUtf8(slice.originalWidth, slice.originalHeight));
     lookRows(item, slice);
 }
 
@@ -141,6 +141,7 @@ void buildMaterial(Builder data, const WorksMaterial& material) {
 }
 
 struct StringWriter : pugi::xml_writer {
+    StringWriter() { text.reserve(1 << 16); }
     std::string text;
     void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
 };

@@ -27,6 +27,7 @@
 #include "ui/view_model/edit_image_data.h"
 #include "ui/view_model/edit_material_reader.h"
 #include "ui/view_model/resource_model.h"
+#include "undo/add_material_change.h"
 #include "undo/add_slice_change.h"
 #include "undo/change_stack.h"
 #include "works/works_reader.h"
@@ -124,6 +125,21 @@ void BM_PugixmlAlone(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_PugixmlAlone)->Unit(benchmark::kMillisecond);
+
+// The format alone: the text parsed into the document of plain values, and a document printed.
+void BM_ParseDocument(benchmark::State& state) {
+    const std::string& text = fixture().text;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseWorksXml(text).tracks.data());
+}
+BENCHMARK(BM_ParseDocument)->Unit(benchmark::kMillisecond);
+
+void BM_PrintDocument(benchmark::State& state) {
+    const WorksDocument document = parseWorksXml(fixture().text);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(printWorksXml(document).data());
+}
+BENCHMARK(BM_PrintDocument)->Unit(benchmark::kMillisecond);
 
 // Saving: the document from the project, then its text.
 void BM_Write(benchmark::State& state) {
