@@ -17,7 +17,11 @@
 #include "drawable/edit_text_slice.h"
 #include "drawable/edit_transition_slice.h"
 #include "drawable/edit_video_slice.h"
+#include "embedder/worker_context.h"
+#include "embedder/worker_thread.h"
+#include "embeded_plugin/embeded_platform.h"
 #include "model_slices_support.h"
+#include "nimbic/gs_device.h"
 #include "nimbic/gs_item.h"
 #include "nimbic/gs_scene.h"
 #include "ui/view_model/edit_image_data.h"
@@ -216,6 +220,72 @@ TEST_F(WorksProjectTest, WriteReadWriteGivesTheSameText) {
                 otherProject_->transitions()[0]->rightSlice());
     const std::string second = text(*otherProject_, otherResource_.get());
     EXPECT_EQ(second, first);
+}
+
+// The export thread's body: its own host client, media core binding and undo stack; a project of its own
+// rebuilt from the text with no materials and no thumbnails, written again and sent back to the owner.
+embedder::Task<void> exportReader(embedder::WorkerContext& context, embedder::BackgroundChannelToken token,
+                                  std::string text, QString path) {
+    embedder::Value report;
+    try {
+        EmbededPlatform::installBackground(token);
+        clients_test::bindMediaCoreCounted();
+        nimbic::GsDevice::initThreadContext();
+        {
+            EditProject project;
+            const WorksInfo info = co_await WorksReader(project, nullptr).loadText(std::move(text), path);
+            report = embedder::Value::Map{{"text", WorksWriter(project, nullptr).writeToString()},
+                                          {"missing", static_cast<std::int64_t>(info.missingFiles.size())},
+                                          {"undo", ChangeStack::instance().canUndo()}};
+        }
+        nimbic::GsDevice::uninitThreadContext();
+    } catch (const std::exception& error) {
+        report = embedder::Value(std::string("failed: ") + error.what());
+    }
+    EmbededPlatform::uninstall();
+    context.owner().post(report);
+}
+
+TEST_F(WorksProjectTest, TheExportThreadReadsItsOwnCopyWhileTheGuiThreadReadsToo) {
+    SLICES_REQUIRE(mediaMade_, "ffmpeg could not make the media");
+    buildProject();
+    expectForeignReleases(6);  // three projects, one transition each
+    const std::string text = this->text(project(), resource_.get());
+    otherProject_ = std::make_unique<EditProject>();
+    otherResource_ = makeResource();
+
+    std::optional<embedder::Value> report;
+    std::optional<WorksInfo> guiRead;
+    awaitVoid([&]() -> embedder::Task<void> {
+        embedder::WorkerThread::Options options;
+        options.name = "export";
+        options.onMessage = [&](embedder::Value message, embedder::MessageReply) {
+            report = std::move(message);
+        };
+        embedder::WorkerThread worker(options);
+        const embedder::BackgroundChannelToken token = host().engine().uiMessenger().backgroundToken();
+        const QString path = media("p.clw2");
+        EXPECT_TRUE(worker.start([token, text, path](embedder::WorkerContext& context) {
+            return exportReader(context, token, text, path);
+        }));
+        // Meanwhile the GUI thread opens the same text into a project of its own.
+        guiRead = co_await WorksReader(*otherProject_, otherResource_.get()).loadText(text, path);
+        co_await worker.stop();
+    });
+    ASSERT_TRUE(report && report->isMap()) << (report ? report->toDebugString() : "no report");
+    const embedder::Value::Map& answer = report->asMap();
+    // Without materials the Resource section stays empty; everything else is the same text.
+    std::string expected = text;
+    const std::size_t from = expected.find("<Resource>");
+    const std::size_t to = expected.find("</Resource>");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+    expected.replace(from, to + 11 - from, "<Resource/>");
+    EXPECT_EQ(answer.at("text").asString(), expected);
+    EXPECT_EQ(answer.at("missing"), embedder::Value(std::int64_t{0}));
+    EXPECT_EQ(answer.at("undo"), embedder::Value(false));
+    ASSERT_TRUE(guiRead);
+    EXPECT_TRUE(guiRead->missingFiles.isEmpty());
+    EXPECT_EQ(this->text(*otherProject_, otherResource_.get()), text);
 }
 
 TEST_F(WorksProjectTest, DamagedFilesRaiseAndLeaveTheOpenProjectAlone) {
