@@ -73,11 +73,15 @@ class WorksProjectTest : public SliceTest {
         resource_ = makeResource();
     }
     void TearDown() override {
-        onLoop([this] {
-            otherProject_.reset();
-            otherResource_.reset();
-            resource_.reset();
-        });
+        if (!IsSkipped()) {
+            onLoop([this] {
+                otherProject_.reset();
+                otherResource_.reset();
+                resource_.reset();
+            });
+            // The decoders of the projects' slices close without waiting: let the host answer every close.
+            settle(std::chrono::milliseconds(500));
+        }
         SliceTest::TearDown();
     }
 
@@ -343,6 +347,69 @@ TEST_F(WorksProjectTest, DamagedFilesRaiseAndLeaveTheOpenProjectAlone) {
             co_return co_await WorksReader(project(), resource_.get()).read(media("x.CLW2"));
         });
     EXPECT_FALSE(upper);
+}
+
+TEST_F(WorksProjectTest, ArchivingCopiesEveryMediaFileOnceUnderItsOwnName) {
+    SLICES_REQUIRE(mediaMade_, "ffmpeg could not make the media");
+    buildProject();
+    expectForeignReleases(4);
+    // A second, different file named clip.mp4, and a folder whose name only begins like "resource".
+    const QDir other(media("other"));
+    ASSERT_TRUE(QDir().mkpath(other.path()) && QDir().mkpath(media("X/resource2")));
+    ASSERT_TRUE(QFile::copy(media("still.png"), other.filePath(QStringLiteral("clip.mp4"))));
+    ASSERT_TRUE(QFile::copy(media("voice.wav"), media("X/resource2/voice.wav")));
+    // A file already in the archive folder under a name this archive would choose: never overwritten.
+    ASSERT_TRUE(QDir().mkpath(media("X/resource")));
+    ASSERT_TRUE(QFile::copy(media("voice.wav"), media("X/resource/song.wav")));
+    awaitVoid([&]() -> embedder::Task<void> {
+        QStringList files{other.filePath(QStringLiteral("clip.mp4")), media("X/resource2/voice.wav")};
+        ChangeStack::Changes changes;
+        for (auto& change : co_await resource_->addMaterial(files))
+            changes.push_back(std::move(change));
+        ChangeStack::instance().addGroup(std::move(changes));
+    });
+    std::vector<double> progress;
+    const QString path = media("X/X.clw2");
+    onLoop([&] {
+        WorksWriter(project(), resource_.get()).archive(path, [&](double p) { progress.push_back(p); });
+    });
+    const std::string archived = readWorksFile(path);
+    EXPECT_EQ(archived.rfind("<KivoEdit Version=\"1.0.0\" Archived=\"1\">", 0), 0u);
+    for (const char* part : {"<path>resource/clip.mp4</path>", "<path>resource/still.png</path>",
+                             "<path>resource/song1.wav</path>", "<path>resource/clip1.mp4</path>",
+                             "<path>resource/voice.wav</path>", "<path>resource/lights.gif</path>",
+                             "<path>resource/square.json</path>", "<path>resource/voice1.wav</path>"})
+        EXPECT_NE(archived.find(part), std::string::npos) << part;
+    EXPECT_EQ(archived.find(folder_.path().string()), std::string::npos) << "no absolute path is left";
+    const QDir resource(media("X/resource"));
+    EXPECT_EQ(resource.entryList(QDir::Files).size(), 9)
+        << resource.entryList(QDir::Files).join(", ").toStdString();
+    QFile kept(resource.filePath(QStringLiteral("song.wav")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    QFile voice(media("voice.wav"));
+    ASSERT_TRUE(voice.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), voice.readAll()) << "the file already there was left as it was";
+    ASSERT_EQ(progress.size(), 9u);  // 0.3, then one per copy: 8 files
+    EXPECT_DOUBLE_EQ(progress.front(), 0.3);
+    EXPECT_DOUBLE_EQ(progress.back(), 0.99);
+
+    // Moved elsewhere, the archive opens with every file found; archiving it again into its own folder
+    // copies nothing and writes the same paths.
+    ASSERT_TRUE(QDir().rename(media("X"), media("Y")));
+    otherProject_ = std::make_unique<EditProject>();
+    otherResource_ = makeResource();
+    const WorksInfo opened = load(*otherProject_, otherResource_.get(), archived, media("Y/X.clw2"));
+    EXPECT_EQ(opened.type, WorksType::archive);
+    EXPECT_TRUE(opened.missingFiles.isEmpty()) << opened.missingFiles.join(", ").toStdString();
+    std::vector<double> again;
+    onLoop([&] {
+        WorksWriter(*otherProject_, otherResource_.get()).archive(media("Y/X.clw2"), [&](double p) {
+            again.push_back(p);
+        });
+    });
+    EXPECT_EQ(again, std::vector<double>{0.3});
+    EXPECT_EQ(readWorksFile(media("Y/X.clw2")), archived);
+    EXPECT_EQ(QDir(media("Y/resource")).entryList(QDir::Files).size(), 9);
 }
 
 TEST_F(WorksProjectTest, MissingMediaAreReportedAndArchivesResolveBesideTheFile) {

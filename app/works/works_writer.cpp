@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <numbers>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 #include "drawable/edit_audio_slice.h"
@@ -19,6 +22,7 @@
 #include "ui/view_model/edit_material_data.h"
 #include "ui/view_model/resource_model.h"
 #include "ui/view_model/subtitle_data.h"
+#include "works/works_error.h"
 #include "works/works_file.h"
 #include "works/works_xml.h"
 
@@ -73,7 +77,9 @@ void writeText(const EditTextSlice& slice, WorksSlice& record) {
     record.content = slice.contextText();
 }
 
-WorksMaterial materialRecord(const EditMaterialData& material) {
+}  // namespace
+
+WorksMaterial WorksWriter::materialRecord(const EditMaterialData& material) {
     WorksMaterial record;
     record.uuid = material.uuid();
     switch (material.type()) {
@@ -82,7 +88,7 @@ WorksMaterial materialRecord(const EditMaterialData& material) {
         case EditMaterialType::music:
         case EditMaterialType::audio:
             record.type = material.type();
-            record.path = material.path();
+            record.path = mediaPath(material.path());
             break;
         case EditMaterialType::subtitle:
             // A subtitle file that is not a template has no style to write: its identifier only.
@@ -102,8 +108,6 @@ WorksMaterial materialRecord(const EditMaterialData& material) {
     return record;
 }
 
-}  // namespace
-
 WorksWriter::WorksWriter(EditProject& project, const ResourceModel* resource)
     : project_(project), resource_(resource) {}
 
@@ -119,7 +123,7 @@ WorksSlice WorksWriter::sliceRecord(EditSlice& slice) {
 
     if (const auto* video = dynamic_cast<const EditVideoSlice*>(&slice)) {
         record.offset = video->offset().value_or(0);
-        record.path = video->path();
+        record.path = mediaPath(video->path());
         record.name = video->name();
         record.originalDuration =
             video->mediaInfo() ? video->mediaInfo()->duration() / 1000 : video->duration();
@@ -128,14 +132,14 @@ WorksSlice WorksWriter::sliceRecord(EditSlice& slice) {
         writeLook(*video, record);
     } else if (const auto* sticker = dynamic_cast<const EditGifSlice*>(&slice)) {
         record.sticker = true;
-        record.path = sticker->path();
+        record.path = mediaPath(sticker->path());
         record.offset = sticker->offset().value_or(0);
         writeLook(*sticker, record);
     } else if (const auto* image = dynamic_cast<const EditImageSlice*>(&slice)) {
-        record.path = image->path();
+        record.path = mediaPath(image->path());
         writeLook(*image, record);
     } else if (const auto* audio = dynamic_cast<const EditAudioSlice*>(&slice)) {
-        record.path = audio->path();
+        record.path = mediaPath(audio->path());
         record.name = audio->name();
         record.offset = audio->offset().value_or(0);
         record.volume = audio->volume();
@@ -182,6 +186,83 @@ std::string WorksWriter::writeToString() {
 
 void WorksWriter::write(const QString& path) {
     saveWorksFile(path, writeToString());
+}
+
+QString WorksWriter::mediaPath(const QString& path) {
+    return archive_ != nullptr ? archivePath(path) : path;
+}
+
+QString WorksWriter::archivePath(const QString& path) {
+    static const QString kPrefix = QStringLiteral("resource/");
+    const QString source = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // Already inside the archive's folder (a whole path component, not a text prefix): it stays there.
+    const QString inside = archive_->resourceFolder + QLatin1Char('/');
+    if (source.startsWith(inside)) {
+        archiveTaken_.insert(source);
+        return kPrefix + source.mid(inside.size());
+    }
+    for (const auto& [from, to] : archive_->copies)
+        if (from == source) return kPrefix + QFileInfo(to).fileName();
+    const QString name = QFileInfo(source).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    QString candidate = archive_->resourceFolder + QLatin1Char('/') + name;
+    for (int k = 1; archiveTaken_.count(candidate) != 0 || QFileInfo::exists(candidate); ++k)
+        candidate = archive_->resourceFolder + QLatin1Char('/') + stem + QString::number(k) + extension;
+    archiveTaken_.insert(candidate);
+    archive_->copies.emplace_back(source, candidate);
+    return kPrefix + QFileInfo(candidate).fileName();
+}
+
+WorksWriter::Archive WorksWriter::archiveDocument(const QString& path) {
+    Archive archive;
+    archive.path = path;
+    archive.resourceFolder =
+        QDir::cleanPath(QFileInfo(path).absoluteDir().filePath(QStringLiteral("resource")));
+    archive_ = &archive;
+    archiveTaken_.clear();
+    try {
+        WorksDocument built = document();
+        built.archived = true;
+        archive.text = printWorksXml(built);
+    } catch (...) {
+        archive_ = nullptr;
+        throw;
+    }
+    archive_ = nullptr;
+    return archive;
+}
+
+void WorksWriter::archive(const QString& path, const std::function<void(double)>& onProgress) {
+    const QDir folder = QFileInfo(path).absoluteDir();
+    if (!folder.exists())
+        throw WorksError("cannot archive into \"" + folder.path().toStdString() +
+                         "\": the folder does not exist");
+    if (!folder.exists(QStringLiteral("resource")) && !folder.mkdir(QStringLiteral("resource")))
+        throw WorksError("cannot make the folder \"" +
+                         folder.filePath(QStringLiteral("resource")).toStdString() + "\"");
+    const Archive built = archiveDocument(path);
+    saveWorksFile(path, built.text);
+    copyArchiveFiles(built, onProgress);
+}
+
+void WorksWriter::copyArchiveFiles(const Archive& archive, const std::function<void(double)>& onProgress) {
+    if (onProgress) onProgress(0.3);
+    const std::size_t n = archive.copies.size();
+    for (std::size_t k = 1; k <= n; ++k) {
+        if (onProgress)
+            onProgress(std::clamp(0.3 + 0.7 * static_cast<double>(k) / static_cast<double>(n), 0.0, 0.99));
+        const auto& [source, destination] = archive.copies[k - 1];
+        if (!QFileInfo::exists(source) || QFileInfo::exists(destination)) continue;
+        const QString partial = destination + QStringLiteral(".part");
+        QFile::remove(partial);
+        if (!QFile::copy(source, partial) || !QFile::rename(partial, destination)) {
+            QFile::remove(partial);
+            throw WorksError("cannot copy \"" + source.toStdString() + "\" to \"" +
+                             destination.toStdString() + "\"");
+        }
+    }
 }
 
 }  // namespace cutloom
