@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <new>
 #include <random>
 #include <thread>
 
@@ -90,15 +94,24 @@ TEST(WorksFile, KilledSavesNeverLeaveATruncatedFile) {
     const std::string a = projectText(20000, "a");
     const std::string b = projectText(30000, "b");
     saveWorksFile(path, a);
+    // Saves begun and ended by the child, in memory both processes see: a kill between the two counts landed
+    // inside a save.
+    void* shared = mmap(nullptr, 2 * sizeof(std::atomic<std::int64_t>), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    auto* counts = static_cast<std::atomic<std::int64_t>*>(shared);
+    new (&counts[0]) std::atomic<std::int64_t>(0);
+    new (&counts[1]) std::atomic<std::int64_t>(0);
     std::mt19937 random(7);
     int killedMidWrite = 0;
     for (int round = 0; round < 25; ++round) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (;;) {
-                saveWorksFile(path, b);
-                saveWorksFile(path, a);
+            for (std::int64_t i = 0;; ++i) {
+                counts[0].fetch_add(1);
+                saveWorksFile(path, i % 2 == 0 ? b : a);
+                counts[1].fetch_add(1);
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 60));
@@ -106,19 +119,18 @@ TEST(WorksFile, KilledSavesNeverLeaveATruncatedFile) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself";
+        if (counts[0].load() != counts[1].load()) ++killedMidWrite;
+        counts[1].store(counts[0].load());
         const std::string text = readWorksFile(path);
         ASSERT_TRUE(text == a || text == b) << "round " << round << ": " << text.size() << " bytes";
         const WorksDocument read = parseWorksXml(text);
         EXPECT_FALSE(read.tracks.empty());
-        // Temporary files of killed writes stay behind (nothing can remove them); count them as evidence that
-        // kills landed inside writes, then clear them for the next round.
-        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) {
-            if (name == QStringLiteral("p.clw2")) continue;
-            ++killedMidWrite;
-            QFile::remove(dir.filePath(name));
-        }
+        // Temporary files of killed saves may stay behind (where the folder takes no unnamed files).
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            if (name != QStringLiteral("p.clw2")) QFile::remove(dir.filePath(name));
     }
-    EXPECT_GT(killedMidWrite, 0) << "no kill landed inside a write: the test proved nothing";
+    munmap(shared, 2 * sizeof(std::atomic<std::int64_t>));
+    EXPECT_GT(killedMidWrite, 0) << "no kill landed inside a save: the test proved nothing";
 }
 
 }  // namespace

@@ -241,6 +241,15 @@ embedder::Task<void> exportReader(embedder::WorkerContext& context, embedder::Ba
             report = embedder::Value::Map{{"text", WorksWriter(project, nullptr).writeToString()},
                                           {"missing", static_cast<std::int64_t>(info.missingFiles.size())},
                                           {"undo", ChangeStack::instance().canUndo()}};
+            // As an export ends: the opening's preview refresh is over and every decoder is closed before the
+            // project goes, so no frame arrives for a slice that is gone.
+            for (int i = 0; i < 10000 && project.isRefreshing(); ++i) {
+                const bool slept = co_await embedder::sleepFor(std::chrono::milliseconds(1));
+                static_cast<void>(slept);
+            }
+            for (const auto& track : project.tracks())
+                for (const auto& slice : track->slices())
+                    co_await slice->closeDecoder();
         }
         nimbic::GsDevice::uninitThreadContext();
     } catch (const std::exception& error) {
