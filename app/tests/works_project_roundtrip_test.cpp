@@ -250,6 +250,12 @@ embedder::Task<void> exportReader(embedder::WorkerContext& context, embedder::Ba
             for (const auto& track : project.tracks())
                 for (const auto& slice : track->slices())
                     co_await slice->closeDecoder();
+            // Reads the opening's changes started may still await their answers: the thread's loop must
+            // deliver them before the thread ends.
+            for (int i = 0; i < 50; ++i) {
+                const bool slept = co_await embedder::sleepFor(std::chrono::milliseconds(10));
+                static_cast<void>(slept);
+            }
         }
         nimbic::GsDevice::uninitThreadContext();
     } catch (const std::exception& error) {
