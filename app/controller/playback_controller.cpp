@@ -93,11 +93,15 @@ Task<void> PlaybackController::stop(StopCursor cursor) {
         if (recorder) recorder->setFollowCursor(false);
     }
     timer_.reset();
+    // Stopping goes on whatever the host says: a failing player still lets the recorder stop, and both are
+    // let go below.
     try {
         if (player) co_await player->stop();
+    } catch (...) {
+    }
+    try {
         if (recorder) co_await recorder->stop();
     } catch (...) {
-        // Stopping goes on whatever the host says: the player and recorder are let go below.
     }
     if (!alive) co_return;
     if (cursor == StopCursor::TakePlayedPosition) {
