@@ -40,6 +40,10 @@ EditTextSlice::EditTextSlice(std::int64_t duration, std::int64_t start, const QS
     if (isUiThread()) updateImage().detach();
 }
 
+EditTextSlice::EditTextSlice(std::int64_t duration, std::int64_t start, const QString& name,
+                             const Style& style)
+    : EditTextSlice(duration, start, name, style, Options{}) {}
+
 EditTextSlice::~EditTextSlice() = default;
 
 double& EditTextSlice::maxWidth() {

@@ -40,15 +40,16 @@ class EditTextSlice : public EditGraphicsSlice {
     // What a caller may give beyond the template: the text (the localized default subtitle text when none)
     // and the background.
     struct Options {
-        std::optional<QString> contextText;
-        std::optional<int> backgroundAlpha;
-        std::optional<std::uint32_t> backgroundColor;
+        std::optional<QString> contextText{};
+        std::optional<int> backgroundAlpha{};
+        std::optional<std::uint32_t> backgroundColor{};
     };
 
     // On the GUI thread the item is the measured size of the text, at least 500 x 100, and its first picture
     // is drawn at once; on any other thread the item is 500 x 100 and nothing is drawn until updateImage().
     EditTextSlice(std::int64_t duration, std::int64_t start, const QString& name, const Style& style,
-                  const Options& options = {});
+                  const Options& options);
+    EditTextSlice(std::int64_t duration, std::int64_t start, const QString& name, const Style& style);
     ~EditTextSlice() override;
 
     // The wrap width of text layout on this thread: unbounded until a project's scene is reset to a width

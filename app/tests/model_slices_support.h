@@ -106,11 +106,14 @@ class SliceTest : public ::testing::Test {
         settle();
         EXPECT_EQ(clients_test::TextureLedger::instance().live(), ledgerAtStart_)
             << "frame textures the slices never released";
-        EXPECT_EQ(clients_test::TextureLedger::instance().strayReleases(), straysAtStart_);
+        EXPECT_EQ(clients_test::TextureLedger::instance().strayReleases(), straysAtStart_ + foreignReleases_);
         host_.reset();
     }
 
     clients_test::InProcessHost& host() { return *host_; }
+    // References the media core hands out without an upload (a filter's output texture) are released like
+    // any other, but the ledger never saw them made: the test names how many of those releases it expects.
+    void expectForeignReleases(int count) { foreignReleases_ += count; }
     EditProject& project() { return *project_; }
     std::shared_ptr<EditTrack> track(EditTrackType type) { return project_->getTypeTracks(type).front(); }
 
@@ -175,11 +178,14 @@ class SliceTest : public ::testing::Test {
     }
     void awaitVoid(const std::function<embedder::Task<void>()>& start) { host_->runVoid(start); }
 
-    // The project's scene as the export draws it: the filter step, then one frame through a raw output.
+    // The project's scene as the export draws it: the filter step, then one frame through a raw output of
+    // the scene's size.
     Nv12Picture render() {
         std::optional<Nv12Picture> picture;
-        nimbic::GsOutputRaw output =
-            nimbic::GsOutputRaw::create(project_->gsScene(), kSceneWidth, kSceneHeight);
+        const nimbic::Size size = project_->gsScene().size();
+        const auto width = static_cast<std::uint32_t>(size.width);
+        const auto height = static_cast<std::uint32_t>(size.height);
+        nimbic::GsOutputRaw output = nimbic::GsOutputRaw::create(project_->gsScene(), width, height);
         const bool started =
             output.start([&](const std::uint8_t* dataY, std::int32_t strideY, const std::uint8_t* dataUV,
                              std::int32_t strideUV, std::uint32_t w, std::uint32_t h, std::int64_t) {
@@ -196,9 +202,8 @@ class SliceTest : public ::testing::Test {
         output.stop();
         output.destroy();
         if (!picture) ADD_FAILURE() << "the raw output delivered no picture";
-        return picture.value_or(Nv12Picture{kSceneWidth, kSceneHeight,
-                                            std::vector<std::uint8_t>(kSceneWidth * kSceneHeight, 0),
-                                            std::vector<std::uint8_t>(kSceneWidth * kSceneHeight / 2, 128)});
+        return picture.value_or(Nv12Picture{width, height, std::vector<std::uint8_t>(width * height, 0),
+                                            std::vector<std::uint8_t>(width * height / 2, 128)});
     }
 
     // The host's probe of a file, or none.
@@ -229,6 +234,7 @@ class SliceTest : public ::testing::Test {
   private:
     std::size_t ledgerAtStart_ = 0;
     int straysAtStart_ = 0;
+    int foreignReleases_ = 0;
     std::unique_ptr<clients_test::InProcessHost> host_;
     std::unique_ptr<EditProject> project_;
 };
