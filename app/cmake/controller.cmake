@@ -11,6 +11,7 @@ add_library(app_controller STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/controller/pcm_output.h
   ${CMAKE_CURRENT_SOURCE_DIR}/controller/playback_controller.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/controller/playback_controller.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/controller/slice_recorder.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/controller/slice_recorder.h)
 target_include_directories(app_controller PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(app_controller PUBLIC app_model app_render app_clients nimbic_binding embedder Qt6::Core)

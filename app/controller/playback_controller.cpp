@@ -108,7 +108,7 @@ Task<void> PlaybackController::stop(StopCursor cursor) {
         try {
             // Not awaited: the player lives on in this update until it has placed the cursor.
             if (player) player->updateProgress().detach();
-            if (recorder) recorder->updateProgress();
+            if (recorder) recorder->updateProgress().detach();
         } catch (...) {
         }
     }
@@ -143,7 +143,6 @@ Task<bool> PlaybackController::startRecord(std::string deviceId, std::shared_ptr
     std::shared_ptr<SliceRecorder> recorder;
     std::exception_ptr failure;
     try {
-        if (!options_.makeRecorder) throw std::runtime_error("no voice recorder here");
         recorder = options_.makeRecorder(project_, std::move(slice));
         started = co_await recorder->start(std::move(deviceId));
     } catch (...) {
@@ -172,7 +171,7 @@ void PlaybackController::startTimer() {
 void PlaybackController::tick() {
     if (player_) player_->updateProgress().detach();
     if (recorder_) {
-        recorder_->updateProgress();
+        recorder_->updateProgress().detach();
         if (!options_.hasInputDevices()) notifyProject();
     }
 }

@@ -21,8 +21,8 @@ class EditProjectPlayer;
 struct PlaybackOptions {
     // The sound output of each playback: the host's PCM player.
     PcmOutputFactory makeOutput = makeHostPcmOutput;
-    // The recorder of each voice recording; without one a recording does not start.
-    SliceRecorderFactory makeRecorder;
+    // The recorder of each voice recording.
+    SliceRecorderFactory makeRecorder = makeVoiceRecorder;
     // Whether the system reports any input device now: the GUI thread's device enumerator.
     std::function<bool()> hasInputDevices;
 };

@@ -99,7 +99,10 @@ class FakeRecorder : public SliceRecorder {
         journal_.push_back("record stop");
         co_return;
     }
-    void updateProgress() override { ++ticks; }
+    Task<void> updateProgress() override {
+        ++ticks;
+        co_return;
+    }
     void setFollowCursor(bool follow) override { following = follow; }
 
     bool startAnswer = true;

@@ -23,6 +23,7 @@
 #include "controller_test_support.h"
 #include "drawable/edit_music_slice.h"
 #include "drawable/edit_project.h"
+#include "drawable/edit_record_slice.h"
 #include "drawable/edit_track.h"
 #include "embedder/engine.h"
 #include "embeded_plugin/embeded_platform.h"
@@ -276,6 +277,48 @@ TEST_F(Sound, AMutedSliceLeavesTheSinkSilent) {
     const Heard heard = listen(run.monitor);
     EXPECT_EQ(heard.loudSeconds, 0);
     EXPECT_LE(heard.peak, 2);
+}
+
+// The voice recording's road through the controller: the model's recorder on the host's, the clock growing
+// the slice with the cursor at its end, the stop giving the slice its recorded file.
+Task<bool> record(PlaybackController& controller, std::shared_ptr<EditRecordSlice> slice, bool& answered) {
+    const bool started = co_await controller.startRecord("default", std::move(slice));
+    answered = true;
+    co_return started;
+}
+
+TEST_F(Sound, ARecordingGrowsItsSliceWithTheCursorAtItsEndUntilTheStop) {
+    ASSERT_TRUE(host_test::pactl(
+        {"--server=" + SoundServerEnvironment::server()->address(), "set-default-source", "private_mic"}));
+    // As the edit toolbar starts a recording: a 1 ms slice at the cursor.
+    auto slice = std::make_shared<EditRecordSlice>(
+        1, QString::fromStdString((folder().path() / "voice.wav").string()), 1000);
+    slice->setRecording(true);
+    ChangeStack::instance().add(std::make_unique<AddSliceChange>(
+        *project_, project_->getTypeTracks(EditTrackType::audio).front(), slice));
+    project_->setPreviewPts(1000);
+    PlaybackController& controller = static_cast<PlaybackController&>(*project_->previewController());
+    bool answered = false;
+    Task<bool> started = record(controller, slice, answered);
+    ASSERT_TRUE(runUntil([&] { return answered; }, 10s));
+    ASSERT_TRUE(controller.isRecording()) << "the recording did not start";
+    EXPECT_TRUE(controller.clockRunning());
+    EXPECT_TRUE(ChangeStack::instance().isDisabled());
+
+    runFor(800ms);
+    EXPECT_GE(slice->duration(), 400);
+    EXPECT_EQ(project_->previewPts(), slice->end()) << "the cursor follows the recording's end";
+
+    controller.stop(StopCursor::TakePlayedPosition).detach();
+    ASSERT_TRUE(runUntil([&] { return !controller.isRecording(); }, 10s));
+    EXPECT_FALSE(controller.clockRunning());
+    EXPECT_FALSE(ChangeStack::instance().isDisabled());
+    ASSERT_TRUE(runUntil([&] { return slice->mediaInfo().has_value(); }, 10s))
+        << "the recorded file is probed";
+    EXPECT_FALSE(slice->recording());
+    // The slice keeps the length of the last tick before the stop (the host's count is the wall clock since
+    // the recording began); the file holds at least that much.
+    EXPECT_GE(slice->mediaInfo()->duration() / 1000 + 40, slice->duration());
 }
 
 }  // namespace
