@@ -34,58 +34,6 @@ using modeltest::Gate;
 
 constexpr std::size_t kBlock = EditProjectPlayer::kAudioSamplePackageSize;
 
-// What happened, in order, across the output, the slices and the project's cursor.
-using Journal = std::vector<std::string>;
-
-// A PCM output that plays nothing: it notes its calls and answers the counts the test sets. Its start and
-// its progress can be held at gates.
-class FakeOutput : public PcmOutput {
-  public:
-    explicit FakeOutput(Journal& journal) : journal_(journal) {}
-
-    bool valid() const override { return isValid; }
-    Task<bool> start() override {
-        journal_.push_back("start");
-        if (startGate) co_await *startGate;
-        co_return startAnswer;
-    }
-    Task<void> stop() override {
-        journal_.push_back("stop");
-        ++stops;
-        if (stopFails) throw std::runtime_error("the host is gone");
-        co_return;
-    }
-    Task<void> writeBuffer(Bytes block) override {
-        journal_.push_back("write");
-        blocks.push_back(std::move(block));
-        co_return;
-    }
-    Task<std::int64_t> progress() override {
-        journal_.push_back("progress");
-        ++progressCalls;
-        if (progressGate) co_await *progressGate;
-        co_return played;
-    }
-    Task<std::int64_t> bufferSamples() override {
-        journal_.push_back("buffered");
-        co_return buffered;
-    }
-
-    bool isValid = true;
-    bool startAnswer = true;
-    bool stopFails = false;
-    Gate* startGate = nullptr;
-    Gate* progressGate = nullptr;
-    std::int64_t played = 0;
-    std::int64_t buffered = 100000;
-    std::vector<Bytes> blocks;
-    int stops = 0;
-    int progressCalls = 0;
-
-  private:
-    Journal& journal_;
-};
-
 // A recorder that records nothing: it notes the clock's calls.
 class FakeRecorder : public SliceRecorder {
   public:

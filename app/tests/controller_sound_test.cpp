@@ -65,32 +65,6 @@ class SoundServerEnvironment : public ::testing::Environment {
 
 [[maybe_unused]] const auto* const g_sound = ::testing::AddGlobalTestEnvironment(new SoundServerEnvironment);
 
-// The host services in-process on the GUI thread's Qt loop, with the GUI thread's host-service client.
-class QtHost {
-  public:
-    QtHost()
-        : engine_(GuiThreadEnvironment::loop()),
-          plugin_(host::HostPlugin::registerWith(engine_.registrarFor(std::string(host::kHostChannelName)),
-                                                 engine_.platformLoop(), options(logs_.path()))) {
-        EmbededPlatform::install(engine_.uiMessenger());
-    }
-    ~QtHost() { EmbededPlatform::uninstall(); }
-
-  private:
-    static host::HostOptions options(const std::filesystem::path& logs) {
-        host::HostOptions options;
-        options.log.directory = logs;
-        options.log.systemLog = host::HostLogOptions::SystemLog::Off;
-        const char* path = std::getenv("PATH");
-        options.searchPath = path != nullptr ? path : "";
-        return options;
-    }
-
-    host_test::TempDir logs_;
-    embedder::Engine engine_;
-    std::shared_ptr<host::HostPlugin> plugin_;
-};
-
 // Runs a coroutine on the GUI thread's loop to its end; none when it did not end in time.
 template <typename T>
 std::optional<T> await(Task<T> (*start)(std::string), std::string argument) {

@@ -2,8 +2,9 @@
 
 // Support of the playback tests: the GUI thread as the editor runs it (a QCoreApplication whose Qt loop
 // also carries the embedder's GUI loop, the media core bound with its device, so projects have a scene and
-// players a mixer), a way to run that loop for a while or until something holds, and a music slice that
-// answers a constant tone for any window, optionally held at a gate.
+// players a mixer), the real host services in-process on that loop, a way to run the loop for a while or
+// until something holds, a PCM output whose counts the test sets, and a music slice that answers a constant
+// tone for any window, optionally held at a gate.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -18,9 +19,20 @@
 #include <optional>
 #include <vector>
 
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "controller/pcm_output.h"
 #include "drawable/edit_music_slice.h"
+#include "embedder/engine.h"
 #include "embedder/qt/qt_event_loop.h"
+#include "embeded_plugin/embeded_platform.h"
+#include "host/host_methods.h"
+#include "host/host_plugin.h"
 #include "model_test_support.h"
+#include "support/temp_dir.h"
 
 namespace playtest {
 
@@ -76,6 +88,89 @@ inline void runFor(std::chrono::milliseconds span) {
     runUntil([until] { return std::chrono::steady_clock::now() >= until; }, span + 1s);
 }
 
+// The host services in-process on the GUI thread's Qt loop, with the GUI thread's host-service client.
+class QtHost {
+  public:
+    QtHost()
+        : engine_(GuiThreadEnvironment::loop()),
+          plugin_(host::HostPlugin::registerWith(engine_.registrarFor(std::string(host::kHostChannelName)),
+                                                 engine_.platformLoop(), options(logs_.path()))) {
+        EmbededPlatform::install(engine_.uiMessenger());
+    }
+    ~QtHost() { EmbededPlatform::uninstall(); }
+
+    // Where the host writes its log files.
+    const std::filesystem::path& logDirectory() const { return logs_.path(); }
+
+  private:
+    static host::HostOptions options(const std::filesystem::path& logs) {
+        host::HostOptions options;
+        options.log.directory = logs;
+        options.log.systemLog = host::HostLogOptions::SystemLog::Off;
+        const char* path = std::getenv("PATH");
+        options.searchPath = path != nullptr ? path : "";
+        return options;
+    }
+
+    host_test::TempDir logs_;
+    embedder::Engine engine_;
+    std::shared_ptr<host::HostPlugin> plugin_;
+};
+
+// What happened, in order, across the output, the slices and the project's cursor.
+using Journal = std::vector<std::string>;
+
+// A PCM output that plays nothing: it notes its calls and answers the counts the test sets. Its start and
+// its progress can be held at gates.
+class FakeOutput : public PcmOutput {
+  public:
+    explicit FakeOutput(Journal& journal) : journal_(journal) {}
+
+    bool valid() const override { return isValid; }
+    embedder::Task<bool> start() override {
+        journal_.push_back("start");
+        if (startGate) co_await *startGate;
+        co_return startAnswer;
+    }
+    embedder::Task<void> stop() override {
+        journal_.push_back("stop");
+        ++stops;
+        if (stopFails) throw std::runtime_error("the host is gone");
+        co_return;
+    }
+    embedder::Task<void> writeBuffer(embedder::Bytes block) override {
+        journal_.push_back("write");
+        if (writeFails) throw std::runtime_error("the queue is full");
+        blocks.push_back(std::move(block));
+        co_return;
+    }
+    embedder::Task<std::int64_t> progress() override {
+        journal_.push_back("progress");
+        ++progressCalls;
+        if (progressGate) co_await *progressGate;
+        co_return played;
+    }
+    embedder::Task<std::int64_t> bufferSamples() override {
+        journal_.push_back("buffered");
+        co_return buffered;
+    }
+
+    bool isValid = true;
+    bool startAnswer = true;
+    bool stopFails = false;
+    bool writeFails = false;
+    modeltest::Gate* startGate = nullptr;
+    modeltest::Gate* progressGate = nullptr;
+    std::int64_t played = 0;
+    std::int64_t buffered = 100000;
+    std::vector<embedder::Bytes> blocks;
+    int stops = 0;
+    int progressCalls = 0;
+
+  private:
+    Journal& journal_;
+};
+
 // Every sample of a block, as 16-bit values (both channels).
 inline std::vector<std::int16_t> samplesOf(const embedder::Bytes& block) {
     std::vector<std::int16_t> samples(block.size() / 2);
@@ -97,6 +192,7 @@ class ToneSlice : public EditMusicSlice {
                                                                  std::int64_t length) override {
         reads.push_back(time);
         if (gate) co_await *gate;
+        if (failReads) throw std::runtime_error("the decoder is gone");
         if (time + length <= start() || time >= end()) co_return std::nullopt;
         const std::int64_t from = std::max(time, start());
         const auto frames = static_cast<std::size_t>((time + length - from) * 44100 / 1000);
@@ -109,6 +205,7 @@ class ToneSlice : public EditMusicSlice {
     }
 
     modeltest::Gate* gate = nullptr;
+    bool failReads = false;
     std::vector<std::int64_t> reads;
 
   private:
