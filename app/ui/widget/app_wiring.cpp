@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "controller/playback_controller.h"
+#include "drawable/edit_project.h"
 #include "embedder/app_entry.h"
 #include "embedder/method_channel.h"
 #include "embedder/value.h"
