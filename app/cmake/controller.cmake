@@ -34,10 +34,5 @@ foreach(src ${APP_CONTROLLER_TESTS})
     target_include_directories(app_controller_${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
       ${CMAKE_SOURCE_DIR}/host/tests)
     add_dependencies(app_controller_${stem} nimbic_export nimbic)
-    # The sound programs share the one sound server with the host's and the clients' audio tests.
-    file(STRINGS ${src} sound REGEX "parec|pactl|PulseAudio")
-    if(sound)
-      set_tests_properties(app_controller_${stem} PROPERTIES RESOURCE_LOCK sound_server)
-    endif()
   endif()
 endforeach()
