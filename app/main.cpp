@@ -1,23 +1,26 @@
-// libApp.so's entry: the embedder calls it on the GUI thread with the host's main window. Until the editor's
-// screens exist it only puts an empty root widget into the window.
-#include <QMainWindow>
-#include <QPointer>
-#include <QWidget>
+// libApp.so's entries: the embedder calls them on the GUI thread with the host's main window (app_entry.h).
+// Everything happens in the app_ui library; see ui/widget/ui_application.h and ui/widget/app_wiring.h.
+#include <cstdio>
+#include <exception>
 
 #include "embedder/app_entry.h"
+#include "ui/widget/app_wiring.h"
+#include "ui/widget/ui_application.h"
 
 namespace {
-// The App's root widget; the window owns it, so it may already be gone when the App shuts down.
-QPointer<QWidget> appRoot;  // GUI thread
+// The running UI, from the main entry to the shutdown entry.
+cutloom::UiApplication* application = nullptr;  // GUI thread
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int cutloom_app_main(embedder::AppContext* context) {
-    if (context == nullptr || context->window == nullptr) return 2;
+    if (context == nullptr || context->window == nullptr || context->messenger == nullptr) return 2;
     try {
-        auto* root = new QWidget(context->window);
-        root->setObjectName(QStringLiteral("appRoot"));
-        context->window->setCentralWidget(root);  // the window owns it
-        appRoot = root;
+        application = new cutloom::UiApplication(cutloom::makeApplicationOptions(*context));
+        // Failures from here on are the UI's own: it reports them itself and ends the program.
+        application->start();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "cutloom: the user interface did not start: %s\n", error.what());
+        return 3;
     } catch (...) {
         return 3;  // nothing may escape into the host
     }
@@ -26,5 +29,6 @@ extern "C" __attribute__((visibility("default"))) int cutloom_app_main(embedder:
 
 // Called once before the engine goes: nothing of the App may call the embedder afterwards.
 extern "C" __attribute__((visibility("default"))) void cutloom_app_shutdown(embedder::AppContext*) {
-    delete appRoot.data();
+    delete application;
+    application = nullptr;
 }

@@ -37,7 +37,9 @@ class DecoderSlot {
     // The decoder in the slot, valid or not (one whose opening failed stays until the slot is closed),
     // opened with `open` when the slot is empty. Null when the slot was closed after this read began, and
     // when `open` raised (logged; the slot stays empty for the next read to try again). Use the pointer at
-    // once: it lives until the slot is next closed. `open` must outlive the wait: pass a named local, never
+    // once: it lives until the slot is next closed or destroyed (a caller whose slot may be destroyed while
+    // it waits checks its owner's lifetime first, or uses acquireShared()). `open` must outlive the wait:
+    // pass a named local, never
     // a lambda converted in the awaited expression, which GCC 12 destroys twice.
     embedder::Task<const Decoder*> acquire(const Open& open) {
         const std::shared_ptr<State> state = state_;
@@ -63,6 +65,16 @@ class DecoderSlot {
                 co_return nullptr;
             }
         }
+    }
+
+    // As acquire(), for a caller whose slot may go while it waits (a read that outlives its slice): the
+    // answer shares the slot's state, so the decoder it points to stays until the caller lets it go, unless
+    // the slot is closed meanwhile. A raw pointer from acquire() would dangle once the slot is gone.
+    embedder::Task<std::shared_ptr<const Decoder>> acquireShared(const Open& open) {
+        const std::shared_ptr<State> state = state_;
+        const Decoder* decoder = co_await acquire(open);
+        if (!decoder) co_return nullptr;
+        co_return std::shared_ptr<const Decoder>(state, decoder);
     }
 
     // A decoder (valid or not) is in the slot.

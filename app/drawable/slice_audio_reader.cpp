@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <exception>
+#include <memory>
 
 namespace cutloom {
 
@@ -26,7 +27,8 @@ embedder::Task<std::optional<AudioSamples>> SliceAudioReader::read(std::optional
     const MediaInfo media = *info;
     // A named function: GCC 12 destroys a lambda converted in the awaited expression twice.
     const DecoderSlot<AudioDecoder>::Open open = [media] { return AudioDecoder::create(media); };
-    const AudioDecoder* decoder = co_await slot_.acquire(open);
+    // Shared with the slot's state: the slice (and its slot) may be gone when the opening ends.
+    const std::shared_ptr<const AudioDecoder> decoder = co_await slot_.acquireShared(open);
     // From here on nothing of the reader is touched: the slice may be gone.
     if (!decoder || !decoder->valid() || part->length <= 0) co_return std::nullopt;
     std::optional<AudioSamples> samples;

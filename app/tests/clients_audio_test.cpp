@@ -234,7 +234,10 @@ TEST_F(ClientsAudio, ARecordingIsListedWhileItRunsAndLeavesAWavFile) {
     EXPECT_EQ(wav["channels"], "1");
     const std::map<std::string, std::string> format = clients_test::ffprobe(path, "format=duration");
     ASSERT_TRUE(format.count("duration"));
-    EXPECT_NEAR(std::stod(format.at("duration")), elapsed / 1000.0, 1.0);
+    // The file runs on past the progress read until stop arrives, which a loaded machine delays.
+    const double seconds = std::stod(format.at("duration"));
+    EXPECT_GE(seconds, elapsed / 1000.0 - 0.25);
+    EXPECT_LT(seconds, 5.0);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "ui/view_model/edit_image_data.h"
 #include "ui/view_model/edit_material_reader.h"
 #include "ui/view_model/edit_media_data.h"
+#include "ui/view_model/language_provider.h"
 #include "ui/view_model/resource_model.h"
 #include "ui/view_model/sticker_data.h"
 #include "ui/view_model/subtitle_data.h"
@@ -230,6 +231,16 @@ TEST_F(MaterialsTest, ImportsAreChangesAndMediaGoToTheWavQueueAtOnce) {
     EXPECT_TRUE(template_->style().bold && template_->style().underline);
     EXPECT_FALSE(template_->style().italic || template_->style().strikeOut);
     EXPECT_EQ(template_->style().fontSize, 30);
+
+    // Without a name: the subtitle label and a running number.
+    for (const char* expected : {"-1", "-2"}) {
+        const auto unnamed = model.addSubtitle(std::nullopt, QStringLiteral("Serif"), 0xFFFFFFFF, false,
+                                               false, 20, false, false);
+        const auto* data = dynamic_cast<const SubtitleData*>(unnamed->material().get());
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->name(), LanguageProvider::getSubtitleLabel() + QLatin1String(expected));
+        EXPECT_EQ(data->style().fontFamily, QStringLiteral("Serif"));
+    }
 }
 
 // --- Removing materials

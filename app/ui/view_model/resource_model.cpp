@@ -17,6 +17,7 @@
 #include "ui/view_model/edit_material_data.h"
 #include "ui/view_model/edit_material_reader.h"
 #include "ui/view_model/edit_media_data.h"
+#include "ui/view_model/language_provider.h"
 #include "ui/view_model/sticker_data.h"
 #include "ui/view_model/subtitle_data.h"
 #include "undo/add_material_change.h"
@@ -183,7 +184,7 @@ std::vector<std::unique_ptr<RemoveMaterialChange>> ResourceModel::clear() {
     return removalsByDescendingIndex(materials_);
 }
 
-std::unique_ptr<AddMaterialChange> ResourceModel::addSubtitle(const QString& name,
+std::unique_ptr<AddMaterialChange> ResourceModel::addSubtitle(const std::optional<QString>& name,
                                                               const std::optional<QString>& fontFamily,
                                                               std::uint32_t color, bool bold, bool italic,
                                                               double fontSize, bool underline,
@@ -196,7 +197,10 @@ std::unique_ptr<AddMaterialChange> ResourceModel::addSubtitle(const QString& nam
     style.italic = italic;
     style.underline = underline;
     style.strikeOut = strikeOut;
-    return std::make_unique<AddMaterialChange>(*this, std::make_shared<SubtitleData>(name, style));
+    const QString named =
+        name ? *name
+             : LanguageProvider::getSubtitleLabel() + QLatin1Char('-') + QString::number(++unnamedSubtitles_);
+    return std::make_unique<AddMaterialChange>(*this, std::make_shared<SubtitleData>(named, style));
 }
 
 // Per file P: N = its base name, C = "<folder of P>/<N>_cache.png"; the animation is measured (a GIF by the

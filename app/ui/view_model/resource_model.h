@@ -72,8 +72,9 @@ class ResourceModel : public QObject {
     // One change for every material whatever the filter, by descending index: before loading or creating a
     // project.
     std::vector<std::unique_ptr<RemoveMaterialChange>> clear();
-    // A new subtitle template with these values (no font family: empty); not executed.
-    std::unique_ptr<AddMaterialChange> addSubtitle(const QString& name,
+    // A new subtitle template with these values (no font family: empty); not executed. Without a name (the
+    // template dialog always gives one) it is named by the subtitle label, "-" and a running number from 1.
+    std::unique_ptr<AddMaterialChange> addSubtitle(const std::optional<QString>& name,
                                                    const std::optional<QString>& fontFamily,
                                                    std::uint32_t color, bool bold, bool italic,
                                                    double fontSize, bool underline, bool strikeOut);
@@ -102,6 +103,7 @@ class ResourceModel : public QObject {
     std::vector<std::shared_ptr<EditMaterialData>> materials_;
     EditMaterialType filter_ = EditMaterialType::none;
     std::vector<std::shared_ptr<StickerData>> stickers_;
+    int unnamedSubtitles_ = 0;
     embedder::Lifetime lifetime_;  // last: its tokens die first
 };
 

@@ -1,6 +1,7 @@
 // The program as a user runs it: `cutloom` on a private Xvfb display (the xcb platform), its main window
 // mapped with its title, frame and painted content, its log set up under the user's state home, and a close
-// through the window-manager protocol (WM_DELETE_WINDOW) ending the process with status 0.
+// through the window-manager protocol (WM_DELETE_WINDOW) ending the process with status 0 after the UI wrote
+// its settings.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -174,7 +175,8 @@ TEST(ProgramWindow, ShowsItsMainWindowOnXAndExitsCleanlyWhenClosed) {
     ASSERT_TRUE(waitFor([&] { return (window = x.findProgramWindow()) != 0 || !program.running(); }, 60s) &&
                 window)
         << "no mapped window of the program; it " << (program.running() ? "still runs" : "ended");
-    EXPECT_EQ(x.property(window, x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING")), "Cutloom");
+    // The UI titles the window with the application's name in its language: Chinese on a first start.
+    EXPECT_EQ(x.property(window, x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING")), "Kivo剪辑");
     EXPECT_EQ(x.size(window), (std::pair<int, int>(1280, 760)));
     // The window paints its background: the centre turns from the server's black to the window colour.
     EXPECT_TRUE(waitFor([&] { return x.pixel(window, 640, 380) > 0x202020; }, 10s))
@@ -201,6 +203,8 @@ TEST(ProgramWindow, ShowsItsMainWindowOnXAndExitsCleanlyWhenClosed) {
     const std::optional<int> status = program.waitForExit(30s);
     ASSERT_TRUE(status.has_value()) << "the program still runs after its window was closed";
     EXPECT_EQ(*status, 0);
+    // The UI's close sequence wrote the settings on the way out.
+    EXPECT_TRUE(std::filesystem::is_regular_file(home.path() / "config" / "Cutloom" / "AppConfig.ini"));
 }
 
 }  // namespace

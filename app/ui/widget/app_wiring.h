@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ui/widget/ui_application.h"
+
+namespace embedder {
+struct AppContext;
+}
+
+namespace cutloom {
+
+// The one place where the App's layers meet: the options of the UI inside the host's window, with every
+// service and screen that exists so far. Layers built later plug in here: the host-service client, the render
+// manager, the playback clock, the project files, the export controller and the timeline's caches fill
+// ShellServices; the menu bar, the preview, the resource pane, the property panels, the edit toolbar and the
+// track area fill HomeRegions. The context's messenger and window must outlive what this answers.
+UiApplication::Options makeApplicationOptions(const embedder::AppContext& context);
+
+}  // namespace cutloom

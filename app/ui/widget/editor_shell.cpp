@@ -1,0 +1,262 @@
+#include "ui/widget/editor_shell.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+
+#include <chrono>
+#include <exception>
+#include <utility>
+
+#include "app_config/app_config.h"
+#include "l10n.h"
+#include "nimbic/gs_view.h"
+#include "ui/widget/auto_save_file.h"
+#include "ui/widget/editor_context.h"
+#include "ui/widget/editor_shortcuts.h"
+#include "ui/widget/parts/message_dialog.h"
+#include "ui/widget/shell_services.h"
+#include "ui/widget/window_close_guard.h"
+#include "undo/change_stack.h"
+
+namespace cutloom {
+namespace {
+
+bool namesProject(const QStringList& arguments) {
+    return !arguments.isEmpty() && (arguments.first().endsWith(QStringLiteral(".clw")) ||
+                                    arguments.first().endsWith(QStringLiteral(".clw2")));
+}
+
+QString errorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+}  // namespace
+
+EditorShell::EditorShell(EditorContext& editor, const ShellServices& services, TimerSource& timers,
+                         SingleInstanceManager& instances, Options options, QObject* parent)
+    : QObject(parent),
+      editor_(&editor),
+      services_(services),
+      instances_(instances),
+      options_(std::move(options)),
+      window_(editor.window()),
+      timers_(timers),
+      delayed_(timers) {}
+
+EditorShell::~EditorShell() {
+    if (!started_) return;
+    instances_.removeListener(this);
+    delayed_.cancelAll();
+    shortcuts_.reset();
+    if (services_.setAutoSaveCallback) services_.setAutoSaveCallback({});
+    closeGuard_.reset();
+    delete closeQuestion_.data();
+    delete restoreOffer_.data();
+    if (!previewStopped_ && services_.dropPreview) services_.dropPreview();
+    clearCaches();
+}
+
+MessageDialog* EditorShell::closeQuestion() const {
+    return closeQuestion_;
+}
+
+void EditorShell::start() {
+    started_ = true;
+    if (services_.deleteOldWaveforms) services_.deleteOldWaveforms();
+
+    closeGuard_ = std::make_unique<WindowCloseGuard>(window_);
+    // Queued: the sequence runs after the refused close event, and may end the guard and close the window.
+    connect(closeGuard_.get(), &WindowCloseGuard::closeRequested, this, &EditorShell::onWindowClose,
+            Qt::QueuedConnection);
+
+    if (services_.startPreview) services_.startPreview();
+
+    if (services_.setAutoSaveCallback && services_.autoSaveWorks) {
+        services_.setAutoSaveCallback(lifetime_.guard([this] {
+            if (editor_ != nullptr) services_.autoSaveWorks(*editor_).detach();
+        }));
+    }
+
+    shortcuts_ = std::make_unique<EditorShortcuts>(*editor_, services_, timers_);
+
+    const QString autoSave = editor_->config().autoSavePath();
+    if (!autoSave.isEmpty() && QFileInfo::exists(autoSave)) {
+        delayed_.after(std::chrono::milliseconds(kRestoreDelayMs), [this] { offerRestore(); });
+    } else if (namesProject(options_.arguments)) {
+        openLater(options_.arguments.first());
+    }
+    instances_.addListener(this);
+}
+
+void EditorShell::onSecondInstance(const QStringList& arguments) {
+    if (namesProject(arguments)) openLater(arguments.first());
+}
+
+void EditorShell::openLater(const QString& path) {
+    delayed_.after(std::chrono::milliseconds(kOpenDelayMs), [this, path] {
+        if (editor_ != nullptr && services_.loadWorks) services_.loadWorks(*editor_, path).detach();
+    });
+}
+
+// --- Restore offer ---
+
+void EditorShell::offerRestore() {
+    if (editor_ == nullptr || closing_) return;
+    const QString autoSave = editor_->config().autoSavePath();
+    if (autoSave.isEmpty() || !QFileInfo::exists(autoSave)) return;
+    const intl::S& s = intl::S::of(&window_);
+    const MessageDialog::Options options{QSize(320, 140),
+                                         s.hint(),
+                                         s.restartProject(QFileInfo(autoSave).fileName()),
+                                         {{s.mainContinue(), 1}, {s.discard(), 2}},
+                                         MessageDialog::ButtonAlignment::End};
+    auto* box = new MessageDialog(options, &window_);
+    box->setObjectName(QStringLiteral("restoreOffer"));
+    restoreOffer_ = box;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &MessageDialog::answered, this,
+            [this, autoSave](std::optional<int> answer) { restoreAnswered(autoSave, answer).detach(); });
+    box->open();
+}
+
+embedder::Task<void> EditorShell::restoreAnswered(QString autoSavePath, std::optional<int> answer) {
+    const embedder::LifetimeToken alive = lifetime_.token();
+    if (answer == 1) {
+        QString load = autoSavePath;
+        const QString target = restoreTargetOf(autoSavePath);
+        QString failure;
+        if (target != autoSavePath && QFileInfo::exists(target)) {
+            failure = replaceWithAutoSave(autoSavePath, target);
+            load = target;
+        }
+        if (failure.isEmpty() && services_.loadWorks && editor_ != nullptr) {
+            std::exception_ptr error;
+            try {
+                co_await services_.loadWorks(*editor_, load);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (!alive) co_return;
+            if (error) failure = errorText(error);
+        }
+        if (!failure.isEmpty()) log(UiLogLevel::Error, "load temp works error: " + failure);
+    } else {
+        QFile::remove(autoSavePath);
+    }
+    if (editor_ == nullptr) co_return;
+    editor_->config().setAutoSavePath(QString());
+    flushSettings();
+}
+
+// --- Close sequence ---
+
+void EditorShell::onWindowClose() {
+    if (closing_ || editor_ == nullptr) return;
+    if (services_.exportBusy && services_.exportBusy()) return;
+    if (!ChangeStack::instance().isChanged()) {
+        closeOnce();
+        return;
+    }
+    if (closeQuestion_) return;
+    const intl::S& s = intl::S::of(&window_);
+    const MessageDialog::Options options{QSize(280, 140),
+                                         s.hint(),
+                                         s.titleAskSave(),
+                                         {{s.save(), 1}, {s.noneSave(), 2}, {s.cancel(), 0}},
+                                         MessageDialog::ButtonAlignment::End};
+    auto* box = new MessageDialog(options, &window_);
+    box->setObjectName(QStringLiteral("closeQuestion"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &MessageDialog::answered, this,
+            [this](std::optional<int> answer) { closeAnswered(answer).detach(); });
+    closeQuestion_ = box;
+    box->open();
+}
+
+embedder::Task<void> EditorShell::closeAnswered(std::optional<int> answer) {
+    const embedder::LifetimeToken alive = lifetime_.token();
+    closeQuestion_ = nullptr;
+    if (editor_ == nullptr || (answer != 1 && answer != 2)) co_return;
+    if (answer == 1) {
+        // The auto-save copy protects the changes until they are safely on disk.
+        bool saved = false;
+        if (services_.saveWorks) {
+            try {
+                saved = co_await services_.saveWorks(*editor_);
+            } catch (...) {
+                saved = false;
+            }
+            if (!alive) co_return;
+        }
+        if (!saved || editor_ == nullptr) co_return;
+    }
+    dropAutoSaveFile();
+    closeOnce();
+}
+
+void EditorShell::dropAutoSaveFile() {
+    AppConfig& config = editor_->config();
+    if (config.autoSavePath().isEmpty()) return;
+    QFile::remove(config.autoSavePath());
+    config.setAutoSavePath(QString());
+}
+
+void EditorShell::closeOnce() {
+    if (closing_) return;
+    closing_ = true;
+    flushSettings();
+    stopRenderer().detach();
+}
+
+embedder::Task<void> EditorShell::stopRenderer() {
+    const embedder::LifetimeToken alive = lifetime_.token();
+    if (services_.stopPreview) {
+        co_await services_.stopPreview();
+        if (!alive) co_return;
+    }
+    previewStopped_ = true;
+    finishClose();
+}
+
+// The preview thread has ended: nothing draws the scene or the views any more.
+void EditorShell::finishClose() {
+    instances_.removeListener(this);
+    delayed_.cancelAll();
+    shortcuts_.reset();
+    if (services_.setAutoSaveCallback) services_.setAutoSaveCallback({});
+    delete closeQuestion_.data();
+    delete restoreOffer_.data();
+    editor_ = nullptr;
+    if (options_.tearDown) options_.tearDown();
+    nimbic::GsView::destroyAll();
+    clearCaches();
+    closeGuard_.reset();
+    window_.close();
+    emit closed();
+}
+
+// The timeline's process-wide caches live as long as the editor's window.
+void EditorShell::clearCaches() {
+    if (cachesCleared_) return;
+    cachesCleared_ = true;
+    if (services_.clearTimelineCaches) services_.clearTimelineCaches();
+}
+
+void EditorShell::flushSettings() {
+    if (editor_ == nullptr) return;
+    const AppConfig::Result written = editor_->config().flush();
+    if (!written) log(UiLogLevel::Error, "save config error: " + written.error);
+}
+
+void EditorShell::log(UiLogLevel level, const QString& text) const {
+    if (services_.log) services_.log(level, text);
+}
+
+}  // namespace cutloom

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include "embedder/lifetime.h"
+#include "embedder/task.h"
+#include "ui/widget/delayed_actions.h"
+#include "ui/widget/shell_services.h"
+#include "ui/widget/single_instance_manager.h"
+
+class QMainWindow;
+
+namespace cutloom {
+
+class EditorContext;
+class EditorShortcuts;
+class MessageDialog;
+class TimerSource;
+class WindowCloseGuard;
+
+// The editor's lifecycle inside the window, from the end of the splash to the window's close.
+//
+// start(), in this order: old cached waveforms are deleted; the window's close button is intercepted; the
+// preview render thread starts (not waited for); the auto-save timer is armed; the keyboard shortcuts are
+// installed; then either an auto-save file named in the settings that still exists is offered for restoring
+// 3 s later (a project named on the command line is then not opened), or a first argument ending in ".clw"
+// or ".clw2" is opened 1 s later; last, the shell listens for second launches.
+//
+// Closing: a close request is ignored while an export runs. With unsaved changes one question (280 x 140:
+// Save / Don't save / Cancel) is asked, never two at a time. Save closes only when the save succeeded, and
+// only then goes the auto-save file; Don't save drops the auto-save file and closes; Cancel keeps everything.
+// Closing writes the settings file, stops the preview thread and, once it has ended, lets the editor's
+// screens, the project's scene and the media core's views go (tearDown), empties the timeline's caches, then
+// closes the window. GUI thread only.
+class EditorShell : public QObject, public SingleInstanceListener {
+    Q_OBJECT
+
+  public:
+    static constexpr int kRestoreDelayMs = 3000;
+    static constexpr int kOpenDelayMs = 1000;
+
+    struct Options {
+        QStringList arguments;  // the command line without the program
+        // Deletes the editor's screens and its context (the project and its scene go with it). Called once,
+        // after the preview thread has ended; the shell touches neither afterwards.
+        std::function<void()> tearDown;
+    };
+
+    // editor, services, timers and instances must outlive the shell (the editor until tearDown).
+    EditorShell(EditorContext& editor, const ShellServices& services, TimerSource& timers,
+                SingleInstanceManager& instances, Options options, QObject* parent = nullptr);
+    // The shell's end when the window did not close through it: shortcuts, auto-save, close interception and
+    // listeners go, and the preview thread's handle is dropped at once.
+    ~EditorShell() override;
+
+    void start();
+
+    // The window's close button (also any other close request while the shell intercepts them).
+    void onWindowClose();
+    void onSecondInstance(const QStringList& arguments) override;
+
+    bool isClosing() const { return closing_; }
+    // The open close question, or null.
+    MessageDialog* closeQuestion() const;
+
+  signals:
+    // The window has been closed by the close sequence.
+    void closed();
+
+  private:
+    void offerRestore();
+    embedder::Task<void> restoreAnswered(QString autoSavePath, std::optional<int> answer);
+    embedder::Task<void> closeAnswered(std::optional<int> answer);
+    void dropAutoSaveFile();
+    void closeOnce();
+    embedder::Task<void> stopRenderer();
+    void finishClose();
+    void openLater(const QString& path);
+    void clearCaches();
+    void flushSettings();
+    void log(UiLogLevel level, const QString& text) const;
+
+    EditorContext* editor_;  // null once torn down
+    const ShellServices& services_;
+    SingleInstanceManager& instances_;
+    Options options_;
+    QMainWindow& window_;
+    TimerSource& timers_;
+    DelayedActions delayed_;
+    std::unique_ptr<WindowCloseGuard> closeGuard_;
+    std::unique_ptr<EditorShortcuts> shortcuts_;
+    QPointer<MessageDialog> closeQuestion_;
+    QPointer<MessageDialog> restoreOffer_;
+    bool started_ = false;
+    bool closing_ = false;
+    bool previewStopped_ = false;
+    bool cachesCleared_ = false;
+    embedder::Lifetime lifetime_;
+};
+
+}  // namespace cutloom
