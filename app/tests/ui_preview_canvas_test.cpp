@@ -133,17 +133,17 @@ class CanvasTest : public EditorFixture {
         services.textures = std::make_shared<nimbic::MethodChannelNimbic>(embedding_.engine().uiMessenger());
         services.registrar = &embedding_.engine().textures();
         services.notifyRealTime = [] { RenderManager::instance().notifyRealTimePreview(); };
-        services.playback.isPlaying = [this] { return calls_.playing; };
-        services.playback.isRecording = [] { return false; };
-        services.playback.startPlayer = [this] {
+        services.playback.isPlaying = [this](EditorContext&) { return calls_.playing; };
+        services.playback.isRecording = [](EditorContext&) { return false; };
+        services.playback.startPlayer = [this](EditorContext&) {
             ++calls_.start;
             calls_.order.push_back("start");
         };
-        services.playback.restartPlayer = [this] {
+        services.playback.restartPlayer = [this](EditorContext&) {
             ++calls_.restart;
             calls_.order.push_back("restart");
         };
-        services.playback.stop = [this]() -> embedder::Task<void> {
+        services.playback.stop = [this](EditorContext&) -> embedder::Task<void> {
             ++calls_.stop;
             calls_.order.push_back("stop");
             calls_.playing = false;

@@ -9,6 +9,7 @@
 #include "drawable/edit_project.h"
 #include "l10n.h"
 #include "ui/view_model/app_model.h"
+#include "ui/widget/editor_context.h"
 #include "ui/widget/parts/custom_slider.h"
 #include "ui/widget/parts/styled_icon_button.h"
 #include "ui/widget/preview/preview_geometry.h"
@@ -52,11 +53,12 @@ QLabel* timeLabel(QWidget* parent) {
 
 }  // namespace
 
-PlayerToolbar::PlayerToolbar(EditProject& project, AppModel& appModel, ShellServices::Playback playback,
-                             const Options& options, const intl::S& texts, QWidget* parent)
+PlayerToolbar::PlayerToolbar(EditorContext& editor, ShellServices::Playback playback, const Options& options,
+                             const intl::S& texts, QWidget* parent)
     : QWidget(parent),
-      project_(project),
-      appModel_(appModel),
+      editor_(editor),
+      project_(editor.project()),
+      appModel_(editor.appModel()),
       playback_(std::move(playback)),
       options_(options) {
     setFixedHeight(kHeight);
@@ -95,13 +97,13 @@ PlayerToolbar::PlayerToolbar(EditProject& project, AppModel& appModel, ShellServ
     restore_ = iconButton("preview_normal", kButton, s.fullscreenTooltip(), this);
 
     connect(replay_, &QAbstractButton::clicked, this, [this] {
-        if (playback_.restartPlayer) playback_.restartPlayer();
+        if (playback_.restartPlayer) playback_.restartPlayer(editor_);
     });
     connect(previous_, &QAbstractButton::clicked, this, [this] { stopThenStep(false).detach(); });
     connect(next_, &QAbstractButton::clicked, this, [this] { stopThenStep(true).detach(); });
     connect(play_, &QAbstractButton::clicked, this, [this] { onPlay(); });
     connect(pause_, &QAbstractButton::clicked, this, [this] {
-        if (playback_.stop) playback_.stop().detach();
+        if (playback_.stop) playback_.stop(editor_).detach();
     });
     connect(slider_, &CustomSlider::valueChanged, this, [this](double value) {
         const double clamped = std::clamp(value, options_.zoomMin, preview::kZoomMax);
@@ -128,8 +130,8 @@ void PlayerToolbar::setZoomValue(double value) {
 }
 
 bool PlayerToolbar::isPlaying() const {
-    return (playback_.isPlaying && playback_.isPlaying()) ||
-           (playback_.isRecording && playback_.isRecording());
+    return (playback_.isPlaying && playback_.isPlaying(editor_)) ||
+           (playback_.isRecording && playback_.isRecording(editor_));
 }
 
 void PlayerToolbar::refresh() {
@@ -146,9 +148,9 @@ void PlayerToolbar::refresh() {
 
 void PlayerToolbar::onPlay() {
     if (project_.previewPts() + kEndMargin < project_.duration()) {
-        if (playback_.startPlayer) playback_.startPlayer();
+        if (playback_.startPlayer) playback_.startPlayer(editor_);
     } else if (playback_.restartPlayer) {
-        playback_.restartPlayer();
+        playback_.restartPlayer(editor_);
     }
     refresh();
 }
@@ -156,7 +158,7 @@ void PlayerToolbar::onPlay() {
 embedder::Task<void> PlayerToolbar::stopThenStep(bool forward) {
     const embedder::LifetimeToken alive = lifetime_.token();
     EditProject* project = &project_;
-    if (playback_.stop) co_await playback_.stop();
+    if (playback_.stop) co_await playback_.stop(editor_);
     if (!alive) co_return;
     if (forward)
         project->nextFrame();

@@ -15,6 +15,8 @@ class S;
 
 namespace cutloom {
 
+class EditorContext;
+
 class AppModel;
 class CustomSlider;
 class EditProject;
@@ -35,8 +37,8 @@ class PlayerToolbar : public QWidget {
         double zoomMax = 0.7;
         std::function<void(double)> onZoomChanged;
     };
-    PlayerToolbar(EditProject& project, AppModel& appModel, ShellServices::Playback playback,
-                  const Options& options, const intl::S& texts, QWidget* parent = nullptr);
+    PlayerToolbar(EditorContext& editor, ShellServices::Playback playback, const Options& options,
+                  const intl::S& texts, QWidget* parent = nullptr);
     ~PlayerToolbar() override;
 
     // texts: the editor's localized texts (the toolbar may be made before it joins the window).
@@ -69,6 +71,7 @@ class PlayerToolbar : public QWidget {
     embedder::Task<void> stopThenStep(bool forward);
     void setMaximized(bool maximized);
 
+    EditorContext& editor_;
     EditProject& project_;
     AppModel& appModel_;
     ShellServices::Playback playback_;

@@ -92,8 +92,7 @@ PreviewWidget::PreviewWidget(EditorContext& editor, Services services, QWidget* 
     toolbar.zoomMin = preview::kZoomMin;
     toolbar.zoomMax = preview::kZoomMax;
     toolbar.onZoomChanged = [this](double value) { setZoomValue(value); };
-    toolbar_ = new PlayerToolbar(editor_.project(), editor_.appModel(), services_.playback, toolbar,
-                                 intl::S::of(&editor_.window()), this);
+    toolbar_ = new PlayerToolbar(editor_, services_.playback, toolbar, intl::S::of(&editor_.window()), this);
     toolbar_->installEventFilter(this);  // the wheel over the toolbar zooms too
     column->addWidget(toolbar_);
 
