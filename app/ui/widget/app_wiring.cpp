@@ -9,8 +9,10 @@
 #include "embedder/value.h"
 #include "nimbic/gs_device.h"
 #include "nimbic/nimbic.h"
+#include "nimbic/nimbic_method_channel.h"
 #include "render/render_manager.h"
 #include "ui/widget/editor_context.h"
+#include "ui/widget/preview/preview_widget.h"
 
 namespace cutloom {
 namespace {
@@ -66,6 +68,17 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
         static_cast<void>(nimbic::GsDevice::createGsDevice());
     };
     options.exitApplication = [](int status) { QCoreApplication::exit(status); };
+    // The preview canvas: its own client of the texture channel, the host's textures, quick redraws of the
+    // preview thread, and the playback entry points as filled in above (copied: keep this after them).
+    options.regions.preview = [messenger = context.messenger, textures = context.textures,
+                               playback = options.services.playback](EditorContext& editor, QWidget* parent) {
+        PreviewWidget::Services services;
+        services.textures = std::make_shared<nimbic::MethodChannelNimbic>(*messenger);
+        services.registrar = textures;
+        services.playback = playback;
+        services.notifyRealTime = [] { RenderManager::instance().notifyRealTimePreview(); };
+        return static_cast<QWidget*>(new PreviewWidget(editor, std::move(services), parent));
+    };
     return options;
 }
 
