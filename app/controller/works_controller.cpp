@@ -153,7 +153,12 @@ embedder::Task<bool> WorksController::internalReadWorks(QString path) {
     QString failure;
     try {
         QString readPath = path;
-        if (isLegacyWorksFile(path)) readPath = convertLegacyWorks(path);
+        if (isLegacyWorksFile(path)) {
+            QStringList warnings;
+            readPath = convertLegacyWorks(path, &warnings);
+            for (const QString& warning : warnings)
+                log(LogLevel::error, warning);
+        }
         WorksReader reader(m_.project, &m_.resources, [this](double p) { progress_ = p; });
         info = co_await reader.read(readPath);
     } catch (...) {

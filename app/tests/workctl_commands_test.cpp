@@ -545,4 +545,30 @@ TEST(WorksMissingBox, ListsAtMostSixPathsAndGrowsWithTheEllipsis) {
                     .text.contains(QDir::current().absoluteFilePath(QStringLiteral("rel.mp4"))));
 }
 
+TEST_F(WorksCommandsTest, AnOlderProjectOpensAsANewFileBesideIt) {
+    root_.mkpath(QStringLiteral("old"));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(path("old/still.png")));
+    const std::string legacy =
+        "<KivoMVEditor><Preview><ViewInfo><canvas_rect>x:0;y:0;w:640;h:360</canvas_rect></ViewInfo></Preview>"
+        "<Resource><ViewModel><KivoSceneModel version=\"1.2.0\"><ObjectMgr>"
+        "<Object><type>image</type><uuid>{m}</uuid><url>" +
+        path("old/still.png").toStdString() +
+        "</url></Object>"
+        "<Object><type>text</type><name>Title</name><values><color>[color]FF0000</color><content>x</content>"
+        "<font>[font]DejaVu Sans,12,-1,5,50,0,0,0,0,0</font></values></Object>"
+        "</ObjectMgr></KivoSceneModel></ViewModel></Resource>"
+        "<TimeLine><PosCtrl><Tree/></PosCtrl></TimeLine></KivoMVEditor>";
+    saveWorksFile(path("old/demo.clw"), legacy);
+    saveWorksFile(path("old/demo.clw2"), "someone else's");
+    load(path("old/demo.clw"));
+    EXPECT_TRUE(prompts_.asked.isEmpty()) << prompts_.asked.join('|').toStdString();
+    EXPECT_EQ(app_->worksPath(), path("old/demo (1).clw2"));
+    EXPECT_EQ(config_->worksHistory().value(0), path("old/demo (1).clw2"));
+    EXPECT_EQ(materialNames(), (QStringList{QStringLiteral("still.png"), QStringLiteral("Title")}));
+    EXPECT_EQ(project().gsScene().size().width, 640);
+    EXPECT_EQ(readWorksFile(path("old/demo.clw2")), "someone else's");
+}
+
 }  // namespace
