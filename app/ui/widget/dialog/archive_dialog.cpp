@@ -4,10 +4,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app_config/app_config.h"
 #include "embeded_plugin/embeded_platform.h"
@@ -79,7 +82,10 @@ ArchiveDialog::ArchiveDialog(const QString& source, AppConfig& config, QWidget* 
     heading->setAlignment(Qt::AlignCenter);
     rows->addWidget(heading);
 
-    const int labelWidth = LanguageProvider::isEnglish() ? 100 : 60;
+    // 100 px in English and 60 otherwise, or the widest label where the interface font is wider.
+    int labelWidth = LanguageProvider::isEnglish() ? 100 : 60;
+    for (const QString& text : {s.source_file(), s.exportDir(), s.exportName()})
+        labelWidth = std::max(labelWidth, QFontMetrics(controlFont(12)).horizontalAdvance(text) + 4);
     auto* sourceRow = new QHBoxLayout;
     sourceRow->addWidget(makeLabel(s.source_file(), body, labelWidth));
     controls_.source = makeField(body);

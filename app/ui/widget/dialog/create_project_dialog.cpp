@@ -263,7 +263,7 @@ void CreateProjectDialog::create() {
         return showHint(intl::MessageRegistry::instance().message(
             QStringLiteral("The object file already exists"), u"areadyExist", {}));
 
-    QSizeF size;
+    QSizeF size(0, 0);
     if (mode_ == SizeMode::Preset) size = preset_.toSizeF();
     if (mode_ == SizeMode::Custom) size = QSizeF(customWidth_, customHeight_);
     answer_ = CreateProjectInfo{size, path};
