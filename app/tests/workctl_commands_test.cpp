@@ -545,6 +545,35 @@ TEST(WorksMissingBox, ListsAtMostSixPathsAndGrowsWithTheEllipsis) {
                     .text.contains(QDir::current().absoluteFilePath(QStringLiteral("rel.mp4"))));
 }
 
+// What a killed editor leaves: the copy and the settings naming it, both written by the auto-save alone. A
+// new start reads them from disk and opens the copy with the edits.
+TEST_F(WorksCommandsTest, AfterAKillTheSettingsOnDiskLeadToTheAutoSaveCopyWithTheEdits) {
+    root_.mkpath(QStringLiteral("proj"));
+    savedProject(path("proj/work.clw2"), QStringLiteral("saved"));
+    edit(QStringLiteral("unsaved edit"));
+    autoSave();  // nothing else runs before the kill: no close, no flush of the settings by anyone else
+
+    const AppConfig restarted(AppConfig::readFile(config_->configPath()), config_->configPath());
+    const QString copy = restarted.autoSavePath();
+    ASSERT_EQ(copy, path("proj/~temp_work.clw2"));
+    EXPECT_EQ(restarted.worksHistory().value(0), path("proj/work.clw2"));
+    const std::string saved = readWorksFile(path("proj/work.clw2"));
+    EXPECT_EQ(saved.find("unsaved edit"), std::string::npos) << "the project file holds the saved state only";
+
+    // A fresh editor: empty project, no changes; the restore opens the copy.
+    onLoop([this] {
+        ChangeStack::Changes clearing;
+        for (auto& change : resource_->clear())
+            clearing.push_back(std::move(change));
+        ChangeStack::instance().addGroup(std::move(clearing));
+        ChangeStack::instance().clearHistory();
+        app_->setWorksPath(QString());
+    });
+    load(copy);
+    EXPECT_TRUE(prompts_.asked.isEmpty()) << prompts_.asked.join('|').toStdString();
+    EXPECT_EQ(materialNames(), (QStringList{QStringLiteral("saved"), QStringLiteral("unsaved edit")}));
+}
+
 TEST_F(WorksCommandsTest, AnOlderProjectOpensAsANewFileBesideIt) {
     root_.mkpath(QStringLiteral("old"));
     QImage image(8, 8, QImage::Format_RGB32);
