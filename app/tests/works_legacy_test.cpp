@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <random>
+#include <sstream>
 #include <string>
 
 #include <pugixml.hpp>
@@ -262,6 +264,45 @@ TEST(WorksLegacy, FailuresWriteNothingAndNamesNeverReplaceAFile) {
     EXPECT_EQ(text.rfind("<KivoEdit", 0), 0u) << "no declaration";
     EXPECT_NE(text.find("\n  <Render>"), std::string::npos) << "indented with two spaces";
     EXPECT_NO_THROW(parseWorksXml(text));
+}
+
+// Damaged older files: cut, bytes changed and numbers made huge. Each converts or raises WorksError, and
+// what converts is a document the project reader accepts or refuses with WorksError; nothing else.
+TEST(WorksLegacy, DamagedFilesConvertOrRaiseNeverAnythingElse) {
+    const std::string base = fixture();
+    std::mt19937 random(31);
+    const char* replacements[] = {
+        "99999999999999999999", "-1", "", ";", ":", "<", "&amp;", "[i]", "{map}", "nan", "1e308"};
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = base;
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = random() % text.size();
+            switch (random() % 3) {
+                case 0:
+                    text.resize(at);
+                    break;
+                case 1:
+                    text[at] = static_cast<char>(random() % 256);
+                    break;
+                default:
+                    text.insert(at, replacements[random() % std::size(replacements)]);
+                    break;
+            }
+            if (text.empty()) break;
+        }
+        try {
+            const std::string repaired = WorksConverterClw1::repairUidElements(text);
+            pugi::xml_document legacy;
+            if (!legacy.load_buffer(repaired.data(), repaired.size())) continue;
+            pugi::xml_document out;
+            WorksConverterClw1::convert(legacy, out);
+            std::ostringstream printed;
+            out.save(printed, "  ", pugi::format_indent | pugi::format_no_declaration);
+            parseWorksXml(printed.str());
+        } catch (const WorksError&) {
+        }
+    }
 }
 
 }  // namespace
