@@ -128,7 +128,8 @@ embedder::Task<bool> WorksController::askToSave() {
     if (answer == 1) {
         // A save that fails or is cancelled ends the command: the changes are still only in memory.
         const bool saved = co_await internalSaveWorks();
-        co_return saved&& alive;
+        if (!alive) co_return false;
+        co_return saved;
     }
     if (answer == 2) {
         dropAutoSaveFile();
@@ -169,9 +170,15 @@ embedder::Task<bool> WorksController::internalReadWorks(QString path) {
 
     if (!info) {
         m_.prompts.closeProgress();
-        const QString text = failure.isEmpty() ? s.project_loading_failed()
-                                               : s.project_loading_failed() + QLatin1Char('\n') + failure;
-        showBox({failure.isEmpty() ? kBoxSize : kReasonBoxSize, text, {{s.confirm(), 0}}});
+        // The reason, when there is one, in a box large enough for it (computed apart from any co_await:
+        // GCC 12 miscompiles a conditional inside one).
+        QString text = s.project_loading_failed();
+        QSize size = kBoxSize;
+        if (!failure.isEmpty()) {
+            text += QLatin1Char('\n') + failure;
+            size = kReasonBoxSize;
+        }
+        showBox({size, text, {{s.confirm(), 0}}});
         co_return false;
     }
     if (info->type == WorksType::versionIsUnsupported) {
@@ -251,7 +258,8 @@ embedder::Task<bool> WorksController::saveWorks() {
         error = std::current_exception();
     }
     if (error && alive) log(LogLevel::error, "save works error: " + describe(error));
-    co_return saved&& alive;
+    if (!alive) co_return false;
+    co_return saved;
 }
 
 embedder::Task<bool> WorksController::internalSaveWorks() {
