@@ -524,6 +524,30 @@ TEST_F(WorksCommandsTest, ArchiveRefusesEmptyAndUnsavedProjects) {
     EXPECT_FALSE(QFileInfo::exists(path("never")));
 }
 
+TEST(TimedSaveController, TicksEveryThirtySecondsWhileStartedAndAStartRestartsThePeriod) {
+    ManualTimerSource timers;
+    TimedSaveController clock(timers);
+    int ticks = 0;
+    clock.start();
+    timers.advance(std::chrono::seconds(40));
+    EXPECT_EQ(ticks, 0) << "no callback set: nothing happens";
+    clock.setCallback([&] { ++ticks; });
+    clock.start();
+    timers.advance(std::chrono::seconds(29));
+    EXPECT_EQ(ticks, 0);
+    timers.advance(std::chrono::seconds(1));
+    EXPECT_EQ(ticks, 1);
+    timers.advance(std::chrono::seconds(20));
+    clock.start();  // a command ended: a full period from now
+    timers.advance(std::chrono::seconds(20));
+    EXPECT_EQ(ticks, 1);
+    timers.advance(std::chrono::seconds(10));
+    EXPECT_EQ(ticks, 2);
+    clock.stop();
+    timers.advance(std::chrono::seconds(90));
+    EXPECT_EQ(ticks, 2);
+}
+
 TEST(WorksMissingBox, ListsAtMostSixPathsAndGrowsWithTheEllipsis) {
     const auto compose = [](qsizetype n, const QString& list) {
         return QStringLiteral("%1 missing\n").arg(n) + list;
