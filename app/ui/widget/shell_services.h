@@ -58,6 +58,11 @@ struct ShellServices {
     std::function<embedder::Task<void>(EditorContext& editor, const QString& path)> loadWorks;
     std::function<embedder::Task<bool>(EditorContext& editor)> saveWorks;
     std::function<embedder::Task<void>(EditorContext& editor)> autoSaveWorks;
+    // The menu bar's New and archive: newWorks stops the player, asks with the new-project dialog and builds
+    // the project; archiveWorks copies the project with its media into a folder the user picks. Both ask and
+    // report themselves.
+    std::function<embedder::Task<void>(EditorContext& editor)> newWorks;
+    std::function<embedder::Task<void>(EditorContext& editor)> archiveWorks;
     std::function<void(std::function<void()> callback)> setAutoSaveCallback;
 
     // The export controller: true from the start of an export until its thread has ended.
