@@ -12,7 +12,9 @@
 #include "nimbic/nimbic_method_channel.h"
 #include "render/render_manager.h"
 #include "ui/widget/editor_context.h"
+#include "ui/widget/menubar/menubar_widget.h"
 #include "ui/widget/preview/preview_widget.h"
+#include "ui/widget/toolbar/toolbar_widget.h"
 
 namespace cutloom {
 namespace {
@@ -78,6 +80,23 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
         services.playback = playback;
         services.notifyRealTime = [] { RenderManager::instance().notifyRealTimePreview(); };
         return static_cast<QWidget*>(new PreviewWidget(editor, std::move(services), parent));
+    };
+    // The menu bar and the edit toolbar reach the project files and the export controller through the
+    // services as filled in above (copied: keep this last).
+    options.regions.menuBar = [services = options.services](EditorContext& editor, QWidget* parent) {
+        MenubarWidget::Services menu;
+        menu.newWorks = services.newWorks;
+        menu.loadWorks = services.loadWorks;
+        menu.saveWorks = services.saveWorks;
+        menu.archiveWorks = services.archiveWorks;
+        menu.startExport = services.startExport;
+        return static_cast<QWidget*>(new MenubarWidget(editor, std::move(menu), parent));
+    };
+    options.regions.editToolbar = [startExport = options.services.startExport](EditorContext& editor,
+                                                                               QWidget* parent) {
+        ToolbarWidget::Services toolbar;
+        toolbar.startExport = startExport;
+        return static_cast<QWidget*>(new ToolbarWidget(editor, std::move(toolbar), parent));
     };
     return options;
 }

@@ -117,6 +117,10 @@ int MenubarWidget::dropDownWidth() {
     return LanguageProvider::isEnglish() ? 200 : 90;
 }
 
+QDialog* MenubarWidget::lastDialog() const {
+    return dialog_;
+}
+
 SettingsDropDown* MenubarWidget::dropDown() const {
     return dropDown_;
 }

@@ -73,7 +73,7 @@ class MenubarWidget : public QWidget {
     // The open drop-down; null while closed.
     SettingsDropDown* dropDown() const;
     // The last dialog a command or an entry opened, while open.
-    QDialog* lastDialog() const { return dialog_; }
+    QDialog* lastDialog() const;
 
     // The commands, as the buttons run them.
     embedder::Task<void> openProject();

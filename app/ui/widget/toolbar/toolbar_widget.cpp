@@ -109,6 +109,18 @@ ToolbarWidget::ToolbarWidget(EditorContext& editor, Services services, QWidget* 
 
 ToolbarWidget::~ToolbarWidget() = default;
 
+MessageDialog* ToolbarWidget::lastMessage() const {
+    return message_;
+}
+
+SubtitleDialog* ToolbarWidget::subtitleDialog() const {
+    return subtitleDialog_;
+}
+
+QDialog* ToolbarWidget::exportDialog() const {
+    return exportDialog_;
+}
+
 void ToolbarWidget::buildRow() {
     const intl::S& s = intl::S::of(&editor_.window());
     auto* row = new QHBoxLayout(this);

@@ -80,9 +80,9 @@ class ToolbarWidget : public QWidget {
     CustomSlider* zoomSlider() const { return zoom_; }
     ToolbarExportButton* exportButton() const { return export_; }
     // The last notice, subtitle dialog and export dialog the toolbar opened, while open.
-    MessageDialog* lastMessage() const { return message_; }
-    SubtitleDialog* subtitleDialog() const { return subtitleDialog_; }
-    QDialog* exportDialog() const { return exportDialog_; }
+    MessageDialog* lastMessage() const;
+    SubtitleDialog* subtitleDialog() const;
+    QDialog* exportDialog() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
