@@ -7,6 +7,8 @@
 #include "embedder/app_entry.h"
 #include "embedder/method_channel.h"
 #include "embedder/value.h"
+#include "embeded_plugin/audio_device_enumerator.h"
+#include "embeded_plugin/embeded_platform.h"
 #include "nimbic/gs_device.h"
 #include "nimbic/nimbic.h"
 #include "nimbic/nimbic_method_channel.h"
@@ -37,6 +39,13 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
     for (int i = 1; i < context.argc; ++i)
         options.arguments.append(QString::fromLocal8Bit(context.argv[i]));
     options.services.log = hostLog(*context.messenger);
+    // The GUI thread's host-service client with its handler of host events, and the device reports it asks
+    // for once the UI has started (the recorder and the device list need both).
+    options.services.initHostClient = [messenger = context.messenger] {
+        EmbededPlatform::install(*messenger).ensureInitialized();
+    };
+    options.services.endHostClient = [] { EmbededPlatform::uninstall(); };
+    options.services.startAudioDevices = [] { AudioDeviceEnumerator::instance().start(); };
     // The GUI thread's render manager: its mark, and the preview render thread the shell starts and stops.
     options.services.markUiThread = [] { RenderManager::instance().markUiThread(); };
     options.services.startPreview = [] { RenderManager::instance().startPreview(); };
