@@ -96,7 +96,9 @@ class ExportRun : public SliceTest {
             embedder::Task<void> stopping = manager.stopOutput();
             EXPECT_FALSE(manager.isOutputRunning()) << "false from the moment the stop starts";
             // A cancelled export is still tearing down: busy until its thread has ended.
-            if (stopAfterFirstRecord) EXPECT_TRUE(manager.isOutputBusy());
+            if (stopAfterFirstRecord) {
+                EXPECT_TRUE(manager.isOutputBusy());
+            }
             co_await std::move(stopping);
             EXPECT_FALSE(manager.isOutputBusy());
             outcome.failure = manager.outputFailure();
