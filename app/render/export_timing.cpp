@@ -1,7 +1,6 @@
 #include "render/export_timing.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace cutloom {
 namespace export_timing {
@@ -33,19 +32,6 @@ int volumePercent(int volume) {
 
 bool blockBefore(std::int64_t blockUsec, double speed, std::int64_t next) {
     return nearest(static_cast<double>(blockUsec) / speed) < next;
-}
-
-std::string usec2String(std::int64_t usec, int fps) {
-    const std::int64_t hours = usec / 3600000000;
-    const std::int64_t minutes = usec / 60000000 % 60;
-    const std::int64_t seconds = usec / 1000000 % 60;
-    const std::int64_t frame =
-        fps > 0 ? nearest(static_cast<double>(usec / 1000 % 1000) / (1000.0 / fps)) : 0;
-    char text[64];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%02lld", static_cast<long long>(hours),
-                  static_cast<long long>(minutes), static_cast<long long>(seconds),
-                  static_cast<long long>(frame));
-    return text;
 }
 
 bool isAudioOnlyPath(const std::string& path) {

@@ -31,9 +31,6 @@ int tempoPercent(double speed);
 int volumePercent(int volume);
 // An audio block at project time a (us) belongs before the output time next when nearest(a / speed) < next.
 bool blockBefore(std::int64_t blockUsec, double speed, std::int64_t next);
-// "HH:MM:SS.FF": the frame field is the nearest frame of the millisecond within its second (999 ms at 30 fps
-// gives 30). fps <= 0 shows frame 0.
-std::string usec2String(std::int64_t usec, int fps);
 // Audio only: ".m4a" (AAC, no video track) and ".mp3" (the host's linear PCM), compared exactly.
 bool isAudioOnlyPath(const std::string& path);
 

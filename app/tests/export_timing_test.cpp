@@ -1,6 +1,6 @@
 // The export's schedule as the loop walks it: frames, the project time each shows, the 20 ms audio blocks
-// before each next frame, and the time stretch, for a table of speeds, frame rates and durations; the time
-// text of the progress dialog.
+// before each next frame, and the time stretch, for a table of speeds, frame rates and durations; the
+// audio-only choice.
 #include <gtest/gtest.h>
 
 #include "render/export_timing.h"
@@ -95,16 +95,6 @@ TEST(ExportTiming, LevelsAndTexts) {
     EXPECT_EQ(timing::volumePercent(0), 0);
     EXPECT_EQ(timing::nearest(2.5), 3);
     EXPECT_EQ(timing::nearest(-2.5), -3);
-
-    struct Text {
-        std::int64_t usec;
-        int fps;
-        const char* text;
-    };
-    for (const Text& row : {Text{0, 30, "00:00:00.00"}, Text{66666667, 30, "00:01:06.20"},
-                            Text{999000, 30, "00:00:00.30"}, Text{5000000, 30, "00:00:05.00"},
-                            Text{3723040000, 25, "01:02:03.01"}, Text{500000, 0, "00:00:00.00"}})
-        EXPECT_EQ(timing::usec2String(row.usec, row.fps), row.text) << row.usec;
 
     for (const char* path : {"/a/b.m4a", "b.mp3"})
         EXPECT_TRUE(timing::isAudioOnlyPath(path)) << path;
