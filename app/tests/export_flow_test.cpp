@@ -5,6 +5,10 @@
 #include <QTest>
 
 #include "controller/output_controller.h"
+#include "l10n.h"
+#include "locale_id.h"
+#include "localization_scope.h"
+#include "message_registry.h"
 #include "support/loop_runner.h"
 #include "support/qt_environment.h"
 #include "ui/widget/dialog/export_progress_dialog.h"
@@ -84,15 +88,16 @@ OutputOption option() {
     return OutputOption{QStringLiteral("/out/v.mp4"), 1283, 721, 25, 2300, 2, 2.0, 10000};
 }
 
+// A coroutine function, not a capturing lambda: its parameters live in its frame across the waits.
+Task<void> driveThenFinish(const std::function<Task<void>()>* body, embedder::testing::LoopRunner* runner) {
+    co_await (*body)();
+    runner->finish();
+}
+
 void runFlows(const std::function<Task<void>()>& body) {
     embedder::testing::LoopRunner runner;
     std::optional<Task<void>> task;
-    const bool ended = runner.run([&] {
-        task.emplace([&]() -> Task<void> {
-            co_await body();
-            runner.finish();
-        }());
-    });
+    const bool ended = runner.run([&] { task.emplace(driveThenFinish(&body, &runner)); });
     EXPECT_TRUE(ended) << "the flow did not end";
 }
 
@@ -150,13 +155,31 @@ TEST(ExportFlow, AFailureShowsTheErrorAndRevealsNothing) {
     }
 }
 
+// A shown window with the English texts, the parent of the box.
+class EnglishWindow {
+  public:
+    EnglishWindow() {
+        window_.resize(1000, 720);
+        new intl::LocalizationScope(
+            intl::S::load(intl::LocaleId{QStringLiteral("en"), std::nullopt, std::nullopt}, registry_),
+            &window_);
+        window_.show();
+    }
+    QWidget* get() { return &window_; }
+
+  private:
+    intl::MessageRegistry registry_;  // before the window: the scope reads it until the window goes
+    QWidget window_;
+};
+
 TEST(ExportProgressBox, TimeTextsBarAndButtons) {
+    EnglishWindow window;
     ManualTimerSource timers;
     OutputProgress newest{0, 1000000, 30, false};
     int doneCalls = 0, minimiseCalls = 0;
     ExportProgressDialog box(
-        {[&] { ++doneCalls; }, [&] { ++minimiseCalls; }}, 10000, 30, 2.0, [&] { return newest; }, nullptr,
-        &timers);
+        {[&] { ++doneCalls; }, [&] { ++minimiseCalls; }}, 10000, 30, 2.0, [&] { return newest; },
+        window.get(), &timers);
     EXPECT_EQ(box.size(), QSize(500, 200));
     EXPECT_EQ(box.timeText(), QStringLiteral("00:00:00.00/00:00:05.00")) << "no spaces at first";
     box.show();
@@ -186,6 +209,9 @@ TEST(ExportProgressBox, TimeTextsBarAndButtons) {
     QTest::keyClick(&box, Qt::Key_Escape);
     EXPECT_EQ(doneCalls, 3);
     EXPECT_TRUE(box.isVisible()) << "only the owner closes the box";
+    EXPECT_EQ(box.titleBar()->title(), QStringLiteral("Exporting video"));
+    EXPECT_EQ(box.doneButton()->text(), QStringLiteral("Done"));
+    box.accept();
 }
 
 TEST(ExportProgressBox, TimeTextOfMicroseconds) {
