@@ -1,6 +1,7 @@
 #include "controller/output_controller.h"
 
 #include <chrono>
+#include <exception>
 #include <utility>
 
 namespace cutloom {
@@ -21,7 +22,19 @@ embedder::Task<void> OutputController::exportVideo(OutputOption option) {
     g_busy = this;
     done_ = false;
 
-    const std::string text = services_.writeProject ? services_.writeProject() : std::string();
+    // A project that cannot be written (a font family the format cannot hold) exports nothing.
+    std::string text;
+    std::optional<std::string> writeFailure;
+    try {
+        if (services_.writeProject) text = services_.writeProject();
+    } catch (const std::exception& error) {
+        writeFailure = error.what();
+    }
+    if (writeFailure) {
+        if (services_.showError) services_.showError(QString::fromStdString(*writeFailure));
+        g_busy = nullptr;
+        co_return;
+    }
     if (services_.stopPreview) co_await services_.stopPreview();
 
     ExportParam param = services_.baseParam ? services_.baseParam() : ExportParam{};

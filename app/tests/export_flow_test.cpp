@@ -35,6 +35,7 @@ struct Flow {
     std::optional<std::string> failAtThirdPoll;
     std::optional<std::string> failure;
     std::vector<bool> busyAt;  // OutputController::isBusy() at each step
+    bool writeFails = false;
 
     std::shared_ptr<OutputController> controller() {
         OutputController::Services s;
@@ -42,8 +43,9 @@ struct Flow {
             steps.push_back(std::move(step));
             busyAt.push_back(OutputController::isBusy());
         };
-        s.writeProject = [log] {
+        s.writeProject = [this, log] {
             log("write");
+            if (writeFails) throw std::runtime_error("a font family with \",\"");
             return std::string("<project/>");
         };
         s.baseParam = [] {
@@ -171,6 +173,15 @@ class EnglishWindow {
     intl::MessageRegistry registry_;  // before the window: the scope reads it until the window goes
     QWidget window_;
 };
+
+TEST(ExportFlow, AProjectThatCannotBeWrittenExportsNothing) {
+    Flow flow;
+    flow.writeFails = true;
+    std::shared_ptr<OutputController> controller = flow.controller();
+    runFlows([&]() -> Task<void> { co_await controller->exportVideo(option()); });
+    EXPECT_EQ(flow.steps, (std::vector<std::string>{"write", "error a font family with \",\""}));
+    EXPECT_FALSE(OutputController::isBusy());
+}
 
 TEST(ExportProgressBox, TimeTextsBarAndButtons) {
     EnglishWindow window;
