@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "drawable/edit_text_slice.h"
 #include "drawable/edit_video_slice.h"
 #include "model_slices_support.h"
 #include "render/export_thread.h"
@@ -228,6 +229,29 @@ TEST_F(ExportRun, MutedWindowsAreSilentAndVolume64IsHalfTheAmplitude) {
     ASSERT_GT(full, 1000);
     EXPECT_NEAR(half / full, 0.5, 0.05) << 20 * std::log10(half / full) << " dB";
     EXPECT_LT(muted, 5);
+}
+
+// The export thread has no text engine: its subtitle is drawn on the GUI thread through the proxy.
+TEST_F(ExportRun, ASubtitleIsDrawnThroughTheGuiThread) {
+    const EditTextSlice::Style style{
+        QStringLiteral("DejaVu Sans"), 36, 0xFFFFFFFF, false, false, false, false};
+    EditTextSlice::Options options;
+    options.contextText = QStringLiteral("Hello");
+    options.backgroundAlpha = 255;
+    options.backgroundColor = 0xFFFF0000;
+    add(make<EditTextSlice>(1000, 0, QStringLiteral("t"), style, options));
+    const ExportOutcome outcome = runExport(param("text.mp4"));
+    ASSERT_FALSE(outcome.failure) << *outcome.failure;
+    const std::string path = (folder_.path() / "text.mp4").string();
+    EXPECT_EQ(framesOf(path), 30);
+    const std::optional<std::string> rgb = clients_test::runProgram(
+        {"ffmpeg", "-v", "error", "-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    ASSERT_TRUE(rgb && rgb->size() == 64u * 48u * 3u);
+    int red = 0;
+    for (std::size_t at = 0; at < rgb->size(); at += 3)
+        if (static_cast<std::uint8_t>((*rgb)[at]) > 150 && static_cast<std::uint8_t>((*rgb)[at + 1]) < 90)
+            ++red;
+    EXPECT_GT(red, 64 * 48 / 10) << "the subtitle's red background shows";
 }
 
 // "exit" after the first record: the file is still finished, shorter, and the final record names the first
