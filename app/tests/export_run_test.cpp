@@ -5,6 +5,7 @@
 // A cancelled export leaves a valid shorter file; a failing one leaves no file and reports its reason.
 #include <cmath>
 #include <filesystem>
+#include <mutex>
 
 #include "drawable/edit_text_slice.h"
 #include "drawable/edit_video_slice.h"
@@ -212,6 +213,54 @@ TEST_F(ExportRun, ASourceOfOneColourPerFrameShowsEachFrameOnce) {
         EXPECT_NEAR(lumas[n], clipLuma(n), 12)
             << "output frame " << n << " looks like source frame " << nearest;
     }
+}
+
+// The host answers each picture 20 ms late (it copies the planes only then): the loop's next step waits for
+// that answer, so no call reaches the host between a picture and its answer, and every picture still shows
+// its own source frame (the planes were not overwritten before the copy).
+TEST_F(ExportRun, ALateFrameAnswerHoldsTheNextFrameStep) {
+    SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
+    addClip(0, 1000);
+    std::mutex mutex;
+    std::vector<std::string> arrivals;  // guarded by mutex: written on the platform thread, read here after
+    const std::shared_ptr<embedder::EventLoop> platform = host().engine().platformLoop();
+    host::HostPlugin& plugin = host().plugin();
+    embedder::MethodChannel(host().engine().platformMessenger(), std::string(host::kHostChannelName))
+        .setMethodCallHandler([&](const embedder::MethodCall& call, embedder::MethodResult result) {
+            {
+                const std::lock_guard lock(mutex);
+                arrivals.push_back(call.method);
+            }
+            if (call.method != "videoEncoderSendNV12Frame") {
+                plugin.methods().dispatch(call, std::move(result));
+                return;
+            }
+            const auto held = std::make_shared<embedder::MethodResult>(std::move(result));
+            platform->postDelayed(std::chrono::milliseconds(20), [&, call, held] {
+                {
+                    const std::lock_guard lock(mutex);
+                    arrivals.push_back("answered");
+                }
+                plugin.methods().dispatch(call, *held);
+            });
+        });
+    const ExportOutcome outcome = runExport(param("late.mp4"));
+    ASSERT_FALSE(outcome.failure) << *outcome.failure;
+    {
+        const std::lock_guard lock(mutex);
+        int pictures = 0;
+        for (std::size_t i = 0; i < arrivals.size(); ++i) {
+            if (arrivals[i] != "videoEncoderSendNV12Frame") continue;
+            ++pictures;
+            ASSERT_LT(i + 1, arrivals.size());
+            EXPECT_EQ(arrivals[i + 1], "answered") << "call " << i;
+        }
+        EXPECT_EQ(pictures, 30);
+    }
+    const std::vector<int> lumas = centreLumas((folder_.path() / "late.mp4").string(), 64, 48);
+    ASSERT_EQ(lumas.size(), 30u);
+    for (int n = 0; n < 30; ++n)
+        EXPECT_NEAR(lumas[n], clipLuma(n), 12) << "output frame " << n;
 }
 
 // Three windows of the same tone: full volume, volume 64 (half the amplitude, about -6 dB), muted.
