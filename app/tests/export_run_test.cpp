@@ -221,39 +221,44 @@ TEST_F(ExportRun, ASourceOfOneColourPerFrameShowsEachFrameOnce) {
 TEST_F(ExportRun, ALateFrameAnswerHoldsTheNextFrameStep) {
     SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
     addClip(0, 1000);
-    std::mutex mutex;
-    std::vector<std::string> arrivals;  // guarded by mutex: written on the platform thread, read here after
+    // Shared with the handler, which stays installed until the fixture's host goes.
+    struct Arrivals {
+        std::mutex mutex;
+        std::vector<std::string> methods;  // guarded by mutex: written on the platform thread
+        void note(std::string method) {
+            const std::lock_guard lock(mutex);
+            methods.push_back(std::move(method));
+        }
+    };
+    const auto arrivals = std::make_shared<Arrivals>();
     const std::shared_ptr<embedder::EventLoop> platform = host().engine().platformLoop();
-    host::HostPlugin& plugin = host().plugin();
+    host::HostPlugin* const plugin = &host().plugin();
     embedder::MethodChannel(host().engine().platformMessenger(), std::string(host::kHostChannelName))
-        .setMethodCallHandler([&](const embedder::MethodCall& call, embedder::MethodResult result) {
-            {
-                const std::lock_guard lock(mutex);
-                arrivals.push_back(call.method);
-            }
-            if (call.method != "videoEncoderSendNV12Frame") {
-                plugin.methods().dispatch(call, std::move(result));
-                return;
-            }
-            const auto held = std::make_shared<embedder::MethodResult>(std::move(result));
-            platform->postDelayed(std::chrono::milliseconds(20), [&, call, held] {
-                {
-                    const std::lock_guard lock(mutex);
-                    arrivals.push_back("answered");
+        .setMethodCallHandler(
+            [arrivals, platform, plugin](const embedder::MethodCall& call, embedder::MethodResult result) {
+                arrivals->note(call.method);
+                if (call.method != "videoEncoderSendNV12Frame") {
+                    plugin->methods().dispatch(call, std::move(result));
+                    return;
                 }
-                plugin.methods().dispatch(call, *held);
+                const auto held = std::make_shared<embedder::MethodResult>(std::move(result));
+                platform->postDelayed(std::chrono::milliseconds(20), [arrivals, plugin, call, held] {
+                    arrivals->note("answered");
+                    plugin->methods().dispatch(call, *held);
+                });
             });
-        });
     const ExportOutcome outcome = runExport(param("late.mp4"));
+    host().tapCalls();  // the host's own dispatcher again
     ASSERT_FALSE(outcome.failure) << *outcome.failure;
     {
-        const std::lock_guard lock(mutex);
+        const std::lock_guard lock(arrivals->mutex);
+        const std::vector<std::string>& methods = arrivals->methods;
         int pictures = 0;
-        for (std::size_t i = 0; i < arrivals.size(); ++i) {
-            if (arrivals[i] != "videoEncoderSendNV12Frame") continue;
+        for (std::size_t i = 0; i < methods.size(); ++i) {
+            if (methods[i] != "videoEncoderSendNV12Frame") continue;
             ++pictures;
-            ASSERT_LT(i + 1, arrivals.size());
-            EXPECT_EQ(arrivals[i + 1], "answered") << "call " << i;
+            ASSERT_LT(i + 1, methods.size());
+            EXPECT_EQ(methods[i + 1], "answered") << "call " << i;
         }
         EXPECT_EQ(pictures, 30);
     }
