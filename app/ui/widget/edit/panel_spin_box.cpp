@@ -41,6 +41,7 @@ void PanelSpinBox::makeBox(int value) {
     if (box_ != nullptr) {
         layout()->replaceWidget(box_, box);
         delete box_;
+        box->show();  // made after the panel was shown
     } else {
         layout()->addWidget(box);
     }
