@@ -9,17 +9,23 @@
 
 #include <numbers>
 
+#include "embedder/app_entry.h"
+#include "embedder/qt/qt_embedding.h"
+#include "ui/widget/app_wiring.h"
 #include "ui/widget/edit/color_pick_dialog.h"
+#include "ui/widget/edit/media_panel.h"
 #include "ui/widget/edit/subtitle_edit_widget.h"
 #include "ui/widget/editor_shortcuts.h"
 #include "ui/widget/font/font_sizes.h"
 #include "ui/widget/font/system_font_selector.h"
+#include "ui/widget/home_widget.h"
 #include "ui/widget/parts/coustom_drop_down_menu.h"
 #include "ui/widget/parts/custom_check_box.h"
 #include "ui/widget/parts/drop_down_list.h"
 #include "ui/widget/parts/selectable_button.h"
 #include "ui/widget/parts/timer_source.h"
 #include "ui/widget/shell_services.h"
+#include "ui/widget/ui_application.h"
 #include "ui_edit_support.h"
 #include "undo/item_property_change.h"
 #include "undo/text_property_changes.h"
@@ -351,6 +357,60 @@ TEST_F(SubtitlePanelTest, RefreshFollowsUndoAndAnotherSubtitleUnderEdit) {
     QTest::mouseClick(panel->backButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return editor_->viewport().editingSlice() == nullptr; }));
     EXPECT_EQ(stack().undoCount(), 0U);
+}
+
+}  // namespace
+
+namespace {
+
+// The left pane of the editor's layout, with the regions as the application wires them: each kind of slice
+// under edit brings its panel, Back brings the resource pane back.
+class LeftPaneTest : public SubtitlePanelTest {};
+
+TEST_F(LeftPaneTest, TheWiredLayoutShowsThePanelOfTheSliceUnderEdit) {
+    embedder::QtEmbedding embedding;
+    embedder::AppContext context;
+    context.messenger = &embedding.engine().uiMessenger();
+    context.textures = &embedding.engine().textures();
+    context.window = window_.get();
+    UiApplication::Options options = makeApplicationOptions(context);
+    options.regions.preview = {};  // the canvas has tests of its own
+    auto* home = new HomeWidget(*editor_, options.regions, window_.get());
+    window_->setCentralWidget(home);
+    window_->resize(1280, 760);
+    EXPECT_EQ(home->leftPane(), LeftPane::Resources);
+
+    auto picture = addImage(64, 36, folder_.filePath(QStringLiteral("p.png")));
+    struct Case {
+        std::shared_ptr<EditSlice> slice;
+        LeftPane pane;
+        const char* className;
+    };
+    const std::vector<Case> cases = {
+        {text_, LeftPane::Subtitle, "cutloom::SubtitleEditWidget"},
+        {picture, LeftPane::Image, "cutloom::ImageEditWidget"},
+        {text_, LeftPane::Subtitle, "cutloom::SubtitleEditWidget"},
+    };
+    for (const Case& c : cases) {
+        editor_->viewport().setEditingSlice(c.slice);
+        EXPECT_EQ(home->leftPane(), c.pane);
+        ASSERT_NE(home->leftPanel(), nullptr);
+        EXPECT_STREQ(home->leftPanel()->metaObject()->className(), c.className);
+    }
+    QCoreApplication::processEvents();
+    if (const char* out = std::getenv("CUTLOOM_GRAB_DIR"))
+        window_->grab().save(QString::fromLocal8Bit(out) + "/home_subtitle.png");
+    // A box being edited when the layout swaps the panel: its edit is recorded before the panel goes.
+    auto* panel = qobject_cast<SubtitleEditWidget*>(home->leftPanel());
+    ASSERT_NE(panel, nullptr);
+    type(panel->box(Box::TextAlpha), QStringLiteral("10"));
+    editor_->viewport().setEditingSlice(picture);
+    EXPECT_EQ(text_->textAlpha(), 10);
+    EXPECT_EQ(stack().undoCount(), 1U);
+    QPushButton* back = qobject_cast<MediaPanel*>(home->leftPanel())->backButton();
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return home->leftPane() == LeftPane::Resources; }));
+    delete home;
 }
 
 }  // namespace
