@@ -11,8 +11,10 @@
 
 #include "nimbic/gs_scene.h"
 #include "ui/view_model/language_provider.h"
+#include "ui/widget/edit/image_edit_widget.h"
 #include "ui/widget/edit/media_edit_widget.h"
 #include "ui/widget/edit/media_panel.h"
+#include "ui/widget/edit/video_edit_widget.h"
 #include "ui/widget/parts/custom_slider.h"
 #include "ui/widget/parts/scroll_text_widget.h"
 #include "ui_edit_support.h"

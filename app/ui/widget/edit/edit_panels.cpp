@@ -1,6 +1,8 @@
 #include "ui/widget/edit/edit_panels.h"
 
+#include "ui/widget/edit/image_edit_widget.h"
 #include "ui/widget/edit/subtitle_edit_widget.h"
+#include "ui/widget/edit/video_edit_widget.h"
 
 namespace cutloom {
 

@@ -63,22 +63,4 @@ class MediaPanel : public QWidget {
     QPushButton* back_ = nullptr;
 };
 
-// The panel of a video slice.
-class VideoEditWidget : public MediaPanel {
-    Q_OBJECT
-
-  public:
-    VideoEditWidget(EditorContext& editor, Services services, QWidget* parent = nullptr)
-        : MediaPanel(Kind::Video, editor, std::move(services), parent) {}
-};
-
-// The panel of a picture or sticker slice.
-class ImageEditWidget : public MediaPanel {
-    Q_OBJECT
-
-  public:
-    ImageEditWidget(EditorContext& editor, Services services, QWidget* parent = nullptr)
-        : MediaPanel(Kind::Image, editor, std::move(services), parent) {}
-};
-
 }  // namespace cutloom
