@@ -8,7 +8,8 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
 file(GLOB_RECURSE APP_UI_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/widget/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/widget/*.h
   ${CMAKE_CURRENT_SOURCE_DIR}/controller/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/controller/*.h)
-list(FILTER APP_UI_SOURCES EXCLUDE REGEX "/ui/widget/(parts|font|dialog|resource)/")
+# The timeline canvas's input is a layer of its own (track_input.cmake).
+list(FILTER APP_UI_SOURCES EXCLUDE REGEX "/ui/widget/(parts|font|dialog|resource|track/input)/")
 add_library(app_ui STATIC ${APP_UI_SOURCES})
 target_include_directories(app_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(app_ui PUBLIC Qt6::Widgets app_ui_parts app_model app_assets app_render nimbic_binding
@@ -23,7 +24,7 @@ cutloom_target_defaults(app_ui)
 # a test needs the host, the real host services in-process.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
 file(GLOB APP_UI_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/ui_*_test.cpp)
-list(FILTER APP_UI_TESTS EXCLUDE REGEX "/ui_(parts|dialogs|resource)_[^/]*$")
+list(FILTER APP_UI_TESTS EXCLUDE REGEX "/ui_(parts|dialogs|resource|timeline_input)_[^/]*$")
 foreach(src ${APP_UI_TESTS})
   get_filename_component(stem ${src} NAME_WE)
   string(REGEX REPLACE "^ui_(.*)_test$" "\\1" stem ${stem})
