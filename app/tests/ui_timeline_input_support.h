@@ -102,17 +102,18 @@ class InputFixture : public tracklogictest::ProjectFixture {
         clock_ += 1000;
     }
 
-    // What an undo step restores: the project's dump without the cursor, the selection and the items'
-    // visibility at the cursor (a press sets those outside the undo history). An undone removal puts a
-    // transition back at the end of the list and its item among its equals in z anywhere, so the
-    // transitions and the scene's items are compared as sets.
+    // What an undo step restores: the project's dump without the cursor and duration line, the selection
+    // and the items' visibility at the cursor (a press sets those outside the undo history). An undone
+    // removal puts a slice back at the end of its track and a transition at the end of the list, with its
+    // item among its equals in z anywhere: slices are compared by start within their track, transitions and
+    // the scene's items as sets.
     std::string dump() const {
-        project_->updateDuration();
         std::string text = dumpProject(*project_);
         text.erase(0, text.find('\n') + 1);
         for (const char* word : {" selected", " visible", " hidden"})
             for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at))
                 text.erase(at, std::string(word).size());
+        text = sortedSlices(text);
         const std::size_t transitions = text.find("transitions\n");
         const std::size_t scene = text.rfind("scene");
         std::vector<std::string> entries;  // two lines each: the transition, then its pair
@@ -132,6 +133,31 @@ class InputFixture : public tracklogictest::ProjectFixture {
         for (const std::string& item : items)
             out += " " + item;
         return out + " (" + std::to_string(project_->gsScene().items().size()) + " items)\n";
+    }
+    // The slice lines ("  label [start+duration]...") of each track block in order of start.
+    static std::string sortedSlices(const std::string& text) {
+        std::istringstream lines(text);
+        std::string out;
+        std::vector<std::pair<long long, std::string>> block;
+        const auto flush = [&] {
+            std::stable_sort(block.begin(), block.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (const auto& line : block)
+                out += line.second + "\n";
+            block.clear();
+        };
+        bool inTracks = true;
+        for (std::string line; std::getline(lines, line);) {
+            if (line == "transitions") inTracks = false;
+            if (inTracks && line.rfind("  ", 0) == 0) {
+                block.push_back({std::stoll(line.substr(line.find('[') + 1)), line});
+                continue;
+            }
+            flush();
+            out += line + "\n";
+        }
+        flush();
+        return out;
     }
     std::size_t steps() const { return ChangeStack::instance().undoCount(); }
     // The newest step undone gives `before`, redone gives `after`.
