@@ -7,11 +7,12 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
 file(GLOB_RECURSE APP_UI_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/widget/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/widget/*.h
   ${CMAKE_CURRENT_SOURCE_DIR}/controller/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/controller/*.h)
-list(FILTER APP_UI_SOURCES EXCLUDE REGEX "/ui/widget/(parts|font)/")
+# The timeline's logic and slice painters are layers of their own (track_logic.cmake, track_paint.cmake).
+list(FILTER APP_UI_SOURCES EXCLUDE REGEX "/ui/widget/(parts|font|track)/")
 add_library(app_ui STATIC ${APP_UI_SOURCES})
 target_include_directories(app_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(app_ui PUBLIC Qt6::Widgets app_ui_parts app_model app_assets app_render nimbic_binding
-  embedder cutloom_intl $<TARGET_NAME_IF_EXISTS:app_clients>)
+  embedder cutloom_intl $<TARGET_NAME_IF_EXISTS:app_clients> app_track_logic app_track_paint)
 set_target_properties(app_ui PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC ON)
 cutloom_target_defaults(app_ui)
 
