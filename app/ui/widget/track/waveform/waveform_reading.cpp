@@ -1,31 +1,39 @@
 #include "ui/widget/track/waveform/waveform_reading.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "ui/widget/track/waveform/wav_reader.h"
 #include "ui/widget/track/waveform/waveform_values.h"
 
 namespace cutloom {
 
-void WaveformReading::run(const std::string& wavPath, const BatchSink& sink, const StopCheck& stopRequested) {
-    WavReader reader(wavPath);
-    reader.open();
-    const WavReader::Layout layout = reader.layout();
-    std::vector<double> batch;
-    std::int64_t index = 0;
-    for (std::int64_t frame = 0; frame < layout.frames; frame += layout.step, ++index) {
-        // Polled every 256 values: a stop lands within a few milliseconds of reading.
-        if (index % 256 == 0 && stopRequested && stopRequested()) break;
-        const auto bytes = reader.readSamples(layout.step, frame);
-        const double value = bytes ? WaveformValues::getAvgAmplitude(*bytes, reader.channels()) : 0;
-        batch.push_back(std::clamp(value, 0.0, 1.0));
-        if (batch.size() == kBatchValues) {
-            sink(std::move(batch));
-            batch = {};
-        }
+WaveformReading::WaveformReading(const std::string& wavPath) : reader_(std::make_unique<WavReader>(wavPath)) {
+    reader_->open();
+    const WavReader::Layout layout = reader_->layout();
+    frames_ = layout.frames;
+    step_ = layout.step;
+}
+
+WaveformReading::~WaveformReading() = default;
+
+bool WaveformReading::step(std::size_t count, const BatchSink& sink) {
+    for (std::size_t read = 0; read < count && nextFrame_ < frames_; ++read, nextFrame_ += step_) {
+        const auto bytes = reader_->readSamples(step_, nextFrame_);
+        const double value = bytes ? WaveformValues::getAvgAmplitude(*bytes, reader_->channels()) : 0;
+        batch_.push_back(std::clamp(value, 0.0, 1.0));
+        if (batch_.size() == kBatchValues) sink(std::exchange(batch_, {}));
     }
-    if (!batch.empty()) sink(std::move(batch));
-    reader.close();
+    if (nextFrame_ < frames_) return true;
+    if (!batch_.empty()) sink(std::exchange(batch_, {}));
+    reader_->close();
+    return false;
+}
+
+void WaveformReading::run(const std::string& wavPath, const BatchSink& sink) {
+    WaveformReading reading(wavPath);
+    while (reading.step(kBatchValues, sink)) {
+    }
 }
 
 }  // namespace cutloom

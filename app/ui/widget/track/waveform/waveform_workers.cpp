@@ -1,5 +1,6 @@
 #include "ui/widget/track/waveform/waveform_workers.h"
 
+#include <chrono>
 #include <exception>
 
 #include "embedder/task.h"
@@ -15,6 +16,8 @@ using embedder::Value;
 
 constexpr const char* kDone = "done";
 constexpr const char* kError = "error";
+// Values read between two looks at the worker's commands (about 40 s of audio).
+constexpr std::size_t kValuesPerStep = 1024;
 
 }  // namespace
 
@@ -54,18 +57,22 @@ bool WaveformWorkers::start(const std::string& wavPath, Handlers handlers) {
     });
     auto worker = std::make_unique<embedder::WorkerThread>(std::move(options));
     const bool started = worker->start([path = wavPath](embedder::WorkerContext& context) -> Task<void> {
+        const auto post = [&context](std::vector<double> batch) {
+            context.owner().post(Value(Value::List(batch.begin(), batch.end())));
+        };
         try {
-            WaveformReading::run(
-                path,
-                [&context](std::vector<double> batch) {
-                    context.owner().post(Value(Value::List(batch.begin(), batch.end())));
-                },
-                [&context] { return context.exitRequested(); });
-            if (!context.exitRequested()) context.owner().post(Value(kDone));
+            WaveformReading reading(path);
+            for (;;) {
+                const bool more = reading.step(kValuesPerStep, post);
+                if (!more) break;
+                // Commands, "exit" among them, are handled only while the body awaits.
+                const bool goOn = co_await context.sleep(std::chrono::milliseconds(0));
+                if (!goOn) co_return;
+            }
+            context.owner().post(Value(kDone));
         } catch (const std::exception& e) {
             context.owner().post(Value(Value::Map{{kError, Value(std::string(e.what()))}}));
         }
-        co_return;
     });
     if (!started) return false;
     workers_.emplace(id, std::move(worker));
