@@ -40,12 +40,13 @@ endforeach()
 # Every tests/track_painter_<name>_test.cpp is one program, app_track_painter_<name>: offscreen Qt, the real host
 # services in-process (thumbnails, probes) and media made by the ffmpeg program at test time. The painted
 # pictures are written into build/track_painter_pictures/ for looking over.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
 file(GLOB APP_TRACK_PAINTER_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/track_painter_*_test.cpp)
 foreach(src ${APP_TRACK_PAINTER_TESTS})
   get_filename_component(stem ${src} NAME_WE)
   string(REGEX REPLACE "^track_painter_(.*)_test$" "\\1" stem ${stem})
   cutloom_add_gtest(app_track_painter_${stem} SOURCES ${src} LIBS app_track_paint embedder_qt embedder_test_support
-    host_services LABELS track_paint TIMEOUT 180)
+    host_services Qt6::Test LABELS track_paint TIMEOUT 180)
   if(TARGET app_track_painter_${stem})
     set_property(TEST app_track_painter_${stem} APPEND PROPERTY ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     target_include_directories(app_track_painter_${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
