@@ -59,14 +59,17 @@ QFont textFont(int pixelSize) {
 // One line of white text from left, cut with an ellipsis at width, centred vertically in height.
 void drawLine(QPainter& painter, const QString& text, int pixelSize, double left, double width,
               double height) {
-    if (width <= 0) return;
+    if (width <= 0 || text.isEmpty()) return;
     const QFont font = textFont(pixelSize);
-    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+    QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+    // Where not even the ellipsis fits, it is drawn anyway and cut by the slice's box, as a text line would
+    // be.
+    if (shown.isEmpty()) shown = QStringLiteral("\u2026");
     painter.save();
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(left, 0, width, height), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     shown);
+    painter.drawText(QRectF(left, 0, width, height),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, shown);
     painter.restore();
 }
 
