@@ -384,6 +384,17 @@ TEST_F(SlicePainterTest, WaveformsOffLeaveNoLayerAndOnShowTheFlatLine) {
     QImage on = render(*set.painters().front(), "waveform_on_no_data");
     EXPECT_GT(distance(on.pixelColor(50, 20), fill), 20) << "the flat line";
     EXPECT_EQ(on.pixelColor(50, 14), fill);
+
+    // A build asks again for the incomplete waveform but no paint of its own (a canvas that builds while it
+    // paints would loop), and scrolling is no switch.
+    int repaints = 0;
+    QObject::connect(&set, &SlicePainterSet::repaintNeeded, [&repaints] { ++repaints; });
+    set.rebuild({data}, 25.6);
+    viewport_.setOffsetX(40);
+    EXPECT_EQ(repaints, 0);
+    viewport_.setShowWaveform(false);
+    viewport_.notifyChanged();
+    EXPECT_EQ(repaints, 1);
 }
 
 TEST(WaveformRepaint, CompleteDataRepaintsOnlyForANewInPointDurationOrData) {
@@ -394,18 +405,23 @@ TEST(WaveformRepaint, CompleteDataRepaintsOnlyForANewInPointDurationOrData) {
     WaveformData other = data;
     other.samples[1] = 0.9;
     using C = WaveformPainter::Completeness;
-    const WaveformPainter base(data, 0, 80, Qt::white, 25.6, C::complete);
+    const WaveformPainter base(std::make_shared<WaveformData>(data), 0, 80, Qt::white, 25.6, C::complete);
     struct Case {
         const char* name;
         WaveformPainter next;
         bool repaint;
     };
     const std::vector<Case> cases = {
-        {"same", WaveformPainter(data, 0, 80, Qt::white, 25.6, C::complete), false},
-        {"new in-point", WaveformPainter(data, 40, 80, Qt::white, 25.6, C::complete), true},
-        {"new duration", WaveformPainter(data, 0, 40, Qt::white, 25.6, C::complete), true},
-        {"new data", WaveformPainter(other, 0, 80, Qt::white, 25.6, C::complete), true},
-        {"incomplete never on rebuild", WaveformPainter(other, 40, 40, Qt::white, 25.6, C::incomplete),
+        {"same", WaveformPainter(std::make_shared<WaveformData>(data), 0, 80, Qt::white, 25.6, C::complete),
+         false},
+        {"new in-point",
+         WaveformPainter(std::make_shared<WaveformData>(data), 40, 80, Qt::white, 25.6, C::complete), true},
+        {"new duration",
+         WaveformPainter(std::make_shared<WaveformData>(data), 0, 40, Qt::white, 25.6, C::complete), true},
+        {"new data",
+         WaveformPainter(std::make_shared<WaveformData>(other), 0, 80, Qt::white, 25.6, C::complete), true},
+        {"incomplete never on rebuild",
+         WaveformPainter(std::make_shared<WaveformData>(other), 40, 40, Qt::white, 25.6, C::incomplete),
          false},
     };
     for (const Case& c : cases)

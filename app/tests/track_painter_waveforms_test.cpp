@@ -185,7 +185,7 @@ TEST_F(WaveformQueueTest, ProvisionalZerosFollowTheMediaThenTheFile) {
         const QString path = QStringLiteral("/m/d%1").arg(c.durationUs);
         queue_->loadWaveforms(true, {{path, SliceMedia{c.durationUs, 0, 0}}});
         backend_->advance(200ms);
-        const WaveformData* data = queue_->waveform(path);
+        const auto data = queue_->waveform(path);
         ASSERT_TRUE(data);
         EXPECT_EQ(data->samples.size(), c.zeros) << c.durationUs;
         EXPECT_FALSE(data->isComplete);
@@ -300,7 +300,7 @@ TEST_F(HostWaveformTest, ATenSecondMonoFileGivesTwoHundredFiftyValues) {
     testing::internal::CaptureStdout();
     ASSERT_TRUE(extract(path, 10'000'000));
     const std::string console = testing::internal::GetCapturedStdout();
-    const WaveformData* data = queue_->waveform(path);
+    const auto data = queue_->waveform(path);
     ASSERT_TRUE(data);
     ASSERT_EQ(data->samples.size(), 250u);
     EXPECT_EQ(data->durationMs, 10'000);

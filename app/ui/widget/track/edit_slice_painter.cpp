@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +48,17 @@ const QImage& pictureOf(const QString& path) {
         found = pictures.insert(path, reader.read());
     }
     return found.value();
+}
+
+// What a slice without any waveform entry draws: no values (the flat line).
+std::shared_ptr<const WaveformData> noData() {
+    static const auto empty = [] {
+        auto data = std::make_shared<WaveformData>();
+        data->sampleRate = 44100;
+        data->channels = 2;
+        return data;
+    }();
+    return empty;
 }
 
 QFont textFont(int pixelSize) {
@@ -108,6 +120,9 @@ EditSlicePainter::~EditSlicePainter() {
 }
 
 void EditSlicePainter::rebuild(SlicePaintData paintData, double pixelsPerSecond) {
+    // The canvas paints after its build: the managers' news during it ask for no paint of their own, so a
+    // canvas that builds while it paints cannot loop.
+    const QScopedValueRollback rebuilding(rebuilding_, true);
     paintData_ = std::move(paintData);
     pixelsPerSecond_ = pixelsPerSecond;
     std::optional<WaveformPainter> old = std::move(waveform_);
@@ -132,6 +147,8 @@ void EditSlicePainter::loadAudio() {
 }
 
 void EditSlicePainter::onSwitchWaveform() {
+    // The viewport notifies for scrolling and zooming too; only the switch concerns the painter.
+    if (services_.viewport->showWaveform() == showWaveform_) return;
     showWaveform_ = services_.viewport->showWaveform();
     loadAudio();
     waveform_ = buildWaveform(WaveformBuild::refresh);
@@ -146,28 +163,23 @@ void EditSlicePainter::onWaveformNews() {
         return;
     waveform_ = buildWaveform(WaveformBuild::refresh);
     waveformDirty_ = true;
-    emit repaintNeeded();
+    if (!rebuilding_) emit repaintNeeded();
 }
 
 std::optional<WaveformPainter> EditSlicePainter::buildWaveform(WaveformBuild build) {
     const QString& path = paintData_.path;
-    const WaveformData* entry = path.isEmpty() ? nullptr : services_.waveforms->waveform(path);
+    std::shared_ptr<const WaveformData> entry =
+        path.isEmpty() ? nullptr : services_.waveforms->waveform(path);
     if (build == WaveformBuild::rebuild && (!entry || !entry->isComplete) &&
         stateManager_->state() == WaveformState::finished) {
         loadAudio();
         entry = path.isEmpty() ? nullptr : services_.waveforms->waveform(path);
     }
     if (!showWaveform_) return std::nullopt;
-    WaveformData data;
-    if (entry) {
-        data = *entry;
-    } else {
-        data.sampleRate = 44100;
-        data.channels = 2;
-    }
-    const auto completeness =
-        data.isComplete ? WaveformPainter::Completeness::complete : WaveformPainter::Completeness::incomplete;
-    return WaveformPainter(std::move(data), paintData_.offset, paintData_.duration, Qt::white,
+    if (!entry) entry = noData();
+    const auto completeness = entry->isComplete ? WaveformPainter::Completeness::complete
+                                                : WaveformPainter::Completeness::incomplete;
+    return WaveformPainter(std::move(entry), paintData_.offset, paintData_.duration, Qt::white,
                            pixelsPerSecond_, completeness);
 }
 

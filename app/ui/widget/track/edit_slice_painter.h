@@ -80,6 +80,7 @@ class EditSlicePainter : public QObject {
     // The waveform layer as last drawn, at the device's pixel ratio; redrawn when dirty or resized.
     mutable QImage waveformLayer_;
     mutable bool waveformDirty_ = true;
+    bool rebuilding_ = false;
 };
 
 }  // namespace cutloom

@@ -64,13 +64,13 @@ void WaveformExtractionSingleton::removeListener(WaveformExtractListener* listen
     std::erase(listeners_, listener);
 }
 
-const WaveformData* WaveformExtractionSingleton::waveform(const QString& mediaPath) const {
-    const auto found = waveforms_.constFind(mediaPath);
-    return found == waveforms_.constEnd() ? nullptr : &found.value();
+std::shared_ptr<const WaveformData> WaveformExtractionSingleton::waveform(const QString& mediaPath) const {
+    return waveforms_.value(mediaPath);
 }
 
 bool WaveformExtractionSingleton::hasComplete(const QString& mediaPath) const {
-    const WaveformData* data = waveform(mediaPath);
+    const auto found = waveforms_.constFind(mediaPath);
+    const WaveformData* data = found == waveforms_.constEnd() ? nullptr : found.value().get();
     return data && data->isComplete;
 }
 
@@ -108,14 +108,14 @@ void WaveformExtractionSingleton::extractFromData(const QString& mediaPath, cons
     trackConsoleLine(QStringLiteral("WaveformState extractWaveformData audioPath: ") + mediaPath);
     if (!waveforms_.contains(mediaPath)) {
         trackConsoleLine(QStringLiteral("WaveformState tempCache: ") + mediaPath);
-        WaveformData provisional;
-        provisional.durationMs =
+        auto provisional = std::make_shared<WaveformData>();
+        provisional->durationMs =
             media.durationUs / 1000 >= 1 ? static_cast<int>(media.durationUs / 1000) : 30000;
-        provisional.samples.assign(
-            static_cast<std::size_t>(std::llround(provisional.durationMs * 25 / 1000.0)), 0);
-        waveforms_.insert(mediaPath, provisional);
+        provisional->samples.assign(
+            static_cast<std::size_t>(std::llround(provisional->durationMs * 25 / 1000.0)), 0);
+        waveforms_.insert(mediaPath, std::move(provisional));
     }
-    if (waveforms_.value(mediaPath).isComplete) {
+    if (hasComplete(mediaPath)) {
         endExtraction(mediaPath);
         return;
     }
@@ -138,15 +138,15 @@ void WaveformExtractionSingleton::onHeader(const std::shared_ptr<Reading>& readi
     reading->sampleRate = sampleRate;
     reading->channels = channels;
     reading->durationMs = static_cast<int>(layout.durationMs);
-    const auto found = waveforms_.find(reading->mediaPath);
-    if (found == waveforms_.end()) return;
+    const std::shared_ptr<WaveformData> provisional = waveforms_.value(reading->mediaPath);
+    if (!provisional || provisional->isComplete) return;
     const auto expected = static_cast<std::size_t>(
         std::llround(static_cast<double>(layout.frames) / static_cast<double>(layout.step)));
-    if (expected != found->samples.size()) {
-        found->sampleRate = sampleRate;
-        found->channels = channels;
-        found->durationMs = reading->durationMs;
-        found->samples.assign(expected, 0);
+    if (expected != provisional->samples.size()) {
+        provisional->sampleRate = sampleRate;
+        provisional->channels = channels;
+        provisional->durationMs = reading->durationMs;
+        provisional->samples.assign(expected, 0);
     }
 }
 
@@ -154,9 +154,9 @@ void WaveformExtractionSingleton::onValues(const std::shared_ptr<Reading>& readi
                                            std::vector<double> batch) {
     const std::size_t first = reading->collected.size();
     reading->collected.insert(reading->collected.end(), batch.begin(), batch.end());
-    const auto found = waveforms_.find(reading->mediaPath);
-    if (found != waveforms_.end() && !found->isComplete) {
-        auto& provisional = found->samples;
+    const std::shared_ptr<WaveformData> data = waveforms_.value(reading->mediaPath);
+    if (data && !data->isComplete) {
+        auto& provisional = data->samples;
         for (std::size_t i = 0; i < batch.size() && first + i < provisional.size(); ++i)
             provisional[first + i] = batch[i];
     }
@@ -173,12 +173,13 @@ void WaveformExtractionSingleton::onFinished(const std::shared_ptr<Reading>& rea
     if (error) {
         trackConsoleLine(QStringLiteral("WaveformState loadAudio err: ") + *error);
     } else if (!reading->collected.empty()) {
-        WaveformData complete;
-        complete.samples = std::move(reading->collected);
-        complete.sampleRate = reading->sampleRate;
-        complete.durationMs = reading->durationMs;
-        complete.channels = reading->channels;
-        complete.isComplete = true;
+        // A new object: painters holding the provisional one keep it until they are told.
+        auto complete = std::make_shared<WaveformData>();
+        complete->samples = std::move(reading->collected);
+        complete->sampleRate = reading->sampleRate;
+        complete->durationMs = reading->durationMs;
+        complete->channels = reading->channels;
+        complete->isComplete = true;
         waveforms_.insert(path, std::move(complete));
         failed_.remove(path);
         notify(path);

@@ -54,8 +54,9 @@ class WaveformExtractionSingleton {
     void addListener(WaveformExtractListener* listener);
     void removeListener(WaveformExtractListener* listener);
 
-    // The data for the path, provisional or complete; null when nothing was tried yet.
-    const WaveformData* waveform(const QString& mediaPath) const;
+    // The data for the path, provisional or complete; null when nothing was tried yet. Complete data never
+    // changes; provisional data is filled in place as values arrive (the waiting listeners are told).
+    std::shared_ptr<const WaveformData> waveform(const QString& mediaPath) const;
     bool hasComplete(const QString& mediaPath) const;
     // Forgets every waveform and remembered failure (the editor window went away).
     void clear();
@@ -74,7 +75,7 @@ class WaveformExtractionSingleton {
     bool isSkippedFailure(const QString& mediaPath) const;
 
     std::unique_ptr<WaveformBackend> backend_;
-    QHash<QString, WaveformData> waveforms_;
+    QHash<QString, std::shared_ptr<WaveformData>> waveforms_;
     std::vector<std::pair<QString, SliceMedia>> wantedFiles_;
     std::vector<WaveformExtractListener*> listeners_;
     std::vector<QString> extracting_;

@@ -6,8 +6,9 @@
 
 namespace cutloom {
 
-WaveformPainter::WaveformPainter(WaveformData data, std::int64_t inPointMs, std::int64_t durationMs,
-                                 QColor color, double pixelsPerSecond, Completeness completeness)
+WaveformPainter::WaveformPainter(std::shared_ptr<const WaveformData> data, std::int64_t inPointMs,
+                                 std::int64_t durationMs, QColor color, double pixelsPerSecond,
+                                 Completeness completeness)
     : data_(std::move(data)),
       inPointMs_(inPointMs),
       durationMs_(durationMs),
@@ -23,14 +24,15 @@ void WaveformPainter::paint(QPainter& painter, QSizeF size) const {
     painter.setBrush(fill);
     painter.setRenderHint(QPainter::Antialiasing);
     for (const WaveformBars::Bar& bar :
-         WaveformBars::layout(data_, inPointMs_, durationMs_, size.width(), size.height(), pixelsPerSecond_))
+         WaveformBars::layout(*data_, inPointMs_, durationMs_, size.width(), size.height(), pixelsPerSecond_))
         painter.drawRect(QRectF(bar.x, bar.y, bar.width, bar.height));
     painter.restore();
 }
 
 bool WaveformPainter::shouldRepaint(const WaveformPainter& old) const {
     if (completeness_ == Completeness::incomplete) return false;
-    return !(old.inPointMs_ == inPointMs_ && old.durationMs_ == durationMs_ && old.data_ == data_);
+    return !(old.inPointMs_ == inPointMs_ && old.durationMs_ == durationMs_ &&
+             (old.data_ == data_ || *old.data_ == *data_));
 }
 
 }  // namespace cutloom

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include <QColor>
 #include <QSizeF>
@@ -17,8 +18,8 @@ class WaveformPainter {
   public:
     enum class Completeness { incomplete, complete };
 
-    WaveformPainter(WaveformData data, std::int64_t inPointMs, std::int64_t durationMs, QColor color,
-                    double pixelsPerSecond, Completeness completeness);
+    WaveformPainter(std::shared_ptr<const WaveformData> data, std::int64_t inPointMs, std::int64_t durationMs,
+                    QColor color, double pixelsPerSecond, Completeness completeness);
 
     void paint(QPainter& painter, QSizeF size) const;
 
@@ -26,14 +27,14 @@ class WaveformPainter {
     // repaints when its state manager notifies); for complete data unless in-point, duration and data match.
     bool shouldRepaint(const WaveformPainter& old) const;
 
-    const WaveformData& data() const { return data_; }
+    const WaveformData& data() const { return *data_; }
     std::int64_t inPointMs() const { return inPointMs_; }
     std::int64_t durationMs() const { return durationMs_; }
     double pixelsPerSecond() const { return pixelsPerSecond_; }
     Completeness completeness() const { return completeness_; }
 
   private:
-    WaveformData data_;
+    std::shared_ptr<const WaveformData> data_;  // never null
     std::int64_t inPointMs_;
     std::int64_t durationMs_;
     QColor color_;
