@@ -1,6 +1,8 @@
 # app_model: the project model (drawable/), the undo stack and its changes (undo/) and the models of the UI's
 # views (ui/view_model/). Qt Core only: widgets link this library, never the reverse, so a widget include here
-# fails to build. It drives the media core through the binding and awaits through the embedder's tasks.
+# fails to build. It drives the media core through the binding, awaits through the embedder's tasks and reaches
+# the host's decoders through the clients; subtitle text is drawn through the Qt-free rasterizer interface
+# (embeded_plugin/qt/text_rasterizer.h, header-only), whose drawing library the UI links.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core)
 
 file(GLOB APP_MODEL_SOURCES CONFIGURE_DEPENDS
@@ -13,7 +15,7 @@ file(GLOB APP_MODEL_HEADERS CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/view_model/*.h)
 add_library(app_model STATIC ${APP_MODEL_SOURCES} ${APP_MODEL_HEADERS})
 target_include_directories(app_model PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(app_model PUBLIC Qt6::Core nimbic_binding cutloom_intl embedder)
+target_link_libraries(app_model PUBLIC Qt6::Core nimbic_binding cutloom_intl embedder app_clients)
 set_target_properties(app_model PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC ON)
 cutloom_target_defaults(app_model)
 
@@ -34,4 +36,23 @@ foreach(src ${APP_MODEL_TESTS})
     target_include_directories(app_model_${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     add_dependencies(app_model_${stem} nimbic_export nimbic)
   endif()
+endforeach()
+
+# The slice and transition tests (tests/model_slices_*_test.cpp, tests/model_transition_*_test.cpp) also run
+# the real host services in-process (the decoders, probes and Lottie frames the slices ask for), draw subtitle
+# text with the GUI thread's painter (offscreen Qt) and register the asset bundle's programs. Every texture the
+# host or the slices make passes through the clients' texture ledger (--wrap, see clients_media_support.h).
+foreach(src ${APP_MODEL_TESTS})
+  get_filename_component(stem ${src} NAME_WE)
+  string(REGEX REPLACE "^model_(.*)_test$" "\\1" stem ${stem})
+  if(NOT TARGET app_model_${stem} OR NOT stem MATCHES "^(slices|transition)_")
+    continue()
+  endif()
+  target_link_libraries(app_model_${stem} PRIVATE host_services embedder_test_support app_clients_qt app_assets
+    nimbic_export)
+  target_include_directories(app_model_${stem} PRIVATE ${CMAKE_SOURCE_DIR}/host/tests
+    ${CMAKE_SOURCE_DIR}/nimbic/src ${CMAKE_SOURCE_DIR}/nimbic_core ${CMAKE_SOURCE_DIR}/framedeck/tests)
+  target_link_options(app_model_${stem} PRIVATE -Wl,--wrap=createGsTexture -Wl,--wrap=destroyGsTexture)
+  set_tests_properties(app_model_${stem} PROPERTIES TIMEOUT 300)
+  set_property(TEST app_model_${stem} APPEND PROPERTY ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endforeach()

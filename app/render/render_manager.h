@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "drawable/thread_role.h"
 #include "embedder/lifetime.h"
 #include "embedder/task.h"
 
@@ -23,9 +24,10 @@ class RenderManager {
     ~RenderManager();
 
     // False until UI start-up marks its own thread (the GUI thread); the preview and export threads'
-    // instances stay unmarked. Text slices read it to decide whether they may rasterise text themselves.
-    bool isUiThread() const { return isUiThread_; }
-    void markUiThread() { isUiThread_ = true; }
+    // instances stay unmarked. The mark is the model's per-thread flag (drawable/thread_role.h), which text
+    // slices read to decide whether they may rasterise text themselves.
+    bool isUiThread() const { return cutloom::isUiThread(); }
+    void markUiThread() { cutloom::markUiThread(); }
 
     // Starts a new preview thread and holds it; returns after the spawn. Callers stop the held one first; a
     // handle still held is stopped in the background (never two threads drawing) and dropped once it ended.
@@ -45,8 +47,7 @@ class RenderManager {
     RenderManager() = default;
 
     std::shared_ptr<PreviewThread> preview_;  // shared with a stopPreview() in flight
-    bool isUiThread_ = false;
-    embedder::Lifetime lifetime_;  // checked by stopPreview() after its wait
+    embedder::Lifetime lifetime_;             // checked by stopPreview() after its wait
 };
 
 }  // namespace cutloom

@@ -1,6 +1,7 @@
 #include "list_chooser.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace cutloom {
 
@@ -49,8 +50,13 @@ void ListChooser::openList(int gap, int width, std::optional<int> height, DropDo
         listHeight = *height;
     } else {
         const int rows = itemCount() * itemHeight() + 2;
-        const QWidget* top = window();
-        const int windowBottom = top->mapToGlobal(QPoint(0, top->height())).y();
+        // A dialog is a window of its own and often shorter than the list: the list may reach down to the
+        // bottom of the window the dialog stands over (the main window), or of the dialog where that is
+        // lower.
+        int windowBottom = std::numeric_limits<int>::min();
+        for (const QWidget* top = window(); top != nullptr;
+             top = top->parentWidget() != nullptr ? top->parentWidget()->window() : nullptr)
+            windowBottom = std::max(windowBottom, top->mapToGlobal(QPoint(0, top->height())).y());
         listHeight = std::max(std::min(rows, windowBottom - topLeft.y()), std::min(rows, itemHeight() + 2));
     }
     list->popUp(topLeft, width, listHeight);
