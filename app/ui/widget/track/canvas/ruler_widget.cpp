@@ -30,6 +30,7 @@ RulerScale RulerWidget::scale() const {
 void RulerWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setClipRect(rect());
+    painter.fillRect(rect(), Qt::white);
     RulerPainter::paint(painter, scale(), size(), project_.previewPts());
 }
 
