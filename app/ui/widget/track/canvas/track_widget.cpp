@@ -45,7 +45,7 @@ int pixels(double value) {
 }  // namespace
 
 TrackWidget::TrackWidget(EditProject& project, TrackViewportModel& viewport, Options options, QWidget* parent)
-    : QWidget(parent), project_(project), viewport_(viewport) {
+    : QWidget(parent), project_(project), viewport_(viewport), lastAppliedScale_(viewport.trackScale()) {
     ruler_ = new RulerWidget(
         project_, viewport_, [this](double delta) { scrollHorizontally(delta); }, this);
     head_ = new TrackHeadWidget(

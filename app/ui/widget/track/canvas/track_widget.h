@@ -78,7 +78,9 @@ class TrackWidget : public QWidget {
     QScrollBar* horizontal_;
     QScrollBar* vertical_;
     bool timelineBusy_ = false;
-    double lastAppliedScale_ = 0;
+    // The level the view was last centred for: the one at construction, so that only a zoom re-centres (from
+    // 0, the first notification of any kind, such as the first scroll, would jump back to the cursor).
+    double lastAppliedScale_;
     std::int64_t lastCursor_ = 0;
     double areaWidth_ = 0;
     double contentWidth_ = 0;
