@@ -227,6 +227,52 @@ TEST_F(CanvasTest, BuildsAgainOnTheViewportAndTrackNotifiersAndAsksForWaveforms)
     EXPECT_TRUE(canvas_->paintList(SliceSelection::selected).empty());
 }
 
+TEST_F(CanvasTest, CopiesTheSliceLayersOnlyWhileTheSlicesLookTheSame) {
+    put(EditTrackType::video, tracklogictest::videoSlice("clip", 0, 4000, 8000));
+    auto still = put(EditTrackType::image, plain("still", SliceKind::image, 0, 4000));
+    canvas();
+    render("cache_first");
+    // A cursor step changes no slice: the next paint copies the layers, and still draws the cursor.
+    project()->setPreviewPts(3000);
+    canvas_->rebuildNow();
+    EXPECT_TRUE(canvas_->sliceLayersCached());
+    QImage picture = render("cache_cursor");
+    EXPECT_EQ(picture.pixelColor(static_cast<int>(std::lround(3 * kPps)), 100), kCursor);
+    EXPECT_LE(distance(picture.pixelColor(60, 57), kPicture), 2);
+
+    // Hovering changes a slice's colour; scrolling moves every slice. Selecting a slice that stays in the
+    // same paint order changes nothing of the layers: its frame is the overlay's.
+    still->setHover(true);
+    project()->trackNotifier().update();
+    canvas_->rebuildNow();
+    EXPECT_FALSE(canvas_->sliceLayersCached());
+    picture = render("cache_hovered");
+    EXPECT_LE(distance(picture.pixelColor(60, 57), QColor(0x62, 0xA4, 0xF3)), 2);
+    still->setSelected(true);
+    project()->trackNotifier().update();
+    canvas_->rebuildNow();
+    EXPECT_TRUE(canvas_->sliceLayersCached());
+    picture = render("cache_selected");
+    EXPECT_GT(pixelsNear(picture, QRect(96, 50, 12, 14), kHandleOnWhite, 30), 10);
+    viewport_.setOffsetX(10);
+    canvas_->rebuildNow();
+    EXPECT_FALSE(canvas_->sliceLayersCached());
+    picture = render("cache_scrolled");
+    EXPECT_EQ(picture.pixelColor(110, 57), QColor(Qt::white)) << "the slice and its handle end before 100";
+    EXPECT_EQ(picture.pixelColor(115, 57), QColor(Qt::white));
+    EXPECT_LE(distance(picture.pixelColor(40, 57), QColor(0x62, 0xA4, 0xF3)), 2);
+    EXPECT_GT(pixelsNear(picture, QRect(86, 50, 12, 14), kHandleOnWhite, 30), 10);
+
+    // A painter's news (the waveform switch) paints the slices again.
+    viewport_.setOffsetX(0);
+    render("cache_back");
+    viewport_.setShowWaveform(true);
+    viewport_.notifyChanged();
+    canvas_->rebuildNow();
+    render("cache_waveform_on");
+    EXPECT_TRUE(canvas_->sliceLayersCached());
+}
+
 TEST_F(CanvasTest, ReportsPressesButNotSecondaryOnes) {
     canvas();
     press(*canvas_, {50, 20});

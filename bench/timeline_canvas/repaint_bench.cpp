@@ -190,7 +190,9 @@ Bench& bench() {
     return instance;
 }
 
-enum class Repaint { buildAndPaint, paintOnly };
+// A scroll by a pixel moves every slice: the slices are painted afresh. A notification that changes no slice
+// (a cursor step) builds again and copies the slice layers. A repaint alone (an exposure) copies them too.
+enum class Repaint { scroll, notification, exposure };
 
 void BM_Repaint(benchmark::State& state) {
     Bench& b = bench();
@@ -202,7 +204,8 @@ void BM_Repaint(benchmark::State& state) {
     std::vector<double> times;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (kind == Repaint::buildAndPaint) b.canvas->requestRebuild();
+        if (kind == Repaint::scroll) b.viewport.setOffsetX(b.viewport.offsetX() == 0 ? 1 : 0);
+        if (kind == Repaint::notification) b.project.trackNotifier().update();
         b.paint();
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count() / 1000);
@@ -216,8 +219,8 @@ void BM_Repaint(benchmark::State& state) {
     state.counters["pps"] = b.viewport.pixelsPerSecond();
 }
 BENCHMARK(BM_Repaint)
-    ->ArgNames({"zoomed_out", "paint_only"})
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"zoomed_out", "repaint"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);

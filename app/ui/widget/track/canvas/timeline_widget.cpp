@@ -44,7 +44,10 @@ TimelineWidget::TimelineWidget(EditProject& project, TrackViewportModel& viewpor
     setAcceptDrops(true);
     connect(&viewport_, &TrackViewportModel::changed, this, &TimelineWidget::requestRebuild);
     connect(&project_.trackNotifier(), &TrackUpdateNotifier::changed, this, &TimelineWidget::requestRebuild);
-    connect(painters_, &SlicePainterSet::repaintNeeded, this, qOverload<>(&QWidget::update));
+    connect(painters_, &SlicePainterSet::repaintNeeded, this, [this] {
+        layers_.invalidate();
+        update();
+    });
 }
 
 TimelineWidget::~TimelineWidget() = default;
@@ -78,6 +81,7 @@ void TimelineWidget::rebuildNow() {
     records.reserve(counts_.painted);
     records.insert(records.end(), unselected_.begin(), unselected_.end());
     records.insert(records.end(), selected_.begin(), selected_.end());
+    layers_.rebuilt(records, now.pixelsPerSecond);
     painters_->rebuild(std::move(records), now.pixelsPerSecond);
 }
 
@@ -91,7 +95,7 @@ void TimelineWidget::paintLayers(QPainter& painter) {
     painter.save();
     painter.setClipRect(QRectF(0, 0, now.width, now.height));
     TimelinePainter::paint(painter, project_, now);
-    painters_->paint(painter);
+    layers_.paint(painter, QSizeF(now.width, now.height), *painters_);
     SelectedBoxPainter::paint(painter, TimelineOverlay::build(project_, temp_, now), now);
     painter.restore();
 }
@@ -107,6 +111,7 @@ void TimelineWidget::paintEvent(QPaintEvent*) {
 
 void TimelineWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    layers_.invalidate();
     requestRebuild();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include "ui/widget/track/canvas/slice_layer_cache.h"
 #include "ui/widget/track/logic/paint_list_builder.h"
 #include "ui/widget/track/logic/slice_paint_data.h"
 #include "ui/widget/track/logic/temp_edit_model.h"
@@ -81,6 +82,8 @@ class TimelineWidget : public QWidget {
     // The records of the last build, unselected or selected, in row and list order.
     const std::vector<SlicePaintData>& paintList(SliceSelection selection) const;
     BuildCounts lastBuild() const { return counts_; }
+    // Whether the next paint copies the slice layers instead of painting every slice.
+    bool sliceLayersCached() const { return layers_.valid(); }
 
     // Paints the four layers into the painter's current coordinates, clipped to the canvas (a build first
     // when one is due). paintEvent paints through it; offscreen renders may too.
@@ -120,6 +123,7 @@ class TimelineWidget : public QWidget {
     std::vector<SlicePaintData> unselected_;
     std::vector<SlicePaintData> selected_;
     BuildCounts counts_;
+    SliceLayerCache layers_;
     bool buildDue_ = true;
     bool secondaryPress_ = false;  // the current press is a secondary one: its release reports nothing
     TimelineInputHandler* input_ = nullptr;
