@@ -8,6 +8,8 @@
 #include "nimbic/gs_device.h"
 #include "nimbic/nimbic.h"
 #include "render/render_manager.h"
+#include "ui/widget/editor_context.h"
+#include "ui/widget/track/canvas/track_widget.h"
 
 namespace cutloom {
 namespace {
@@ -35,6 +37,11 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
     options.services.startPreview = [] { RenderManager::instance().startPreview(); };
     options.services.stopPreview = [] { return RenderManager::instance().stopPreview(); };
     options.services.dropPreview = [] { RenderManager::instance().shutdownPreview(); };
+    // The track area: ruler, heads and timeline canvas over the project, with the process's waveforms and
+    // thumbnails.
+    options.regions.trackArea = [](EditorContext& editor, QWidget* parent) -> QWidget* {
+        return new TrackWidget(editor.project(), editor.viewport(), TrackWidget::Options{}, parent);
+    };
     options.loader = SettingsLoader::defaultOptions();
     options.initMediaCore = [] {
         nimbic::NimbicCore::ensureInitialized();
