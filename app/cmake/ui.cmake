@@ -7,12 +7,14 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
 file(GLOB_RECURSE APP_UI_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/widget/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/widget/*.h
   ${CMAKE_CURRENT_SOURCE_DIR}/controller/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/controller/*.h)
-# The timeline's logic and slice painters are layers of their own (track_logic.cmake, track_paint.cmake).
-list(FILTER APP_UI_SOURCES EXCLUDE REGEX "/ui/widget/(parts|font|track)/")
+# The timeline's logic and slice painters and the dialogs are layers of their own (track_logic.cmake,
+# track_paint.cmake, ui_dialogs.cmake).
+list(FILTER APP_UI_SOURCES EXCLUDE REGEX "/ui/widget/(parts|font|track|dialog)/")
 add_library(app_ui STATIC ${APP_UI_SOURCES})
 target_include_directories(app_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(app_ui PUBLIC Qt6::Widgets app_ui_parts app_model app_assets app_render nimbic_binding
-  embedder cutloom_intl $<TARGET_NAME_IF_EXISTS:app_clients> app_track_logic app_track_paint)
+  embedder cutloom_intl $<TARGET_NAME_IF_EXISTS:app_clients> app_track_logic app_track_paint
+  $<TARGET_NAME_IF_EXISTS:app_ui_dialogs>)
 set_target_properties(app_ui PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC ON)
 cutloom_target_defaults(app_ui)
 
@@ -21,7 +23,8 @@ cutloom_target_defaults(app_ui)
 # a test needs the host, the real host services in-process.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
 file(GLOB APP_UI_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/ui_*_test.cpp)
-list(FILTER APP_UI_TESTS EXCLUDE REGEX "/ui_parts_[^/]*$")
+# The shared controls and the dialogs have their own test programs (ui_parts.cmake, ui_dialogs.cmake).
+list(FILTER APP_UI_TESTS EXCLUDE REGEX "/ui_(parts|dialogs)_[^/]*$")
 foreach(src ${APP_UI_TESTS})
   get_filename_component(stem ${src} NAME_WE)
   string(REGEX REPLACE "^ui_(.*)_test$" "\\1" stem ${stem})
