@@ -49,8 +49,9 @@ foreach(src ${APP_TRACK_PAINTER_TESTS})
     host_services Qt6::Test LABELS track_paint TIMEOUT 180)
   if(TARGET app_track_painter_${stem})
     set_property(TEST app_track_painter_${stem} APPEND PROPERTY ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    # The host's test support (temporary folders) and FFmpeg's TSan suppressions (the host decodes thumbnails).
     target_include_directories(app_track_painter_${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
-      ${CMAKE_SOURCE_DIR}/host/tests)
+      ${CMAKE_SOURCE_DIR}/host/tests ${CMAKE_SOURCE_DIR}/framedeck/tests)
     target_compile_definitions(app_track_painter_${stem} PRIVATE
       CUTLOOM_TRACK_PAINTER_PICTURES="${CMAKE_BINARY_DIR}/track_painter_pictures")
     add_dependencies(app_track_painter_${stem} nimbic_export nimbic)

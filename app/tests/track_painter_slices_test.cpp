@@ -24,6 +24,7 @@
 #include "support/temp_dir.h"
 #include "track_painter_support.h"
 #include "track_wave_support.h"
+#include "tsan_ffmpeg.h"
 #include "ui/view_model/track_viewport_model.h"
 #include "ui/widget/track/edit_slice_painter.h"
 #include "ui/widget/track/host_waveform_backend.h"

@@ -16,6 +16,7 @@
 #include "embeded_plugin/embeded_plugin.h"
 #include "support/temp_dir.h"
 #include "track_painter_support.h"
+#include "tsan_ffmpeg.h"
 #include "ui/widget/track/video_thumbnail_manager.h"
 #include "ui/widget/track/video_thumbnail_reader.h"
 
