@@ -12,6 +12,7 @@
 #include "render/render_manager.h"
 #include "ui/widget/editor_context.h"
 #include "ui/widget/track/canvas/track_widget.h"
+#include "ui/widget/track/input/timeline_canvas_input.h"
 
 namespace cutloom {
 namespace {
@@ -62,9 +63,11 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
         if (controller) co_await controller->stop(StopCursor::TakePlayedPosition);
     };
     // The track area: ruler, heads and timeline canvas over the project, with the process's waveforms and
-    // thumbnails.
+    // thumbnails; the canvas's input (gestures, drops, keys, menu) is its child.
     options.regions.trackArea = [](EditorContext& editor, QWidget* parent) -> QWidget* {
-        return new TrackWidget(editor.project(), editor.viewport(), TrackWidget::Options{}, parent);
+        auto* area = new TrackWidget(editor.project(), editor.viewport(), TrackWidget::Options{}, parent);
+        new TimelineCanvasInput(area->canvas(), TimelineCanvasInput::Options{});
+        return area;
     };
     options.loader = SettingsLoader::defaultOptions();
     options.initMediaCore = [] {
