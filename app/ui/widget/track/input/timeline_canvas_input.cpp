@@ -74,9 +74,9 @@ TimelineCanvasInput::TimelineCanvasInput(TimelineWidget& canvas, Options options
     qApp->installEventFilter(this);
 }
 
+// Runs while the canvas deletes its children, after its own part is gone: the canvas is not touched.
 TimelineCanvasInput::~TimelineCanvasInput() {
     qApp->removeEventFilter(this);
-    canvas_.setInputHandler(nullptr);
 }
 
 TimelineInputServices TimelineCanvasInput::completed(TimelineInputServices services) {

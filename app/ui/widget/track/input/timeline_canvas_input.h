@@ -41,7 +41,7 @@ class TimelineCanvasInput : public QObject, public TimelineInputHandler {
         TimelineInputServices services;
     };
 
-    // Attaches itself to the canvas (its input handler), which owns it.
+    // Attaches itself to the canvas (its input handler), which owns it: it goes only with the canvas.
     TimelineCanvasInput(TimelineWidget& canvas, Options options);
     ~TimelineCanvasInput() override;
 
