@@ -85,6 +85,16 @@ void TimelineWidget::rebuildNow() {
     painters_->rebuild(std::move(records), now.pixelsPerSecond);
 }
 
+TimelineWidget::SliceRepaint TimelineWidget::nextSliceRepaint() const {
+    if (layers_.valid()) return SliceRepaint::none;
+    return layers_.partial() ? SliceRepaint::partial : SliceRepaint::full;
+}
+
+void TimelineWidget::repaintAllSlices() {
+    layers_.invalidate();
+    update();
+}
+
 const std::vector<SlicePaintData>& TimelineWidget::paintList(SliceSelection selection) const {
     return selection == SliceSelection::selected ? selected_ : unselected_;
 }
