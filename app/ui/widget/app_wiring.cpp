@@ -8,6 +8,7 @@
 #include "nimbic/gs_device.h"
 #include "nimbic/nimbic.h"
 #include "render/render_manager.h"
+#include "ui/widget/resource/resource_widget.h"
 
 namespace cutloom {
 namespace {
@@ -41,6 +42,13 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
         static_cast<void>(nimbic::GsDevice::createGsDevice());
     };
     options.exitApplication = [](int status) { QCoreApplication::exit(status); };
+    // The resource pane opens projects through the project files' loadWorks, once that is set above.
+    options.regions.resourcePane = [loadWorks = options.services.loadWorks](EditorContext& editor,
+                                                                            QWidget* parent) -> QWidget* {
+        ResourceServices services;
+        services.loadWorks = loadWorks;
+        return new ResourceWidget(editor, services, parent);
+    };
     return options;
 }
 
