@@ -44,8 +44,9 @@ class LoadingScope {
 }  // namespace
 
 embedder::Task<std::optional<int>> awaitAnswer(MessageDialog* box) {
-    QPointer<MessageDialog> watched(box);
-    co_return co_await embedder::CallbackAwaiter<std::optional<int>>(
+    const QPointer<MessageDialog> watched(box);
+    // Named, not temporaries of the co_await expression: GCC 12 destroys such temporaries twice.
+    embedder::CallbackAwaiter<std::optional<int>>::Start start =
         [watched](std::function<void(std::optional<int>)> done) {
             if (!watched) {
                 done(std::nullopt);
@@ -60,7 +61,10 @@ embedder::Task<std::optional<int>> awaitAnswer(MessageDialog* box) {
             };
             QObject::connect(watched, &MessageDialog::answered, qApp, finish);
             QObject::connect(watched, &QObject::destroyed, qApp, [finish] { finish(std::nullopt); });
-        });
+        };
+    embedder::CallbackAwaiter<std::optional<int>> awaiter(std::move(start));
+    const std::optional<int> answer = co_await awaiter;
+    co_return answer;
 }
 
 MaterialImporter::MaterialImporter(ResourceModel& model) : QObject(&model), model_(model) {

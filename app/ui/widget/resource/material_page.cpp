@@ -272,8 +272,10 @@ embedder::Task<void> MaterialPage::pickMaterial() {
     MaterialImporter& importer = importer_;
     const ResourceServices services = services_;
     const QPointer<QWidget> window = &editor_.window();
-    const QStringList picked = co_await services.pickFiles(window, ResourceServices::Pick::SeveralFiles,
-                                                           pickExtensions(), LastPickedDirectory::get());
+    const QStringList extensions = pickExtensions();
+    const QString folder = LastPickedDirectory::get();
+    const QStringList picked =
+        co_await services.pickFiles(window, ResourceServices::Pick::SeveralFiles, extensions, folder);
     if (picked.isEmpty()) co_return;
     QStringList kept;
     for (const QString& path : picked) {
@@ -287,7 +289,8 @@ embedder::Task<void> MaterialPage::pickMaterial() {
 
 embedder::Task<void> MaterialPage::addMaterial(QStringList paths) {
     MaterialImporter& importer = importer_;
-    co_await importer.addMaterial(std::move(paths), QPointer<QWidget>(&editor_.window()));
+    const QPointer<QWidget> window = &editor_.window();
+    co_await importer.addMaterial(std::move(paths), window);
 }
 
 void MaterialPage::dropPaths(const QStringList& paths) {

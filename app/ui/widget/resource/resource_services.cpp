@@ -23,23 +23,27 @@ embedder::Task<QStringList> pickWithDialog(QWidget* parent, ResourceServices::Pi
     dialog->setFileMode(pick == ResourceServices::Pick::SeveralFiles ? QFileDialog::ExistingFiles
                                                                      : QFileDialog::ExistingFile);
     dialog->setNameFilter(QStringLiteral("(") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
-    co_return co_await embedder::CallbackAwaiter<QStringList>(
-        [dialog](std::function<void(QStringList)> done) {
-            auto pending = std::make_shared<std::function<void(QStringList)>>(std::move(done));
-            const auto finish = [pending](const QStringList& files) {
-                if (*pending) std::exchange(*pending, nullptr)(files);
-            };
-            QObject::connect(dialog, &QFileDialog::filesSelected, dialog, finish);
-            QObject::connect(dialog, &QDialog::rejected, dialog, [finish] { finish({}); });
-            QObject::connect(dialog, &QObject::destroyed, [finish] { finish({}); });
-            dialog->open();
-        });
+    // Named, not temporaries of the co_await expression: GCC 12 destroys such temporaries twice.
+    embedder::CallbackAwaiter<QStringList>::Start start = [dialog](std::function<void(QStringList)> done) {
+        auto pending = std::make_shared<std::function<void(QStringList)>>(std::move(done));
+        const auto finish = [pending](const QStringList& files) {
+            if (*pending) std::exchange(*pending, nullptr)(files);
+        };
+        QObject::connect(dialog, &QFileDialog::filesSelected, dialog, finish);
+        QObject::connect(dialog, &QDialog::rejected, dialog, [finish] { finish({}); });
+        QObject::connect(dialog, &QObject::destroyed, [finish] { finish({}); });
+        dialog->open();
+    };
+    embedder::CallbackAwaiter<QStringList> awaiter(std::move(start));
+    const QStringList picked = co_await awaiter;
+    co_return picked;
 }
 
 embedder::Task<void> bookmarkWithHost(QString path) {
     if (EmbededPlatform::current() == nullptr) co_return;
     try {
-        co_await EmbededPlugin::saveFileBookmark(path.toStdString());
+        std::string bytes = path.toStdString();
+        co_await EmbededPlugin::saveFileBookmark(std::move(bytes));
     } catch (const std::exception& e) {
         Logger::loge(std::string("saveFileBookmark failed: ") + e.what());
     }

@@ -226,8 +226,10 @@ embedder::Task<void> WorksPage::loadProject() {
     EditorContext& editor = editor_;
     const ResourceServices services = services_;
     const QStringList extensions = projectExtensions();
-    const QStringList picked = co_await services.pickFiles(&editor.window(), ResourceServices::Pick::OneFile,
-                                                           extensions, LastPickedDirectory::get());
+    const QString folder = LastPickedDirectory::get();
+    QWidget* const window = &editor.window();
+    const QStringList picked =
+        co_await services.pickFiles(window, ResourceServices::Pick::OneFile, extensions, folder);
     QString path;
     for (const QString& candidate : picked)
         if (!candidate.isEmpty()) path = candidate;
