@@ -60,6 +60,7 @@ class MaterialPageTest : public EditorFixture {
     void TearDown() override {
         for (MessageDialog* box : window_ ? window_->findChildren<MessageDialog*>() : QList<MessageDialog*>())
             delete box;
+        QTest::qWait(20);  // an import waiting for its notice ends now
         delete page_.data();
         EditorFixture::TearDown();
         host_.reset();

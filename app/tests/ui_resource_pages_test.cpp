@@ -187,6 +187,8 @@ class StickerPageTest : public PaneTest {
     void TearDown() override {
         delete page_.data();
         resources_.reset();
+        // The scan's last pause ends on the host's loop; it must run before that loop goes.
+        QTest::qWait(50);
         PaneTest::TearDown();
         host_.reset();
     }

@@ -26,6 +26,7 @@
 #include "ui/widget/resource/last_picked_directory.h"
 #include "ui/widget/resource/material_importer.h"
 #include "ui/widget/resource/material_list.h"
+#include "ui/widget/resource/page_ground.h"
 #include "ui/widget/resource/toolbar_button.h"
 #include "undo/change_stack.h"
 #include "undo/remove_material_change.h"
@@ -135,6 +136,7 @@ MaterialPage::MaterialPage(EditorContext& editor, ResourceServices services, QWi
       services_(services.withDefaults()),
       importer_(MaterialImporter::of(editor.resources())) {
     setObjectName(QStringLiteral("materialPage"));
+    useWhiteGround(this);
     setAcceptDrops(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -4,12 +4,14 @@
 #include <QVBoxLayout>
 
 #include "ui/view_model/resource_model.h"
+#include "ui/widget/resource/page_ground.h"
 #include "ui/widget/resource/sticker_grid.h"
 
 namespace cutloom {
 
 StickerPage::StickerPage(ResourceModel& resources, QWidget* parent) : QWidget(parent), resources_(resources) {
     setObjectName(QStringLiteral("stickerPage"));
+    useWhiteGround(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     area_ = new QScrollArea(this);

@@ -5,6 +5,7 @@
 
 #include "ui/view_model/language_provider.h"
 #include "ui/view_model/transition_data.h"
+#include "ui/widget/resource/page_ground.h"
 #include "ui/widget/resource/transition_grid.h"
 
 namespace cutloom {
@@ -38,6 +39,7 @@ std::vector<std::shared_ptr<TransitionData>> TransitionPage::makeTransitions() {
 
 TransitionPage::TransitionPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("transitionPage"));
+    useWhiteGround(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* area = new QScrollArea(this);

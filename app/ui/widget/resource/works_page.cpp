@@ -19,6 +19,7 @@
 #include "ui/widget/parts/editor_keys.h"
 #include "ui/widget/parts/message_dialog.h"
 #include "ui/widget/resource/last_picked_directory.h"
+#include "ui/widget/resource/page_ground.h"
 #include "ui/widget/resource/works_row.h"
 
 namespace cutloom {
@@ -51,6 +52,7 @@ QString WorksPage::dateText(const QString& path) {
 WorksPage::WorksPage(EditorContext& editor, ResourceServices services, QWidget* parent)
     : QWidget(parent), editor_(editor), services_(services.withDefaults()) {
     setObjectName(QStringLiteral("worksPage"));
+    useWhiteGround(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
     area_ = new QScrollArea(this);
