@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -433,6 +435,21 @@ TEST_F(MaterialPageTest, ClicksSelectAloneOrWithControl) {
     QTest::keyRelease(window_.get(), Qt::Key_Control);
     EXPECT_FALSE(list->controlHeld());
     grab(page_, "material_page_selection");
+}
+
+TEST_F(MaterialPageTest, NamesShowAsTheyAreInTilesAndTooltips) {
+    const QString odd = QStringLiteral("<b>bold<_b> & <img src=x>.png");
+    importAll({makePicture(media(), odd)});
+    MaterialList* list = page_->list();
+    EXPECT_TRUE(odd.endsWith(list->shownName(0).mid(3))) << "the name line is the name's own text";
+    const QPoint at = list->tileRect(0).center().toPoint();
+    QHelpEvent help(QEvent::ToolTip, at, list->mapToGlobal(at));
+    QCoreApplication::sendEvent(list, &help);
+    ASSERT_TRUE(waitUntil([] { return QToolTip::isVisible(); }));
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    EXPECT_EQ(shown.toPlainText(), odd) << "the markup in the name is not taken as markup";
+    QToolTip::hideText();
 }
 
 TEST_F(MaterialPageTest, ADragCarriesOnlyTheDraggedMaterial) {

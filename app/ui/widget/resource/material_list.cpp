@@ -19,6 +19,7 @@
 #include "ui/view_model/language_provider.h"
 #include "ui/view_model/subtitle_data.h"
 #include "ui/widget/resource/front_elision.h"
+#include "ui/widget/resource/page_look.h"
 #include "ui/widget/resource/resource_drag.h"
 
 namespace cutloom {
@@ -355,7 +356,7 @@ bool MaterialList::event(QEvent* event) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const int index = indexAt(help->pos());
         if (index >= 0)
-            QToolTip::showText(help->globalPos(), nameOf(*materials_[index]), this,
+            QToolTip::showText(help->globalPos(), plainTooltip(nameOf(*materials_[index])), this,
                                tileRect(index).toAlignedRect());
         else
             QToolTip::hideText();

@@ -26,7 +26,7 @@
 #include "ui/widget/resource/last_picked_directory.h"
 #include "ui/widget/resource/material_importer.h"
 #include "ui/widget/resource/material_list.h"
-#include "ui/widget/resource/page_ground.h"
+#include "ui/widget/resource/page_look.h"
 #include "ui/widget/resource/toolbar_button.h"
 #include "undo/change_stack.h"
 #include "undo/remove_material_change.h"

@@ -8,6 +8,7 @@
 
 #include "ui/view_model/sticker_data.h"
 #include "ui/widget/resource/gif_view.h"
+#include "ui/widget/resource/page_look.h"
 #include "ui/widget/resource/resource_drag.h"
 
 namespace cutloom {
@@ -40,7 +41,7 @@ void StickerGrid::setStickers(std::vector<std::shared_ptr<StickerData>> stickers
     stickers_ = std::move(stickers);
     for (const std::shared_ptr<StickerData>& sticker : stickers_) {
         auto* view = new GifView(sticker->path(), sticker->thumbnailPath(), this);
-        view->setToolTip(sticker->name());
+        view->setToolTip(plainTooltip(sticker->name()));
         view->installEventFilter(this);
         view->show();
         views_.push_back(view);

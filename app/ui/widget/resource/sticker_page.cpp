@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "ui/view_model/resource_model.h"
-#include "ui/widget/resource/page_ground.h"
+#include "ui/widget/resource/page_look.h"
 #include "ui/widget/resource/sticker_grid.h"
 
 namespace cutloom {

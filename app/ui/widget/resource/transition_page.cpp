@@ -5,7 +5,7 @@
 
 #include "ui/view_model/language_provider.h"
 #include "ui/view_model/transition_data.h"
-#include "ui/widget/resource/page_ground.h"
+#include "ui/widget/resource/page_look.h"
 #include "ui/widget/resource/transition_grid.h"
 
 namespace cutloom {

@@ -19,7 +19,7 @@
 #include "ui/widget/parts/editor_keys.h"
 #include "ui/widget/parts/message_dialog.h"
 #include "ui/widget/resource/last_picked_directory.h"
-#include "ui/widget/resource/page_ground.h"
+#include "ui/widget/resource/page_look.h"
 #include "ui/widget/resource/works_row.h"
 
 namespace cutloom {
