@@ -1,18 +1,17 @@
 # --- app_ui: the editor's screens and controllers: start-up and its settings loader, the editor shell, the main
 # window layout (ui/widget/, every sub-folder but those with a layer of their own: the shared controls in parts/
-# and font/, the dialogs in dialog/, the resource pane in resource/) and the controllers (controller/). Qt
+# and font/, the dialogs in dialog/, the resource pane in resource/). Qt
 # Widgets. libApp.so and the UI tests link it. The host-service clients (embeded_plugin/) and the layers above
 # are linked as soon as their targets exist.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
 
 file(GLOB_RECURSE APP_UI_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_CURRENT_SOURCE_DIR}/ui/widget/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/widget/*.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/controller/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/controller/*.h)
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/widget/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/widget/*.h)
 list(FILTER APP_UI_SOURCES EXCLUDE REGEX "/ui/widget/(parts|font|dialog|resource)/")
 add_library(app_ui STATIC ${APP_UI_SOURCES})
 target_include_directories(app_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(app_ui PUBLIC Qt6::Widgets app_ui_parts app_model app_assets app_render nimbic_binding
-  embedder cutloom_intl $<TARGET_NAME_IF_EXISTS:app_clients> $<TARGET_NAME_IF_EXISTS:app_ui_dialogs>
+  embedder cutloom_intl app_controller $<TARGET_NAME_IF_EXISTS:app_clients> $<TARGET_NAME_IF_EXISTS:app_ui_dialogs>
   $<TARGET_NAME_IF_EXISTS:app_ui_resource>)
 set_target_properties(app_ui PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC ON)
 cutloom_target_defaults(app_ui)

@@ -6,6 +6,7 @@
 // that they share no decoding workers. The reported time is the host's; the counters give both rates and
 // their ratio, and a summary against the target (at least 0.8x the direct rate) follows the table.
 // "--without-device" runs without the graphics device (empty textures), which leaves the host's own share.
+// A second benchmark times the three uploads of one frame alone.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -221,6 +222,7 @@ struct Figures {
     std::vector<double> hostFps, directFps;
 };
 Figures g_figures;
+bool g_device = false;  // the graphics device exists: textures have storage
 
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
@@ -267,6 +269,30 @@ void BM_EveryFrameThroughReadVideoFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EveryFrameThroughReadVideoFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
+// The media core's share alone: one decoded 1080p frame's three planes (the library's line sizes) made into
+// textures with createGsTexture and released, as the decoder service and the UI do for every frame. No
+// decoding, no channel: this is what the uploads cost the host per frame, measured in processor time, so a
+// busy machine moves it less than the throughput above.
+void BM_UploadYuv420pPlanes(benchmark::State& state) {
+    constexpr std::uint32_t kWidth = 1920, kHeight = 1080;
+    const std::vector<std::uint8_t> luma(std::size_t{kWidth} * kHeight, 0x51);
+    const std::vector<std::uint8_t> chroma(std::size_t{kWidth / 2} * (kHeight / 2), 0xa3);
+    if (!g_device) {
+        state.SkipWithError("no graphics device");
+        return;
+    }
+    for (auto _ : state) {
+        void* planes[3] = {createGsTexture(luma.data(), kWidth, 2, kWidth, kHeight),
+                           createGsTexture(chroma.data(), kWidth / 2, 2, kWidth / 2, kHeight / 2),
+                           createGsTexture(chroma.data(), kWidth / 2, 2, kWidth / 2, kHeight / 2)};
+        for (void* texture : planes)
+            destroyGsTexture(texture);
+    }
+    state.counters["frames_per_cpu_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_UploadYuv420pPlanes)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -283,6 +309,7 @@ int main(int argc, char** argv) {
     argc = static_cast<int>(args.size());
     argv = args.data();
     const bool device = wanted && createGsDevice() && gsDeviceInitThreadContext();
+    g_device = device;
     if (!device) std::fprintf(stderr, "no graphics device: texture uploads are not measured\n");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,15 @@ void GraphicsContextGL::AddUboIndex(int binding) {
 
 void GraphicsContextGL::RemoveUboIndex(int binding) {
     occupied_bindings_.erase(binding);
+}
+
+uint8_t* GraphicsContextGL::UploadStaging(size_t bytes) {
+    if (bytes > upload_staging_size_) {
+        // Default-initialised: a new block is not cleared, every byte used is written by the upload.
+        upload_staging_.reset(new (std::nothrow) uint8_t[bytes]);
+        upload_staging_size_ = upload_staging_ ? bytes : 0;
+    }
+    return upload_staging_.get();
 }
 
 void GraphicsContextGL::DrawRect(const internal_transform& transform, const internal_vec2& target) {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <set>
 
 #include "graphics/graphics_context_impl.h"
+#include "graphics/opengl/gl_texture_recycler.h"
 
 class GraphicsShaderGL;
 
@@ -52,6 +56,14 @@ class GraphicsContextGL : public GraphicsContextImpl {
     void AddUboIndex(int binding);
     void RemoveUboIndex(int binding);
 
+    // Staging memory of at least `bytes` for a picture upload, valid until the next call; its content is
+    // left as it is (never zero-filled: the caller overwrites what it uses). It keeps the largest size
+    // asked for, so a stream of pictures of one size allocates once. Null when memory runs out. Needs the
+    // engine lock only.
+    uint8_t* UploadStaging(size_t bytes);
+    // Released picture textures kept for reuse; needs the engine lock and the context current.
+    GLTextureRecycler& texture_recycler() { return texture_recycler_; }
+
     static constexpr const char* kShaderPrefix = "#version 150\n#define MACOSX\n";
 
   private:
@@ -63,6 +75,9 @@ class GraphicsContextGL : public GraphicsContextImpl {
     // Written by ReadLimits while the context is built, before other threads use it; read-only afterwards.
     unsigned max_texture_size_ = 0;
     unsigned max_uniform_block_size_ = 0;
-    GraphicsShaderGL* current_ = nullptr;  // not owned; guarded by the engine lock
-    std::set<int> occupied_bindings_;      // guarded by the engine lock
+    GraphicsShaderGL* current_ = nullptr;        // not owned; guarded by the engine lock
+    std::set<int> occupied_bindings_;            // guarded by the engine lock
+    std::unique_ptr<uint8_t[]> upload_staging_;  // guarded by the engine lock
+    size_t upload_staging_size_ = 0;             // guarded by the engine lock
+    GLTextureRecycler texture_recycler_;         // guarded by the engine lock
 };

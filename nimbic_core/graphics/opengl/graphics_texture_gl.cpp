@@ -1,5 +1,6 @@
 #include "graphics/opengl/graphics_texture_gl.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/logger.h"
@@ -9,6 +10,10 @@
 #include "graphics/opengl/gl_context_binding.h"
 
 namespace {
+
+// Rows reversed per step of an upload: the staging band stays in the processor's cache between the flip
+// and GL's copy, and a 1080p plane takes a few dozen steps.
+constexpr size_t kUploadBandBytes = size_t{128} << 10;
 
 // GL layout of an engine format; false for formats without a GL form.
 struct GLFormat {
@@ -62,7 +67,16 @@ GraphicsTextureGL::~GraphicsTextureGL() {
     // Deleting the framebuffer and the texture detaches them wherever they are bound, without disturbing
     // a render target that a frame step in progress has bound.
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
-    if (texture_) glDeleteTextures(1, &texture_);
+    // A picture that no unit holds leaves its storage to the next picture of its format and size; the
+    // recycler deletes what it does not keep. Hand-off: the thread of the last release (the UI) puts it
+    // here, the next upload's thread (a decoder worker) takes it in Update, both under the engine lock.
+    GLFormat gl{};
+    if (texture_ && !fbo_ && storage_ && bound_units_ == 0 && ToGLFormat(format_, &gl)) {
+        context()->texture_recycler().Put(texture_, format_, width_, height_,
+                                          size_t{width_} * static_cast<size_t>(gl.bytes_per_pixel) * height_);
+    } else if (texture_) {
+        glDeleteTextures(1, &texture_);
+    }
     CHECK_GL_ERROR();
 }
 
@@ -197,37 +211,55 @@ void GraphicsTextureGL::Update(const uint8_t* bytes, unsigned stride) {
     GLContextBinding binding(context());
     if (!binding.ok()) return;
 
-    // A transient unpack buffer receives the rows tightly packed and in reverse order: one copy of the
-    // picture flips it and drops the padding, whatever the stride.
-    const size_t size = row_bytes * height_;
-    GLuint unpack = 0;
-    glGenBuffers(1, &unpack);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, unpack);
-    glBufferData(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_DRAW);
-    auto* mapped =
-        static_cast<uint8_t*>(glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, static_cast<GLsizeiptr>(size),
-                                               GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
-    if (mapped) {
-        for (unsigned i = 0; i < height_; ++i) {
-            std::memcpy(mapped + i * row_bytes, bytes + size_t{height_ - 1 - i} * stride, row_bytes);
-        }
-        glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
+    // GL takes no row order but its own, so the rows are reversed here, in one pass over the picture: a
+    // band of rows at a time goes tightly packed into the context's staging memory, small enough to stay
+    // in the processor's cache, and GL copies it from there into the texture's storage as it stands
+    // (alignment 1, row length 0: no repacking). Client memory rather than an unpack buffer spares a
+    // buffer allocation per upload, which the driver would zero-fill.
+    const unsigned band_rows =
+        static_cast<unsigned>(std::clamp<size_t>(kUploadBandBytes / row_bytes, 1, height_));
+    uint8_t* const staging = context()->UploadStaging(band_rows * row_bytes);
+    if (!staging) {
+        Logger::default_logger()->Warn("GraphicsTextureGL::Update no memory for %zu bytes",
+                                       band_rows * row_bytes);
+        return;
     }
-    CHECK_GL_ERROR();
 
+    if (!storage_ && !fbo_ && bound_units_ == 0) {
+        // The first picture takes over the storage of a released texture of this format and size when one
+        // is kept, in place of its own empty name: no allocation and no zero-fill by the driver. Only here,
+        // where the whole picture is written at once, so no texture ever shows a picture not its own. The
+        // name is new to this texture; nothing outside it has seen the empty one (no unit holds it).
+        if (const unsigned kept = context()->texture_recycler().Take(format_, width_, height_)) {
+            glDeleteTextures(1, &texture_);
+            texture_ = kept;
+            storage_ = true;
+        }
+    }
     glBindTexture(GL_TEXTURE_2D, texture_);
     SetSamplingParameters();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    if (mapped) {
+    if (!storage_) {
+        // Storage without data, specified once: every upload writes the whole picture into it. An error
+        // left by an earlier call is reported first, so that it cannot pass for this one's.
+        CHECK_GL_ERROR();
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(gl.format), static_cast<GLsizei>(width_),
                      static_cast<GLsizei>(height_), 0, gl.format, GL_UNSIGNED_BYTE, nullptr);
+        // Only storage known to be there is written in place or handed on for reuse.
+        storage_ = CHECK_GL_ERROR() == 0;
+    }
+    for (unsigned top = 0; storage_ && top < height_; top += band_rows) {
+        const unsigned rows = std::min(band_rows, height_ - top);
+        for (unsigned i = 0; i < rows; ++i) {
+            std::memcpy(staging + i * row_bytes, bytes + size_t{height_ - 1 - top - i} * stride, row_bytes);
+        }
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(top), static_cast<GLsizei>(width_),
+                        static_cast<GLsizei>(rows), gl.format, GL_UNSIGNED_BYTE, staging);
     }
     CHECK_GL_ERROR();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glDeleteBuffers(1, &unpack);
 }
 
 void GraphicsTextureGL::Update(void*) {

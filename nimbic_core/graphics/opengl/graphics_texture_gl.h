@@ -21,6 +21,8 @@ class GraphicsTextureGL : public GraphicsTextureImpl, public GLObject {
                       unsigned height);
     // Takes the frame over as the source frame, uploaded by Init.
     GraphicsTextureGL(GraphicsContextGL* context, GraphicsFrame&& frame);
+    // A picture texture with storage that no texture unit holds goes to the context's recycler; render
+    // targets and the rest are deleted.
     ~GraphicsTextureGL() override;
 
     // framebuffer: a render target (storage of the texture's size and a framebuffer); otherwise a picture
@@ -44,7 +46,10 @@ class GraphicsTextureGL : public GraphicsTextureImpl, public GLObject {
     // Uploads one picture plane of the texture's size: height rows of width x bytes-per-pixel, `stride`
     // bytes apart (any stride at least a row long; a shorter one is refused with a warning). Reads exactly
     // (height - 1) x stride + one row. Rows are reversed on the way, so texture row 0 (t = 0, the quad's
-    // lower edge) holds the picture's last row and the quad draws it upright.
+    // lower edge) holds the picture's last row and the quad draws it upright. Every upload replaces the
+    // whole picture, so storage that exists already is written in place rather than specified anew; the
+    // first upload takes over a released picture texture's storage of the same format and size when the
+    // recycler keeps one (GLTextureRecycler).
     void Update(const uint8_t* bytes, unsigned stride) override;
     // No surfaces on this platform: logs that it is unimplemented.
     void Update(void* iosurface) override;
@@ -58,6 +63,7 @@ class GraphicsTextureGL : public GraphicsTextureImpl, public GLObject {
     unsigned texture_ = 0;
     unsigned fbo_ = 0;
     uint32_t bound_units_ = 0;  // bit n: bound on unit n (frame-step thread, under the engine lock)
+    bool storage_ = false;      // level 0 specified (or taken over) at the format and size (engine lock)
     const GraphicsFormatInternal format_;
     std::optional<GraphicsFrame> source_;
 };

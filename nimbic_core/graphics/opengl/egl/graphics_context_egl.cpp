@@ -72,6 +72,7 @@ GraphicsContextEGL::~GraphicsContextEGL() {
         if (binding.ok()) {
             ReleaseShader();
             ReleaseVertexAttrBuffer();
+            texture_recycler().Clear();
         }
     }
     // The display stays initialised: EGL shares one display per platform within the process, and another
