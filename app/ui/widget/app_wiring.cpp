@@ -7,6 +7,10 @@
 #include "embedder/app_entry.h"
 #include "embedder/method_channel.h"
 #include "embedder/value.h"
+#include "embeded_plugin/audio_device_enumerator.h"
+#include "embeded_plugin/embeded_platform.h"
+#include "embeded_plugin/qt/extract_wav_singleton.h"
+#include "embeded_plugin/qt/local_text_painter.h"
 #include "nimbic/gs_device.h"
 #include "nimbic/nimbic.h"
 #include "nimbic/nimbic_method_channel.h"
@@ -35,8 +39,23 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
     for (int i = 1; i < context.argc; ++i)
         options.arguments.append(QString::fromLocal8Bit(context.argv[i]));
     options.services.log = hostLog(*context.messenger);
+    // The GUI thread's host-service client over the App's messenger (which outlives it: the App ends it in
+    // its shutdown entry), and the device events it handles.
+    options.services.initHostClient = [messenger = context.messenger] {
+        EmbededPlatform::install(*messenger);
+    };
+    options.services.endHostClient = [] { EmbededPlatform::uninstall(); };
+    options.services.startAudioDevices = [] { AudioDeviceEnumerator::instance().start(); };
     // The GUI thread's render manager: its mark, and the preview render thread the shell starts and stops.
-    options.services.markUiThread = [] { RenderManager::instance().markUiThread(); };
+    // Marking the GUI thread also installs its text painter, which draws subtitles for the model there and,
+    // through the proxy, for export threads. It stays installed for the life of the program.
+    options.services.markUiThread = [] {
+        RenderManager::instance().markUiThread();
+        static auto* painter = new LocalTextPainter;
+        static auto* installed = new TextRasterizer::Scope(*painter);
+        static_cast<void>(installed);
+    };
+    options.services.deleteOldWaveforms = [] { ExtractWavSingleton::instance().checkAndDeleteOldFiles(); };
     options.services.startPreview = [] { RenderManager::instance().startPreview(); };
     options.services.stopPreview = [] { return RenderManager::instance().stopPreview(); };
     options.services.dropPreview = [] { RenderManager::instance().shutdownPreview(); };
