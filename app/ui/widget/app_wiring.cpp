@@ -17,6 +17,7 @@
 #include "render/render_manager.h"
 #include "ui/widget/editor_context.h"
 #include "ui/widget/preview/preview_widget.h"
+#include "ui/widget/resource/resource_widget.h"
 
 namespace cutloom {
 namespace {
@@ -97,6 +98,13 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
         services.playback = playback;
         services.notifyRealTime = [] { RenderManager::instance().notifyRealTimePreview(); };
         return static_cast<QWidget*>(new PreviewWidget(editor, std::move(services), parent));
+    };
+    // The resource pane opens projects through the project files' loadWorks, once that is set above.
+    options.regions.resourcePane = [loadWorks = options.services.loadWorks](EditorContext& editor,
+                                                                            QWidget* parent) -> QWidget* {
+        ResourceServices services;
+        services.loadWorks = loadWorks;
+        return new ResourceWidget(editor, services, parent);
     };
     return options;
 }
