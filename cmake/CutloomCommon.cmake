@@ -44,6 +44,15 @@ function(cutloom_add_gtest name)
   if(T_MEDIA)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED media)
   endif()
+  # A program that adds or removes sound devices on the run's one sound server would disturb the others' device
+  # lists: such programs run one at a time.
+  foreach(src ${T_SOURCES})
+    file(STRINGS ${src} sound REGEX "pactl|parec")
+    if(sound)
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK sound_server)
+      break()
+    endif()
+  endforeach()
 endfunction()
 
 # format-check: clang-format 14 over every tracked C++ source; fails on the first difference.

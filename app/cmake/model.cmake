@@ -1,9 +1,11 @@
 # app_model: the project model (drawable/), the undo stack and its changes (undo/) and the models of the UI's
-# views (ui/view_model/). Qt Core only: widgets link this library, never the reverse, so a widget include here
-# fails to build. It drives the media core through the binding, awaits through the embedder's tasks and reaches
+# views (ui/view_model/). Qt Core, and Qt Gui's image codecs for the materials and the sticker library (with
+# rlottie for Lottie stickers and the asset bundle for the material thumbnails); no widgets: widgets link this
+# library, never the reverse, so a widget include here fails to build. It drives the media core through the binding, awaits through the embedder's tasks and reaches
 # the host's decoders through the clients; subtitle text is drawn through the Qt-free rasterizer interface
 # (embeded_plugin/qt/text_rasterizer.h, header-only), whose drawing library the UI links.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui)
+pkg_check_modules(RLOTTIE REQUIRED IMPORTED_TARGET rlottie)
 
 file(GLOB APP_MODEL_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/drawable/*.cpp
@@ -15,7 +17,8 @@ file(GLOB APP_MODEL_HEADERS CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/view_model/*.h)
 add_library(app_model STATIC ${APP_MODEL_SOURCES} ${APP_MODEL_HEADERS})
 target_include_directories(app_model PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(app_model PUBLIC Qt6::Core nimbic_binding cutloom_intl embedder app_clients)
+target_link_libraries(app_model PUBLIC Qt6::Core Qt6::Gui nimbic_binding cutloom_intl embedder app_clients
+  PRIVATE app_assets PkgConfig::RLOTTIE)
 set_target_properties(app_model PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC ON)
 cutloom_target_defaults(app_model)
 
@@ -38,14 +41,15 @@ foreach(src ${APP_MODEL_TESTS})
   endif()
 endforeach()
 
-# The slice and transition tests (tests/model_slices_*_test.cpp, tests/model_transition_*_test.cpp) also run
-# the real host services in-process (the decoders, probes and Lottie frames the slices ask for), draw subtitle
+# The slice and transition tests (tests/model_slices_*_test.cpp, tests/model_transition_*_test.cpp) and the
+# material and recording tests (model_materials_test.cpp, model_recording_test.cpp) also run the real host
+# services in-process (the decoders, probes, recorder and Lottie frames the model asks for), draw subtitle
 # text with the GUI thread's painter (offscreen Qt) and register the asset bundle's programs. Every texture the
 # host or the slices make passes through the clients' texture ledger (--wrap, see clients_media_support.h).
 foreach(src ${APP_MODEL_TESTS})
   get_filename_component(stem ${src} NAME_WE)
   string(REGEX REPLACE "^model_(.*)_test$" "\\1" stem ${stem})
-  if(NOT TARGET app_model_${stem} OR NOT stem MATCHES "^(slices|transition)_")
+  if(NOT TARGET app_model_${stem} OR NOT stem MATCHES "^(slices|transition)_|^(materials|recording)$")
     continue()
   endif()
   target_link_libraries(app_model_${stem} PRIVATE host_services embedder_test_support app_clients_qt app_assets

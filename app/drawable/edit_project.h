@@ -23,6 +23,8 @@ class GsScene;
 
 namespace cutloom {
 
+class AddSliceChange;
+class DraggableEditResource;
 class EditSlice;
 class EditTrack;
 class EditTransitionSlice;
@@ -124,6 +126,60 @@ class EditProject : public QObject {
     // Applied at once, outside the undo stack: every extra track of the type gets the flag, and folding
     // unselects their slices. Default tracks never fold; `unknow` does nothing.
     void setFolded(EditTrackType type, bool folded);
+    // Applied at once: every selected slice of every track (its item too) becomes unselected.
+    void unSelectedAll();
+    // The removal of every extra track, in tracks() order. Pushed after clear() in one step with the
+    // materials' clearing when a project is created or opened.
+    std::vector<std::unique_ptr<Change>> clearTrack();
+    // The removal of every slice of every track (tracks() order, each track in slice order), then of every
+    // transition in list order.
+    std::vector<std::unique_ptr<Change>> clear();
+
+    // A slice at start 0 made from a dropped resource: a video, image or music material (none without its
+    // media information or picture), a subtitle template, or a sticker of the library (none when its length
+    // is 0); null for anything else. A picture larger than the scene shrinks to fit it, one smaller than a
+    // quarter of it in both directions grows until it fills a quarter in one; a sticker fits a quarter of the
+    // scene the same way. The timeline adds the move to the drop time in the same step. Kinds whose
+    // constructor starts a read must be made on the thread's loop.
+    std::unique_ptr<AddSliceChange> addSliceToTrack(const std::shared_ptr<EditTrack>& track,
+                                                    const DraggableEditResource& resource);
+    // A transition in the list: its removal. Another slice: for a video or image slice the removals of
+    // removeTransitionBySrcSlice() first, then the slice's own. Empty (push nothing) for a transition not in
+    // the list, an unknown kind or a slice on no track.
+    std::vector<std::unique_ptr<Change>> removeSlice(const std::shared_ptr<EditSlice>& slice);
+    // For a video or image slice: the removal of the transition after it, then of the one before it, each
+    // when present; empty for other kinds.
+    std::vector<std::unique_ptr<Change>> removeTransitionBySrcSlice(const EditSlice& slice);
+    // splitSlice() of the current slice at the cursor; empty without a current slice on a track.
+    std::vector<std::unique_ptr<Change>> splitCurrentSlice();
+    // Cuts the slice at the time: its duration change, then the second half's addition (a copy starting at
+    // the time, its media offset moved on by the cut so that it continues where the first half stops), then,
+    // for a video or image slice with a transition after it, that transition's move to the second half.
+    // Applied at once outside the undo stack: the first half is unselected, the second selected, and the
+    // transition's left slice is the second half.
+    std::vector<std::unique_ptr<Change>> splitSlice(const std::shared_ptr<EditTrack>& track,
+                                                    const std::shared_ptr<EditSlice>& slice,
+                                                    std::int64_t time);
+    // The addition of a copy of the slice starting at the start.
+    std::unique_ptr<AddSliceChange> copySlice(const std::shared_ptr<EditTrack>& track, const EditSlice& slice,
+                                              std::int64_t start);
+    // One level down (up) in the stacking order among the slices overlapping this one on screen at their
+    // current geometry: the slice passes the nearest overlapping visible, selectable slice below (above) it,
+    // and every slice of its band between the two moves one place towards it. Video and image tracks are
+    // searched for a video, image or sticker slice, text tracks for a subtitle; empty when nothing moves.
+    std::vector<std::unique_ptr<Change>> moveToNext(const std::shared_ptr<EditSlice>& slice);
+    std::vector<std::unique_ptr<Change>> moveToPrevious(const std::shared_ptr<EditSlice>& slice);
+
+    // Transitions around a timeline drag. At its start: every transition with both slices records the gap
+    // between them and the part of it lying before its left slice's end.
+    void recordTransitionTime();
+    // After a video or image slice was moved or trimmed: the transitions at its two ends fit it again. The
+    // new timing is applied at once, and the changes (after's duration, after's start, before's start,
+    // before's duration, each when it changed) record it for the step.
+    std::vector<std::unique_ptr<Change>> updateTransitionSlicePts(const std::shared_ptr<EditSlice>& slice);
+    // The removal of every transition with both slices that now overlap, or whose gap grew since the drag
+    // began.
+    std::vector<std::unique_ptr<Change>> removeChangedTransition();
 
   signals:
     void changed();
@@ -133,6 +189,7 @@ class EditProject : public QObject {
     const std::vector<std::shared_ptr<EditTrack>>* listOf(EditTrackType type) const;
     template <typename Visit>
     void forEachSlice(Visit&& visit) const;
+    std::vector<std::unique_ptr<Change>> moveInStack(const std::shared_ptr<EditSlice>& slice, bool down);
     embedder::Task<void> refresh(std::int64_t time);
     void showAt(std::int64_t time, const TimelineIndex::Visits& reads);
 

@@ -33,7 +33,8 @@ using namespace modeltest;
 // video slices, the cursor at 1500 and two materials.
 struct Fixture {
     EditProject project;
-    ResourceModel materials;
+    ResourceModel materials{ResourceModel::Options{
+        .stickerFolder = QStringLiteral("/nonexistent/gif"), .mediaImported = {}, .scanStickers = false}};
     std::shared_ptr<EditTrack> video = project.getTypeTracks(EditTrackType::video)[0];
     std::shared_ptr<EditTrack> image = project.getTypeTracks(EditTrackType::image)[0];
     std::shared_ptr<EditTrack> extra;

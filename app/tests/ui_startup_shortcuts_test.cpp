@@ -69,11 +69,11 @@ class ShortcutsTest : public EditorFixture {
         window_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
 
-        services_.playback.isPlaying = [this] { return requests_.playing; };
-        services_.playback.isRecording = [] { return false; };
-        services_.playback.startPlayer = [this] { ++requests_.starts; };
-        services_.playback.restartPlayer = [this] { ++requests_.restarts; };
-        services_.playback.stop = [this]() -> embedder::Task<void> {
+        services_.playback.isPlaying = [this](EditorContext&) { return requests_.playing; };
+        services_.playback.isRecording = [](EditorContext&) { return false; };
+        services_.playback.startPlayer = [this](EditorContext&) { ++requests_.starts; };
+        services_.playback.restartPlayer = [this](EditorContext&) { ++requests_.restarts; };
+        services_.playback.stop = [this](EditorContext&) -> embedder::Task<void> {
             ++requests_.stops;
             requests_.playing = false;
             co_return;

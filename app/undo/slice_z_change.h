@@ -21,6 +21,10 @@ class SliceZChange : public Change {
     void undo() override;
     EditProject* previewRefreshProject() const override;
 
+    const std::shared_ptr<EditSlice>& slice() const { return slice_; }
+    std::int32_t before() const { return before_; }
+    std::int32_t after() const { return after_; }
+
   private:
     void apply(std::int32_t z);
 

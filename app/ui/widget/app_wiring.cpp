@@ -2,12 +2,15 @@
 
 #include <QCoreApplication>
 
+#include "controller/playback_controller.h"
+#include "drawable/edit_project.h"
 #include "embedder/app_entry.h"
 #include "embedder/method_channel.h"
 #include "embedder/value.h"
 #include "nimbic/gs_device.h"
 #include "nimbic/nimbic.h"
 #include "render/render_manager.h"
+#include "ui/widget/editor_context.h"
 
 namespace cutloom {
 namespace {
@@ -35,6 +38,28 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
     options.services.startPreview = [] { RenderManager::instance().startPreview(); };
     options.services.stopPreview = [] { return RenderManager::instance().stopPreview(); };
     options.services.dropPreview = [] { RenderManager::instance().shutdownPreview(); };
+    // The playback clock: each project makes its own controller; the shortcuts reach the open one.
+    options.services.makePreviewController = playbackControllerFactory();
+    options.services.playback.isPlaying = [](EditorContext& editor) {
+        const ProjectPreviewController* controller = editor.project().previewController();
+        return controller && controller->isPlaying();
+    };
+    options.services.playback.isRecording = [](EditorContext& editor) {
+        const ProjectPreviewController* controller = editor.project().previewController();
+        return controller && controller->isRecording();
+    };
+    options.services.playback.startPlayer = [](EditorContext& editor) {
+        if (ProjectPreviewController* controller = editor.project().previewController())
+            controller->startPlayer().detach();
+    };
+    options.services.playback.restartPlayer = [](EditorContext& editor) {
+        if (ProjectPreviewController* controller = editor.project().previewController())
+            controller->restartPlayer().detach();
+    };
+    options.services.playback.stop = [](EditorContext& editor) -> embedder::Task<void> {
+        ProjectPreviewController* controller = editor.project().previewController();
+        if (controller) co_await controller->stop(StopCursor::TakePlayedPosition);
+    };
     options.loader = SettingsLoader::defaultOptions();
     options.initMediaCore = [] {
         nimbic::NimbicCore::ensureInitialized();

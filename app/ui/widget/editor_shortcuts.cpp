@@ -106,7 +106,7 @@ bool EditorShortcuts::keyDown(const QKeyEvent& event) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (!controlHeld(event)) return false;
-            if (services_.playback.restartPlayer) services_.playback.restartPlayer();
+            if (services_.playback.restartPlayer) services_.playback.restartPlayer(editor_);
             return true;
         case Qt::Key_S:
             if (!controlHeld(event)) return false;
@@ -164,17 +164,17 @@ void EditorShortcuts::releaseHeldKeys() {
 
 void EditorShortcuts::playOrStop() {
     const ShellServices::Playback& playback = services_.playback;
-    const bool playing = playback.isPlaying && playback.isPlaying();
-    const bool recording = playback.isRecording && playback.isRecording();
+    const bool playing = playback.isPlaying && playback.isPlaying(editor_);
+    const bool recording = playback.isRecording && playback.isRecording(editor_);
     if (playing || recording) {
-        if (playback.stop) playback.stop().detach();
+        if (playback.stop) playback.stop(editor_).detach();
         return;
     }
     const EditProject& project = editor_.project();
     if (project.previewPts() + kRestartMarginMs < project.duration()) {
-        if (playback.startPlayer) playback.startPlayer();
+        if (playback.startPlayer) playback.startPlayer(editor_);
     } else if (playback.restartPlayer) {
-        playback.restartPlayer();
+        playback.restartPlayer(editor_);
     }
 }
 
@@ -187,7 +187,7 @@ void EditorShortcuts::saveLater() {
 embedder::Task<void> EditorShortcuts::stepFrame(int direction) {
     const embedder::LifetimeToken alive = lifetime_.token();
     if (services_.playback.stop) {
-        co_await services_.playback.stop();
+        co_await services_.playback.stop(editor_);
         if (!alive) co_return;
     }
     if (direction < 0) {

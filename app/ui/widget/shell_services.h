@@ -42,11 +42,11 @@ struct ShellServices {
     // The playback clock of the open project: whether it plays or records, start at the cursor, start from
     // 0, and stop (taking over the played position), completing once stopped.
     struct Playback {
-        std::function<bool()> isPlaying;
-        std::function<bool()> isRecording;
-        std::function<void()> startPlayer;
-        std::function<void()> restartPlayer;
-        std::function<embedder::Task<void>()> stop;
+        std::function<bool(EditorContext& editor)> isPlaying;
+        std::function<bool(EditorContext& editor)> isRecording;
+        std::function<void(EditorContext& editor)> startPlayer;
+        std::function<void(EditorContext& editor)> restartPlayer;
+        std::function<embedder::Task<void>(EditorContext& editor)> stop;
     } playback;
     // Made by the project for itself (the play and record controller); none until the playback layer exists.
     PreviewControllerFactory makePreviewController;

@@ -1,0 +1,211 @@
+#include "controller/edit_project_player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include <QtGlobal>
+
+#include "drawable/edit_audio_slice.h"
+#include "drawable/edit_project.h"
+#include "drawable/edit_track.h"
+#include "drawable/edit_video_slice.h"
+#include "embeded_plugin/logger.h"
+#include "nimbic/blocking_audio_mixer_ffi.h"
+#include "render/render_manager.h"
+
+namespace cutloom {
+
+namespace {
+
+using embedder::Bytes;
+using embedder::Task;
+
+constexpr std::size_t kBlockBytes = EditProjectPlayer::kAudioSamplePackageSize;
+
+bool carriesSoundTrack(EditTrackType type) {
+    return type == EditTrackType::video || type == EditTrackType::music || type == EditTrackType::audio;
+}
+
+// A slice that plays sound, with its level; null for the other kinds.
+struct SoundSlice {
+    std::shared_ptr<EditSlice> slice;
+    bool mute = false;
+    int volume = 0;
+};
+
+std::optional<SoundSlice> soundOf(const std::shared_ptr<EditSlice>& slice) {
+    if (const auto* video = dynamic_cast<const EditVideoSlice*>(slice.get()))
+        return SoundSlice{slice, video->mute(), video->volume()};
+    if (const auto* audio = dynamic_cast<const EditAudioSlice*>(slice.get()))
+        return SoundSlice{slice, audio->mute(), audio->volume()};
+    return std::nullopt;
+}
+
+// The slices of the tracks that carry sound, taken now: the tracks may change while a block is mixed.
+std::vector<std::shared_ptr<EditSlice>> slicesOfSoundTracks(const EditProject& project) {
+    std::vector<std::shared_ptr<EditSlice>> slices;
+    for (const std::shared_ptr<EditTrack>& track : project.tracks()) {
+        if (!carriesSoundTrack(track->type())) continue;
+        slices.insert(slices.end(), track->slices().begin(), track->slices().end());
+    }
+    return slices;
+}
+
+// 0 for a muted slice, else the nearest whole percent of volume / 128.
+int volumePercent(const SoundSlice& sound) {
+    if (sound.mute) return 0;
+    return static_cast<int>(std::lround(sound.volume * 100.0 / EditAudioSlice::kMaxVolume));
+}
+
+std::string describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+}  // namespace
+
+EditProjectPlayer::EditProjectPlayer(EditProject& project, embedder::LifetimeToken projectAlive,
+                                     std::function<void()> onEnd, PcmOutputFactory makeOutput)
+    : project_(project),
+      projectAlive_(std::move(projectAlive)),
+      onEnd_(std::move(onEnd)),
+      makeOutput_(std::move(makeOutput)),
+      mixer_(nimbic::BlockingAudioMixer::create()),
+      mixBuffer_(kBlockBytes, 0),
+      startPosition_(project.previewPts()),
+      nextMixPosition_(project.previewPts()) {}
+
+std::int64_t EditProjectPlayer::snapToFrame(std::int64_t time) {
+    const std::int64_t within = time % 100;
+    return time / 100 * 100 + (within == 99 ? 100 : within / 33 * 33);
+}
+
+Task<bool> EditProjectPlayer::start() {
+    const std::shared_ptr<EditProjectPlayer> self = shared_from_this();
+    const std::shared_ptr<PcmOutput> output = co_await makeOutput_();
+    if (!output || !output->valid() || !projectAlive_) co_return false;
+    std::exception_ptr failure;
+    try {
+        for (const std::shared_ptr<EditSlice>& slice : slicesOfSoundTracks(project_)) {
+            // Ids count up from 1 for the whole process, so they fit the slice's field for any real run.
+            const std::int64_t id =
+                nimbic::BlockingAudioMixerFFI::blockingAudioMixerAddChannel(mixer_.handle());
+            if (id > std::numeric_limits<std::int32_t>::max()) throw std::range_error("mixer channel id");
+            slice->setMixerChannelId(static_cast<std::int32_t>(id));
+        }
+        for (int block = 0; block < kPrimeBlocks; ++block) {
+            Bytes mixed = co_await mix(nextMixPosition_);
+            if (!projectAlive_) co_return false;
+            nextMixPosition_ += kBlockMs;
+            co_await output->writeBuffer(std::move(mixed));
+        }
+        const bool started = co_await output->start();
+        if (!started) co_return false;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        Logger::loge("player prepare audio buffer error: " + describe(failure));
+        co_return false;
+    }
+    output_ = output;
+    co_return true;
+}
+
+Task<Bytes> EditProjectPlayer::mix(std::int64_t position) {
+    const std::shared_ptr<EditProjectPlayer> self = shared_from_this();
+    if (!projectAlive_) co_return Bytes(kBlockBytes, 0);
+    for (const std::shared_ptr<EditSlice>& slice : slicesOfSoundTracks(project_)) {
+        if (!soundOf(slice)) continue;
+        std::exception_ptr failure;
+        try {
+            const std::optional<AudioSamples> samples = co_await slice->readAudioSamples(position, kBlockMs);
+            if (!projectAlive_) co_return Bytes(kBlockBytes, 0);
+            if (!samples) continue;
+            // Read the level now: the user may have changed it while the samples were read.
+            const std::optional<SoundSlice> sound = soundOf(slice);
+            // A shorter answer leaves silence in front: a slice that starts inside the window sounds from
+            // its start. Whole frames only, so the channels stay in place.
+            Bytes block(kBlockBytes, 0);
+            const std::size_t bytes = std::min(samples->size(), kBlockBytes) / 4 * 4;
+            std::memcpy(block.data() + (kBlockBytes - bytes), samples->data(), bytes);
+            nimbic::BlockingAudioMixerFFI::blockingAudioMixerPushSample(
+                mixer_.handle(), slice->mixerChannelId(), block.data(),
+                static_cast<std::uint32_t>(kBlockBytes), volumePercent(*sound));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) Logger::loge("audio mixer push sample error: " + describe(failure));
+    }
+    mixer_.mix(mixBuffer_.data(), static_cast<std::uint32_t>(kBlockBytes));
+    co_return Bytes(mixBuffer_.begin(), mixBuffer_.end());
+}
+
+void EditProjectPlayer::onAudioPlayProgress(std::int64_t played, std::int64_t buffered) {
+    needMore_ = buffered < kRefillBelowFrames;
+    const std::int64_t duration = project_.duration();
+    const std::int64_t reached = std::min(duration, startPosition_ + played * 1000 / kSampleRate);
+    const std::int64_t cursor = snapToFrame(reached);
+    if (cursor != project_.previewPts() && updateCursor_) project_.setPreviewPts(cursor);
+    // The snapped cursor of a project whose end is off the 30 fps grid can stay short of it (an end at
+    // 2,990 snaps to 2,966), so reaching the end unsnapped counts too.
+    if (cursor >= duration || reached >= duration) onEnd_();
+}
+
+Task<void> EditProjectPlayer::updateProgress() {
+    // Keeps the player, its mixer, buffer and output alive for this tick, also after the clock dropped it.
+    const std::shared_ptr<EditProjectPlayer> self = shared_from_this();
+    const std::shared_ptr<PcmOutput> output = output_;
+    if (!output) co_return;
+    std::int64_t played = 0;
+    std::int64_t buffered = 0;
+    std::exception_ptr failure;
+    try {
+        played = co_await output->progress();
+        buffered = co_await output->bufferSamples();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        qWarning("playback progress: %s", describe(failure).c_str());
+        co_return;
+    }
+    if (!projectAlive_) co_return;
+    onAudioPlayProgress(played, buffered);
+    RenderManager::instance().notifyRealTimePreview();
+    // A stopped output is fed no more: the last update after a stop only places the cursor.
+    if (!needMore_ || mixing_ || stopped_) co_return;
+    mixing_ = true;
+    co_await queueNextBlock(output);
+    mixing_ = false;
+}
+
+Task<void> EditProjectPlayer::queueNextBlock(std::shared_ptr<PcmOutput> output) {
+    std::exception_ptr failure;
+    try {
+        Bytes mixed = co_await mix(nextMixPosition_);
+        nextMixPosition_ += kBlockMs;
+        co_await output->writeBuffer(std::move(mixed));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) Logger::loge("audio mixer push sample error: " + describe(failure));
+}
+
+Task<void> EditProjectPlayer::stop() {
+    const std::shared_ptr<EditProjectPlayer> self = shared_from_this();
+    stopped_ = true;
+    if (output_) co_await output_->stop();
+}
+
+}  // namespace cutloom

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "controller/pcm_output.h"
+#include "controller/slice_recorder.h"
+#include "drawable/project_preview_controller.h"
+#include "embedder/lifetime.h"
+#include "embedder/task.h"
+
+class QTimer;
+
+namespace cutloom {
+
+class EditProject;
+class EditProjectPlayer;
+
+// What a project's playback controller is made with; the defaults are the editor's own.
+struct PlaybackOptions {
+    // The sound output of each playback: the host's PCM player.
+    PcmOutputFactory makeOutput = makeHostPcmOutput;
+    // The recorder of each voice recording.
+    SliceRecorderFactory makeRecorder = makeVoiceRecorder;
+    // Whether the system reports any input device now: the GUI thread's device enumerator.
+    std::function<bool()> hasInputDevices;
+};
+
+// Starts and stops playback and voice recording of one project and runs the 30 ms playback clock. Playing
+// means a player is held, recording that a recorder is held. A start in progress makes the controller busy:
+// starts and stops asked for meanwhile are ignored. The project notifies its listeners (EditProject::changed)
+// after every start and stop; the play cursor moves through EditProject::setPreviewPts, which notifies the
+// track notifier and the project's listeners.
+//
+// GUI thread only; the clock is a QTimer of that thread. Made by the project (see playbackControllerFactory)
+// and destroyed first thing when the project goes: a player or recorder still finishing a step then touches
+// nothing of either.
+class PlaybackController final : public ProjectPreviewController {
+  public:
+    PlaybackController(EditProject& project, PlaybackOptions options);
+    ~PlaybackController() override;
+    PlaybackController(const PlaybackController&) = delete;
+    PlaybackController& operator=(const PlaybackController&) = delete;
+
+    embedder::Task<void> startPlayer() override;
+    // KeepCursor (the ruler and timeline, when the user presses to move the cursor) stops following first,
+    // so the cursor stays where the user puts it; TakePlayedPosition places it once more at the played time.
+    embedder::Task<void> stop(StopCursor cursor) override;
+    embedder::Task<void> restartPlayer() override;
+    embedder::Task<bool> startRecord(std::string deviceId, std::shared_ptr<EditRecordSlice> slice) override;
+    void setRecordStarting(bool starting) override { recordStarting_ = starting; }
+    bool isPlaying() const override { return player_ != nullptr; }
+    bool isRecording() const override { return recorder_ != nullptr; }
+
+    bool isBusy() const { return busy_; }
+    bool recordStarting() const { return recordStarting_; }
+    bool clockRunning() const { return timer_ != nullptr; }
+    // The player of the running playback, or null.
+    const std::shared_ptr<EditProjectPlayer>& player() const { return player_; }
+
+    // (Re)starts the 30 ms clock: each tick updates the player (not awaited) and the recorder, and while
+    // recording without any input device the project notifies, so the UI can say so.
+    void startTimer();
+
+  private:
+    void tick();
+    // The player's end: a stop 100 ms later, of that playback only.
+    void onPlayerEnd(const std::weak_ptr<EditProjectPlayer>& player);
+    void notifyProject();
+
+    EditProject& project_;
+    PlaybackOptions options_;
+    bool busy_ = false;
+    bool recordStarting_ = false;
+    std::shared_ptr<EditProjectPlayer> player_;
+    std::shared_ptr<SliceRecorder> recorder_;
+    std::unique_ptr<QTimer> timer_;
+    embedder::Lifetime lifetime_;  // checked after every wait; the players' steps check it too
+};
+
+// The factory the editor gives its project.
+PreviewControllerFactory playbackControllerFactory(PlaybackOptions options = {});
+
+}  // namespace cutloom

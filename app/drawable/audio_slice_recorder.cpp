@@ -1,0 +1,72 @@
+#include "drawable/audio_slice_recorder.h"
+
+#include <QtGlobal>
+#include <exception>
+
+#include "drawable/edit_project.h"
+#include "drawable/edit_record_slice.h"
+#include "drawable/edit_time.h"
+#include "embeded_plugin/audio_recorder.h"
+#include "undo/change_stack.h"
+
+namespace cutloom {
+
+AudioSliceRecorder::AudioSliceRecorder(EditProject& project, std::shared_ptr<EditRecordSlice> slice,
+                                       QuickRedraw quickRedraw)
+    : project_(project), slice_(std::move(slice)), quickRedraw_(std::move(quickRedraw)) {}
+
+AudioSliceRecorder::~AudioSliceRecorder() {
+    // Dropped while recording without stop (the controller went away): the stack must not stay disabled.
+    if (stackDisabled_) ChangeStack::instance().enable();
+}
+
+embedder::Task<bool> AudioSliceRecorder::start(std::string deviceId) {
+    const embedder::LifetimeToken alive = lifetime_.token();
+    // The host's stop report arrives on this thread's loop; the recorder may be gone by then.
+    std::unique_ptr<AudioRecorder> made =
+        co_await AudioRecorder::create(lifetime_.guard([this] { stop().detach(); }));
+    if (!alive) co_return false;
+    recorder_ = std::move(made);
+    AudioRecorder* recorder = recorder_.get();
+    const bool started = co_await recorder->start(std::move(deviceId), slice_->path().toStdString());
+    if (!alive) co_return false;
+    if (started) {
+        ChangeStack::instance().disable();
+        stackDisabled_ = true;
+        co_return true;
+    }
+    recorder_->stop().detach();
+    co_return false;
+}
+
+embedder::Task<void> AudioSliceRecorder::updateProgress() {
+    const embedder::LifetimeToken alive = lifetime_.token();
+    if (!recorder_) co_return;
+    const std::int64_t length = co_await recorder_->progress();
+    if (!alive || length < 0) co_return;
+    const std::int64_t start = slice_->start();
+    const std::int64_t end = snapToFrame(start + length);
+    slice_->setDuration(end - start);
+    project_.updateDuration();
+    if (end != project_.previewPts() && followCursor_) project_.setPreviewPts(end);
+    if (quickRedraw_) quickRedraw_();
+}
+
+embedder::Task<void> AudioSliceRecorder::stop() {
+    const embedder::LifetimeToken alive = lifetime_.token();
+    project_.unSelectedAll();
+    if (recorder_) {
+        try {
+            co_await recorder_->stop();
+        } catch (const std::exception& e) {
+            qWarning("recorder stop error %s", e.what());
+        }
+        if (!alive) co_return;  // the destructor enabled the stack
+    }
+    slice_->loadFile().detach();
+    slice_->setSelected(true);
+    ChangeStack::instance().enable();
+    stackDisabled_ = false;
+}
+
+}  // namespace cutloom

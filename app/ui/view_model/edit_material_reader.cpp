@@ -1,0 +1,207 @@
+#include "ui/view_model/edit_material_reader.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTransform>
+#include <QtDebug>
+#include <array>
+#include <exception>
+#include <utility>
+
+#include <rlottie.h>
+
+#include "asset_bundle.h"
+#include "embeded_plugin/embeded_plugin.h"
+#include "ui/view_model/edit_image_data.h"
+#include "ui/view_model/edit_media_data.h"
+
+namespace cutloom {
+
+namespace {
+
+struct Extension {
+    const char* suffix;
+    EditMaterialType type;
+};
+
+constexpr std::array<Extension, 21> kMaterialTypeTable{{
+    {".mp4", EditMaterialType::video},    {".avi", EditMaterialType::video},
+    {".mkv", EditMaterialType::video},    {".rmvb", EditMaterialType::video},
+    {".rm", EditMaterialType::video},     {".wmv", EditMaterialType::video},
+    {".flv", EditMaterialType::video},    {".mpg", EditMaterialType::video},
+    {".mov", EditMaterialType::video},    {".3gp", EditMaterialType::video},
+    {".gif", EditMaterialType::video},    {".ts", EditMaterialType::video},
+    {".mp3", EditMaterialType::music},    {".wav", EditMaterialType::music},
+    {".wma", EditMaterialType::music},    {".m4a", EditMaterialType::music},
+    {".png", EditMaterialType::image},    {".jpg", EditMaterialType::image},
+    {".bmp", EditMaterialType::image},    {".jpeg", EditMaterialType::image},
+    {".srt", EditMaterialType::subtitle},
+}};
+
+constexpr int kImageThumbnailWidth = 100;
+
+QImage toQImage(const RgbaImage& picture) {
+    return QImage(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width, picture.height,
+                  picture.width * 4, QImage::Format_RGBA8888)
+        .copy();
+}
+
+std::shared_ptr<const RgbaImage> toRgba(const QImage& decoded) {
+    const QImage image = decoded.convertToFormat(QImage::Format_RGBA8888);
+    auto picture = std::make_shared<RgbaImage>();
+    picture->width = image.width();
+    picture->height = image.height();
+    const qsizetype row = static_cast<qsizetype>(image.width()) * 4;
+    picture->pixels.resize(static_cast<std::size_t>(row * image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        std::copy_n(image.constScanLine(y), row, picture->pixels.data() + y * row);
+    return picture;
+}
+
+QByteArray assetOrNothing(const char* path) {
+    const QString name = QString::fromLatin1(path);
+    return AssetBundle::contains(name) ? AssetBundle::read(name) : QByteArray();
+}
+
+// The PNG round trip the thumbnails take: the picture as an RGBA image.
+std::optional<QImage> asRgba(const QImage& image) {
+    const QImage decoded = QImage::fromData(EditMaterialReader::encodePng(image), "PNG");
+    if (decoded.isNull()) return std::nullopt;
+    return decoded.convertToFormat(QImage::Format_RGBA8888);
+}
+
+embedder::Task<std::optional<MediaInfo>> probe(const QString& path) {
+    try {
+        co_return co_await EmbededPlugin::parseMediaInfo(path.toStdString());
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "parseMediaInfo failed. path: " + path << e.what();
+    }
+    co_return std::nullopt;
+}
+
+}  // namespace
+
+EditMaterialType getMaterialTypeFromFilename(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype point = name.lastIndexOf(QLatin1Char('.'));
+    if (point < 0) return EditMaterialType::none;
+    const QString extension = name.mid(point).toLower();
+    for (const Extension& entry : kMaterialTypeTable)
+        if (extension == QLatin1String(entry.suffix)) return entry.type;
+    return EditMaterialType::none;
+}
+
+QByteArray EditMaterialReader::encodePng(const QImage& image) {
+    QByteArray bytes;
+    if (image.isNull()) return bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+embedder::Task<std::shared_ptr<EditMaterialData>> EditMaterialReader::read(QString path,
+                                                                           Thumbnails thumbnails) {
+    const EditMaterialType type = getMaterialTypeFromFilename(path);
+    const bool withThumbnail = thumbnails == Thumbnails::Read;
+    switch (type) {
+        case EditMaterialType::video: {
+            std::optional<MediaInfo> info = co_await probe(path);
+            if (!info) co_return nullptr;
+            QByteArray thumbnail;
+            if (withThumbnail) thumbnail = co_await readThumbnail(path);
+            if (!thumbnail.isEmpty() && info->rotation() != 0) {
+                const QImage picture = QImage::fromData(thumbnail, "PNG");
+                thumbnail = encodePng(
+                    picture.transformed(QTransform().rotate(info->rotation()), Qt::FastTransformation));
+            }
+            auto material = std::make_shared<EditMediaData>(type, path, std::move(info));
+            material->setThumbnail(thumbnail);
+            co_return material;
+        }
+        case EditMaterialType::image: {
+            QImage decoded;
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly)) decoded = QImage::fromData(file.readAll());
+            EditImageData::Image picture = decoded.isNull() ? nullptr : toRgba(decoded);
+            auto material = std::make_shared<EditImageData>(path, picture);
+            if (withThumbnail && picture) {
+                material->setThumbnail(
+                    encodePng(decoded.scaledToWidth(kImageThumbnailWidth, Qt::FastTransformation)
+                                  .convertToFormat(QImage::Format_RGBA8888)));
+            }
+            co_return material;
+        }
+        case EditMaterialType::music:
+        case EditMaterialType::audio: {
+            std::optional<MediaInfo> info = co_await probe(path);
+            if (!info) co_return nullptr;
+            auto material = std::make_shared<EditMediaData>(type, path, std::move(info));
+            if (withThumbnail)
+                material->setThumbnail(assetOrNothing("assets/images/resource/thumbnail_audio.png"));
+            co_return material;
+        }
+        case EditMaterialType::subtitle: {
+            auto material = std::make_shared<EditMaterialData>(type, path);
+            if (withThumbnail)
+                material->setThumbnail(assetOrNothing("assets/images/resource/thumbnail_subtitle.png"));
+            co_return material;
+        }
+        case EditMaterialType::none:
+            break;
+    }
+    co_return nullptr;
+}
+
+embedder::Task<QByteArray> EditMaterialReader::readThumbnail(QString path) {
+    try {
+        const std::optional<RgbaImage> picture = co_await EmbededPlugin::readThumbnail(path.toStdString());
+        if (picture) co_return encodePng(toQImage(*picture));
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "readThumbnail failed. path: " + path << e.what();
+    }
+    co_return QByteArray();
+}
+
+std::optional<QImage> EditMaterialReader::parseGif(const std::vector<GifFrame>& frames, std::int64_t time) {
+    if (time < 0 || frames.empty()) {
+        qDebug().noquote() << "readGif decode failed. : "
+                           << (time < 0 ? QStringLiteral("negative time") : QStringLiteral("no frame"));
+        return std::nullopt;
+    }
+    std::int64_t end = 0;
+    const GifFrame* shown = &frames.back();
+    for (const GifFrame& frame : frames) {
+        end += frame.duration;
+        if (end > time) {
+            shown = &frame;
+            break;
+        }
+    }
+    std::optional<QImage> picture = asRgba(shown->image);
+    if (!picture) qDebug().noquote() << "readGif decode failed. : the frame does not encode";
+    return picture;
+}
+
+std::optional<QImage> EditMaterialReader::parseSvg(rlottie::Animation& composition, std::int64_t time) {
+    std::size_t width = 0;
+    std::size_t height = 0;
+    composition.size(width, height);
+    const auto length = static_cast<std::int64_t>(composition.duration() * 1000);
+    if (width == 0 || height == 0 || length <= 0 || time < 0) {
+        qDebug().noquote() << "readSVG decode failed. : an empty composition or a negative time";
+        return std::nullopt;
+    }
+    QImage canvas(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    rlottie::Surface surface(reinterpret_cast<std::uint32_t*>(canvas.bits()), width, height,
+                             static_cast<std::size_t>(canvas.bytesPerLine()));
+    const double position = static_cast<double>(time) / static_cast<double>(length);
+    composition.renderSync(composition.frameAtPos(position), surface);
+    std::optional<QImage> picture = asRgba(canvas);
+    if (!picture) qDebug().noquote() << "readSVG decode failed. : the picture does not encode";
+    return picture;
+}
+
+}  // namespace cutloom
