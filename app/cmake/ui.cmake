@@ -7,8 +7,9 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
 
 file(GLOB_RECURSE APP_UI_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/widget/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/widget/*.h)
-# The timeline's logic and slice painters are layers of their own too (track_logic.cmake, track_paint.cmake).
-list(FILTER APP_UI_SOURCES EXCLUDE REGEX "/ui/widget/(parts|font|dialog|resource|track)/")
+# The timeline's logic, waveform reading and slice painters are layers of their own too (track_logic.cmake,
+# track_paint.cmake).
+list(FILTER APP_UI_SOURCES EXCLUDE REGEX "/ui/widget/(parts|font|dialog|resource|track/logic|track/waveform|track/painter)/")
 add_library(app_ui STATIC ${APP_UI_SOURCES})
 target_include_directories(app_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(app_ui PUBLIC Qt6::Widgets app_ui_parts app_model app_assets app_render nimbic_binding
