@@ -1,10 +1,10 @@
-#include "ui/widget/track/slice_painter_set.h"
+#include "ui/widget/track/painter/slice_painter_set.h"
 
 #include <QPainter>
 
 #include <unordered_map>
 
-#include "ui/widget/track/edit_slice_painter.h"
+#include "ui/widget/track/painter/edit_slice_painter.h"
 
 namespace cutloom {
 

@@ -1,4 +1,4 @@
-#include "ui/widget/track/track_console.h"
+#include "ui/widget/track/painter/track_console.h"
 
 #include <cstdio>
 

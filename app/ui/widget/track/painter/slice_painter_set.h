@@ -6,7 +6,7 @@
 #include <QObject>
 
 #include "ui/widget/track/logic/slice_paint_data.h"
-#include "ui/widget/track/slice_painter_services.h"
+#include "ui/widget/track/painter/slice_painter_services.h"
 
 class QPainter;
 

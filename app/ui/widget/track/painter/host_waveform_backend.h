@@ -4,8 +4,8 @@
 
 #include "embedder/lifetime.h"
 #include "embedder/task.h"
+#include "ui/widget/track/painter/waveform_backend.h"
 #include "ui/widget/track/waveform/waveform_workers.h"
-#include "ui/widget/track/waveform_backend.h"
 
 namespace cutloom {
 

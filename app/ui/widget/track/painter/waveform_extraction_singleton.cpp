@@ -1,11 +1,11 @@
-#include "ui/widget/track/waveform_extraction_singleton.h"
+#include "ui/widget/track/painter/waveform_extraction_singleton.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "ui/widget/track/host_waveform_backend.h"
-#include "ui/widget/track/track_console.h"
-#include "ui/widget/track/waveform_extract_listener.h"
+#include "ui/widget/track/painter/host_waveform_backend.h"
+#include "ui/widget/track/painter/track_console.h"
+#include "ui/widget/track/painter/waveform_extract_listener.h"
 
 namespace cutloom {
 namespace {

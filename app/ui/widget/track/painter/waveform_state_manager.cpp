@@ -1,9 +1,9 @@
-#include "ui/widget/track/waveform_state_manager.h"
+#include "ui/widget/track/painter/waveform_state_manager.h"
 
 #include <exception>
 
-#include "ui/widget/track/track_console.h"
-#include "ui/widget/track/waveform_extraction_singleton.h"
+#include "ui/widget/track/painter/track_console.h"
+#include "ui/widget/track/painter/waveform_extraction_singleton.h"
 
 namespace cutloom {
 

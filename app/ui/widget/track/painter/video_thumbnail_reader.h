@@ -12,7 +12,7 @@
 
 #include "embedder/lifetime.h"
 #include "embedder/task.h"
-#include "ui/widget/track/thumbnail_fetch.h"
+#include "ui/widget/track/painter/thumbnail_fetch.h"
 
 namespace cutloom {
 

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#include "ui/widget/track/waveform_extract_listener.h"
+#include "ui/widget/track/painter/waveform_extract_listener.h"
 
 namespace cutloom {
 

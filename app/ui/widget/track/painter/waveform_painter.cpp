@@ -1,4 +1,4 @@
-#include "ui/widget/track/waveform_painter.h"
+#include "ui/widget/track/painter/waveform_painter.h"
 
 #include <QPainter>
 

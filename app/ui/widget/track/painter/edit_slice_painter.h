@@ -7,8 +7,8 @@
 #include <QObject>
 
 #include "ui/widget/track/logic/slice_paint_data.h"
-#include "ui/widget/track/slice_painter_services.h"
-#include "ui/widget/track/waveform_painter.h"
+#include "ui/widget/track/painter/slice_painter_services.h"
+#include "ui/widget/track/painter/waveform_painter.h"
 
 class QPainter;
 

@@ -1,4 +1,4 @@
-#include "ui/widget/track/host_waveform_backend.h"
+#include "ui/widget/track/painter/host_waveform_backend.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -8,7 +8,7 @@
 
 #include "embeded_plugin/embeded_plugin.h"
 #include "embeded_plugin/qt/extract_wav_singleton.h"
-#include "ui/widget/track/track_console.h"
+#include "ui/widget/track/painter/track_console.h"
 
 namespace cutloom {
 namespace {

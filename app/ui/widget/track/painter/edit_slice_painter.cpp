@@ -1,4 +1,4 @@
-#include "ui/widget/track/edit_slice_painter.h"
+#include "ui/widget/track/painter/edit_slice_painter.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -13,11 +13,11 @@
 
 #include "l10n.h"
 #include "ui/view_model/track_viewport_model.h"
-#include "ui/widget/track/track_console.h"
-#include "ui/widget/track/video_thumbnail_manager.h"
-#include "ui/widget/track/video_thumbnail_reader.h"
-#include "ui/widget/track/waveform_extraction_singleton.h"
-#include "ui/widget/track/waveform_state_manager.h"
+#include "ui/widget/track/painter/track_console.h"
+#include "ui/widget/track/painter/video_thumbnail_manager.h"
+#include "ui/widget/track/painter/video_thumbnail_reader.h"
+#include "ui/widget/track/painter/waveform_extraction_singleton.h"
+#include "ui/widget/track/painter/waveform_state_manager.h"
 
 namespace cutloom {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/widget/track/video_thumbnail_reader.h"
+#include "ui/widget/track/painter/video_thumbnail_reader.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "embeded_plugin/embeded_plugin.h"
-#include "ui/widget/track/track_console.h"
+#include "ui/widget/track/painter/track_console.h"
 
 namespace cutloom {
 

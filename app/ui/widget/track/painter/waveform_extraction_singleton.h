@@ -10,8 +10,8 @@
 
 #include "embedder/lifetime.h"
 #include "ui/widget/track/logic/slice_facts.h"
+#include "ui/widget/track/painter/waveform_backend.h"
 #include "ui/widget/track/waveform/waveform_data.h"
-#include "ui/widget/track/waveform_backend.h"
 
 namespace cutloom {
 

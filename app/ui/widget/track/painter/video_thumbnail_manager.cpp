@@ -1,8 +1,8 @@
-#include "ui/widget/track/video_thumbnail_manager.h"
+#include "ui/widget/track/painter/video_thumbnail_manager.h"
 
 #include <exception>
 
-#include "ui/widget/track/video_thumbnail_reader.h"
+#include "ui/widget/track/painter/video_thumbnail_reader.h"
 
 namespace cutloom {
 
