@@ -34,11 +34,11 @@
 #include "ui/view_model/track_viewport_model.h"
 #include "ui/widget/track/canvas/timeline_widget.h"
 #include "ui/widget/track/logic/slice_facts_source.h"
-#include "ui/widget/track/video_thumbnail_manager.h"
-#include "ui/widget/track/video_thumbnail_reader.h"
+#include "ui/widget/track/painter/video_thumbnail_manager.h"
+#include "ui/widget/track/painter/video_thumbnail_reader.h"
+#include "ui/widget/track/painter/waveform_backend.h"
+#include "ui/widget/track/painter/waveform_extraction_singleton.h"
 #include "ui/widget/track/waveform/wav_reader.h"
-#include "ui/widget/track/waveform_backend.h"
-#include "ui/widget/track/waveform_extraction_singleton.h"
 
 namespace {
 

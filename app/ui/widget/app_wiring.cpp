@@ -19,6 +19,8 @@
 #include "ui/widget/preview/preview_widget.h"
 #include "ui/widget/resource/resource_widget.h"
 #include "ui/widget/track/canvas/track_widget.h"
+#include "ui/widget/track/painter/video_thumbnail_manager.h"
+#include "ui/widget/track/painter/waveform_extraction_singleton.h"
 
 namespace cutloom {
 namespace {
@@ -58,6 +60,10 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
         static_cast<void>(installed);
     };
     options.services.deleteOldWaveforms = [] { ExtractWavSingleton::instance().checkAndDeleteOldFiles(); };
+    options.services.clearTimelineCaches = [] {
+        VideoThumbnailManager::imageCache().clear();
+        WaveformExtractionSingleton::instance().clear();
+    };
     options.services.startPreview = [] { RenderManager::instance().startPreview(); };
     options.services.stopPreview = [] { return RenderManager::instance().stopPreview(); };
     options.services.dropPreview = [] { RenderManager::instance().shutdownPreview(); };

@@ -10,8 +10,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 
-#include "ui/widget/track/edit_slice_painter.h"
-#include "ui/widget/track/slice_painter_set.h"
+#include "ui/widget/track/painter/edit_slice_painter.h"
+#include "ui/widget/track/painter/slice_painter_set.h"
 
 namespace cutloom {
 

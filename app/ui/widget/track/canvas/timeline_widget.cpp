@@ -13,9 +13,9 @@
 #include "ui/widget/track/canvas/timeline_painter.h"
 #include "ui/widget/track/logic/timeline_overlay.h"
 #include "ui/widget/track/logic/track_rows.h"
-#include "ui/widget/track/slice_painter_set.h"
-#include "ui/widget/track/video_thumbnail_reader.h"
-#include "ui/widget/track/waveform_extraction_singleton.h"
+#include "ui/widget/track/painter/slice_painter_set.h"
+#include "ui/widget/track/painter/video_thumbnail_reader.h"
+#include "ui/widget/track/painter/waveform_extraction_singleton.h"
 
 namespace cutloom {
 

@@ -13,7 +13,7 @@
 #include "ui/widget/track/logic/temp_edit_model.h"
 #include "ui/widget/track/logic/timeline_enums.h"
 #include "ui/widget/track/logic/timeline_view.h"
-#include "ui/widget/track/slice_painter_services.h"
+#include "ui/widget/track/painter/slice_painter_services.h"
 
 namespace cutloom {
 
