@@ -18,6 +18,9 @@
 #include "ui/widget/editor_context.h"
 #include "ui/widget/preview/preview_widget.h"
 #include "ui/widget/resource/resource_widget.h"
+#include "ui/widget/track/canvas/track_widget.h"
+#include "ui/widget/track/painter/video_thumbnail_manager.h"
+#include "ui/widget/track/painter/waveform_extraction_singleton.h"
 
 namespace cutloom {
 namespace {
@@ -57,6 +60,10 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
         static_cast<void>(installed);
     };
     options.services.deleteOldWaveforms = [] { ExtractWavSingleton::instance().checkAndDeleteOldFiles(); };
+    options.services.clearTimelineCaches = [] {
+        VideoThumbnailManager::imageCache().clear();
+        WaveformExtractionSingleton::instance().clear();
+    };
     options.services.startPreview = [] { RenderManager::instance().startPreview(); };
     options.services.stopPreview = [] { return RenderManager::instance().stopPreview(); };
     options.services.dropPreview = [] { RenderManager::instance().shutdownPreview(); };
@@ -81,6 +88,11 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
     options.services.playback.stop = [](EditorContext& editor) -> embedder::Task<void> {
         ProjectPreviewController* controller = editor.project().previewController();
         if (controller) co_await controller->stop(StopCursor::TakePlayedPosition);
+    };
+    // The track area: ruler, heads and timeline canvas over the project, with the process's waveforms and
+    // thumbnails.
+    options.regions.trackArea = [](EditorContext& editor, QWidget* parent) -> QWidget* {
+        return new TrackWidget(editor.project(), editor.viewport(), TrackWidget::Options{}, parent);
     };
     options.loader = SettingsLoader::defaultOptions();
     options.initMediaCore = [] {
