@@ -9,12 +9,12 @@ target_link_libraries(app_track_waveform PUBLIC embedder)
 set_target_properties(app_track_waveform PROPERTIES POSITION_INDEPENDENT_CODE ON)
 cutloom_target_defaults(app_track_waveform)
 
-# app_track_paint: the slice painters of the timeline canvas (ui/widget/track/*, not its sub-folders): the
+# app_track_paint: the slice painters of the timeline canvas (ui/widget/track/painter/): the
 # painter of one slice and the set that matches painters to slices across builds, the waveform queue and state
 # managers, and the video thumbnail reader and managers. Qt Gui; the host-service clients and the WAV cache.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Gui)
 file(GLOB APP_TRACK_PAINT_FILES CONFIGURE_DEPENDS
-  ${CMAKE_CURRENT_SOURCE_DIR}/ui/widget/track/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/widget/track/*.h)
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/widget/track/painter/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/widget/track/painter/*.h)
 add_library(app_track_paint STATIC ${APP_TRACK_PAINT_FILES})
 target_include_directories(app_track_paint PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(app_track_paint PUBLIC app_track_logic app_track_waveform app_clients_wav app_clients cutloom_intl

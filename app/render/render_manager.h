@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "drawable/thread_role.h"
 #include "embedder/lifetime.h"
@@ -39,15 +42,24 @@ class RenderManager {
     // playback clock tick, recording progress tick and pointer activity over a preview.
     void notifyRealTimePreview() const;
     bool hasPreview() const { return preview_ != nullptr; }
-    // For the App's shutdown entry, where nothing can be awaited: drops the held preview thread, whose
-    // handle sends "exit" and waits for the thread's prompt end (its wait ends on "exit").
-    void shutdownPreview() { preview_.reset(); }
+    // For the App's shutdown entry, where nothing can be awaited: drops every preview thread this manager
+    // has, the held one and those still being stopped (replaced, or with a stopPreview() in flight); each
+    // handle sends "exit" and waits for its thread's prompt end (its wait ends on "exit"), so no preview
+    // thread runs once this returns. Stops in flight still resume, and touch no dropped handle.
+    void shutdownPreview();
 
   private:
     RenderManager() = default;
+    void stopInBackground(std::uint64_t number, std::unique_ptr<PreviewThread> preview);
+    embedder::Task<void> awaitBackgroundStop(std::uint64_t number, embedder::Task<void> stop);
 
-    std::shared_ptr<PreviewThread> preview_;  // shared with a stopPreview() in flight
-    embedder::Lifetime lifetime_;             // checked by stopPreview() after its wait
+    // The manager alone owns its handles (a coroutine frame never does), so shutdownPreview() and the
+    // destructor end every thread even while a stop waits for a loop turn that may never come.
+    std::unique_ptr<PreviewThread> preview_;
+    std::uint64_t previewNumber_ = 0;  // counts startPreview(): the number of the start preview_ came from
+    // Replaced handles by the number of their start, until their thread has ended.
+    std::vector<std::pair<std::uint64_t, std::unique_ptr<PreviewThread>>> stopping_;
+    embedder::Lifetime lifetime_;  // checked by the stops after their wait
 };
 
 }  // namespace cutloom

@@ -103,6 +103,30 @@ TEST_F(RenderManagerPreview, StartingAgainStopsTheHeldThreadInTheBackground) {
     EXPECT_EQ(linesIn(::testing::internal::GetCapturedStdout(), "PreviewThread onExit\n"), 2);
 }
 
+// The App's shutdown entry cannot await: shutdownPreview() ends every preview thread of the manager at once,
+// also one replaced by a newer start and one whose stopPreview() still waits for its end (a coroutine frame
+// that holds a handle would keep its thread past the shutdown, and the GUI loop that would resume it turns no
+// more after the shutdown entry). The stops in flight still resume afterwards.
+TEST_F(RenderManagerPreview, ShutdownEndsThePreviewThreadsThatAreBeingStopped) {
+    RenderManager& manager = RenderManager::instance();
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(runner_.runTask([&]() -> Task<void> {
+        manager.startPreview();
+        manager.startPreview();  // the first one is stopped in the background
+        Task<void> stopping = manager.stopPreview();
+        EXPECT_EQ(embedder::WorkerThread::runningThreads(), 2);
+        manager.shutdownPreview();
+        EXPECT_EQ(embedder::WorkerThread::runningThreads(), 0) << "a preview thread outlived the shutdown";
+        EXPECT_FALSE(manager.hasPreview());
+        co_await std::move(stopping);
+        manager.startPreview();  // a later start still works and its stop is its own
+        co_await manager.stopPreview();
+        EXPECT_FALSE(manager.hasPreview());
+        co_await allWorkersEnded();
+    }));
+    ::testing::internal::GetCapturedStdout();
+}
+
 // The preview thread's own manager is not the GUI thread's and is never marked.
 TEST_F(RenderManagerPreview, ThePreviewThreadsOwnManagerIsUnmarked) {
     RenderManager& gui = RenderManager::instance();

@@ -26,13 +26,13 @@
 #include "track_wave_support.h"
 #include "tsan_ffmpeg.h"
 #include "ui/view_model/track_viewport_model.h"
-#include "ui/widget/track/edit_slice_painter.h"
-#include "ui/widget/track/host_waveform_backend.h"
-#include "ui/widget/track/slice_painter_set.h"
-#include "ui/widget/track/video_thumbnail_manager.h"
-#include "ui/widget/track/video_thumbnail_reader.h"
-#include "ui/widget/track/waveform_extraction_singleton.h"
-#include "ui/widget/track/waveform_state_manager.h"
+#include "ui/widget/track/painter/edit_slice_painter.h"
+#include "ui/widget/track/painter/host_waveform_backend.h"
+#include "ui/widget/track/painter/slice_painter_set.h"
+#include "ui/widget/track/painter/video_thumbnail_manager.h"
+#include "ui/widget/track/painter/video_thumbnail_reader.h"
+#include "ui/widget/track/painter/waveform_extraction_singleton.h"
+#include "ui/widget/track/painter/waveform_state_manager.h"
 
 namespace cutloom {
 namespace {

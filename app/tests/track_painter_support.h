@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "ui/widget/track/waveform_backend.h"
+#include "ui/widget/track/painter/waveform_backend.h"
 
 namespace paintertest {
 

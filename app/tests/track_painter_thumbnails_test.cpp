@@ -17,8 +17,8 @@
 #include "support/temp_dir.h"
 #include "track_painter_support.h"
 #include "tsan_ffmpeg.h"
-#include "ui/widget/track/video_thumbnail_manager.h"
-#include "ui/widget/track/video_thumbnail_reader.h"
+#include "ui/widget/track/painter/video_thumbnail_manager.h"
+#include "ui/widget/track/painter/video_thumbnail_reader.h"
 
 namespace cutloom {
 namespace {

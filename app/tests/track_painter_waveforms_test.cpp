@@ -16,9 +16,9 @@
 #include "support/temp_dir.h"
 #include "track_painter_support.h"
 #include "track_wave_support.h"
-#include "ui/widget/track/host_waveform_backend.h"
-#include "ui/widget/track/waveform_extraction_singleton.h"
-#include "ui/widget/track/waveform_state_manager.h"
+#include "ui/widget/track/painter/host_waveform_backend.h"
+#include "ui/widget/track/painter/waveform_extraction_singleton.h"
+#include "ui/widget/track/painter/waveform_state_manager.h"
 
 namespace cutloom {
 namespace {

@@ -353,23 +353,27 @@ TEST_F(WaveReadingTest, DestroyingTheWorkersEndsALongReadingWithoutItsHandlers) 
     wav.sampleRate = 25;
     const std::string path = byteFile("long.wav", wav);
     embedder::testing::LoopRunner runner;
-    bool called = false;
+    bool destroyed = false;
+    bool finished = false;
+    bool valuesAfter = false;
     std::optional<WaveformWorkers> workers;
     std::chrono::steady_clock::duration took{};
     ASSERT_TRUE(runner.run([&] {
         workers.emplace();
         WaveformWorkers::Handlers handlers;
-        handlers.values = [&](std::vector<double>) { called = true; };
-        handlers.finished = [&](std::optional<std::string>) { called = true; };
+        handlers.values = [&](std::vector<double>) { valuesAfter = valuesAfter || destroyed; };
+        handlers.finished = [&](std::optional<std::string>) { finished = true; };
         ASSERT_TRUE(workers->start(path, std::move(handlers)));
         runner.loop()->postDelayed(50ms, [&] {
             const auto start = std::chrono::steady_clock::now();
             workers.reset();
+            destroyed = true;
             took = std::chrono::steady_clock::now() - start;
             runner.loop()->postDelayed(100ms, [&] { runner.finish(); });
         });
     }));
-    EXPECT_FALSE(called) << "handlers of a reading ended by its owner are not called";
+    EXPECT_FALSE(finished) << "a reading ended by its owner does not report an end";
+    EXPECT_FALSE(valuesAfter) << "nor values after its owner is gone";
     EXPECT_LT(took, 2s) << "the worker saw exit between values";
 }
 

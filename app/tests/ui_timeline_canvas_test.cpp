@@ -2,6 +2,7 @@
 // frame of a selected slice near the left edge, the cursor, the dashed snap guide, the culling counts, builds
 // on the notifiers (with their waveform requests), and the facts the model's slice kinds give.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,7 +236,7 @@ TEST_F(CanvasTest, CopiesTheSliceLayersOnlyWhileTheSlicesLookTheSame) {
     // A cursor step changes no slice: the next paint copies the layers, and still draws the cursor.
     project()->setPreviewPts(3000);
     canvas_->rebuildNow();
-    EXPECT_TRUE(canvas_->sliceLayersCached());
+    EXPECT_EQ(canvas_->nextSliceRepaint(), TimelineWidget::SliceRepaint::none);
     QImage picture = render("cache_cursor");
     EXPECT_EQ(picture.pixelColor(static_cast<int>(std::lround(3 * kPps)), 100), kCursor);
     EXPECT_LE(distance(picture.pixelColor(60, 57), kPicture), 2);
@@ -245,18 +246,18 @@ TEST_F(CanvasTest, CopiesTheSliceLayersOnlyWhileTheSlicesLookTheSame) {
     still->setHover(true);
     project()->trackNotifier().update();
     canvas_->rebuildNow();
-    EXPECT_FALSE(canvas_->sliceLayersCached());
+    EXPECT_NE(canvas_->nextSliceRepaint(), TimelineWidget::SliceRepaint::none);
     picture = render("cache_hovered");
     EXPECT_LE(distance(picture.pixelColor(60, 57), QColor(0x62, 0xA4, 0xF3)), 2);
     still->setSelected(true);
     project()->trackNotifier().update();
     canvas_->rebuildNow();
-    EXPECT_TRUE(canvas_->sliceLayersCached());
+    EXPECT_EQ(canvas_->nextSliceRepaint(), TimelineWidget::SliceRepaint::none);
     picture = render("cache_selected");
     EXPECT_GT(pixelsNear(picture, QRect(96, 50, 12, 14), kHandleOnWhite, 30), 10);
     viewport_.setOffsetX(10);
     canvas_->rebuildNow();
-    EXPECT_FALSE(canvas_->sliceLayersCached());
+    EXPECT_NE(canvas_->nextSliceRepaint(), TimelineWidget::SliceRepaint::none);
     picture = render("cache_scrolled");
     EXPECT_EQ(picture.pixelColor(110, 57), QColor(Qt::white)) << "the slice and its handle end before 100";
     EXPECT_EQ(picture.pixelColor(115, 57), QColor(Qt::white));
@@ -270,7 +271,59 @@ TEST_F(CanvasTest, CopiesTheSliceLayersOnlyWhileTheSlicesLookTheSame) {
     viewport_.notifyChanged();
     canvas_->rebuildNow();
     render("cache_waveform_on");
-    EXPECT_TRUE(canvas_->sliceLayersCached());
+    EXPECT_EQ(canvas_->nextSliceRepaint(), TimelineWidget::SliceRepaint::none);
+}
+
+// Every partial repaint of the slice layers (a scroll, a moved, trimmed, recoloured, removed or added slice)
+// gives the picture a fresh canvas paints.
+TEST_F(CanvasTest, PartialRepaintsMatchAFreshPaint) {
+    std::vector<std::shared_ptr<tracklogictest::KindSlice>> slices;
+    for (int i = 0; i < 12; ++i) {
+        auto slice = plain("s", i % 3 == 0 ? SliceKind::text : SliceKind::image, i * 1500, 2500);
+        slice->facts.name = QStringLiteral("slice %1").arg(i);
+        slices.push_back(put(i % 2 ? EditTrackType::image : EditTrackType::video, slice));
+    }
+    slices[4]->setSelected(true);
+    canvas();
+    render("partial_start");
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        TimelineWidget::SliceRepaint expected;
+    };
+    const std::vector<Step> steps = {
+        {"scroll_right", [&] { viewport_.setOffsetX(37); }, TimelineWidget::SliceRepaint::partial},
+        {"scroll_left", [&] { viewport_.setOffsetX(32); }, TimelineWidget::SliceRepaint::partial},
+        {"scroll_down", [&] { viewport_.setOffsetY(9); }, TimelineWidget::SliceRepaint::partial},
+        {"move", [&] { slices[2]->setStart(3333); }, TimelineWidget::SliceRepaint::partial},
+        {"trim", [&] { slices[5]->setDuration(1000); }, TimelineWidget::SliceRepaint::partial},
+        {"hover", [&] { slices[7]->setHover(true); }, TimelineWidget::SliceRepaint::partial},
+        {"remove", [&] { track(EditTrackType::image)->removeSlice(*slices[3]); },
+         TimelineWidget::SliceRepaint::partial},
+        {"add", [&] { put(EditTrackType::image, plain("new", SliceKind::text, 900, 700)); },
+         TimelineWidget::SliceRepaint::partial},
+        {"cursor", [&] { project()->setPreviewPts(4000); }, TimelineWidget::SliceRepaint::none},
+        {"zoom", [&] { viewport_.setTrackScale(12); }, TimelineWidget::SliceRepaint::full},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        project()->trackNotifier().update();
+        canvas_->rebuildNow();
+        EXPECT_EQ(canvas_->nextSliceRepaint(), step.expected);
+        const QImage cached = render(std::string("partial_") + step.name);
+        TimelineWidget* kept = canvas_;
+        canvas();
+        const QImage fresh = render(std::string("partial_fresh_") + step.name);
+        delete canvas_;
+        canvas_ = kept;
+        int differing = 0;
+        for (int y = 0; y < cached.height(); ++y)
+            for (int x = 0; x < cached.width(); ++x)
+                if (cached.pixel(x, y) != fresh.pixel(x, y)) ++differing;
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST_F(CanvasTest, ReportsPressesButNotSecondaryOnes) {

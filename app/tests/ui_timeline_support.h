@@ -25,9 +25,9 @@
 #include "track_logic_test_support.h"
 #include "track_painter_support.h"
 #include "ui/view_model/track_viewport_model.h"
-#include "ui/widget/track/slice_painter_services.h"
-#include "ui/widget/track/video_thumbnail_reader.h"
-#include "ui/widget/track/waveform_extraction_singleton.h"
+#include "ui/widget/track/painter/slice_painter_services.h"
+#include "ui/widget/track/painter/video_thumbnail_reader.h"
+#include "ui/widget/track/painter/waveform_extraction_singleton.h"
 
 namespace timelinetest {
 

@@ -34,11 +34,11 @@
 #include "ui/view_model/track_viewport_model.h"
 #include "ui/widget/track/canvas/timeline_widget.h"
 #include "ui/widget/track/logic/slice_facts_source.h"
-#include "ui/widget/track/video_thumbnail_manager.h"
-#include "ui/widget/track/video_thumbnail_reader.h"
+#include "ui/widget/track/painter/video_thumbnail_manager.h"
+#include "ui/widget/track/painter/video_thumbnail_reader.h"
+#include "ui/widget/track/painter/waveform_backend.h"
+#include "ui/widget/track/painter/waveform_extraction_singleton.h"
 #include "ui/widget/track/waveform/wav_reader.h"
-#include "ui/widget/track/waveform_backend.h"
-#include "ui/widget/track/waveform_extraction_singleton.h"
 
 namespace {
 
@@ -190,9 +190,10 @@ Bench& bench() {
     return instance;
 }
 
-// A scroll by a pixel moves every slice: the slices are painted afresh. A notification that changes no slice
-// (a cursor step) builds again and copies the slice layers. A repaint alone (an exposure) copies them too.
-enum class Repaint { scroll, notification, exposure };
+// Every slice painted afresh (a zoom, a slice painter's news); a scroll by one pixel (the layers shift, the
+// uncovered strip is painted); a notification that changes no slice (a cursor step): a build, and the layers
+// copied; a repaint alone (an exposure).
+enum class Repaint { full, scroll, notification, exposure };
 
 void BM_Repaint(benchmark::State& state) {
     Bench& b = bench();
@@ -204,6 +205,7 @@ void BM_Repaint(benchmark::State& state) {
     std::vector<double> times;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        if (kind == Repaint::full) b.canvas->repaintAllSlices();
         if (kind == Repaint::scroll) b.viewport.setOffsetX(b.viewport.offsetX() == 0 ? 1 : 0);
         if (kind == Repaint::notification) b.project.trackNotifier().update();
         b.paint();
@@ -220,7 +222,7 @@ void BM_Repaint(benchmark::State& state) {
 }
 BENCHMARK(BM_Repaint)
     ->ArgNames({"zoomed_out", "repaint"})
-    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);

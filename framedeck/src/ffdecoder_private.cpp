@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "av_filter_mgr.h"
@@ -30,6 +31,8 @@ namespace {
 constexpr AVRational kMicroseconds = {1, 1000000};
 constexpr int kMaxPlanes = 8;
 constexpr int64_t kMaxSilence = 1 << 20;
+// Bytes behind a converted picture's lines that sws_scale may write into (see convert_to_dst_frame).
+constexpr int kScaleSlack = 64;
 
 int round_up(int v, int multiple) {
     return (v + multiple - 1) / multiple * multiple;
@@ -178,8 +181,16 @@ std::shared_ptr<VFrameCtx> FFDecoderPrivate::convert_to_dst_frame(const AVFrameP
         TOLK_LOG(name, tolk::TOLK_ERROR, "\"bad picture buffer size: %s\"\n", ffmpeg_error(size));
         return nullptr;
     }
+    // sws_scale's vector stores run past the end of a narrow picture's last line (16 bytes past a 2 x 2
+    // RGBA picture): the buffer gets two lines and kScaleSlack bytes behind the picture, never part of it.
+    const int line = av_image_get_linesize(static_cast<AVPixelFormat>(dst_fmt), width, 0);
+    const int64_t padded = int64_t{size} + 2 * int64_t{line} + kScaleSlack;
+    if (line <= 0 || padded > std::numeric_limits<int32_t>::max()) {
+        TOLK_LOG(name, tolk::TOLK_ERROR, "\"bad picture line size: %dx%d fmt %d\"\n", width, height, dst_fmt);
+        return nullptr;
+    }
     auto pic = std::make_shared<VFrameCtx>();
-    pic->buffer = static_cast<uint8_t*>(zx::mempool::malloc(static_cast<uint32_t>(size), 16));
+    pic->buffer = static_cast<uint8_t*>(zx::mempool::malloc(static_cast<uint32_t>(padded), 16));
     if (pic->buffer == nullptr) return nullptr;
     pic->buffer_size = size;
     pic->width = width;

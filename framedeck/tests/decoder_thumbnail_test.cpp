@@ -133,6 +133,41 @@ TEST(ThumbnailPosition, TwoVideoStreamsUseTheFirst) {
     EXPECT_EQ(pic->width, 320);
 }
 
+// Pictures of a few pixels made by other tools (icons, 1 x 1 images): the scaler's vector stores run past
+// the end of such a picture's last line, which must land in the buffer's own slack, never in the next heap
+// block. The stores come from FFmpeg, which the sanitizer does not instrument: valgrind reports them at
+// once, the sanitizer's allocator only once an overwritten block header is reused (hence a few rounds).
+TEST(ThumbnailTiny, PicturesOfAFewPixelsConvertInsideTheirBuffer) {
+    FD_REQUIRE_MEDIA();
+    fdtest::TempDir tmp;
+    struct Tiny {
+        const char* name;
+        const char* size;
+        const char* output;  // ffmpeg's output options
+    };
+    for (const Tiny t : {Tiny{"one.png", "1:1", "-frames:v 1"}, Tiny{"three.png", "3:3", "-frames:v 1"},
+                         Tiny{"two.mp4", "2:2", "-frames:v 3 -pix_fmt yuv420p"},
+                         Tiny{"flat.mp4", "6:2", "-frames:v 3 -pix_fmt yuv420p"}}) {
+        SCOPED_TRACE(t.name);
+        const std::string path = tmp.file(t.name);
+        ASSERT_TRUE(fdtest::ffmpeg(std::string("-f lavfi -i color=c=red:s=8x8:r=10:d=1,format=rgb24,scale=") +
+                                   t.size + " " + t.output + " " + fdtest::shell_quote(path)));
+        for (int round = 0; round < 10; ++round) {
+            for (const ff::PixelFormat fmt : {ff::kPixelRgba, ff::kPixelYuv420p}) {
+                ff::RequireMvImage req = host_request();
+                req.fmt = fmt;
+                auto pic = ff::getMovieImage(path.c_str(), req, nullptr);
+                ASSERT_TRUE(pic);
+                ASSERT_GE(pic->width, 1);
+                if (fmt == ff::kPixelRgba) {
+                    EXPECT_GT(pic->data[0][0], 200) << "red";
+                    EXPECT_LT(pic->data[0][1], 60);
+                }
+            }
+        }
+    }
+}
+
 TEST(ThumbnailFailures, NonMediaAudioOnlyAndCancelled) {
     FD_REQUIRE_MEDIA();
     for (const char* name : {"text.mp4", "empty.mp4"}) {

@@ -15,6 +15,8 @@ class DraggableEditResource {
     virtual ~DraggableEditResource();
 
     const QString& uuid() const { return uuid_; }
+    // A project file restores the identifier a material was saved with.
+    void setUuid(const QString& uuid) { uuid_ = uuid; }
     // The encoded picture shown on the page; empty when there is none.
     const QByteArray& thumbnail() const { return thumbnail_; }
     void setThumbnail(const QByteArray& thumbnail) { thumbnail_ = thumbnail; }

@@ -7,12 +7,21 @@
 #include "embedder/app_entry.h"
 #include "embedder/method_channel.h"
 #include "embedder/value.h"
+#include "embeded_plugin/audio_device_enumerator.h"
+#include "embeded_plugin/embeded_platform.h"
+#include "embeded_plugin/qt/extract_wav_singleton.h"
+#include "embeded_plugin/qt/local_text_painter.h"
 #include "nimbic/gs_device.h"
 #include "nimbic/nimbic.h"
+#include "nimbic/nimbic_method_channel.h"
 #include "render/render_manager.h"
 #include "ui/widget/editor_context.h"
+#include "ui/widget/preview/preview_widget.h"
+#include "ui/widget/resource/resource_widget.h"
 #include "ui/widget/track/canvas/track_widget.h"
 #include "ui/widget/track/input/timeline_canvas_input.h"
+#include "ui/widget/track/painter/video_thumbnail_manager.h"
+#include "ui/widget/track/painter/waveform_extraction_singleton.h"
 
 namespace cutloom {
 namespace {
@@ -35,8 +44,27 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
     for (int i = 1; i < context.argc; ++i)
         options.arguments.append(QString::fromLocal8Bit(context.argv[i]));
     options.services.log = hostLog(*context.messenger);
+    // The GUI thread's host-service client over the App's messenger (which outlives it: the App ends it in
+    // its shutdown entry), and the device events it handles.
+    options.services.initHostClient = [messenger = context.messenger] {
+        EmbededPlatform::install(*messenger);
+    };
+    options.services.endHostClient = [] { EmbededPlatform::uninstall(); };
+    options.services.startAudioDevices = [] { AudioDeviceEnumerator::instance().start(); };
     // The GUI thread's render manager: its mark, and the preview render thread the shell starts and stops.
-    options.services.markUiThread = [] { RenderManager::instance().markUiThread(); };
+    // Marking the GUI thread also installs its text painter, which draws subtitles for the model there and,
+    // through the proxy, for export threads. It stays installed for the life of the program.
+    options.services.markUiThread = [] {
+        RenderManager::instance().markUiThread();
+        static auto* painter = new LocalTextPainter;
+        static auto* installed = new TextRasterizer::Scope(*painter);
+        static_cast<void>(installed);
+    };
+    options.services.deleteOldWaveforms = [] { ExtractWavSingleton::instance().checkAndDeleteOldFiles(); };
+    options.services.clearTimelineCaches = [] {
+        VideoThumbnailManager::imageCache().clear();
+        WaveformExtractionSingleton::instance().clear();
+    };
     options.services.startPreview = [] { RenderManager::instance().startPreview(); };
     options.services.stopPreview = [] { return RenderManager::instance().stopPreview(); };
     options.services.dropPreview = [] { RenderManager::instance().shutdownPreview(); };
@@ -75,6 +103,24 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
         static_cast<void>(nimbic::GsDevice::createGsDevice());
     };
     options.exitApplication = [](int status) { QCoreApplication::exit(status); };
+    // The preview canvas: its own client of the texture channel, the host's textures, quick redraws of the
+    // preview thread, and the playback entry points as filled in above (copied: keep this after them).
+    options.regions.preview = [messenger = context.messenger, textures = context.textures,
+                               playback = options.services.playback](EditorContext& editor, QWidget* parent) {
+        PreviewWidget::Services services;
+        services.textures = std::make_shared<nimbic::MethodChannelNimbic>(*messenger);
+        services.registrar = textures;
+        services.playback = playback;
+        services.notifyRealTime = [] { RenderManager::instance().notifyRealTimePreview(); };
+        return static_cast<QWidget*>(new PreviewWidget(editor, std::move(services), parent));
+    };
+    // The resource pane opens projects through the project files' loadWorks, once that is set above.
+    options.regions.resourcePane = [loadWorks = options.services.loadWorks](EditorContext& editor,
+                                                                            QWidget* parent) -> QWidget* {
+        ResourceServices services;
+        services.loadWorks = loadWorks;
+        return new ResourceWidget(editor, services, parent);
+    };
     return options;
 }
 

@@ -13,9 +13,9 @@
 #include "ui/widget/track/canvas/timeline_painter.h"
 #include "ui/widget/track/logic/timeline_overlay.h"
 #include "ui/widget/track/logic/track_rows.h"
-#include "ui/widget/track/slice_painter_set.h"
-#include "ui/widget/track/video_thumbnail_reader.h"
-#include "ui/widget/track/waveform_extraction_singleton.h"
+#include "ui/widget/track/painter/slice_painter_set.h"
+#include "ui/widget/track/painter/video_thumbnail_reader.h"
+#include "ui/widget/track/painter/waveform_extraction_singleton.h"
 
 namespace cutloom {
 
@@ -83,6 +83,16 @@ void TimelineWidget::rebuildNow() {
     records.insert(records.end(), selected_.begin(), selected_.end());
     layers_.rebuilt(records, now.pixelsPerSecond);
     painters_->rebuild(std::move(records), now.pixelsPerSecond);
+}
+
+TimelineWidget::SliceRepaint TimelineWidget::nextSliceRepaint() const {
+    if (layers_.valid()) return SliceRepaint::none;
+    return layers_.partial() ? SliceRepaint::partial : SliceRepaint::full;
+}
+
+void TimelineWidget::repaintAllSlices() {
+    layers_.invalidate();
+    update();
 }
 
 const std::vector<SlicePaintData>& TimelineWidget::paintList(SliceSelection selection) const {

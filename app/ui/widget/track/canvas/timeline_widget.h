@@ -13,7 +13,7 @@
 #include "ui/widget/track/logic/temp_edit_model.h"
 #include "ui/widget/track/logic/timeline_enums.h"
 #include "ui/widget/track/logic/timeline_view.h"
-#include "ui/widget/track/slice_painter_services.h"
+#include "ui/widget/track/painter/slice_painter_services.h"
 
 namespace cutloom {
 
@@ -82,8 +82,13 @@ class TimelineWidget : public QWidget {
     // The records of the last build, unselected or selected, in row and list order.
     const std::vector<SlicePaintData>& paintList(SliceSelection selection) const;
     BuildCounts lastBuild() const { return counts_; }
-    // Whether the next paint copies the slice layers instead of painting every slice.
-    bool sliceLayersCached() const { return layers_.valid(); }
+    // What the next paint does to the slice layers: copies them, paints the slices of what changed, or paints
+    // every slice shown.
+    enum class SliceRepaint { none, partial, full };
+    SliceRepaint nextSliceRepaint() const;
+    // Every slice is painted again at the next paint: for changes the paint records do not show (a new
+    // language of the slice painters' texts).
+    void repaintAllSlices();
 
     // Paints the four layers into the painter's current coordinates, clipped to the canvas (a build first
     // when one is due). paintEvent paints through it; offscreen renders may too.

@@ -17,7 +17,7 @@
 #include "ui/widget/track/input/timeline_context_menu.h"
 #include "ui/widget/track/input/timeline_drop_controller.h"
 #include "ui/widget/track/input/timeline_gesture_controller.h"
-#include "ui/widget/track/video_thumbnail_manager.h"
+#include "ui/widget/track/painter/video_thumbnail_manager.h"
 
 namespace cutloom {
 

@@ -1,0 +1,434 @@
+// The ".clw2" document without the project model: the value encodings, the exact text the writer prints,
+// the reading rules per element and the refusal of damaged or absurd files.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+
+#include <QLocale>
+
+#include "locale_helper.h"
+#include "works/works_encoding.h"
+#include "works/works_error.h"
+#include "works/works_xml.h"
+
+namespace {
+
+using namespace cutloom;
+
+// A document with every element kind, with values on the frame grid so that a round trip is exact.
+WorksDocument fullDocument() {
+    WorksDocument d;
+    d.sceneSize = std::array<std::int64_t, 2>{1280, 720};
+    d.materials.push_back({EditMaterialType::video, "{m1}", "/media/a & b/clip.mp4", {}, {}, 0});
+    d.materials.push_back({EditMaterialType::subtitle,
+                           "{m2}",
+                           {},
+                           "Big <red>",
+                           {"Noto & Sans", 40, true, false, true, false},
+                           0xFFFF0000});
+    d.materials.push_back({EditMaterialType::none, "{m3}", {}, {}, {}, 0});
+
+    WorksSlice video;
+    video.type = EditSliceType::video;
+    video.start = 1000;
+    video.duration = 2033;
+    video.offset = 66;
+    video.path = "/media/clip.mp4";
+    video.name = QStringLiteral("clip");
+    video.originalDuration = 10000;
+    video.volume = 90;
+    video.mute = true;
+    video.uuid = "{v1}";
+    video.previewRect = QRectF(-10, 20, 640, 360);
+    video.rotation = 270;
+    video.stretch = 1;
+    video.clipRect = QRectF(10, 20, 100, 50);
+    video.originalWidth = 1920;
+    video.originalHeight = 1080;
+    video.transparent = 200;
+    video.z = 5;
+    video.adjustments = {1, -2, 3, -4, 5, -6};
+
+    WorksSlice image = video;
+    image.type = EditSliceType::image;
+    image.path = "/media/still.png";
+    image.name.reset();
+    image.uuid = "{i1}";
+    image.offset = 0;
+
+    WorksSlice sticker = image;
+    sticker.sticker = true;
+    sticker.path = "stickers/cat.gif";
+    sticker.offset = 1100;
+    sticker.uuid = "{g1}";
+
+    WorksSlice music;
+    music.type = EditSliceType::music;
+    music.start = 0;
+    music.duration = 5000;
+    music.path = "/media/song.mp3";
+    music.name = QStringLiteral("song");
+    music.offset = 300;
+    music.volume = 128;
+    music.uuid = "{a1}";
+    WorksSlice audio = music;
+    audio.type = EditSliceType::audio;
+    audio.uuid = "{r1}";
+    audio.mute = true;
+
+    WorksSlice text;
+    text.type = EditSliceType::text;
+    text.start = 333;
+    text.duration = 1000;
+    text.uuid = "{t1}";
+    text.previewRect = QRectF(0, 300, 500, 100);
+    text.rotation = 10;
+    text.stretch = 0;
+    text.transparent = 128;
+    text.z = 2000001;
+    text.font = {"DejaVu Sans", 24, false, true, false, true};
+    text.color = 0xFF102030;
+    text.backgroundColor = 0xFF405060;
+    text.backgroundAlpha = 77;
+    text.borderWidth = 3;
+    text.borderColor = 0xFFABCDEF;
+    text.outlineWidth = 4;
+    text.outlineAlpha = 99;
+    text.outlineColor = 0xFF000001;
+    text.border = true;
+    text.content = QStringLiteral("  two\nlines & <tags> \u4e2d ");
+
+    d.tracks.push_back({EditTrackType::video, -1, {video}});
+    d.tracks.push_back({EditTrackType::video, 0, {}});
+    d.tracks.push_back({EditTrackType::image, -1, {image, sticker}});
+    d.tracks.push_back({EditTrackType::music, -1, {music}});
+    d.tracks.push_back({EditTrackType::audio, -1, {audio}});
+    d.tracks.push_back({EditTrackType::text, -1, {text}});
+    d.transitions.push_back({5000, 7000, 1000, "fade", "{v1}", "{i1}"});
+    d.transitions.push_back({100, 200, 100, "wipe", "", "{g1}"});
+    return d;
+}
+
+TEST(WorksEncoding, ValuesAsTheFormatWritesThem) {
+    EXPECT_EQ(colorToHexString(0xFFFF8000), "#FF8000");
+    EXPECT_EQ(colorToHexString(0x00ABCDEF), "#ABCDEF");
+    EXPECT_EQ(parseColor("#FF8000"), 0xFFFF8000u);
+    EXPECT_EQ(parseColor("ff8000"), 0xFFFF8000u);
+    EXPECT_EQ(parseColor("80FF0000"), 0x80FF0000u);
+    EXPECT_EQ(parseColor("#abc"), 0x00000ABCu);  // other lengths as they stand: alpha 0
+    for (const char* bad : {"GG0000", "#12 456", "", "#", "#-12345"})
+        EXPECT_THROW(parseColor(bad), WorksError) << bad;
+
+    const FontInfo arial{"Arial", 12, true, false, true, false};
+    EXPECT_EQ(fontInfoToString(arial), "Arial,12,-1,5,75,0,1,0,0,0");
+    EXPECT_EQ(str2FontInfo("Arial,12,-1,5,75,0,1,0,0,0"), arial);
+    EXPECT_EQ(str2FontInfo("A,7,x,y,50,1,0,1,z,w"), (FontInfo{"A", 7, false, true, false, true}));
+    for (const char* bad : {"Arial,12,-1,5,75,0,1,0,0", "Arial,12,-1,5,75,0,1,0,0,0,0",
+                            "Arial,12.5,-1,5,75,0,1,0,0,0", "Arial,,-1,5,75,0,1,0,0,0", ""})
+        EXPECT_FALSE(str2FontInfo(bad)) << bad;
+    EXPECT_THROW(fontInfoToString({"Noto Sans,Noto Sans CJK", 12}), WorksError);
+
+    EXPECT_EQ(rectText(1.5, -2.5, 3.49, 4), "x: 2, y: -3, width: 3, height: 4");
+    EXPECT_EQ(originSizeText(1919.5, 1080), "width: 1920, height: 1080");
+    EXPECT_EQ(readRect("x: 1.5, y: 2, width: 3, height: 4"), QRectF(1.5, 2, 3, 4));
+    EXPECT_EQ(readRect(" height :4,x:1, y: 2,width: 3, other: 9, x: 5"), QRectF(5, 2, 3, 4));
+    for (const char* bad : {"", "x: 1, y: 2, width: 3", "x: 1, y 2, width: 3, height: 4",
+                            "x: 1, y: 2, width: 3, height: 4, ", "x: 1, y: nan, width: 3, height: 4",
+                            "x: 1, y: 1e999, width: 3, height: 4", "x: 1,5, y: 2, width: 3, height: 4"})
+        EXPECT_FALSE(readRect(bad)) << bad;
+
+    EXPECT_EQ(parseInteger(" -12 "), -12);
+    EXPECT_EQ(parseInteger("+7"), 7);
+    for (const char* bad : {"", "1.0", "0x10", "12a", "99999999999999999999", "+-1", "- 1"})
+        EXPECT_FALSE(parseInteger(bad)) << bad;
+    EXPECT_EQ(roundToInteger(-0.5), -1);
+    EXPECT_EQ(roundToInteger(2.5), 3);
+    EXPECT_EQ(roundToInteger(1e300), 9007199254740992LL);
+
+    for (const int flag : {1, 2, 4, 8, 16}) {
+        EXPECT_EQ(kindFlag(trackTypeOfFlag(flag)), flag);
+        EXPECT_EQ(kindFlag(sliceTypeOfFlag(flag)), flag);
+        EXPECT_EQ(kindFlag(materialTypeOfFlag(flag)), flag);
+    }
+    for (const int flag : {0, 3, 5, 9, 15, 17, 32, -1}) {
+        EXPECT_EQ(trackTypeOfFlag(flag), EditTrackType::unknow);
+        EXPECT_EQ(sliceTypeOfFlag(flag), EditSliceType::unknow);
+        EXPECT_EQ(materialTypeOfFlag(flag), EditMaterialType::none);
+    }
+    EXPECT_EQ(kindFlag(EditSliceType::transition), 0);
+}
+
+TEST(WorksXml, EmptyProjectHasTheExactText) {
+    WorksDocument d;
+    d.sceneSize = std::array<std::int64_t, 2>{1280, 720};
+    for (const EditTrackType type : {EditTrackType::video, EditTrackType::image, EditTrackType::music,
+                                     EditTrackType::audio, EditTrackType::text})
+        d.tracks.push_back({type, -1, {}});
+    EXPECT_EQ(
+        printWorksXml(d),
+        "<KivoEdit Version=\"1.0.0\"><Render><scene><width>1280</width><height>720</height></scene></Render>"
+        "<Resource/><Timeline><classify type=\"2\" row=\"-1\"/><classify type=\"1\" row=\"-1\"/>"
+        "<classify type=\"16\" row=\"-1\"/><classify type=\"4\" row=\"-1\"/><classify type=\"8\" row=\"-1\"/>"
+        "<Trans/></Timeline></KivoEdit>");
+    d.archived = true;
+    EXPECT_EQ(printWorksXml(d).substr(0, 39), "<KivoEdit Version=\"1.0.0\" Archived=\"1\">");
+}
+
+TEST(WorksXml, EveryKindWritesItsChildrenInOrder) {
+    const std::string text = printWorksXml(fullDocument());
+    const auto contains = [&](const std::string& part) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\nin\n" << text;
+    };
+    contains(
+        "<MaterialData><uuid>{m1}</uuid><type>2</type><name>clip.mp4</name><draggable>true</draggable>"
+        "<path>/media/a &amp; b/clip.mp4</path></MaterialData>");
+    contains(
+        "<MaterialData><uuid>{m2}</uuid><type>8</type><name>Big &lt;red&gt;</name>"
+        "<font>Noto &amp; Sans,40,-1,5,75,0,1,0,0,0</font><color>#FF0000</color></MaterialData>");
+    contains("<MaterialData><uuid>{m3}</uuid></MaterialData>");
+    contains(
+        "<sourceItem><start>30</start><duration>61</duration><offset>2</offset><path>/media/clip.mp4</path>"
+        "<name>clip</name><originalduraion>300</originalduraion><volume>90</volume><mute>true</mute>"
+        "<uuid>{v1}</uuid><type>2</type><previewRect>x: -10, y: 20, width: 640, height: 360</previewRect>"
+        "<roration>270</roration><stretch>1</stretch><clipRect>x: 10, y: 20, width: 100, height: "
+        "50</clipRect>"
+        "<originalSize>width: 1920, height: 1080</originalSize><transparent>200</transparent><z>5</z>"
+        "<contrast>1</contrast><bright>-2</bright><highlight>3</highlight><hue>-4</hue>"
+        "<temperature>5</temperature><saturation>-6</saturation></sourceItem>");
+    contains(
+        "<sourceItem><start>30</start><duration>61</duration><path>/media/still.png</path><uuid>{i1}</uuid>"
+        "<type>1</type><previewRect>");
+    contains("<path>stickers/cat.gif</path><offset>33</offset><uuid>{g1}</uuid><type>1</type>");
+    contains(
+        "<sourceItem><start>0</start><duration>150</duration><path>/media/song.mp3</path><name>song</name>"
+        "<offset>9</offset><volume>128</volume><mute>false</mute><uuid>{a1}</uuid><type>16</type></"
+        "sourceItem>");
+    contains("<uuid>{r1}</uuid><type>4</type></sourceItem>");
+    contains(
+        "<sourceItem><start>10</start><duration>30</duration><uuid>{t1}</uuid><type>8</type>"
+        "<previewRect>x: 0, y: 300, width: 500, height: 100</previewRect><roration>10</roration>"
+        "<stretch>0</stretch><transparent>128</transparent><z>2000001</z><contrast>0</contrast>"
+        "<bright>0</bright><highlight>0</highlight><hue>0</hue><temperature>0</temperature>"
+        "<saturation>0</saturation><font>DejaVu Sans,24,-1,5,50,1,0,1,0,0</font><color>#102030</color>"
+        "<backgroundcolor>#405060</backgroundcolor><backgroundtransparent>77</backgroundtransparent>"
+        "<borderwidth>3</borderwidth><bordercolor>#ABCDEF</bordercolor><outlinewidth>4</outlinewidth>"
+        "<outlinetransparent>99</outlinetransparent><outlinecolor>#000001</outlinecolor><border>true</border>"
+        "<outline>false</outline><content>  two\nlines &amp; &lt;tags&gt; \xe4\xb8\xad </content>"
+        "<subtitle>true</subtitle></sourceItem>");
+    contains("<classify type=\"2\" row=\"0\"/><classify type=\"1\" row=\"-1\">");
+    contains(
+        "<Trans><TransItem><startframe>150</startframe><endframe>210</endframe>"
+        "<durationframe>1000</durationframe><name>fade</name><ratio>5</ratio><fromUUid>{v1}</fromUUid>"
+        "<toUUid>{i1}</toUUid></TransItem><TransItem><startframe>3</startframe><endframe>6</endframe>"
+        "<durationframe>100</durationframe><name>wipe</name><ratio>5</ratio><fromUUid/><toUUid>{g1}</toUUid>"
+        "</TransItem></Trans></Timeline></KivoEdit>");
+    EXPECT_EQ(text.find('\n'), text.find("\nlines"));  // the only line break is the one inside the content
+}
+
+TEST(WorksXml, RoundTripGivesTheSameText) {
+    const std::string first = printWorksXml(fullDocument());
+    const WorksDocument read = parseWorksXml(first);
+    EXPECT_EQ(read.materials.size(), 2u);  // a material of kind none is not read back
+    ASSERT_EQ(read.tracks.size(), 6u);
+    EXPECT_EQ(read.tracks[1].row, -1);  // stably sorted by row: the extra video track comes last
+    EXPECT_EQ(read.tracks[5].type, EditTrackType::video);
+    EXPECT_EQ(read.tracks[5].row, 0);
+    EXPECT_EQ(read.tracks[0].slices[0].content, QString());
+    EXPECT_EQ(read.tracks[4].slices[0].content, QStringLiteral("  two\nlines & <tags> \u4e2d "));
+    EXPECT_EQ(read.materials[1].name, "Big <red>");  // unescaped, not the markup
+    EXPECT_EQ(read.materials[1].font.family, "Noto & Sans");
+
+    // Put the tracks back in the writer's order; written values the reader does not keep are written anew.
+    WorksDocument again = read;
+    again.materials.push_back(fullDocument().materials[2]);
+    std::stable_sort(again.tracks.begin(), again.tracks.end(), [](const WorksTrack& a, const WorksTrack& b) {
+        static constexpr int kOrder[] = {9, 0, 1, 2, 3, 4};
+        return kOrder[static_cast<int>(a.type)] < kOrder[static_cast<int>(b.type)];
+    });
+    const WorksDocument original = fullDocument();
+    for (std::size_t t = 0; t < again.tracks.size(); ++t)
+        for (std::size_t s = 0; s < again.tracks[t].slices.size(); ++s) {
+            WorksSlice& slice = again.tracks[t].slices[s];
+            const WorksSlice& source = original.tracks[t].slices[s];
+            slice.originalDuration = source.originalDuration;
+            slice.originalWidth = source.originalWidth;
+            slice.originalHeight = source.originalHeight;
+            if (slice.type == EditSliceType::text) {
+                slice.adjustments = source.adjustments;
+                slice.stretch = source.stretch;
+            }
+        }
+    for (std::size_t i = 0; i < again.transitions.size(); ++i)
+        again.transitions[i].end = original.transitions[i].end;
+    EXPECT_EQ(printWorksXml(again), first);
+}
+
+TEST(WorksXml, NumbersIgnoreTheCLocale) {
+    if (!build_test_locale("de_DE", "UTF-8", "de_DE.UTF-8"))
+        GTEST_SKIP() << "localedef cannot build de_DE here";
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+    char probe[8];
+    std::snprintf(probe, sizeof probe, "%.1f", 2.5);
+    ASSERT_STREQ(probe, "2,5");  // the locale is really in force
+    QLocale::setDefault(QLocale(QLocale::German));
+    const std::string text = printWorksXml(fullDocument());
+    const WorksDocument read = parseWorksXml(
+        "<KivoEdit Version=\"1.0.0\"><Timeline><classify type=\"8\" row=\"-1\"><sourceItem><start>0</start>"
+        "<duration>3</duration><type>8</type><previewRect>x: 1.5, y: 2, width: 3.25, height: 4</previewRect>"
+        "<font>A,9,-1,5,50,0,0,0,0,0</font><color>#000000</color><content>c</content>"
+        "<backgroundcolor>#000000</backgroundcolor><backgroundtransparent>0</backgroundtransparent>"
+        "<roration>0</roration></sourceItem></classify></Timeline></KivoEdit>");
+    std::setlocale(LC_ALL, "C");
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(text, printWorksXml(fullDocument()));
+    ASSERT_EQ(read.tracks.at(0).slices.size(), 1u);
+    EXPECT_EQ(read.tracks[0].slices[0].previewRect, QRectF(1.5, 2, 3.25, 4));
+}
+
+// One sourceItem of each kind inside a classify; the entries name the child to replace and its new text
+// ("" removes it).
+std::string withItem(const std::string& item) {
+    return "<KivoEdit Version=\"1.0.0\"><Timeline><classify type=\"2\" row=\"-1\">" + item +
+           "</classify></Timeline></KivoEdit>";
+}
+
+TEST(WorksXml, ReadingRulesPerElement) {
+    const std::string video =
+        "<sourceItem><start>30</start><duration>30</duration><offset>3</offset><path>p.mp4</path>%NAME%"
+        "<volume>%VOLUME%</volume><mute>%MUTE%</mute><uuid>u</uuid><type>2</type><z>%Z%</z>"
+        "<transparent>%ALPHA%</transparent></sourceItem>";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> replace;
+        bool kept;
+        int volume = 128;
+        int transparent = 255;
+    };
+    const std::vector<Case> cases = {
+        {"plain", {}, true, 100, 7},
+        {"volume over the top is clamped", {{"%VOLUME%", "900"}}, true, 128, 7},
+        {"bad volume drops the slice", {{"%VOLUME%", "loud"}}, false},
+        {"mute must be exactly true or false", {{"%MUTE%", "TRUE"}}, false},
+        {"bad z drops a video", {{"%Z%", "top"}}, false},
+        {"bad transparent is tolerated", {{"%ALPHA%", "x"}}, true, 100, 255},
+        {"transparent is clamped", {{"%ALPHA%", "300"}}, true, 100, 255},
+    };
+    for (const Case& c : cases) {
+        std::string item = video;
+        std::vector<std::pair<std::string, std::string>> all = c.replace;
+        all.insert(
+            all.end(),
+            {{"%NAME%", ""}, {"%VOLUME%", "100"}, {"%MUTE%", "false"}, {"%Z%", "4"}, {"%ALPHA%", "7"}});
+        for (const auto& [key, value] : all)
+            if (const auto at = item.find(key); at != std::string::npos) item.replace(at, key.size(), value);
+        const WorksDocument d = parseWorksXml(withItem(item));
+        ASSERT_EQ(d.tracks.size(), 1u) << c.what;
+        ASSERT_EQ(d.tracks[0].slices.size(), c.kept ? 1u : 0u) << c.what;
+        if (!c.kept) continue;
+        const WorksSlice& s = d.tracks[0].slices[0];
+        EXPECT_EQ(s.volume, c.volume) << c.what;
+        EXPECT_EQ(s.transparent, c.transparent) << c.what;
+        EXPECT_EQ(s.start, 1000);
+        EXPECT_EQ(s.offset, 100);
+        EXPECT_FALSE(s.name) << "no name element: the reader names the slice after its file";
+    }
+
+    // A sticker on an image element, a text slice inside a video classify, unknown kinds and rows skipped.
+    const WorksDocument d = parseWorksXml(
+        "<KivoEdit Version=\"1.0.0\"><Timeline>"
+        "<classify type=\"1\" row=\"1\"><sourceItem><start>0</start><duration>3</duration><path>s.json</path>"
+        "<offset>33</offset><z>5</z><stretch>1</stretch><type>1</type></sourceItem></classify>"
+        "<classify type=\"3\" row=\"0\"/><classify type=\"32\" row=\"0\"/><classify type=\"2\"/>"
+        "<classify type=\"2\" row=\"x\"/>"
+        "<classify type=\"1\" row=\"-1\"><sourceItem><start>0</start><duration>3</duration>"
+        "<path>s.GIF</path><type>1</type></sourceItem><sourceItem><type>7</type></sourceItem>"
+        "<sourceItem><start>0</start><duration>3</duration><type>8</type>"
+        "<previewRect>x: 0, y: 0, width: 10, height: 10</previewRect><font>F,9,-1,5,75,0,0,0,0,0</font>"
+        "<color>#112233</color><content>hi</content><backgroundcolor>#000000</backgroundcolor>"
+        "<backgroundtransparent>3</backgroundtransparent><roration>0</roration><transparent>300</transparent>"
+        "<border>true</border><outline>yes</outline></sourceItem></classify>"
+        "<Trans><TransItem><startframe>3</startframe><durationframe>1000</durationframe><name>n</name>"
+        "<fromUUid/><toUUid>b</toUUid></TransItem><TransItem><startframe>3</startframe><durationframe>5"
+        "</durationframe><name>n</name><fromUUid/><toUUid/></TransItem><TransItem><startframe>3</startframe>"
+        "<name>n</name><fromUUid>a</fromUUid><toUUid/></TransItem></Trans></Timeline></KivoEdit>");
+    ASSERT_EQ(d.tracks.size(), 2u);
+    EXPECT_EQ(d.tracks[0].row, -1);
+    ASSERT_EQ(d.tracks[0].slices.size(), 2u);
+    EXPECT_FALSE(d.tracks[0].slices[0].sticker) << "the sticker test is case-sensitive";
+    const WorksSlice& text = d.tracks[0].slices[1];
+    EXPECT_EQ(text.type, EditSliceType::text);
+    EXPECT_EQ(text.transparent, 255);
+    EXPECT_TRUE(text.border);
+    EXPECT_FALSE(text.outline);
+    EXPECT_EQ(text.color, 0xFF112233u);
+    const WorksSlice& sticker = d.tracks[1].slices.at(0);
+    EXPECT_TRUE(sticker.sticker);
+    EXPECT_EQ(sticker.offset, 1100);
+    EXPECT_EQ(sticker.z, 5);
+    EXPECT_EQ(sticker.stretch, 1);
+    ASSERT_EQ(d.transitions.size(), 1u);
+    EXPECT_EQ(d.transitions[0].duration, 1000);
+    EXPECT_EQ(d.transitions[0].start, 100);
+}
+
+TEST(WorksXml, DamagedOrAbsurdFilesRaise) {
+    const std::string good = printWorksXml(fullDocument());
+    std::string deep = "<KivoEdit Version=\"1.0.0\"><Timeline>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    std::string manyTracks = "<KivoEdit Version=\"1.0.0\"><Timeline>";
+    for (int i = 0; i <= WorksLimits::kMaxTracks; ++i)
+        manyTracks += "<classify/>";
+    manyTracks += "</Timeline></KivoEdit>";
+    std::string manyMaterials = "<KivoEdit Version=\"1.0.0\"><Resource>";
+    for (int i = 0; i <= WorksLimits::kMaxMaterials; ++i)
+        manyMaterials += "<MaterialData/>";
+    manyMaterials += "</Resource></KivoEdit>";
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"empty", ""},
+        {"not XML", "this is no project"},
+        {"missing root", "<Other Version=\"1.0.0\"/>"},
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"truncated at the end", good.substr(0, good.size() - 1)},
+        {"nested too deeply", deep},
+        {"material type not an integer", replaced("<type>2</type><name>clip.mp4", "<type>two</type><name>x")},
+        {"huge canvas", replaced("<width>1280</width>", "<width>100000000</width>")},
+        {"zero canvas", replaced("<height>720</height>", "<height>0</height>")},
+        {"huge start", replaced("<start>30</start>", "<start>9000000000000000000</start>")},
+        {"huge offset", replaced("<offset>2</offset>", "<offset>4000000000</offset>")},
+        {"huge transition duration", replaced("<durationframe>1000<", "<durationframe>99999999999999<")},
+        {"huge item", replaced("width: 640, height: 360", "width: 640, height: 1e9")},
+        {"huge font", replaced("DejaVu Sans,24,", "DejaVu Sans,2400000,")},
+        {"huge border", replaced("<borderwidth>3<", "<borderwidth>300000<")},
+        {"huge adjustment", replaced("<contrast>1<", "<contrast>99999999999<")},
+        {"too many tracks", manyTracks},
+        {"too many materials", manyMaterials},
+    };
+    for (const auto& [what, text] : cases) {
+        try {
+            parseWorksXml(text);
+            ADD_FAILURE() << what << ": no error";
+        } catch (const WorksError& error) {
+            EXPECT_NE(std::string(error.what()).find("damaged project file: "), std::string::npos) << what;
+        }
+    }
+}
+
+TEST(WorksXml, OtherVersionsReadNothing) {
+    for (const char* root : {"<KivoEdit Version=\"1.0.1\">", "<KivoEdit>"}) {
+        const WorksDocument d = parseWorksXml(
+            std::string(root) + "<Render><scene><width>99999999</width></scene></Render></KivoEdit>");
+        EXPECT_FALSE(d.versionSupported()) << root;
+        EXPECT_TRUE(d.tracks.empty());
+    }
+}
+
+}  // namespace

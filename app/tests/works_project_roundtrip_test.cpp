@@ -1,0 +1,471 @@
+// Project files over the real project model, host services and media core: a project with every slice
+// kind, transitions, rotation and materials written, read into a new project and written again gives the
+// same text; damaged files raise and leave the open project as it was; missing media are reported.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <numbers>
+
+#include <QDir>
+#include <QFile>
+
+#include "drawable/edit_gif_slice.h"
+#include "drawable/edit_image_slice.h"
+#include "drawable/edit_music_slice.h"
+#include "drawable/edit_record_slice.h"
+#include "drawable/edit_svg_slice.h"
+#include "drawable/edit_text_slice.h"
+#include "drawable/edit_transition_slice.h"
+#include "drawable/edit_video_slice.h"
+#include "embedder/worker_context.h"
+#include "embedder/worker_thread.h"
+#include "embeded_plugin/embeded_platform.h"
+#include "model_slices_support.h"
+#include "nimbic/gs_device.h"
+#include "nimbic/gs_item.h"
+#include "nimbic/gs_scene.h"
+#include "ui/view_model/edit_image_data.h"
+#include "ui/view_model/edit_material_reader.h"
+#include "ui/view_model/resource_model.h"
+#include "undo/add_material_change.h"
+#include "undo/add_slice_change.h"
+#include "undo/add_transition_change.h"
+#include "works/works_error.h"
+#include "works/works_file.h"
+#include "works/works_reader.h"
+#include "works/works_writer.h"
+
+namespace {
+
+using namespace slicetest;
+
+[[maybe_unused]] const bool g_environments = (registerEnvironments(), true);
+
+QString q(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+class WorksProjectTest : public SliceTest {
+  protected:
+    void SetUp() override {
+        SliceTest::SetUp();
+        if (IsSkipped()) return;
+        using clients_test::ffmpeg;
+        const auto& dir = folder_.path();
+        mediaMade_ =
+            ffmpeg({"-f", "lavfi", "-i", "testsrc=s=64x48:r=30:d=2", "-f", "lavfi", "-i",
+                    "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "libx264", "-pix_fmt",
+                    "yuv420p", "-c:a", "aac", "-ac", "2", "-shortest", (dir / "clip.mp4").string()}) &&
+            ffmpeg({"-f", "lavfi", "-i", "testsrc=s=40x30:d=1", "-frames:v", "1",
+                    (dir / "still.png").string()}) &&
+            ffmpeg({"-f", "lavfi", "-i", "testsrc=s=32x32:r=10:d=0.3", "-pix_fmt", "rgb8",
+                    (dir / "lights.gif").string()}) &&
+            ffmpeg({"-f", "lavfi", "-i", "sine=frequency=220:sample_rate=44100:duration=3", "-ac", "2",
+                    (dir / "song.wav").string()}) &&
+            ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100:duration=1", "-ac", "2",
+                    (dir / "voice.wav").string()});
+        std::ofstream(dir / "square.json")
+            << R"({"v":"5.5.2","fr":30,"ip":0,"op":61,"w":32,"h":32,"layers":[{"ty":4,"ind":1,"ip":0,"op":61,)"
+               R"("st":0,"ks":{"o":{"a":0,"k":100},"r":{"a":0,"k":0},"p":{"a":0,"k":[0,0,0]},)"
+               R"("a":{"a":0,"k":[0,0,0]},"s":{"a":0,"k":[100,100,100]}},"shapes":[{"ty":"rc","d":1,)"
+               R"("s":{"a":0,"k":[32,32]},"p":{"a":0,"k":[16,16]},"r":{"a":0,"k":0}},)"
+               R"({"ty":"fl","c":{"a":0,"k":[0,1,0,1]},"o":{"a":0,"k":100}}]}]})";
+        resource_ = makeResource();
+    }
+    void TearDown() override {
+        if (!IsSkipped()) {
+            onLoop([this] {
+                otherProject_.reset();
+                otherResource_.reset();
+                resource_.reset();
+            });
+            // The decoders of the projects' slices close without waiting: let the host answer every close.
+            settle(std::chrono::milliseconds(500));
+        }
+        SliceTest::TearDown();
+    }
+
+    std::unique_ptr<ResourceModel> makeResource() {
+        return std::make_unique<ResourceModel>(ResourceModel::Options{
+            .stickerFolder = q(folder_.path() / "no-stickers"), .mediaImported = {}, .scanStickers = false});
+    }
+    QString media(const char* name) const { return q(folder_.path() / name); }
+    std::string text(EditProject& project, ResourceModel* resource) {
+        std::string written;
+        onLoop([&] { written = WorksWriter(project, resource).writeToString(); });
+        return written;
+    }
+    WorksInfo load(EditProject& project, ResourceModel* resource, const std::string& text,
+                   const QString& path = {}) {
+        // (A conditional expression inside a co_await statement is miscompiled by GCC 12.)
+        const QString file = path.isEmpty() ? media("p.clw2") : path;
+        return await<WorksInfo>([&]() -> embedder::Task<WorksInfo> {
+            co_return co_await WorksReader(project, resource).loadText(text, file);
+        });
+    }
+
+    // Every slice kind on the open project, an extra video track, a transition and materials of each kind,
+    // with values away from their defaults.
+    void buildProject() {
+        const QString clip = media("clip.mp4");
+        const std::optional<MediaInfo> clipInfo = probe(clip.toStdString());
+        const std::optional<MediaInfo> songInfo = probe(media("song.wav").toStdString());
+        ASSERT_TRUE(clipInfo && songInfo);
+        awaitVoid([&]() -> embedder::Task<void> {
+            EditProject& p = project();
+            ChangeStack::Changes changes;
+            QStringList files{clip, media("still.png"), media("song.wav")};
+            for (auto& change : co_await resource_->addMaterial(files))
+                changes.push_back(std::move(change));
+            changes.push_back(resource_->addSubtitle(QStringLiteral("Red & <bold>"),
+                                                     QStringLiteral("DejaVu Sans"), 0xFFFF0000, true, false,
+                                                     30, true, false));
+            const std::shared_ptr<EditMaterialData> still =
+                co_await EditMaterialReader::read(media("still.png"));
+            const auto image = std::dynamic_pointer_cast<EditImageData>(still)->image();
+
+            auto video = std::make_shared<EditVideoSlice>(1000, clipInfo, clip, 0);
+            video->setName(QStringLiteral("first & best"));
+            video->setOffset(100);
+            video->setVolume(90);
+            video->setMute(true);
+            video->setCropRect(QRectF(4, 4, 40, 30));
+            video->setTranslucent(200);
+            video->setContrast(10);
+            video->setSaturation(-20);
+            video->gsItem()->setRotation(-std::numbers::pi / 2);
+            video->gsItem()->setPos({10, -20});
+            video->gsItem()->setSize({32, 24});
+            video->gsItem()->setKeepAspect(true);
+            auto second = std::make_shared<EditVideoSlice>(1200, clipInfo, clip, 3000);
+            second->gsItem()->setRotation(0.3);
+            auto still1 = std::make_shared<EditImageSlice>(1000, image, media("still.png"), 1400);
+            still1->setHue(5);
+            auto gif = std::make_shared<EditGifSlice>(
+                900, 2500, EditGifSlice::Sticker{media("lights.gif"), "lights", 300, 32, 32}, 100);
+            auto lottie = std::make_shared<EditSvgSlice>(
+                1000, 3500, EditGifSlice::Sticker{media("square.json"), "square", 2000, 32, 32}, 33);
+            auto song = std::make_shared<EditMusicSlice>(1500, media("song.wav"), 0);
+            song->setMediaInfo(songInfo);
+            song->setOffset(200);
+            song->setVolume(64);
+            auto voice = std::make_shared<EditRecordSlice>(1000, media("voice.wav"), 500);
+            co_await voice->loadFile();
+            voice->setMute(true);
+            EditTextSlice::Style style{
+                QStringLiteral("DejaVu Sans"), 24, 0xFF2040FF, true, false, false, true};
+            auto text = std::make_shared<EditTextSlice>(
+                1000, 200, QString(), style,
+                EditTextSlice::Options{QStringLiteral(" Hello &\n<world> "), 40, 0xFF00FF00});
+            text->gsItem()->setPos({0, 10});
+            text->setTextAlpha(180);
+            text->setEnableOutline(true);
+            text->setOutlineWidth(3);
+            text->setOutlineColor(0xFF123456);
+            co_await text->updateImage();
+            auto fade = std::make_shared<EditTransitionSlice>(500, 700, QStringLiteral("fade"),
+                                                              p.gsScene().size(), video, still1);
+
+            auto extra = p.addTrack(EditTrackType::video);
+            const std::shared_ptr<EditTrack> extraTrack = extra->track();
+            changes.push_back(std::move(extra));
+            const auto add = [&](EditTrackType type, std::shared_ptr<EditSlice> slice) {
+                changes.push_back(std::make_unique<AddSliceChange>(p, track(type), std::move(slice)));
+            };
+            add(EditTrackType::video, video);
+            changes.push_back(std::make_unique<AddSliceChange>(p, extraTrack, second));
+            add(EditTrackType::image, still1);
+            add(EditTrackType::image, gif);
+            add(EditTrackType::image, lottie);
+            add(EditTrackType::music, song);
+            add(EditTrackType::audio, voice);
+            add(EditTrackType::text, text);
+            changes.push_back(std::make_unique<AddTransitionChange>(p, fade));
+            ChangeStack::instance().addGroup(std::move(changes));
+        });
+    }
+
+    bool mediaMade_ = false;
+    std::unique_ptr<ResourceModel> resource_;
+    std::unique_ptr<EditProject> otherProject_;
+    std::unique_ptr<ResourceModel> otherResource_;
+};
+
+TEST_F(WorksProjectTest, WriteReadWriteGivesTheSameText) {
+    SLICES_REQUIRE(mediaMade_, "ffmpeg could not make the media");
+    buildProject();
+    expectForeignReleases(4);  // each project's transition item takes its filters' two output textures
+    const std::string first = text(project(), resource_.get());
+    for (const char* part :
+         {"<roration>270</roration>", "<name>first &amp; best</name>", "<volume>90</volume><mute>true</mute>",
+          "<originalduraion>60</originalduraion>", "<clipRect>x: 4, y: 4, width: 40, height: 30</clipRect>",
+          "<previewRect>x: 10, y: -20, width: 32, height: 24</previewRect>", "<stretch>1</stretch>",
+          "<roration>17</roration>", "<path>", "lights.gif</path><offset>3</offset>",
+          "square.json</path><offset>1</offset>", "<name>Red &amp; &lt;bold&gt;</name>",
+          "<font>DejaVu Sans,30,-1,5,75,0,1,0,0,0</font><color>#FF0000</color>",
+          "<classify type=\"2\" row=\"0\"><sourceItem><start>90</start>",
+          "<content> Hello &amp;\n&lt;world&gt; </content>", "<transparent>180</transparent>",
+          "<outlinecolor>#123456</outlinecolor>",
+          "<startframe>21</startframe><endframe>48</endframe><durationframe>500</durationframe><name>fade</"
+          "name>"})
+        EXPECT_NE(first.find(part), std::string::npos) << part << "\nin\n" << first;
+    // Identifiers were given on the first write and kept.
+    EXPECT_EQ(text(project(), resource_.get()), first);
+
+    otherProject_ = std::make_unique<EditProject>();
+    otherResource_ = makeResource();
+    const WorksInfo info = load(*otherProject_, otherResource_.get(), first);
+    EXPECT_EQ(info.type, WorksType::local);
+    EXPECT_TRUE(info.missingFiles.isEmpty()) << info.missingFiles.join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(ChangeStack::instance().canUndo()) << "opening leaves an empty history";
+    EXPECT_EQ(otherProject_->getTrackCount(EditTrackType::video), 2);
+    ASSERT_EQ(otherProject_->transitions().size(), 1u);
+    EXPECT_TRUE(otherProject_->transitions()[0]->leftSlice() &&
+                otherProject_->transitions()[0]->rightSlice());
+    const std::string second = text(*otherProject_, otherResource_.get());
+    EXPECT_EQ(second, first);
+}
+
+// The export thread's body: its own host client, media core binding and undo stack; a project of its own
+// rebuilt from the text with no materials and no thumbnails, written again and sent back to the owner.
+embedder::Task<void> exportReader(embedder::WorkerContext& context, embedder::BackgroundChannelToken token,
+                                  std::string text, QString path) {
+    embedder::Value report;
+    try {
+        EmbededPlatform::installBackground(token);
+        clients_test::bindMediaCoreCounted();
+        nimbic::GsDevice::initThreadContext();
+        {
+            EditProject project;
+            const WorksInfo info = co_await WorksReader(project, nullptr).loadText(std::move(text), path);
+            report = embedder::Value::Map{{"text", WorksWriter(project, nullptr).writeToString()},
+                                          {"missing", static_cast<std::int64_t>(info.missingFiles.size())},
+                                          {"undo", ChangeStack::instance().canUndo()}};
+            // As an export ends: the opening's preview refresh is over and every decoder is closed before the
+            // project goes, so no frame arrives for a slice that is gone.
+            for (int i = 0; i < 10000 && project.isRefreshing(); ++i) {
+                const bool slept = co_await embedder::sleepFor(std::chrono::milliseconds(1));
+                static_cast<void>(slept);
+            }
+            for (const auto& track : project.tracks())
+                for (const auto& slice : track->slices())
+                    co_await slice->closeDecoder();
+            // Reads the opening's changes started may still await their answers: the thread's loop must
+            // deliver them before the thread ends.
+            for (int i = 0; i < 50; ++i) {
+                const bool slept = co_await embedder::sleepFor(std::chrono::milliseconds(10));
+                static_cast<void>(slept);
+            }
+        }
+        nimbic::GsDevice::uninitThreadContext();
+    } catch (const std::exception& error) {
+        report = embedder::Value(std::string("failed: ") + error.what());
+    }
+    EmbededPlatform::uninstall();
+    context.owner().post(report);
+}
+
+TEST_F(WorksProjectTest, TheExportThreadReadsItsOwnCopyWhileTheGuiThreadReadsToo) {
+    SLICES_REQUIRE(mediaMade_, "ffmpeg could not make the media");
+    buildProject();
+    expectForeignReleases(6);  // three projects, one transition each
+    const std::string text = this->text(project(), resource_.get());
+    otherProject_ = std::make_unique<EditProject>();
+    otherResource_ = makeResource();
+
+    std::optional<embedder::Value> report;
+    std::optional<WorksInfo> guiRead;
+    awaitVoid([&]() -> embedder::Task<void> {
+        embedder::WorkerThread::Options options;
+        options.name = "export";
+        options.onMessage = [&](embedder::Value message, embedder::MessageReply) {
+            report = std::move(message);
+        };
+        embedder::WorkerThread worker(options);
+        const embedder::BackgroundChannelToken token = host().engine().uiMessenger().backgroundToken();
+        const QString path = media("p.clw2");
+        EXPECT_TRUE(worker.start([token, text, path](embedder::WorkerContext& context) {
+            return exportReader(context, token, text, path);
+        }));
+        // Meanwhile the GUI thread opens the same text into a project of its own.
+        guiRead = co_await WorksReader(*otherProject_, otherResource_.get()).loadText(text, path);
+        co_await worker.stop();
+    });
+    ASSERT_TRUE(report && report->isMap()) << (report ? report->toDebugString() : "no report");
+    const embedder::Value::Map& answer = report->asMap();
+    // Without materials the Resource section stays empty; everything else is the same text.
+    std::string expected = text;
+    const std::size_t from = expected.find("<Resource>");
+    const std::size_t to = expected.find("</Resource>");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+    expected.replace(from, to + 11 - from, "<Resource/>");
+    EXPECT_EQ(answer.at("text").asString(), expected);
+    EXPECT_EQ(answer.at("missing"), embedder::Value(std::int64_t{0}));
+    EXPECT_EQ(answer.at("undo"), embedder::Value(false));
+    ASSERT_TRUE(guiRead);
+    EXPECT_TRUE(guiRead->missingFiles.isEmpty());
+    EXPECT_EQ(this->text(*otherProject_, otherResource_.get()), text);
+}
+
+TEST_F(WorksProjectTest, DamagedFilesRaiseAndLeaveTheOpenProjectAlone) {
+    SLICES_REQUIRE(mediaMade_, "ffmpeg could not make the media");
+    buildProject();
+    expectForeignReleases(2);
+    const std::string before = text(project(), resource_.get());
+    std::string many = "<KivoEdit Version=\"1.0.0\"><Timeline>";
+    for (int i = 0; i <= WorksLimits::kMaxTracks; ++i)
+        many += "<classify type=\"2\" row=\"5\"/>";
+    many += "</Timeline></KivoEdit>";
+    std::string deep = "<KivoEdit Version=\"1.0.0\">";
+    for (int i = 0; i < 5000; ++i)
+        deep += "<Timeline>";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"empty", ""},
+        {"missing root", "<Project Version=\"1.0.0\"><Render/></Project>"},
+        {"truncated", before.substr(0, before.size() * 2 / 3)},
+        {"bad material type",
+         "<KivoEdit Version=\"1.0.0\"><Resource><MaterialData><type>video</type>"
+         "</MaterialData></Resource></KivoEdit>"},
+        {"huge canvas",
+         "<KivoEdit Version=\"1.0.0\"><Render><scene><width>99999999</width><height>9</height>"
+         "</scene></Render></KivoEdit>"},
+        {"huge time",
+         "<KivoEdit Version=\"1.0.0\"><Timeline><classify type=\"16\" row=\"-1\"><sourceItem>"
+         "<start>99999999999999</start><duration>3</duration><path>x.wav</path><type>16</type>"
+         "</sourceItem></classify></Timeline></KivoEdit>"},
+        {"huge counts", many},
+        {"deep nesting", deep},
+    };
+    for (const auto& [what, bad] : cases) {
+        EXPECT_THROW(load(project(), resource_.get(), bad), WorksError) << what;
+        EXPECT_EQ(text(project(), resource_.get()), before) << what << ": the open project changed";
+    }
+    // The same from disk: a file that is gone, and one cut short by a crash of an older editor.
+    const QString cut = media("cut.clw2");
+    saveWorksFile(cut, before.substr(0, 100));
+    for (const QString& path : {media("gone.clw2"), cut}) {
+        EXPECT_THROW(await<std::optional<WorksInfo>>([&]() -> embedder::Task<std::optional<WorksInfo>> {
+                         co_return co_await WorksReader(project(), resource_.get()).read(path);
+                     }),
+                     WorksError);
+        EXPECT_EQ(text(project(), resource_.get()), before);
+    }
+    // Another version: nothing read, nothing replaced.
+    const WorksInfo other =
+        load(project(), resource_.get(), "<KivoEdit Version=\"1.0.1\"><Render/></KivoEdit>");
+    EXPECT_EQ(other.type, WorksType::versionIsUnsupported);
+    EXPECT_TRUE(other.path.isEmpty());
+    EXPECT_EQ(text(project(), resource_.get()), before);
+    // Only ".clw2", compared exactly, is read.
+    const std::optional<WorksInfo> upper =
+        await<std::optional<WorksInfo>>([&]() -> embedder::Task<std::optional<WorksInfo>> {
+            co_return co_await WorksReader(project(), resource_.get()).read(media("x.CLW2"));
+        });
+    EXPECT_FALSE(upper);
+}
+
+TEST_F(WorksProjectTest, ArchivingCopiesEveryMediaFileOnceUnderItsOwnName) {
+    SLICES_REQUIRE(mediaMade_, "ffmpeg could not make the media");
+    buildProject();
+    expectForeignReleases(4);
+    // A second, different file named clip.mp4, and a folder whose name only begins like "resource".
+    const QDir other(media("other"));
+    ASSERT_TRUE(QDir().mkpath(other.path()) && QDir().mkpath(media("X/resource2")));
+    ASSERT_TRUE(QFile::copy(media("still.png"), other.filePath(QStringLiteral("clip.mp4"))));
+    ASSERT_TRUE(QFile::copy(media("voice.wav"), media("X/resource2/voice.wav")));
+    // A file already in the archive folder under a name this archive would choose: never overwritten.
+    ASSERT_TRUE(QDir().mkpath(media("X/resource")));
+    ASSERT_TRUE(QFile::copy(media("voice.wav"), media("X/resource/song.wav")));
+    awaitVoid([&]() -> embedder::Task<void> {
+        QStringList files{other.filePath(QStringLiteral("clip.mp4")), media("X/resource2/voice.wav")};
+        ChangeStack::Changes changes;
+        for (auto& change : co_await resource_->addMaterial(files))
+            changes.push_back(std::move(change));
+        ChangeStack::instance().addGroup(std::move(changes));
+    });
+    std::vector<double> progress;
+    const QString path = media("X/X.clw2");
+    onLoop([&] {
+        WorksWriter(project(), resource_.get()).archive(path, [&](double p) { progress.push_back(p); });
+    });
+    const std::string archived = readWorksFile(path);
+    EXPECT_EQ(archived.rfind("<KivoEdit Version=\"1.0.0\" Archived=\"1\">", 0), 0u);
+    for (const char* part : {"<path>resource/clip.mp4</path>", "<path>resource/still.png</path>",
+                             "<path>resource/song1.wav</path>", "<path>resource/clip1.mp4</path>",
+                             "<path>resource/voice.wav</path>", "<path>resource/lights.gif</path>",
+                             "<path>resource/square.json</path>", "<path>resource/voice1.wav</path>"})
+        EXPECT_NE(archived.find(part), std::string::npos) << part;
+    EXPECT_EQ(archived.find(folder_.path().string()), std::string::npos) << "no absolute path is left";
+    const QDir resource(media("X/resource"));
+    EXPECT_EQ(resource.entryList(QDir::Files).size(), 9)
+        << resource.entryList(QDir::Files).join(", ").toStdString();
+    QFile kept(resource.filePath(QStringLiteral("song.wav")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    QFile voice(media("voice.wav"));
+    ASSERT_TRUE(voice.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), voice.readAll()) << "the file already there was left as it was";
+    ASSERT_EQ(progress.size(), 9u);  // 0.3, then one per copy: 8 files
+    EXPECT_DOUBLE_EQ(progress.front(), 0.3);
+    EXPECT_DOUBLE_EQ(progress.back(), 0.99);
+
+    // Moved elsewhere, the archive opens with every file found; archiving it again into its own folder
+    // copies nothing and writes the same paths.
+    ASSERT_TRUE(QDir().rename(media("X"), media("Y")));
+    otherProject_ = std::make_unique<EditProject>();
+    otherResource_ = makeResource();
+    const WorksInfo opened = load(*otherProject_, otherResource_.get(), archived, media("Y/X.clw2"));
+    EXPECT_EQ(opened.type, WorksType::archive);
+    EXPECT_TRUE(opened.missingFiles.isEmpty()) << opened.missingFiles.join(", ").toStdString();
+    std::vector<double> again;
+    onLoop([&] {
+        WorksWriter(*otherProject_, otherResource_.get()).archive(media("Y/X.clw2"), [&](double p) {
+            again.push_back(p);
+        });
+    });
+    EXPECT_EQ(again, std::vector<double>{0.3});
+    EXPECT_EQ(readWorksFile(media("Y/X.clw2")), archived);
+    EXPECT_EQ(QDir(media("Y/resource")).entryList(QDir::Files).size(), 9);
+}
+
+TEST_F(WorksProjectTest, MissingMediaAreReportedAndArchivesResolveBesideTheFile) {
+    SLICES_REQUIRE(mediaMade_, "ffmpeg could not make the media");
+    const auto item = [](const QString& path, const char* extra) {
+        return "<sourceItem><start>0</start><duration>30</duration><offset>0</offset><path>" +
+               path.toStdString() + "</path><type>2</type>" + extra + "</sourceItem>";
+    };
+    const std::string rect = "<previewRect>x: 0, y: 0, width: 32, height: 24</previewRect>";
+    const QString gone = media("gone.mp4");
+    const std::string document =
+        "<KivoEdit Version=\"1.0.0\"><Render><scene><width>320</width><height>240</height></scene></Render>"
+        "<Timeline><classify type=\"2\" row=\"-1\">" +
+        item(gone, rect.c_str()) + item(gone, "") + item(media("clip.mp4"), "") +
+        item(media("clip.mp4"), rect.c_str()) + "</classify></Timeline></KivoEdit>";
+    const WorksInfo info = load(project(), resource_.get(), document);
+    EXPECT_EQ(info.missingFiles, (QStringList{gone, gone}));
+    // Both missing ones are made without media; the present one without its rectangle is dropped.
+    ASSERT_EQ(track(EditTrackType::video)->slices().size(), 3u);
+    EXPECT_FALSE(track(EditTrackType::video)->slices()[0]->isExists());
+    EXPECT_TRUE(track(EditTrackType::video)->slices()[2]->isExists());
+    EXPECT_EQ(project().gsScene().size(), (nimbic::Size{320, 240}));
+
+    // An archived project moved elsewhere: "resource/..." resolves beside the file, backslashes too.
+    const QDir moved(media("moved"));
+    ASSERT_TRUE(QDir().mkpath(moved.filePath(QStringLiteral("resource"))));
+    ASSERT_TRUE(QFile::copy(media("clip.mp4"), moved.filePath(QStringLiteral("resource/clip.mp4"))));
+    const std::string archived =
+        "<KivoEdit Version=\"1.0.0\" Archived=\"1\"><Resource><MaterialData><uuid>{m}</uuid>"
+        "<type>2</type><path>resource\\clip.mp4</path></MaterialData></Resource>"
+        "<Timeline><classify type=\"2\" row=\"-1\">" +
+        item(QStringLiteral("resource/clip.mp4"), rect.c_str()) + "</classify></Timeline></KivoEdit>";
+    const WorksInfo opened =
+        load(project(), resource_.get(), archived, moved.filePath(QStringLiteral("p.clw2")));
+    EXPECT_EQ(opened.type, WorksType::archive);
+    EXPECT_TRUE(opened.missingFiles.isEmpty());
+    ASSERT_EQ(resource_->materials().size(), 1u);
+    EXPECT_EQ(resource_->materials()[0]->uuid(), "{m}");
+    EXPECT_EQ(resource_->materials()[0]->path(), moved.filePath(QStringLiteral("resource/clip.mp4")));
+    ASSERT_EQ(track(EditTrackType::video)->slices().size(), 1u) << "the earlier project was replaced";
+    EXPECT_TRUE(track(EditTrackType::video)->slices()[0]->isExists());
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+#include "works/works_encoding.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include <QStringList>
+
+#include "works/works_error.h"
+
+namespace cutloom {
+
+namespace {
+
+constexpr double kRoundLimit = 9007199254740992.0;  // 2^53
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+int hexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    return -1;
+}
+
+// A whole field of the font string as a decimal integer within int.
+std::optional<int> fontField(const QString& field) {
+    const QByteArray bytes = field.toUtf8();
+    const std::optional<std::int64_t> value = parseInteger(std::string_view(bytes.constData(), bytes.size()));
+    if (!value || *value < INT32_MIN || *value > INT32_MAX) return std::nullopt;
+    return static_cast<int>(*value);
+}
+
+}  // namespace
+
+QString colorToHexString(std::uint32_t argb) {
+    return QStringLiteral("#%1").arg(argb & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
+}
+
+std::uint32_t parseColor(const QString& text) {
+    QString digits = text.startsWith(QLatin1Char('#')) ? text.mid(1) : text;
+    if (digits.size() == 6) digits.prepend(QStringLiteral("FF"));
+    if (digits.isEmpty() || digits.size() > 16)
+        throw WorksError("not a colour: \"" + text.toStdString() + "\"");
+    std::uint64_t value = 0;
+    for (const QChar c : digits) {
+        const int digit = hexDigit(c);
+        if (digit < 0) throw WorksError("not a colour: \"" + text.toStdString() + "\"");
+        value = value << 4 | static_cast<std::uint64_t>(digit);
+    }
+    return static_cast<std::uint32_t>(value & 0xFFFFFFFFu);
+}
+
+QString fontInfoToString(const FontInfo& font) {
+    if (font.family.contains(QLatin1Char(',')))
+        throw WorksError("the font family \"" + font.family.toStdString() +
+                         "\" holds a comma, which a project file cannot keep");
+    return font.family + QLatin1Char(',') + QString::number(font.size) + QStringLiteral(",-1,5,") +
+           (font.bold ? QStringLiteral("75") : QStringLiteral("50")) + QLatin1Char(',') +
+           (font.italic ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char(',') +
+           (font.underline ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char(',') +
+           (font.strikeOut ? QLatin1Char('1') : QLatin1Char('0')) + QStringLiteral(",0,0");
+}
+
+std::optional<FontInfo> str2FontInfo(const QString& text) {
+    const QStringList fields = text.split(QLatin1Char(','));
+    if (fields.size() != 10) return std::nullopt;
+    const std::optional<int> size = fontField(fields[1]);
+    const std::optional<int> weight = fontField(fields[4]);
+    const std::optional<int> italic = fontField(fields[5]);
+    const std::optional<int> underline = fontField(fields[6]);
+    const std::optional<int> strikeOut = fontField(fields[7]);
+    if (!size || !weight || !italic || !underline || !strikeOut) return std::nullopt;
+    return FontInfo{fields[0], *size, *weight == 75, *italic == 1, *underline == 1, *strikeOut == 1};
+}
+
+std::string rectTextUtf8(double x, double y, double width, double height) {
+    return "x: " + integerText(roundToInteger(x)) + ", y: " + integerText(roundToInteger(y)) +
+           ", width: " + integerText(roundToInteger(width)) +
+           ", height: " + integerText(roundToInteger(height));
+}
+
+std::string originSizeTextUtf8(double width, double height) {
+    return "width: " + integerText(roundToInteger(width)) +
+           ", height: " + integerText(roundToInteger(height));
+}
+
+QString rectText(double x, double y, double width, double height) {
+    return QString::fromStdString(rectTextUtf8(x, y, width, height));
+}
+
+QString originSizeText(double width, double height) {
+    return QString::fromStdString(originSizeTextUtf8(width, height));
+}
+
+std::optional<QRectF> readRect(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return readRectUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+std::optional<QRectF> readRectUtf8(std::string_view text) {
+    // x, y, width, height; a later duplicate replaces an earlier one.
+    std::optional<double> values[4];
+    static constexpr std::string_view kKeys[] = {"x", "y", "width", "height"};
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        const std::string_view piece = text.substr(0, comma);
+        const std::size_t colon = piece.find(':');
+        if (colon == std::string_view::npos || piece.find(':', colon + 1) != std::string_view::npos)
+            return std::nullopt;
+        const std::optional<double> value = parseReal(piece.substr(colon + 1));
+        if (!value) return std::nullopt;
+        const std::string_view key = trimmed(piece.substr(0, colon));
+        for (std::size_t i = 0; i < 4; ++i)
+            if (key == kKeys[i]) values[i] = value;
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    if (!values[0] || !values[1] || !values[2] || !values[3]) return std::nullopt;
+    return QRectF(*values[0], *values[1], *values[2], *values[3]);
+}
+
+std::optional<std::int64_t> parseInteger(std::string_view text) {
+    text = trimmed(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text.front() == '-' || text.front() == '+')) return std::nullopt;
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::optional<double> parseReal(std::string_view text) {
+    text = trimmed(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::int64_t roundToInteger(double value) {
+    if (std::isnan(value)) return 0;
+    return static_cast<std::int64_t>(std::round(std::clamp(value, -kRoundLimit, kRoundLimit)));
+}
+
+std::string integerText(std::int64_t value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+int kindFlag(EditTrackType type) {
+    switch (type) {
+        case EditTrackType::image:
+            return 1;
+        case EditTrackType::video:
+            return 2;
+        case EditTrackType::audio:
+            return 4;
+        case EditTrackType::text:
+            return 8;
+        case EditTrackType::music:
+            return 16;
+        default:
+            return 0;
+    }
+}
+
+int kindFlag(EditSliceType type) {
+    switch (type) {
+        case EditSliceType::image:
+            return 1;
+        case EditSliceType::video:
+            return 2;
+        case EditSliceType::audio:
+            return 4;
+        case EditSliceType::text:
+            return 8;
+        case EditSliceType::music:
+            return 16;
+        default:
+            return 0;
+    }
+}
+
+int kindFlag(EditMaterialType type) {
+    switch (type) {
+        case EditMaterialType::image:
+            return 1;
+        case EditMaterialType::video:
+            return 2;
+        case EditMaterialType::audio:
+            return 4;
+        case EditMaterialType::subtitle:
+            return 8;
+        case EditMaterialType::music:
+            return 16;
+        default:
+            return 0;
+    }
+}
+
+EditTrackType trackTypeOfFlag(std::int64_t flag) {
+    switch (flag) {
+        case 1:
+            return EditTrackType::image;
+        case 2:
+            return EditTrackType::video;
+        case 4:
+            return EditTrackType::audio;
+        case 8:
+            return EditTrackType::text;
+        case 16:
+            return EditTrackType::music;
+        default:
+            return EditTrackType::unknow;
+    }
+}
+
+EditSliceType sliceTypeOfFlag(std::int64_t flag) {
+    switch (flag) {
+        case 1:
+            return EditSliceType::image;
+        case 2:
+            return EditSliceType::video;
+        case 4:
+            return EditSliceType::audio;
+        case 8:
+            return EditSliceType::text;
+        case 16:
+            return EditSliceType::music;
+        default:
+            return EditSliceType::unknow;
+    }
+}
+
+EditMaterialType materialTypeOfFlag(std::int64_t flag) {
+    switch (flag) {
+        case 1:
+            return EditMaterialType::image;
+        case 2:
+            return EditMaterialType::video;
+        case 4:
+            return EditMaterialType::audio;
+        case 8:
+            return EditMaterialType::subtitle;
+        case 16:
+            return EditMaterialType::music;
+        default:
+            return EditMaterialType::none;
+    }
+}
+
+}  // namespace cutloom

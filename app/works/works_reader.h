@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QString>
+#include <QStringList>
+
+#include "embedder/task.h"
+
+namespace cutloom {
+
+class EditProject;
+class ResourceModel;
+
+// What was opened.
+enum class WorksType { local, archive, versionIsUnsupported };
+
+struct WorksInfo {
+    WorksType type = WorksType::local;
+    // The project file read; empty when its version is unsupported.
+    QString path;
+    // Media paths not found or not readable, in reading order, duplicates included.
+    QStringList missingFiles;
+};
+
+// Opens a project file into a project and its materials, on the thread that owns them.
+//
+// A file is read whole and parsed before anything is touched: a damaged file, one beyond the limits of a
+// project or one whose materials cannot be read raises WorksError (or the material reading's error), and
+// the open project and its materials stay exactly as they were. Only when everything is read does the
+// loader empty the project and the materials through the thread's undo stack, reset the canvas to the
+// file's size, execute everything read as one step and clear the undo history.
+class WorksReader {
+  public:
+    // resource: the project's materials; null reads none (the export thread).
+    WorksReader(EditProject& project, ResourceModel* resource, std::function<void(double)> onProgress = {});
+
+    // By the path's extension, compared exactly: ".clw2" opens the file (loadClw2Works); any other gives
+    // none (legacy ".clw" files are converted before they are opened, elsewhere).
+    embedder::Task<std::optional<WorksInfo>> read(QString path);
+    embedder::Task<WorksInfo> loadClw2Works(QString path);
+    // The same for a text already in memory (the export thread's copy of the open project); path is what
+    // the result names and, for an archived project, the file whose folder resolves its media.
+    embedder::Task<WorksInfo> loadText(std::string text, QString path);
+
+  private:
+    EditProject& project_;
+    ResourceModel* resource_;
+    std::function<void(double)> onProgress_;
+};
+
+}  // namespace cutloom

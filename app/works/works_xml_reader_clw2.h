@@ -1,0 +1,85 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+#include "embedder/task.h"
+#include "undo/change_stack.h"
+#include "works/works_document.h"
+
+namespace cutloom {
+
+class EditMaterialData;
+class EditProject;
+class EditSlice;
+class EditTrack;
+class ResourceModel;
+
+// Turns a parsed ".clw2" document into the changes that rebuild it in a project: materials, tracks, slices
+// and transitions, all new objects, returned in the order they must be executed and executed by the caller.
+// Making them touches neither the project nor the materials: the only state changed meanwhile is the
+// calling thread's text wrap width, set to the document's canvas for the text layout and restored at the
+// end. The project's scene size is left to the caller, who resets it to the document's before executing.
+//
+// Runs on the thread that owns the project, one element after another in document order, awaiting the
+// host's probes, the material reading, sticker measuring and text drawing; the UI thread reads into the
+// application's project, an export thread into its own (without materials and thumbnails). Only
+// thread-local services are used, so readers on two threads never meet.
+class WorksXmlReaderClw2 {
+  public:
+    struct Options {
+        // The project's materials; without it the Resource section is not read (the export thread).
+        ResourceModel* resource = nullptr;
+        // The folder relative media paths are resolved against (an archived project's own folder).
+        std::optional<QString> archiveDir;
+        // 0 to 0.99 as the reading goes on.
+        std::function<void(double)> onProgress;
+        // Material reading asks the host for no thumbnail (the export thread).
+        bool disableThumbnail = false;
+    };
+
+    WorksXmlReaderClw2(EditProject& project, Options options);
+    ~WorksXmlReaderClw2();
+
+    // The changes for the document. Raises what the host or the material reading raise; nothing of the
+    // project is touched either way.
+    embedder::Task<ChangeStack::Changes> read(const WorksDocument& document);
+    // Media paths found missing or unreadable, in reading order, duplicates included.
+    const QStringList& missingFiles() const { return missingFiles_; }
+
+  private:
+    using SliceChange = std::unique_ptr<Change>;
+
+    embedder::Task<void> readResource(const WorksDocument& document, ChangeStack::Changes& changes);
+    embedder::Task<void> readTimeLine(const WorksDocument& document, ChangeStack::Changes& changes);
+    embedder::Task<std::shared_ptr<EditSlice>> readSlice(const WorksSlice& record);
+    embedder::Task<std::shared_ptr<EditSlice>> readVideoNode(const WorksSlice& record);
+    embedder::Task<std::shared_ptr<EditSlice>> readImageNode(const WorksSlice& record);
+    embedder::Task<std::shared_ptr<EditSlice>> readGifNode(const WorksSlice& record);
+    embedder::Task<std::shared_ptr<EditSlice>> readMusicNode(const WorksSlice& record);
+    embedder::Task<std::shared_ptr<EditSlice>> readAudioNode(const WorksSlice& record);
+    embedder::Task<std::shared_ptr<EditSlice>> readSubtitleNode(const WorksSlice& record);
+    void readTranstion(const WorksDocument& document, ChangeStack::Changes& changes);
+
+    QString resolve(const QString& path) const;
+    // The material remembered for the path, else the material reading of the file.
+    embedder::Task<std::shared_ptr<EditMaterialData>> materialFor(const QString& path);
+    void progress(double value) const;
+
+    EditProject& project_;
+    Options options_;
+    std::map<QString, std::shared_ptr<EditMaterialData>> materialsByPath_;
+    // Video and image slices (stickers too) by identifier, for the transitions; later ones replace earlier.
+    std::map<QString, std::shared_ptr<EditSlice>> slicesByUuid_;
+    QStringList missingFiles_;
+    std::array<std::int64_t, 2> sceneSize_{};
+};
+
+}  // namespace cutloom
