@@ -17,6 +17,7 @@
 #include "render/render_manager.h"
 #include "ui/widget/editor_context.h"
 #include "ui/widget/preview/preview_widget.h"
+#include "ui/widget/resource/resource_mime_data.h"
 #include "ui/widget/resource/resource_widget.h"
 #include "ui/widget/track/canvas/track_widget.h"
 #include "ui/widget/track/input/timeline_canvas_input.h"
@@ -94,7 +95,13 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
     // thumbnails; the canvas's input (gestures, drops, keys, menu) is its child.
     options.regions.trackArea = [](EditorContext& editor, QWidget* parent) -> QWidget* {
         auto* area = new TrackWidget(editor.project(), editor.viewport(), TrackWidget::Options{}, parent);
-        new TimelineCanvasInput(area->canvas(), TimelineCanvasInput::Options{});
+        TimelineCanvasInput::Options input;
+        // Drops from the resource pane: the resource and the point of its drag image the pointer holds.
+        input.resourceOf = [](const QMimeData* data) {
+            const auto* payload = qobject_cast<const ResourceMimeData*>(data);
+            return payload ? DraggedResource{payload->resource(), payload->grabOffset()} : DraggedResource{};
+        };
+        new TimelineCanvasInput(area->canvas(), std::move(input));
         return area;
     };
     options.loader = SettingsLoader::defaultOptions();
