@@ -19,6 +19,8 @@ cutloom_target_defaults(app_track_canvas)
 # are written into build/ui_timeline_pictures/ for looking over.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
 file(GLOB APP_TRACK_CANVAS_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/ui_timeline_*_test.cpp)
+# The canvas's input has its own tests (track_input.cmake).
+list(FILTER APP_TRACK_CANVAS_TESTS EXCLUDE REGEX "/ui_timeline_input_[^/]*$")
 foreach(src ${APP_TRACK_CANVAS_TESTS})
   get_filename_component(stem ${src} NAME_WE)
   string(REGEX REPLACE "^ui_timeline_(.*)_test$" "\\1" stem ${stem})

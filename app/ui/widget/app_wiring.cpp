@@ -17,8 +17,10 @@
 #include "render/render_manager.h"
 #include "ui/widget/editor_context.h"
 #include "ui/widget/preview/preview_widget.h"
+#include "ui/widget/resource/resource_mime_data.h"
 #include "ui/widget/resource/resource_widget.h"
 #include "ui/widget/track/canvas/track_widget.h"
+#include "ui/widget/track/input/timeline_canvas_input.h"
 #include "ui/widget/track/painter/video_thumbnail_manager.h"
 #include "ui/widget/track/painter/waveform_extraction_singleton.h"
 
@@ -90,9 +92,17 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
         if (controller) co_await controller->stop(StopCursor::TakePlayedPosition);
     };
     // The track area: ruler, heads and timeline canvas over the project, with the process's waveforms and
-    // thumbnails.
+    // thumbnails; the canvas's input (gestures, drops, keys, menu) is its child.
     options.regions.trackArea = [](EditorContext& editor, QWidget* parent) -> QWidget* {
-        return new TrackWidget(editor.project(), editor.viewport(), TrackWidget::Options{}, parent);
+        auto* area = new TrackWidget(editor.project(), editor.viewport(), TrackWidget::Options{}, parent);
+        TimelineCanvasInput::Options input;
+        // Drops from the resource pane: the resource and the point of its drag image the pointer holds.
+        input.resourceOf = [](const QMimeData* data) {
+            const auto* payload = qobject_cast<const ResourceMimeData*>(data);
+            return payload ? DraggedResource{payload->resource(), payload->grabOffset()} : DraggedResource{};
+        };
+        new TimelineCanvasInput(area->canvas(), std::move(input));
+        return area;
     };
     options.loader = SettingsLoader::defaultOptions();
     options.initMediaCore = [] {
