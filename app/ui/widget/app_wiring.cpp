@@ -15,6 +15,7 @@
 #include "nimbic/nimbic.h"
 #include "nimbic/nimbic_method_channel.h"
 #include "render/render_manager.h"
+#include "ui/widget/edit/edit_panels.h"
 #include "ui/widget/editor_context.h"
 #include "ui/widget/preview/preview_widget.h"
 #include "ui/widget/resource/resource_mime_data.h"
@@ -127,6 +128,12 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
         ResourceServices services;
         services.loadWorks = loadWorks;
         return new ResourceWidget(editor, services, parent);
+    };
+    // The property panels of the left pane; their fit buttons ask the preview thread for quick redraws.
+    options.regions.editPanel = [](EditorContext& editor, LeftPane pane, QWidget* parent) {
+        MediaPanel::Services services;
+        services.notifyRealTime = [] { RenderManager::instance().notifyRealTimePreview(); };
+        return makeEditPanel(editor, pane, services, parent);
     };
     return options;
 }
