@@ -10,7 +10,10 @@
 #include "embedder/app_entry.h"
 #include "embedder/method_channel.h"
 #include "embedder/value.h"
+#include "embeded_plugin/audio_device_enumerator.h"
 #include "embeded_plugin/embeded_platform.h"
+#include "embeded_plugin/qt/extract_wav_singleton.h"
+#include "embeded_plugin/qt/local_text_painter.h"
 #include "l10n.h"
 #include "nimbic/gs_device.h"
 #include "nimbic/nimbic.h"
@@ -18,9 +21,16 @@
 #include "render/render_manager.h"
 #include "ui/view_model/app_model.h"
 #include "ui/widget/dialog/export_progress_dialog.h"
+#include "ui/widget/edit/edit_panels.h"
 #include "ui/widget/editor_context.h"
 #include "ui/widget/parts/message_dialog.h"
 #include "ui/widget/preview/preview_widget.h"
+#include "ui/widget/resource/resource_mime_data.h"
+#include "ui/widget/resource/resource_widget.h"
+#include "ui/widget/track/canvas/track_widget.h"
+#include "ui/widget/track/input/timeline_canvas_input.h"
+#include "ui/widget/track/painter/video_thumbnail_manager.h"
+#include "ui/widget/track/painter/waveform_extraction_singleton.h"
 #include "works/works_writer.h"
 
 namespace cutloom {
@@ -92,8 +102,27 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
     for (int i = 1; i < context.argc; ++i)
         options.arguments.append(QString::fromLocal8Bit(context.argv[i]));
     options.services.log = hostLog(*context.messenger);
+    // The GUI thread's host-service client over the App's messenger (which outlives it: the App ends it in
+    // its shutdown entry), and the device events it handles.
+    options.services.initHostClient = [messenger = context.messenger] {
+        EmbededPlatform::install(*messenger);
+    };
+    options.services.endHostClient = [] { EmbededPlatform::uninstall(); };
+    options.services.startAudioDevices = [] { AudioDeviceEnumerator::instance().start(); };
     // The GUI thread's render manager: its mark, and the preview render thread the shell starts and stops.
-    options.services.markUiThread = [] { RenderManager::instance().markUiThread(); };
+    // Marking the GUI thread also installs its text painter, which draws subtitles for the model there and,
+    // through the proxy, for export threads. It stays installed for the life of the program.
+    options.services.markUiThread = [] {
+        RenderManager::instance().markUiThread();
+        static auto* painter = new LocalTextPainter;
+        static auto* installed = new TextRasterizer::Scope(*painter);
+        static_cast<void>(installed);
+    };
+    options.services.deleteOldWaveforms = [] { ExtractWavSingleton::instance().checkAndDeleteOldFiles(); };
+    options.services.clearTimelineCaches = [] {
+        VideoThumbnailManager::imageCache().clear();
+        WaveformExtractionSingleton::instance().clear();
+    };
     options.services.startPreview = [] { RenderManager::instance().startPreview(); };
     options.services.stopPreview = [] { return RenderManager::instance().stopPreview(); };
     options.services.dropPreview = [] { RenderManager::instance().shutdownPreview(); };
@@ -123,6 +152,19 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
         ProjectPreviewController* controller = editor.project().previewController();
         if (controller) co_await controller->stop(StopCursor::TakePlayedPosition);
     };
+    // The track area: ruler, heads and timeline canvas over the project, with the process's waveforms and
+    // thumbnails; the canvas's input (gestures, drops, keys, menu) is its child.
+    options.regions.trackArea = [](EditorContext& editor, QWidget* parent) -> QWidget* {
+        auto* area = new TrackWidget(editor.project(), editor.viewport(), TrackWidget::Options{}, parent);
+        TimelineCanvasInput::Options input;
+        // Drops from the resource pane: the resource and the point of its drag image the pointer holds.
+        input.resourceOf = [](const QMimeData* data) {
+            const auto* payload = qobject_cast<const ResourceMimeData*>(data);
+            return payload ? DraggedResource{payload->resource(), payload->grabOffset()} : DraggedResource{};
+        };
+        new TimelineCanvasInput(area->canvas(), std::move(input));
+        return area;
+    };
     options.loader = SettingsLoader::defaultOptions();
     options.initMediaCore = [] {
         nimbic::NimbicCore::ensureInitialized();
@@ -139,6 +181,19 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
         services.playback = playback;
         services.notifyRealTime = [] { RenderManager::instance().notifyRealTimePreview(); };
         return static_cast<QWidget*>(new PreviewWidget(editor, std::move(services), parent));
+    };
+    // The resource pane opens projects through the project files' loadWorks, once that is set above.
+    options.regions.resourcePane = [loadWorks = options.services.loadWorks](EditorContext& editor,
+                                                                            QWidget* parent) -> QWidget* {
+        ResourceServices services;
+        services.loadWorks = loadWorks;
+        return new ResourceWidget(editor, services, parent);
+    };
+    // The property panels of the left pane; their fit buttons ask the preview thread for quick redraws.
+    options.regions.editPanel = [](EditorContext& editor, LeftPane pane, QWidget* parent) {
+        MediaPanel::Services services;
+        services.notifyRealTime = [] { RenderManager::instance().notifyRealTimePreview(); };
+        return makeEditPanel(editor, pane, services, parent);
     };
     return options;
 }
