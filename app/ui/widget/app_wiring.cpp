@@ -1,7 +1,10 @@
 #include "ui/widget/app_wiring.h"
 
 #include <QCoreApplication>
+#include <QMainWindow>
+#include <QPointer>
 
+#include "controller/output_controller.h"
 #include "controller/playback_controller.h"
 #include "drawable/edit_project.h"
 #include "embedder/app_entry.h"
@@ -11,12 +14,16 @@
 #include "embeded_plugin/embeded_platform.h"
 #include "embeded_plugin/qt/extract_wav_singleton.h"
 #include "embeded_plugin/qt/local_text_painter.h"
+#include "l10n.h"
 #include "nimbic/gs_device.h"
 #include "nimbic/nimbic.h"
 #include "nimbic/nimbic_method_channel.h"
 #include "render/render_manager.h"
+#include "ui/view_model/app_model.h"
+#include "ui/widget/dialog/export_progress_dialog.h"
 #include "ui/widget/edit/edit_panels.h"
 #include "ui/widget/editor_context.h"
+#include "ui/widget/parts/message_dialog.h"
 #include "ui/widget/preview/preview_widget.h"
 #include "ui/widget/resource/resource_mime_data.h"
 #include "ui/widget/resource/resource_widget.h"
@@ -24,6 +31,7 @@
 #include "ui/widget/track/input/timeline_canvas_input.h"
 #include "ui/widget/track/painter/video_thumbnail_manager.h"
 #include "ui/widget/track/painter/waveform_extraction_singleton.h"
+#include "works/works_writer.h"
 
 namespace cutloom {
 namespace {
@@ -38,6 +46,54 @@ ShellServices::Log hostLog(const embedder::Messenger& messenger) {
 }
 
 }  // namespace
+
+OutputSink makeExportSink(EditorContext& editor, const embedder::Messenger& messenger) {
+    return [&editor, &messenger](const OutputOption& option) {
+        OutputController::Services s;
+        s.writeProject = [&editor] {
+            return WorksWriter(editor.project(), &editor.resources()).writeToString();
+        };
+        s.baseParam = [&editor, &messenger] {
+            ExportParam param;
+            param.token = messenger.backgroundToken();
+            param.projectPath = editor.appModel().worksPath();
+            return param;
+        };
+        s.stopPreview = [] { return RenderManager::instance().stopPreview(); };
+        s.startOutput = [](ExportParam param) {
+            return RenderManager::instance().startOutput(std::move(param));
+        };
+        s.stopOutput = [] { return RenderManager::instance().stopOutput(); };
+        s.outputFailure = [] { return RenderManager::instance().outputFailure(); };
+        s.startPreview = [] { RenderManager::instance().startPreview(); };
+        s.openDialog = [&editor](const OutputOption& shown, std::function<void()> done) {
+            QMainWindow* window = &editor.window();
+            ExportProgressDialog::Callbacks callbacks{std::move(done), [window] { window->showMinimized(); }};
+            auto* box = new ExportProgressDialog(
+                std::move(callbacks), shown.duration, shown.frameRate, shown.speed,
+                [] { return RenderManager::instance().outputProgress(); }, window);
+            box->open();
+            const QPointer<ExportProgressDialog> guard(box);
+            return std::function<void()>([guard] {
+                if (!guard) return;
+                guard->hide();
+                guard->deleteLater();
+            });
+        };
+        s.reveal = [](const QString& path) {
+            EmbededPlatform::instance().showFileInExplorer(path.toStdString()).detach();
+        };
+        s.showError = [&editor](const QString& reason) {
+            const intl::S& text = intl::S::of(&editor.window());
+            auto* box = new MessageDialog(
+                MessageDialog::Options{QSize(360, 160), text.error(), reason, {{text.confirm(), 1}}},
+                &editor.window());
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        };
+        std::make_shared<OutputController>(std::move(s))->exportVideo(option).detach();
+    };
+}
 
 UiApplication::Options makeApplicationOptions(const embedder::AppContext& context) {
     UiApplication::Options options;
@@ -70,6 +126,10 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
     options.services.startPreview = [] { RenderManager::instance().startPreview(); };
     options.services.stopPreview = [] { return RenderManager::instance().stopPreview(); };
     options.services.dropPreview = [] { RenderManager::instance().shutdownPreview(); };
+    // The window stays open from an export's start until its thread has ended (the file is finished).
+    options.services.exportBusy = [] {
+        return OutputController::isBusy() || RenderManager::instance().isOutputBusy();
+    };
     // The playback clock: each project makes its own controller; the shortcuts reach the open one.
     options.services.makePreviewController = playbackControllerFactory();
     options.services.playback.isPlaying = [](EditorContext& editor) {
