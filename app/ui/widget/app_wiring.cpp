@@ -26,6 +26,7 @@
 #include "ui/widget/menubar/menubar_widget.h"
 #include "ui/widget/parts/message_dialog.h"
 #include "ui/widget/preview/preview_widget.h"
+#include "ui/widget/resource/last_picked_directory.h"
 #include "ui/widget/resource/resource_mime_data.h"
 #include "ui/widget/resource/resource_widget.h"
 #include "ui/widget/toolbar/toolbar_widget.h"
@@ -211,6 +212,8 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
         menu.saveWorks = services.saveWorks;
         menu.archiveWorks = services.archiveWorks;
         menu.startExport = services.startExport;
+        menu.lastPickedDirectory = [] { return LastPickedDirectory::get(); };
+        menu.setLastPickedDirectory = [](const QString& folder) { LastPickedDirectory::set(folder); };
         return static_cast<QWidget*>(new MenubarWidget(editor, std::move(menu), parent));
     };
     options.regions.editToolbar = [startExport = options.services.startExport](EditorContext& editor,
