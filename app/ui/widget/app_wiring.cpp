@@ -23,10 +23,13 @@
 #include "ui/widget/dialog/export_progress_dialog.h"
 #include "ui/widget/edit/edit_panels.h"
 #include "ui/widget/editor_context.h"
+#include "ui/widget/menubar/menubar_widget.h"
 #include "ui/widget/parts/message_dialog.h"
 #include "ui/widget/preview/preview_widget.h"
+#include "ui/widget/resource/last_picked_directory.h"
 #include "ui/widget/resource/resource_mime_data.h"
 #include "ui/widget/resource/resource_widget.h"
+#include "ui/widget/toolbar/toolbar_widget.h"
 #include "ui/widget/track/canvas/track_widget.h"
 #include "ui/widget/track/input/timeline_canvas_input.h"
 #include "ui/widget/track/painter/video_thumbnail_manager.h"
@@ -102,10 +105,10 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
     for (int i = 1; i < context.argc; ++i)
         options.arguments.append(QString::fromLocal8Bit(context.argv[i]));
     options.services.log = hostLog(*context.messenger);
-    // The GUI thread's host-service client over the App's messenger (which outlives it: the App ends it in
-    // its shutdown entry), and the device events it handles.
+    // The GUI thread's host-service client with its handler of host events, and the device reports it asks
+    // for once the UI has started (the recorder and the device list need both).
     options.services.initHostClient = [messenger = context.messenger] {
-        EmbededPlatform::install(*messenger);
+        EmbededPlatform::install(*messenger).ensureInitialized();
     };
     options.services.endHostClient = [] { EmbededPlatform::uninstall(); };
     options.services.startAudioDevices = [] { AudioDeviceEnumerator::instance().start(); };
@@ -129,6 +132,11 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
     // The window stays open from an export's start until its thread has ended (the file is finished).
     options.services.exportBusy = [] {
         return OutputController::isBusy() || RenderManager::instance().isOutputBusy();
+    };
+    // The menu bar's and the toolbar's Export hand the dialog's choice to the export flow of that editor.
+    options.services.startExport = [messenger = context.messenger](EditorContext& editor,
+                                                                   const OutputOption& option) {
+        makeExportSink(editor, *messenger)(option);
     };
     // The playback clock: each project makes its own controller; the shortcuts reach the open one.
     options.services.makePreviewController = playbackControllerFactory();
@@ -194,6 +202,25 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
         MediaPanel::Services services;
         services.notifyRealTime = [] { RenderManager::instance().notifyRealTimePreview(); };
         return makeEditPanel(editor, pane, services, parent);
+    };
+    // The menu bar and the edit toolbar reach the project files and the export controller through the
+    // services as filled in above (copied: keep this last).
+    options.regions.menuBar = [services = options.services](EditorContext& editor, QWidget* parent) {
+        MenubarWidget::Services menu;
+        menu.newWorks = services.newWorks;
+        menu.loadWorks = services.loadWorks;
+        menu.saveWorks = services.saveWorks;
+        menu.archiveWorks = services.archiveWorks;
+        menu.startExport = services.startExport;
+        menu.lastPickedDirectory = [] { return LastPickedDirectory::get(); };
+        menu.setLastPickedDirectory = [](const QString& folder) { LastPickedDirectory::set(folder); };
+        return static_cast<QWidget*>(new MenubarWidget(editor, std::move(menu), parent));
+    };
+    options.regions.editToolbar = [startExport = options.services.startExport](EditorContext& editor,
+                                                                               QWidget* parent) {
+        ToolbarWidget::Services toolbar;
+        toolbar.startExport = startExport;
+        return static_cast<QWidget*>(new ToolbarWidget(editor, std::move(toolbar), parent));
     };
     return options;
 }
