@@ -5,6 +5,7 @@
 
 #include "embedder/app_entry.h"
 #include "ui/widget/app_wiring.h"
+#include "ui/widget/track/painter/waveform_extraction_singleton.h"
 #include "ui/widget/ui_application.h"
 
 namespace {
@@ -31,4 +32,6 @@ extern "C" __attribute__((visibility("default"))) int cutloom_app_main(embedder:
 extern "C" __attribute__((visibility("default"))) void cutloom_app_shutdown(embedder::AppContext*) {
     delete application;
     application = nullptr;
+    // The waveform readers' threads end before the host services they read through.
+    cutloom::WaveformExtractionSingleton::releaseInstance();
 }

@@ -1,5 +1,5 @@
 # app_controller: the controllers of the editor that are not widgets: the playback clock with its audio feed
-# and voice-recording control (controller/). On the GUI thread with a QTimer (Qt Core); the sound goes to the
+# and voice-recording control, the export command's flow (controller/). On the GUI thread with a QTimer (Qt Core); the sound goes to the
 # host's PCM player through the clients, the mixing through the media core binding, the preview pokes to the
 # render layer. The files are listed: controller/ also holds headers of other layers' controllers.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core)
@@ -7,6 +7,8 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Core)
 add_library(app_controller STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/controller/edit_project_player.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/controller/edit_project_player.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/controller/output_controller.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/controller/output_controller.h
   ${CMAKE_CURRENT_SOURCE_DIR}/controller/pcm_output.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/controller/pcm_output.h
   ${CMAKE_CURRENT_SOURCE_DIR}/controller/playback_controller.cpp

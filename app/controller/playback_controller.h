@@ -53,7 +53,7 @@ class PlaybackController final : public ProjectPreviewController {
     bool isPlaying() const override { return player_ != nullptr; }
     bool isRecording() const override { return recorder_ != nullptr; }
 
-    bool isBusy() const { return busy_; }
+    bool isBusy() const override { return busy_; }
     bool recordStarting() const { return recordStarting_; }
     bool clockRunning() const { return timer_ != nullptr; }
     // The player of the running playback, or null.

@@ -284,6 +284,10 @@ int EditProject::removeTrackFromList(const EditTrack& track) {
 }
 
 void EditProject::addTransitionItem(const std::shared_ptr<EditTransitionSlice>& transition) {
+    // A transition coming back (an undone removal) takes its slices' back-links again: a transition that
+    // replaced it meanwhile took them, and its slices would draw themselves under it.
+    transition->setLeftSlice(transition->leftSlice());
+    transition->setRightSlice(transition->rightSlice());
     if (std::find(transitions_.begin(), transitions_.end(), transition) != transitions_.end()) return;
     transitions_.push_back(transition);
     index_.addTransition(*transition);

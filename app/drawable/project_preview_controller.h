@@ -40,6 +40,8 @@ class ProjectPreviewController {
     virtual void setRecordStarting(bool /*starting*/) {}
     virtual bool isPlaying() const { return false; }
     virtual bool isRecording() const { return false; }
+    // A start is in progress: starts and stops asked for meanwhile are ignored.
+    virtual bool isBusy() const { return false; }
 };
 
 // Makes a project's controller; the controller may keep the project's address (the project outlives it).

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "render/export_thread.h"
 #include "render/preview_thread.h"
 
 namespace cutloom {
@@ -17,6 +18,47 @@ RenderManager& RenderManager::instance() {
 }
 
 RenderManager::~RenderManager() = default;
+
+embedder::Task<bool> RenderManager::startOutput(ExportParam param) {
+    const embedder::LifetimeToken alive = lifetime_.token();
+    outputProgress_ = OutputProgress{0, outputProgress_.total, param.fps, false};
+    lastOutputFailure_.reset();
+    // Export thread -> GUI thread: each record arrives on the GUI loop and becomes the newest progress.
+    output_ = std::make_unique<OutputThread>([this, alive](const OutputProgress& progress) {
+        if (alive) outputProgress_ = progress;
+    });
+    OutputThread* const started = output_.get();
+    const bool ready = co_await started->start(std::move(param));
+    co_return alive&& ready;
+}
+
+embedder::Task<void> RenderManager::stopOutput() {
+    if (!output_) co_return;
+    const embedder::LifetimeToken alive = lifetime_.token();
+    stoppingOutput_ = std::move(output_);
+    OutputThread* const stopping = stoppingOutput_.get();
+    co_await stopping->stop();
+    if (!alive) co_return;
+    if (stoppingOutput_.get() == stopping) {
+        lastOutputFailure_ = stoppingOutput_->failure();
+        stoppingOutput_.reset();
+    }
+}
+
+bool RenderManager::isOutputRunning() const {
+    return output_ && output_->isRunning();
+}
+
+std::optional<std::string> RenderManager::outputFailure() const {
+    if (output_) return output_->failure();
+    if (stoppingOutput_) return stoppingOutput_->failure();
+    return lastOutputFailure_;
+}
+
+void RenderManager::shutdownOutput() {
+    output_.reset();
+    stoppingOutput_.reset();
+}
 
 void RenderManager::startPreview() {
     if (preview_) stopInBackground(previewNumber_, std::exchange(preview_, nullptr));

@@ -2,21 +2,26 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "drawable/thread_role.h"
 #include "embedder/lifetime.h"
 #include "embedder/task.h"
+#include "render/export_loop.h"
+#include "render/export_progress.h"
 
 namespace cutloom {
 
+class OutputThread;
 class PreviewThread;
 
 // The UI's handle on the render threads, one per thread (every thread has its own, like every per-thread
-// static of the UI code); only the GUI thread's instance holds threads. It keeps the preview render thread
-// here; the export thread, its progress and startOutput / stopOutput / isOutputRunning join it with the
-// export loop. Its members run on the owning thread and never wait for a render thread.
+// static of the UI code); only the GUI thread's instance holds threads: the preview render thread, the export
+// thread and the export's newest progress record. Its members run on the owning thread and never wait for a
+// render thread.
 class RenderManager {
   public:
     // The calling thread's instance, made on first use.
@@ -48,6 +53,24 @@ class RenderManager {
     // thread runs once this returns. Stops in flight still resume, and touch no dropped handle.
     void shutdownPreview();
 
+    // Replaces the newest progress by a placeholder (pts 0, the export's frame rate, not running), makes an
+    // export thread whose records become the newest progress, holds it and resumes once the thread has
+    // reported itself; answers false when it ended first (its failure is then outputFailure()). The preview
+    // thread is stopped by the caller first.
+    embedder::Task<bool> startOutput(ExportParam param);
+    // When an export thread is held: drops the handle at once (isOutputRunning() is false from here), sends
+    // "exit" and resumes once the thread has ended, after its teardown finished the file. At once otherwise.
+    embedder::Task<void> stopOutput();
+    bool isOutputRunning() const;
+    // An export thread is held or still ending after stopOutput(): the window must not close then.
+    bool isOutputBusy() const { return output_ != nullptr || stoppingOutput_ != nullptr; }
+    const OutputProgress& outputProgress() const { return outputProgress_; }
+    // The failure the held (or last stopped) export thread reported, if any.
+    std::optional<std::string> outputFailure() const;
+    // For the App's shutdown entry: drops the export thread handles (each sends "exit" and waits for its
+    // thread's prompt end).
+    void shutdownOutput();
+
   private:
     RenderManager() = default;
     void stopInBackground(std::uint64_t number, std::unique_ptr<PreviewThread> preview);
@@ -59,6 +82,10 @@ class RenderManager {
     std::uint64_t previewNumber_ = 0;  // counts startPreview(): the number of the start preview_ came from
     // Replaced handles by the number of their start, until their thread has ended.
     std::vector<std::pair<std::uint64_t, std::unique_ptr<PreviewThread>>> stopping_;
+    std::unique_ptr<OutputThread> output_;
+    std::unique_ptr<OutputThread> stoppingOutput_;  // dropped by stopOutput(), kept until its thread ended
+    std::optional<std::string> lastOutputFailure_;
+    OutputProgress outputProgress_;
     embedder::Lifetime lifetime_;  // checked by the stops after their wait
 };
 

@@ -35,7 +35,7 @@
 #include "ui/widget/parts/styled_icon_button.h"
 #include "ui/widget/preview/player_toolbar.h"
 #include "ui/widget/preview/preview_widget.h"
-#include "ui/widget/preview/resource_mime_data.h"
+#include "ui/widget/resource/resource_mime_data.h"
 #include "ui/widget/settings_loader.h"
 #include "ui_startup_support.h"
 #include "undo/add_slice_change.h"

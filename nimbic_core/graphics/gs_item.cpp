@@ -14,6 +14,21 @@ class GsItemOnTick : public GraphicsItem::TickCallback {
     GsItem* const item_;
 };
 
+namespace {
+
+std::atomic<uint64_t> z_epoch{0};
+
+}  // namespace
+
+void GsItem::SetZ(int32_t z) {
+    // A race with a sort on another thread goes either way, as the value itself does.
+    if (z_.exchange(z, std::memory_order_relaxed) != z && listings_.load() > 0) z_epoch.fetch_add(1);
+}
+
+uint64_t GsItem::ZEpoch() {
+    return z_epoch.load();
+}
+
 GsItem::GsItem(GsDevice* device) : tick_(std::make_unique<GsItemOnTick>(this)) {
     if (GraphicsDevice* engine = GsDevice::EngineDevice(device))
         engine_item_ = std::make_unique<GraphicsItem>(engine->gs_context());

@@ -54,7 +54,13 @@ class GsItem : public RefCountInterface {
     float rotation() const { return rotation_.load(std::memory_order_relaxed); }
     void SetRotation(float rotation) { rotation_.store(rotation, std::memory_order_relaxed); }
     int32_t z() const { return z_.load(std::memory_order_relaxed); }
-    void SetZ(int32_t z) { z_.store(z, std::memory_order_relaxed); }
+    // A change of a listed item's z advances ZEpoch, so that a list knows its order may be stale.
+    void SetZ(int32_t z);
+    // Counts the z changes of listed items, process-wide; lists read it under their own lock.
+    static uint64_t ZEpoch();
+    // Kept by GsItemList under its lock: how many lists hold the item.
+    void AddListing() { listings_.fetch_add(1); }
+    void DropListing() { listings_.fetch_sub(1); }
     bool visible() const { return visible_.load(std::memory_order_relaxed); }
     // Hiding also clears selected; showing leaves it as it is.
     void SetVisible(bool visible);
@@ -79,6 +85,7 @@ class GsItem : public RefCountInterface {
     std::atomic<gs_vec2> size_{gs_vec2{}};
     std::atomic<float> rotation_{0.0f};
     std::atomic<int32_t> z_{0};
+    std::atomic<uint32_t> listings_{0};
     std::atomic<bool> visible_{true};
     std::atomic<bool> hoverable_{true};
     std::atomic<bool> hovered_{false};

@@ -28,11 +28,15 @@ class WriteLocker {
 
 }  // namespace
 
+GsItemList::~GsItemList() {
+    for (const auto& entry : items_)
+        entry->DropListing();
+}
+
 bool GsItemList::Add(GsItem* item, GsScene* scene) {
     WriteLocker lock(mutex_);
-    for (const auto& entry : items_) {
-        if (entry.get() == item) return false;
-    }
+    if (!listed_.insert(item).second) return false;
+    item->AddListing();
     items_.emplace_back(item);
     item->SetScene(scene);
     return true;
@@ -40,22 +44,39 @@ bool GsItemList::Add(GsItem* item, GsScene* scene) {
 
 scoped_refptr<GsItem> GsItemList::Remove(GsItem* item, GsScene* scene) {
     WriteLocker lock(mutex_);
-    for (auto it = items_.begin(); it != items_.end(); ++it) {
-        if (it->get() == item) {
-            item->ClearScene(scene);
-            scoped_refptr<GsItem> dropped = std::move(*it);
-            items_.erase(it);
-            return dropped;
-        }
-    }
-    return {};
+    if (listed_.erase(item) == 0) return {};
+    const auto found = std::find_if(items_.begin(), items_.end(), [item](const scoped_refptr<GsItem>& entry) {
+        return entry.get() == item;
+    });
+    item->ClearScene(scene);
+    item->DropListing();
+    scoped_refptr<GsItem> dropped = std::move(*found);
+    if (static_cast<size_t>(found - items_.begin()) < sorted_) --sorted_;
+    items_.erase(found);
+    return dropped;
 }
 
 void GsItemList::Sort() {
     WriteLocker lock(mutex_);
-    // std::list::sort is stable: equal z keep their order.
-    items_.sort(
-        [](const scoped_refptr<GsItem>& a, const scoped_refptr<GsItem>& b) { return a->z() < b->z(); });
+    const uint64_t epoch = GsItem::ZEpoch();
+    if (epoch != sorted_epoch_) {
+        // Equal z keep their order.
+        std::stable_sort(
+            items_.begin(), items_.end(),
+            [](const scoped_refptr<GsItem>& a, const scoped_refptr<GsItem>& b) { return a->z() < b->z(); });
+    } else {
+        // The stable sort of a sorted run followed by new items: each new item in turn goes after the last
+        // item before it whose z is not above its own.
+        for (size_t i = sorted_; i < items_.size(); ++i) {
+            const auto moving = items_.begin() + static_cast<std::ptrdiff_t>(i);
+            const auto place = std::upper_bound(
+                items_.begin(), moving, (*moving)->z(),
+                [](int32_t z, const scoped_refptr<GsItem>& entry) { return z < entry->z(); });
+            std::rotate(place, moving, moving + 1);
+        }
+    }
+    sorted_ = items_.size();
+    sorted_epoch_ = epoch;
 }
 
 std::vector<scoped_refptr<GsItem>> GsItemList::Copy() const {
@@ -73,8 +94,11 @@ std::vector<scoped_refptr<GsItem>> GsItemList::Take(GsScene* scene) {
     std::vector<scoped_refptr<GsItem>> taken;
     for (auto& entry : items_) {
         entry->ClearScene(scene);
+        entry->DropListing();
         taken.push_back(std::move(entry));
     }
     items_.clear();
+    listed_.clear();
+    sorted_ = 0;
     return taken;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
+#include <unordered_set>
 #include <vector>
 
 #include "graphics/gs_item.h"
@@ -15,6 +15,7 @@
 class GsItemList {
   public:
     GsItemList() = default;
+    ~GsItemList();
     GsItemList(const GsItemList&) = delete;
     GsItemList& operator=(const GsItemList&) = delete;
 
@@ -23,7 +24,9 @@ class GsItemList {
     // Erases item and clears its scene pointer when that is `scene`; the dropped reference is handed back
     // so that the caller releases it after the lock. Empty when the item was not in the list.
     scoped_refptr<GsItem> Remove(GsItem* item, GsScene* scene);
-    // Stable sort by z ascending.
+    // Stable sort by z ascending. When no listed item's z changed since the last sort, only the items
+    // appended since are moved (each after the last item whose z is not above its own, found by binary
+    // search), which gives the same order without sorting the whole list again.
     void Sort();
     std::vector<scoped_refptr<GsItem>> Copy() const;
     uint32_t size() const;
@@ -32,6 +35,11 @@ class GsItemList {
     std::vector<scoped_refptr<GsItem>> Take(GsScene* scene);
 
   private:
-    std::list<scoped_refptr<GsItem>> items_;  // guarded by mutex_
+    std::vector<scoped_refptr<GsItem>> items_;  // guarded by mutex_
+    std::unordered_set<GsItem*> listed_;  // guarded by mutex_; the items of items_, for the presence check
+    // The first sorted_ items are in z order as of sorted_epoch_, the GsItem::ZEpoch value the last sort
+    // saw; the rest were appended since. Guarded by mutex_.
+    size_t sorted_ = 0;
+    uint64_t sorted_epoch_ = 0;  // guarded by mutex_
     mutable RWMutex mutex_;
 };

@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include <memory>
 
+#include "controller/output_controller.h"
 #include "controller/playback_controller.h"
 #include "controller/timed_save_controller.h"
 #include "controller/works_controller.h"
@@ -15,13 +17,32 @@
 #include "embedder/app_entry.h"
 #include "embedder/method_channel.h"
 #include "embedder/value.h"
+#include "embeded_plugin/audio_device_enumerator.h"
+#include "embeded_plugin/embeded_platform.h"
+#include "embeded_plugin/qt/extract_wav_singleton.h"
+#include "embeded_plugin/qt/local_text_painter.h"
+#include "l10n.h"
 #include "nimbic/gs_device.h"
 #include "nimbic/nimbic.h"
 #include "nimbic/nimbic_method_channel.h"
 #include "render/render_manager.h"
+#include "ui/view_model/app_model.h"
+#include "ui/widget/dialog/export_progress_dialog.h"
+#include "ui/widget/edit/edit_panels.h"
 #include "ui/widget/editor_context.h"
+#include "ui/widget/menubar/menubar_widget.h"
+#include "ui/widget/parts/message_dialog.h"
 #include "ui/widget/parts/timer_source.h"
 #include "ui/widget/preview/preview_widget.h"
+#include "ui/widget/resource/last_picked_directory.h"
+#include "ui/widget/resource/resource_mime_data.h"
+#include "ui/widget/resource/resource_widget.h"
+#include "ui/widget/toolbar/toolbar_widget.h"
+#include "ui/widget/track/canvas/track_widget.h"
+#include "ui/widget/track/input/timeline_canvas_input.h"
+#include "ui/widget/track/painter/video_thumbnail_manager.h"
+#include "ui/widget/track/painter/waveform_extraction_singleton.h"
+#include "works/works_writer.h"
 
 namespace cutloom {
 namespace {
@@ -84,6 +105,54 @@ class WorksCommands {
 
 }  // namespace
 
+OutputSink makeExportSink(EditorContext& editor, const embedder::Messenger& messenger) {
+    return [&editor, &messenger](const OutputOption& option) {
+        OutputController::Services s;
+        s.writeProject = [&editor] {
+            return WorksWriter(editor.project(), &editor.resources()).writeToString();
+        };
+        s.baseParam = [&editor, &messenger] {
+            ExportParam param;
+            param.token = messenger.backgroundToken();
+            param.projectPath = editor.appModel().worksPath();
+            return param;
+        };
+        s.stopPreview = [] { return RenderManager::instance().stopPreview(); };
+        s.startOutput = [](ExportParam param) {
+            return RenderManager::instance().startOutput(std::move(param));
+        };
+        s.stopOutput = [] { return RenderManager::instance().stopOutput(); };
+        s.outputFailure = [] { return RenderManager::instance().outputFailure(); };
+        s.startPreview = [] { RenderManager::instance().startPreview(); };
+        s.openDialog = [&editor](const OutputOption& shown, std::function<void()> done) {
+            QMainWindow* window = &editor.window();
+            ExportProgressDialog::Callbacks callbacks{std::move(done), [window] { window->showMinimized(); }};
+            auto* box = new ExportProgressDialog(
+                std::move(callbacks), shown.duration, shown.frameRate, shown.speed,
+                [] { return RenderManager::instance().outputProgress(); }, window);
+            box->open();
+            const QPointer<ExportProgressDialog> guard(box);
+            return std::function<void()>([guard] {
+                if (!guard) return;
+                guard->hide();
+                guard->deleteLater();
+            });
+        };
+        s.reveal = [](const QString& path) {
+            EmbededPlatform::instance().showFileInExplorer(path.toStdString()).detach();
+        };
+        s.showError = [&editor](const QString& reason) {
+            const intl::S& text = intl::S::of(&editor.window());
+            auto* box = new MessageDialog(
+                MessageDialog::Options{QSize(360, 160), text.error(), reason, {{text.confirm(), 1}}},
+                &editor.window());
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        };
+        std::make_shared<OutputController>(std::move(s))->exportVideo(option).detach();
+    };
+}
+
 UiApplication::Options makeApplicationOptions(const embedder::AppContext& context) {
     UiApplication::Options options;
     options.window = context.window;
@@ -91,11 +160,39 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
     for (int i = 1; i < context.argc; ++i)
         options.arguments.append(QString::fromLocal8Bit(context.argv[i]));
     options.services.log = hostLog(*context.messenger);
+    // The GUI thread's host-service client with its handler of host events, and the device reports it asks
+    // for once the UI has started (the recorder and the device list need both).
+    options.services.initHostClient = [messenger = context.messenger] {
+        EmbededPlatform::install(*messenger).ensureInitialized();
+    };
+    options.services.endHostClient = [] { EmbededPlatform::uninstall(); };
+    options.services.startAudioDevices = [] { AudioDeviceEnumerator::instance().start(); };
     // The GUI thread's render manager: its mark, and the preview render thread the shell starts and stops.
-    options.services.markUiThread = [] { RenderManager::instance().markUiThread(); };
+    // Marking the GUI thread also installs its text painter, which draws subtitles for the model there and,
+    // through the proxy, for export threads. It stays installed for the life of the program.
+    options.services.markUiThread = [] {
+        RenderManager::instance().markUiThread();
+        static auto* painter = new LocalTextPainter;
+        static auto* installed = new TextRasterizer::Scope(*painter);
+        static_cast<void>(installed);
+    };
+    options.services.deleteOldWaveforms = [] { ExtractWavSingleton::instance().checkAndDeleteOldFiles(); };
+    options.services.clearTimelineCaches = [] {
+        VideoThumbnailManager::imageCache().clear();
+        WaveformExtractionSingleton::instance().clear();
+    };
     options.services.startPreview = [] { RenderManager::instance().startPreview(); };
     options.services.stopPreview = [] { return RenderManager::instance().stopPreview(); };
     options.services.dropPreview = [] { RenderManager::instance().shutdownPreview(); };
+    // The window stays open from an export's start until its thread has ended (the file is finished).
+    options.services.exportBusy = [] {
+        return OutputController::isBusy() || RenderManager::instance().isOutputBusy();
+    };
+    // The menu bar's and the toolbar's Export hand the dialog's choice to the export flow of that editor.
+    options.services.startExport = [messenger = context.messenger](EditorContext& editor,
+                                                                   const OutputOption& option) {
+        makeExportSink(editor, *messenger)(option);
+    };
     // The playback clock: each project makes its own controller; the shortcuts reach the open one.
     options.services.makePreviewController = playbackControllerFactory();
     options.services.playback.isPlaying = [](EditorContext& editor) {
@@ -124,6 +221,10 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
         return works->of(editor).loadWorks(path);
     };
     options.services.saveWorks = [works](EditorContext& editor) { return works->of(editor).saveWorks(); };
+    options.services.newWorks = [works](EditorContext& editor) { return works->of(editor).createWorks(); };
+    options.services.archiveWorks = [works](EditorContext& editor) {
+        return works->of(editor).archiveWorks();
+    };
     options.services.autoSaveWorks = [works](EditorContext& editor) -> embedder::Task<void> {
         works->of(editor).autoSaveWorks();
         co_return;
@@ -135,6 +236,19 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
             works->timer().start();
         else
             works->timer().stop();
+    };
+    // The track area: ruler, heads and timeline canvas over the project, with the process's waveforms and
+    // thumbnails; the canvas's input (gestures, drops, keys, menu) is its child.
+    options.regions.trackArea = [](EditorContext& editor, QWidget* parent) -> QWidget* {
+        auto* area = new TrackWidget(editor.project(), editor.viewport(), TrackWidget::Options{}, parent);
+        TimelineCanvasInput::Options input;
+        // Drops from the resource pane: the resource and the point of its drag image the pointer holds.
+        input.resourceOf = [](const QMimeData* data) {
+            const auto* payload = qobject_cast<const ResourceMimeData*>(data);
+            return payload ? DraggedResource{payload->resource(), payload->grabOffset()} : DraggedResource{};
+        };
+        new TimelineCanvasInput(area->canvas(), std::move(input));
+        return area;
     };
     options.loader = SettingsLoader::defaultOptions();
     options.initMediaCore = [] {
@@ -152,6 +266,38 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
         services.playback = playback;
         services.notifyRealTime = [] { RenderManager::instance().notifyRealTimePreview(); };
         return static_cast<QWidget*>(new PreviewWidget(editor, std::move(services), parent));
+    };
+    // The resource pane opens projects through the project files' loadWorks, once that is set above.
+    options.regions.resourcePane = [loadWorks = options.services.loadWorks](EditorContext& editor,
+                                                                            QWidget* parent) -> QWidget* {
+        ResourceServices services;
+        services.loadWorks = loadWorks;
+        return new ResourceWidget(editor, services, parent);
+    };
+    // The property panels of the left pane; their fit buttons ask the preview thread for quick redraws.
+    options.regions.editPanel = [](EditorContext& editor, LeftPane pane, QWidget* parent) {
+        MediaPanel::Services services;
+        services.notifyRealTime = [] { RenderManager::instance().notifyRealTimePreview(); };
+        return makeEditPanel(editor, pane, services, parent);
+    };
+    // The menu bar and the edit toolbar reach the project files and the export controller through the
+    // services as filled in above (copied: keep this last).
+    options.regions.menuBar = [services = options.services](EditorContext& editor, QWidget* parent) {
+        MenubarWidget::Services menu;
+        menu.newWorks = services.newWorks;
+        menu.loadWorks = services.loadWorks;
+        menu.saveWorks = services.saveWorks;
+        menu.archiveWorks = services.archiveWorks;
+        menu.startExport = services.startExport;
+        menu.lastPickedDirectory = [] { return LastPickedDirectory::get(); };
+        menu.setLastPickedDirectory = [](const QString& folder) { LastPickedDirectory::set(folder); };
+        return static_cast<QWidget*>(new MenubarWidget(editor, std::move(menu), parent));
+    };
+    options.regions.editToolbar = [startExport = options.services.startExport](EditorContext& editor,
+                                                                               QWidget* parent) {
+        ToolbarWidget::Services toolbar;
+        toolbar.startExport = startExport;
+        return static_cast<QWidget*>(new ToolbarWidget(editor, std::move(toolbar), parent));
     };
     return options;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ui/widget/dialog/export_command.h"
 #include "ui/widget/ui_application.h"
 
 namespace embedder {
 struct AppContext;
-}
+class Messenger;
+}  // namespace embedder
 
 namespace cutloom {
 
@@ -14,5 +16,12 @@ namespace cutloom {
 // ShellServices; the menu bar, the preview, the resource pane, the property panels, the edit toolbar and the
 // track area fill HomeRegions. The context's messenger and window must outlive what this answers.
 UiApplication::Options makeApplicationOptions(const embedder::AppContext& context);
+
+class EditorContext;
+
+// The Export command's sink for the menu bar and the edit toolbar (runExportCommand): the output controller's
+// flow over the editor's project, the GUI thread's render manager and host client, with the progress box
+// over the editor's window and the error box on failure. The editor and the messenger outlive the export.
+OutputSink makeExportSink(EditorContext& editor, const embedder::Messenger& messenger);
 
 }  // namespace cutloom

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "controller/output_option.h"
 #include "drawable/project_preview_controller.h"
 #include "embedder/task.h"
 
@@ -57,10 +58,18 @@ struct ShellServices {
     std::function<embedder::Task<void>(EditorContext& editor, const QString& path)> loadWorks;
     std::function<embedder::Task<bool>(EditorContext& editor)> saveWorks;
     std::function<embedder::Task<void>(EditorContext& editor)> autoSaveWorks;
+    // The menu bar's New and archive: newWorks stops the player, asks with the new-project dialog and builds
+    // the project; archiveWorks copies the project with its media into a folder the user picks. Both ask and
+    // report themselves.
+    std::function<embedder::Task<void>(EditorContext& editor)> newWorks;
+    std::function<embedder::Task<void>(EditorContext& editor)> archiveWorks;
     std::function<void(std::function<void()> callback)> setAutoSaveCallback;
 
     // The export controller: true from the start of an export until its thread has ended.
     std::function<bool()> exportBusy;
+    // Starts an export of the open project as the user confirmed it in the export dialog (not awaited): the
+    // controller shows its progress, runs the export thread and reports the outcome itself.
+    std::function<void(EditorContext& editor, const OutputOption& option)> startExport;
 
     // Caches: cached waveform files more than ten whole days old are deleted when the editor starts; the
     // timeline's thumbnail and waveform caches are emptied when the editor ends.

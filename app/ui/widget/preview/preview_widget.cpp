@@ -33,7 +33,7 @@
 #include "ui/widget/preview/drop_placement.h"
 #include "ui/widget/preview/player_toolbar.h"
 #include "ui/widget/preview/preview_geometry.h"
-#include "ui/widget/preview/resource_mime_data.h"
+#include "ui/widget/resource/resource_mime_data.h"
 #include "undo/add_slice_change.h"
 #include "undo/change_stack.h"
 #include "undo/remove_transition_change.h"

@@ -1,0 +1,485 @@
+#include "render/export_loop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include <QtGlobal>
+
+#include "drawable/edit_audio_slice.h"
+#include "drawable/edit_project.h"
+#include "drawable/edit_track.h"
+#include "drawable/edit_transition_slice.h"
+#include "drawable/edit_video_slice.h"
+#include "embedder/value.h"
+#include "embeded_plugin/audio_encoder.h"
+#include "embeded_plugin/embeded_platform.h"
+#include "embeded_plugin/logger.h"
+#include "embeded_plugin/media_writer.h"
+#include "embeded_plugin/qt/proxy_text_rasterizer.h"
+#include "embeded_plugin/qt/text_rasterizer.h"
+#include "embeded_plugin/video_encoder.h"
+#include "nimbic/blocking_audio_mixer.h"
+#include "nimbic/blocking_audio_mixer_ffi.h"
+#include "nimbic/gs_device.h"
+#include "nimbic/gs_output_raw.h"
+#include "nimbic/nimbic.h"
+#include "nimbic/sound_touch_controller.h"
+#include "nimbic/sound_touch_controller_ffi.h"
+#include "render/export_progress.h"
+#include "render/export_timing.h"
+#include "works/works_reader.h"
+
+namespace cutloom {
+namespace {
+
+using embedder::Bytes;
+using embedder::Task;
+using embedder::Value;
+using embedder::WorkerContext;
+using namespace export_timing;
+
+std::string describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+bool carriesSound(EditTrackType type) {
+    return type == EditTrackType::video || type == EditTrackType::music || type == EditTrackType::audio;
+}
+
+bool isSoundSlice(EditSliceType type) {
+    return type == EditSliceType::video || type == EditSliceType::music || type == EditSliceType::audio;
+}
+
+// A slice's mute flag and volume (0..128); none for kinds without sound.
+struct Level {
+    bool mute = false;
+    int volume = 0;
+};
+std::optional<Level> levelOf(const EditSlice& slice) {
+    if (const auto* video = dynamic_cast<const EditVideoSlice*>(&slice))
+        return Level{video->mute(), video->volume()};
+    if (const auto* audio = dynamic_cast<const EditAudioSlice*>(&slice))
+        return Level{audio->mute(), audio->volume()};
+    return std::nullopt;
+}
+
+// Everything one export makes, owned by the export thread from set-up to teardown.
+class ExportRun {
+  public:
+    ExportRun(WorkerContext& context, ExportParam param)
+        : context_(context), param_(std::move(param)), audioOnly_(isAudioOnlyPath(param_.outputPath)) {}
+
+    Task<void> run();
+
+  private:
+    Task<void> setUp();
+    Task<void> openProject();
+    Task<void> openEncoders();
+    void openMediaCoreOutput();
+    Task<void> frames();
+    Task<void> renderFrame(const ExportClock::Step& step);
+    Task<void> mixBlock(std::int64_t blockUsec);
+    Task<void> sendAudio(Bytes samples);
+    Task<void> drainStretcher(std::int64_t endPts);
+    Task<std::string> tearDown();
+    void post(const Value& message) { context_.owner().post(message); }
+
+    WorkerContext& context_;
+    ExportParam param_;
+    const bool audioOnly_;
+
+    bool clientInstalled_ = false;
+    bool threadContext_ = false;
+    std::unique_ptr<ProxyTextRasterizer> rasterizer_;
+    std::unique_ptr<TextRasterizer::Scope> rasterScope_;
+    std::unique_ptr<EditProject> project_;
+    std::optional<AudioEncoder> audio_;
+    std::optional<VideoEncoder> video_;
+    std::optional<MediaWriter> writer_;
+    bool fileStarted_ = false;  // the writer was made: a failed export deletes its file
+    std::optional<nimbic::GsOutputRaw> output_;
+    std::optional<nimbic::BlockingAudioMixer> mixer_;
+    std::optional<nimbic::SoundTouchController> stretcher_;
+    std::vector<std::uint8_t> mixBuffer_;
+    std::optional<ExportClock> clock_;
+    std::int64_t audioPts_ = 0;  // sample frames sent to the audio encoder
+    std::int64_t endPts_ = 0;    // the output's end for the final record
+    // The picture the NV12 sink sent inside the output step; the loop awaits its answer before the next
+    // frame step, so the planes stay the output's until the host has copied them.
+    std::optional<Task<std::int64_t>> sentFrame_;
+};
+
+Task<void> ExportRun::run() {
+    // Export thread -> GUI thread: commands ("exit") reach this loop from now on.
+    post(Value(ExportLoop::kReadyMessage));
+    std::exception_ptr failure;
+    try {
+        co_await setUp();
+        co_await frames();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::string reason = failure ? describe(failure) : std::string();
+    std::string teardownFailure = co_await tearDown();
+    if (reason.empty()) reason = std::move(teardownFailure);
+    if (!reason.empty()) {
+        if (fileStarted_) {
+            std::error_code ignored;
+            std::filesystem::remove(param_.outputPath, ignored);
+        }
+        if (clientInstalled_) Logger::logf("output thread error " + reason);
+        qWarning("export: %s", reason.c_str());
+        post(Value(Value::Map{{"kind", std::string(ExportLoop::kFailedKind)}, {"reason", reason}}));
+    } else {
+        const std::int64_t total = clock_ ? clock_->total() : 0;
+        post(OutputProgress{endPts_, total, param_.fps, true}.toValue());
+    }
+    if (clientInstalled_) EmbededPlatform::uninstall();
+}
+
+Task<void> ExportRun::setUp() {
+    EmbededPlatform::installBackground(param_.token);
+    clientInstalled_ = true;
+    // "exit" is the context's own command; anything else is ignored.
+    context_.setCommandHandler([](const Value&) {});
+    if (param_.fps <= 0) throw std::runtime_error("frame rate " + std::to_string(param_.fps));
+    if (param_.speed <= 0) throw std::runtime_error("speed " + std::to_string(param_.speed));
+    if (!audioOnly_ && (param_.width <= 0 || param_.height <= 0))
+        throw std::runtime_error("size " + std::to_string(param_.width) + " x " +
+                                 std::to_string(param_.height));
+    if (param_.bindMediaCore) {
+        param_.bindMediaCore();
+    } else {
+        nimbic::NimbicCore::ensureInitialized();
+    }
+    nimbic::GsDevice::initThreadContext();
+    threadContext_ = true;
+    co_await openProject();
+    co_await openEncoders();
+    openMediaCoreOutput();
+}
+
+Task<void> ExportRun::openProject() {
+    // Text slices draw through the GUI thread: this thread has no text engine.
+    rasterizer_ = std::make_unique<ProxyTextRasterizer>(param_.rasterPort);
+    rasterScope_ = std::make_unique<TextRasterizer::Scope>(*rasterizer_);
+    project_ = std::make_unique<EditProject>();
+    const WorksInfo info =
+        co_await WorksReader(*project_, nullptr).loadText(std::move(param_.projectText), param_.projectPath);
+    static_cast<void>(info);
+    project_->updateDuration();
+    // The opening may have started a cursor refresh: let it end before the frames take over the slices.
+    for (int i = 0; i < 10000 && project_->isRefreshing(); ++i) {
+        const bool slept = co_await embedder::sleepFor(std::chrono::milliseconds(1));
+        static_cast<void>(slept);
+    }
+}
+
+Task<void> ExportRun::openEncoders() {
+    const AudioEncoderType audioType =
+        param_.outputPath.ends_with(".mp3") ? AudioEncoderType::mp3 : AudioEncoderType::aac;
+    audio_.emplace(co_await AudioEncoder::create(audioType));
+    if (audio_->handle() == 0) throw std::runtime_error("the host made no audio encoder");
+    if (!audioOnly_) {
+        const VideoEncodeSettings settings{param_.width, param_.height, param_.fps, param_.bitRate,
+                                           param_.keyFrameInterval};
+        video_.emplace(co_await VideoEncoder::create(settings));
+        if (video_->handle() == 0) throw std::runtime_error("the host made no video encoder");
+    }
+    const std::optional<Bytes> extradata = co_await audio_->extradata();
+    std::optional<Bytes> sps;
+    std::optional<Bytes> pps;
+    if (video_) {
+        sps = co_await video_->sps();
+        pps = co_await video_->pps();
+    }
+    // A named record: a braced temporary with owning members inside a co_await is miscompiled by GCC 12.
+    MediaWriterSettings settings{param_.outputPath,
+                                 !audioOnly_,
+                                 param_.width,
+                                 param_.height,
+                                 param_.fps,
+                                 param_.bitRate,
+                                 param_.keyFrameInterval,
+                                 sps.value_or(Bytes{}),
+                                 pps.value_or(Bytes{}),
+                                 extradata.value_or(Bytes{})};
+    writer_.emplace(co_await MediaWriter::create(std::move(settings)));
+    if (writer_->handle() == 0)
+        throw std::runtime_error("the host made no media writer for " + param_.outputPath);
+    fileStarted_ = true;
+    co_await audio_->setWriter(*writer_);
+    if (video_) co_await video_->setWriter(*writer_);
+}
+
+void ExportRun::openMediaCoreOutput() {
+    if (!audioOnly_) {
+        output_.emplace(nimbic::GsOutputRaw::create(project_->gsScene(),
+                                                    static_cast<std::uint32_t>(param_.width),
+                                                    static_cast<std::uint32_t>(param_.height)));
+        if (output_->handle() == 0) throw std::runtime_error("the media core made no output of that size");
+        // Inside GsDevice::outputFrame on this thread: the call goes to the host at once; the loop awaits it.
+        const bool started = output_->start(
+            [this](const std::uint8_t* dataY, std::int32_t strideY, const std::uint8_t* dataUV,
+                   std::int32_t strideUV, std::uint32_t width, std::uint32_t height, std::int64_t pts) {
+                if (!video_ || sentFrame_) return;
+                const Nv12Planes planes{dataY,
+                                        strideY,
+                                        dataUV,
+                                        strideUV,
+                                        static_cast<std::int64_t>(width),
+                                        static_cast<std::int64_t>(height),
+                                        pts};
+                sentFrame_.emplace(video_->sendNV12Frame(planes));
+            });
+        if (!started) throw std::runtime_error("the media core did not start its output");
+    }
+    mixer_.emplace(nimbic::BlockingAudioMixer::create());
+    for (const std::shared_ptr<EditTrack>& track : project_->tracks()) {
+        if (!carriesSound(track->type())) continue;
+        for (const std::shared_ptr<EditSlice>& slice : track->slices()) {
+            const std::int64_t id =
+                nimbic::BlockingAudioMixerFFI::blockingAudioMixerAddChannel(mixer_->handle());
+            if (id <= 0 || id > std::numeric_limits<std::int32_t>::max())
+                throw std::runtime_error("the mixer made no channel");
+            slice->setMixerChannelId(static_cast<std::int32_t>(id));
+        }
+    }
+    mixBuffer_.assign(kBlockBytes, 0);
+    clock_.emplace(param_.fps, param_.speed, param_.durationMs);
+    const int tempo = tempoPercent(param_.speed);
+    if (tempo != 100) {
+        stretcher_.emplace(nimbic::SoundTouchController::create(static_cast<std::uint32_t>(tempo)));
+        if (stretcher_->handle() == 0) throw std::runtime_error("the media core made no time stretch");
+    }
+}
+
+Task<void> ExportRun::frames() {
+    ExportClock::Step step;
+    for (;;) {
+        if (context_.exitRequested()) break;
+        const bool more = clock_->next(step);
+        if (!more) break;
+        if (!audioOnly_) co_await renderFrame(step);
+        for (const std::int64_t block : clock_->blocksBefore(step.nextPts))
+            co_await mixBlock(block);
+        post(OutputProgress{step.pts, clock_->total(), param_.fps, true}.toValue());
+        // One turn of this thread's loop, so that an "exit" that has arrived is taken in.
+        const bool slept = co_await context_.sleep(std::chrono::milliseconds(0));
+        static_cast<void>(slept);
+        clock_->advance();
+    }
+    endPts_ = std::min(clock_->framePts(), clock_->total());
+    if (stretcher_) co_await drainStretcher(endPts_);
+}
+
+Task<void> ExportRun::renderFrame(const ExportClock::Step& step) {
+    const std::int64_t t = step.sourceMs;
+    std::vector<Task<void>> reads;
+    for (const std::shared_ptr<EditTransitionSlice>& transition : project_->transitions())
+        reads.push_back(transition->readFrame(t));
+    const std::vector<std::shared_ptr<EditTrack>> tracks = project_->tracks();
+    for (const std::shared_ptr<EditTrack>& track : tracks)
+        for (const std::shared_ptr<EditSlice>& slice : track->slices())
+            reads.push_back(slice->updateFrame(t));
+    // All reads run concurrently; each is awaited, the first failure raised after the last has ended.
+    std::exception_ptr failure;
+    for (Task<void>& read : reads) {
+        try {
+            co_await std::move(read);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+    for (const std::shared_ptr<EditTransitionSlice>& transition : project_->transitions())
+        transition->updateGraphicsVisible(t);
+    for (const std::shared_ptr<EditTrack>& track : tracks)
+        for (const std::shared_ptr<EditSlice>& slice : track->slices())
+            slice->updateGraphicsVisible(t);
+    nimbic::GsDevice::handleFiler();
+    nimbic::GsDevice::outputFrame(static_cast<std::uint64_t>(step.pts));
+    if (!sentFrame_)
+        throw std::runtime_error("the media core rendered no picture at frame " + std::to_string(step.frame));
+    Task<std::int64_t> sent = std::move(*sentFrame_);
+    sentFrame_.reset();
+    const std::int64_t answer = co_await std::move(sent);
+    if (answer != 1)
+        throw std::runtime_error("the video encoder took no picture at frame " + std::to_string(step.frame));
+}
+
+Task<void> ExportRun::mixBlock(std::int64_t blockUsec) {
+    for (const std::shared_ptr<EditTrack>& track : project_->tracks()) {
+        if (!carriesSound(track->type())) continue;
+        const std::vector<std::shared_ptr<EditSlice>> slices = track->slices();
+        for (const std::shared_ptr<EditSlice>& slice : slices) {
+            if (!isSoundSlice(slice->type())) continue;
+            const std::optional<Level> level = levelOf(*slice);
+            if (!level || level->mute) continue;
+            const std::optional<AudioSamples> samples =
+                co_await slice->readAudioSamples(blockUsec / 1000, 20);
+            if (!samples) continue;
+            // Right-aligned: a slice that starts inside the block sounds from its start. Whole frames only.
+            std::vector<std::uint8_t> block(kBlockBytes, 0);
+            const std::size_t bytes = std::min<std::size_t>(samples->size(), kBlockBytes) / 4 * 4;
+            std::memcpy(block.data() + (kBlockBytes - bytes), samples->data(), bytes);
+            nimbic::BlockingAudioMixerFFI::blockingAudioMixerPushSample(
+                mixer_->handle(), slice->mixerChannelId(), block.data(),
+                static_cast<std::uint32_t>(kBlockBytes), volumePercent(level->volume));
+        }
+    }
+    nimbic::BlockingAudioMixerFFI::blockingAudioMixerDoMix(mixer_->handle(), mixBuffer_.data(),
+                                                           static_cast<std::uint32_t>(kBlockBytes));
+    if (!stretcher_) {
+        co_await sendAudio(Bytes(mixBuffer_.begin(), mixBuffer_.end()));
+        co_return;
+    }
+    nimbic::SoundTouchControllerFFI::soundTouchControllerPushSamples(stretcher_->handle(), mixBuffer_.data(),
+                                                                     kBlockFrames);
+    for (;;) {
+        const std::uint32_t k = nimbic::SoundTouchControllerFFI::soundTouchControllerReadSamples(
+            stretcher_->handle(), mixBuffer_.data(), kBlockFrames);
+        if (k == 0) break;
+        co_await sendAudio(Bytes(mixBuffer_.begin(), mixBuffer_.begin() + k * 4));
+    }
+}
+
+Task<void> ExportRun::sendAudio(Bytes samples) {
+    const auto frames = static_cast<std::int64_t>(samples.size() / 4);
+    const std::int64_t taken = co_await audio_->sendS16Samples(std::move(samples), audioPts_);
+    if (taken <= 0)
+        throw std::runtime_error("the audio encoder took no samples at " + std::to_string(audioPts_));
+    audioPts_ += frames;
+}
+
+// The time stretch holds back some sound; silence pushes it out until the sound reaches the video's end.
+Task<void> ExportRun::drainStretcher(std::int64_t endPts) {
+    const std::int64_t wanted = endPts * kSampleRate / 1000000;
+    std::vector<std::uint8_t> silence(kBlockBytes, 0);
+    // The stretcher's latency is far below this many blocks; the bound only guards against a stuck one.
+    for (int round = 0; round < 500 && audioPts_ < wanted; ++round) {
+        nimbic::SoundTouchControllerFFI::soundTouchControllerPushSamples(stretcher_->handle(), silence.data(),
+                                                                         kBlockFrames);
+        for (;;) {
+            if (audioPts_ >= wanted) break;
+            const std::uint32_t k = nimbic::SoundTouchControllerFFI::soundTouchControllerReadSamples(
+                stretcher_->handle(), mixBuffer_.data(), kBlockFrames);
+            if (k == 0) break;
+            const std::int64_t take = std::min<std::int64_t>(k, wanted - audioPts_);
+            co_await sendAudio(Bytes(mixBuffer_.begin(), mixBuffer_.begin() + take * 4));
+        }
+    }
+}
+
+// Every step runs whatever failed before; the first failure of a step is answered (a writer that could not
+// finish its file is a failed export).
+Task<std::string> ExportRun::tearDown() {
+    std::string failure;
+    const auto note = [&failure](const std::exception_ptr& error) {
+        if (failure.empty()) failure = describe(error);
+    };
+    const auto step = [&note](auto&& call) {
+        try {
+            call();
+        } catch (...) {
+            note(std::current_exception());
+        }
+    };
+    // A picture sent by the last output step is answered before its planes go.
+    if (sentFrame_) {
+        Task<std::int64_t> sent = std::move(*sentFrame_);
+        sentFrame_.reset();
+        try {
+            const std::int64_t answer = co_await std::move(sent);
+            static_cast<void>(answer);
+        } catch (...) {
+            note(std::current_exception());
+        }
+    }
+    mixBuffer_.clear();
+    step([&] {
+        if (mixer_) mixer_->destroy();
+    });
+    step([&] {
+        if (!output_) return;
+        output_->stop();
+        output_->destroy();
+    });
+    std::exception_ptr hostFailure;
+    try {
+        if (audio_) co_await audio_->flush();
+        if (video_) co_await video_->flush();
+    } catch (...) {
+        hostFailure = std::current_exception();
+    }
+    if (hostFailure) note(hostFailure);
+    hostFailure = nullptr;
+    try {
+        if (audio_) co_await audio_->destroy();
+        if (video_) co_await video_->destroy();
+    } catch (...) {
+        hostFailure = std::current_exception();
+    }
+    if (hostFailure) note(hostFailure);
+    hostFailure = nullptr;
+    try {
+        if (writer_) co_await writer_->destroy();
+    } catch (...) {
+        hostFailure = std::current_exception();
+    }
+    if (hostFailure) note(hostFailure);
+    if (project_) {
+        // Every decoder is closed (awaited) before the project goes, so no frame arrives for a slice that is
+        // gone; the project's end then releases the transitions' items and filters, the slices' items and the
+        // scene.
+        for (const std::shared_ptr<EditTrack>& track : project_->tracks()) {
+            for (const std::shared_ptr<EditSlice>& slice : track->slices()) {
+                hostFailure = nullptr;
+                try {
+                    co_await slice->closeDecoder();
+                } catch (...) {
+                    hostFailure = std::current_exception();
+                }
+                if (hostFailure)
+                    qWarning("export: closing a decoder failed: %s", describe(hostFailure).c_str());
+            }
+        }
+        // Reads that were started and may still await answers are delivered before the thread ends.
+        for (int i = 0; i < 10000 && project_->isRefreshing(); ++i) {
+            const bool slept = co_await embedder::sleepFor(std::chrono::milliseconds(1));
+            static_cast<void>(slept);
+        }
+        const bool settled = co_await embedder::sleepFor(std::chrono::milliseconds(20));
+        static_cast<void>(settled);
+        step([&] { project_.reset(); });
+    }
+    stretcher_.reset();
+    rasterScope_.reset();
+    rasterizer_.reset();
+    if (threadContext_) step([] { nimbic::GsDevice::uninitThreadContext(); });
+    co_return failure;
+}
+
+}  // namespace
+
+Task<void> ExportLoop::run(WorkerContext& context, ExportParam param) {
+    ExportRun exportRun(context, std::move(param));
+    co_await exportRun.run();
+}
+
+}  // namespace cutloom

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <QString>
+
+#include "embedder/background_channel_token.h"
+#include "embedder/message_port.h"
+#include "embedder/task.h"
+#include "embedder/worker_context.h"
+
+namespace cutloom {
+
+// What an export thread gets in its start message: copied values only (the threads share no model object).
+struct ExportParam {
+    std::string projectText;  // the open project as ".clw2" text, written on the GUI thread
+    QString projectPath;      // the project's own file: an archived project resolves its media beside it
+    embedder::BackgroundChannelToken token;  // the GUI thread's access to the host-service channel
+    embedder::SendPort rasterPort;           // the GUI thread's text-raster service (UiProxy)
+    std::string outputPath;    // its extension picks the container; ".m4a"/".mp3" are audio only
+    int width = 0;             // already a multiple of 4
+    int height = 0;            // already even
+    int fps = 30;              // 0 or less is refused as an error
+    int bitRate = 0;           // kbit/s as the user chose it; 0 lets the encoder choose
+    int keyFrameInterval = 1;  // seconds
+    double speed = 1.0;
+    std::int64_t durationMs = 0;          // the project's duration when the export was asked for
+    std::function<void()> bindMediaCore;  // empty: NimbicCore::ensureInitialized (tests count textures)
+};
+
+// The body of the export thread. It rebuilds the project from the text, opens the host's encoders and writer,
+// renders every frame of the output into NV12 planes for the video encoder and mixes the sound in 20 ms
+// blocks up to each next frame, time-stretched when the speed is not 1 (drained with silence at the end, so
+// the sound reaches the last frame's end and not beyond). It reads "exit" at the top of each frame.
+//
+// Messages to the owner, in order: "ready" (commands reach the loop from now on), one OutputProgress record
+// per frame, then either a final record (pts = the output's length, or the first frame not rendered after
+// "exit") or, when anything failed, a failure {"kind": "failed", "reason": text}. Every way out tears down
+// what was made in the specified order, so the host closes its encoders and writer; a failed export deletes
+// the file it started and writes the fatal log line "output thread error " + reason.
+class ExportLoop {
+  public:
+    static constexpr const char* kReadyMessage = "ready";
+    static constexpr const char* kFailedKind = "failed";
+
+    static embedder::Task<void> run(embedder::WorkerContext& context, ExportParam param);
+};
+
+}  // namespace cutloom

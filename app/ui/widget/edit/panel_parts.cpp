@@ -1,0 +1,63 @@
+#include "ui/widget/edit/panel_parts.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "drawable/edit_slice.h"
+#include "ui/view_model/track_viewport_model.h"
+#include "ui/widget/parts/control_painting.h"
+
+namespace cutloom::panel_parts {
+
+QLabel* styleText(const QString& text, QWidget* parent, int width) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(controlFont(12));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0x33, 0x33, 0x33));
+    label->setPalette(palette);
+    if (width > 0) label->setFixedWidth(width);
+    label->setMinimumWidth(width > 0 ? width : 0);
+    return label;
+}
+
+QPushButton* textButton(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFixedSize(80, 30);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { background: white; border: 1px solid #dcdcdc; color: #666666; font-size: 12px; }"
+        "QPushButton:hover { border-color: #009fff; color: #009fff; }"
+        "QPushButton:pressed { background: #009fff; color: white; }"));
+    return button;
+}
+
+QPushButton* filledButton(const QString& text, int width, int height, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFixedSize(width, height);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #009fff; border: none; border-radius: 2px; color: white; padding: 0; }"
+        "QPushButton:pressed { background: #0077cc; }"));
+    return button;
+}
+
+QWidget* divider(QWidget* parent) {
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, QColor(0xdc, 0xdc, 0xdc));
+    line->setPalette(palette);
+    return line;
+}
+
+void closePanel(TrackViewportModel& viewport, const std::shared_ptr<EditSlice>& slice) {
+    QTimer::singleShot(0, &viewport, [&viewport, weak = std::weak_ptr<EditSlice>(slice)] {
+        if (viewport.editingSlice() && viewport.editingSlice() == weak.lock())
+            viewport.setEditingSlice(nullptr);
+    });
+}
+
+}  // namespace cutloom::panel_parts

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace cutloom {
+
+class EditSlice;
+class TrackViewportModel;
+
+// Small pieces shared by the property panels. GUI thread only.
+namespace panel_parts {
+
+// A one-line row heading or caption in the panels' label style (12 px, dark grey), clipped when too long;
+// shown as plain text. A width of 0 leaves the width to the layout.
+QLabel* styleText(const QString& text, QWidget* parent, int width = 0);
+// The material page's 80 x 30 text button: white with a light grey border and grey text, blue border and text
+// when hovered, blue ground with white text while pressed.
+QPushButton* textButton(const QString& text, QWidget* parent);
+// The filled blue button with white text of the panels' "Back", 2 px corners.
+QPushButton* filledButton(const QString& text, int width, int height, QWidget* parent);
+// A one-pixel grey line across the panel.
+QWidget* divider(QWidget* parent);
+
+// "Back": closes the panel of the slice by clearing the slice under edit, after the press has returned (the
+// layout deletes the panel, and with it the pressed button). Nothing happens when meanwhile another slice
+// came under edit.
+void closePanel(TrackViewportModel& viewport, const std::shared_ptr<EditSlice>& slice);
+
+}  // namespace panel_parts
+}  // namespace cutloom

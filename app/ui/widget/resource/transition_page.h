@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QWidget>
+
+namespace cutloom {
+
+class TransitionData;
+class TransitionGrid;
+
+// The transition page: the 14 transitions in one scrolling grid. Each showing makes them anew (new
+// identifiers, labels in the language of the moment) with none selected. GUI thread only.
+class TransitionPage : public QWidget {
+    Q_OBJECT
+
+  public:
+    // The 14 transitions in the page's order, labelled in the current language.
+    static std::vector<std::shared_ptr<TransitionData>> makeTransitions();
+
+    explicit TransitionPage(QWidget* parent = nullptr);
+
+    TransitionGrid* grid() const { return grid_; }
+
+  private:
+    TransitionGrid* grid_ = nullptr;
+};
+
+}  // namespace cutloom

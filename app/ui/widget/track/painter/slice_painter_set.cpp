@@ -1,0 +1,55 @@
+#include "ui/widget/track/painter/slice_painter_set.h"
+
+#include <QPainter>
+
+#include <unordered_map>
+
+#include "ui/widget/track/painter/edit_slice_painter.h"
+
+namespace cutloom {
+
+SlicePainterSet::SlicePainterSet(SlicePainterServices services, QObject* parent)
+    : QObject(parent), services_(services) {}
+
+SlicePainterSet::~SlicePainterSet() = default;
+
+void SlicePainterSet::rebuild(std::vector<SlicePaintData> records, double pixelsPerSecond) {
+    std::unordered_map<const EditSlice*, std::unique_ptr<EditSlicePainter>> previous;
+    std::vector<std::unique_ptr<EditSlicePainter>> unmatched;
+    for (auto& painter : owned_) {
+        const EditSlice* slice = painter->paintData().slice.get();
+        if (slice && !previous.contains(slice))
+            previous.emplace(slice, std::move(painter));
+        else
+            unmatched.push_back(std::move(painter));
+    }
+    owned_.clear();
+    order_.clear();
+    for (SlicePaintData& record : records) {
+        const auto found = record.slice ? previous.find(record.slice.get()) : previous.end();
+        if (found != previous.end()) {
+            found->second->rebuild(std::move(record), pixelsPerSecond);
+            owned_.push_back(std::move(found->second));
+            previous.erase(found);
+        } else {
+            auto painter =
+                std::make_unique<EditSlicePainter>(std::move(record), pixelsPerSecond, services_, this);
+            connect(painter.get(), &EditSlicePainter::repaintNeeded, this, &SlicePainterSet::repaintNeeded);
+            owned_.push_back(std::move(painter));
+        }
+        order_.push_back(owned_.back().get());
+    }
+    // What remains in previous and unmatched is disposed here, with its managers.
+}
+
+void SlicePainterSet::paint(QPainter& painter) const {
+    for (const EditSlicePainter* slice : order_) {
+        const CanvasRect& rect = slice->paintData().rect;
+        painter.save();
+        painter.translate(rect.left, rect.top);
+        slice->paint(painter);
+        painter.restore();
+    }
+}
+
+}  // namespace cutloom
