@@ -11,7 +11,7 @@ list(FILTER APP_UI_SOURCES EXCLUDE REGEX "/ui/widget/(parts|font|dialog|resource
 add_library(app_ui STATIC ${APP_UI_SOURCES})
 target_include_directories(app_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(app_ui PUBLIC Qt6::Widgets app_ui_parts app_model app_assets app_render nimbic_binding
-  embedder cutloom_intl app_controller app_clients_qt app_clients_wav $<TARGET_NAME_IF_EXISTS:app_clients>
+  embedder cutloom_intl app_controller app_works_controller app_clients_qt app_clients_wav $<TARGET_NAME_IF_EXISTS:app_clients>
   $<TARGET_NAME_IF_EXISTS:app_ui_dialogs> $<TARGET_NAME_IF_EXISTS:app_ui_resource> app_track_logic app_track_paint
   app_track_canvas app_track_input)
 set_target_properties(app_ui PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC ON)

@@ -1,11 +1,18 @@
 #include "ui/widget/app_wiring.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStandardPaths>
+
+#include <memory>
 
 #include "controller/output_controller.h"
 #include "controller/playback_controller.h"
+#include "controller/timed_save_controller.h"
+#include "controller/works_controller.h"
+#include "controller/works_dialog_prompts.h"
 #include "drawable/edit_project.h"
 #include "embedder/app_entry.h"
 #include "embedder/method_channel.h"
@@ -25,6 +32,7 @@
 #include "ui/widget/editor_context.h"
 #include "ui/widget/menubar/menubar_widget.h"
 #include "ui/widget/parts/message_dialog.h"
+#include "ui/widget/parts/timer_source.h"
 #include "ui/widget/preview/preview_widget.h"
 #include "ui/widget/resource/last_picked_directory.h"
 #include "ui/widget/resource/resource_mime_data.h"
@@ -47,6 +55,53 @@ ShellServices::Log hostLog(const embedder::Messenger& messenger) {
                                                                   {"content", text.toStdString()}});
         };
 }
+
+// Where an untitled project's auto-save copy goes: a folder that survives a restart (the temporary folder is
+// emptied at boot, which would lose the copy the restore offer needs after a crash).
+QString autoSaveFolder() {
+    const QByteArray state = qgetenv("XDG_STATE_HOME");
+    const QString base = !state.isEmpty() && QDir::isAbsolutePath(QString::fromLocal8Bit(state))
+                             ? QString::fromLocal8Bit(state)
+                             : QDir::home().filePath(QStringLiteral(".local/state"));
+    const QString folder = QDir(base).filePath(QStringLiteral("Cutloom/autosave"));
+    if (QDir().mkpath(folder)) return folder;
+    return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+}
+
+// The project-file commands of the open editor (one controller for its life, made on first use) and the
+// process-wide auto-save clock. GUI thread only.
+class WorksCommands {
+  public:
+    explicit WorksCommands(ShellServices::Log log) : log_(std::move(log)), timer_(TimerSource::qt()) {}
+
+    WorksController& of(EditorContext& editor) {
+        if (editor_ != &editor) {
+            controller_.reset();
+            prompts_ = std::make_unique<WorksDialogPrompts>(editor.window(), editor.config());
+            WorksController::Models models{editor.appModel(), editor.config(),   editor.resources(),
+                                           editor.project(),  editor.viewport(), *prompts_};
+            models.timer = &timer_;
+            models.texts = &editor.window();
+            models.log = [log = log_](WorksController::LogLevel level, const QString& line) {
+                if (log)
+                    log(level == WorksController::LogLevel::error ? UiLogLevel::Error : UiLogLevel::Info,
+                        line);
+            };
+            models.tempFolder = autoSaveFolder();
+            controller_ = std::make_unique<WorksController>(std::move(models));
+            editor_ = &editor;
+        }
+        return *controller_;
+    }
+    TimedSaveController& timer() { return timer_; }
+
+  private:
+    ShellServices::Log log_;
+    TimedSaveController timer_;
+    EditorContext* editor_ = nullptr;
+    std::unique_ptr<WorksDialogPrompts> prompts_;
+    std::unique_ptr<WorksController> controller_;
+};
 
 }  // namespace
 
@@ -159,6 +214,28 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
     options.services.playback.stop = [](EditorContext& editor) -> embedder::Task<void> {
         ProjectPreviewController* controller = editor.project().previewController();
         if (controller) co_await controller->stop(StopCursor::TakePlayedPosition);
+    };
+    // Project files: open, save and auto-save for the shell, the shortcuts and the close sequence.
+    auto works = std::make_shared<WorksCommands>(options.services.log);
+    options.services.loadWorks = [works](EditorContext& editor, const QString& path) {
+        return works->of(editor).loadWorks(path);
+    };
+    options.services.saveWorks = [works](EditorContext& editor) { return works->of(editor).saveWorks(); };
+    options.services.newWorks = [works](EditorContext& editor) { return works->of(editor).createWorks(); };
+    options.services.archiveWorks = [works](EditorContext& editor) {
+        return works->of(editor).archiveWorks();
+    };
+    options.services.autoSaveWorks = [works](EditorContext& editor) -> embedder::Task<void> {
+        works->of(editor).autoSaveWorks();
+        co_return;
+    };
+    options.services.setAutoSaveCallback = [works](std::function<void()> callback) {
+        const bool arm = static_cast<bool>(callback);
+        works->timer().setCallback(std::move(callback));
+        if (arm)
+            works->timer().start();
+        else
+            works->timer().stop();
     };
     // The track area: ruler, heads and timeline canvas over the project, with the process's waveforms and
     // thumbnails; the canvas's input (gestures, drops, keys, menu) is its child.

@@ -1,0 +1,529 @@
+#include "controller/works_controller.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include "app_config/app_config.h"
+#include "controller/timed_save_controller.h"
+#include "controller/works_prompts.h"
+#include "drawable/edit_project.h"
+#include "embedder/event_loop.h"
+#include "l10n.h"
+#include "message_registry.h"
+#include "ui/view_model/app_model.h"
+#include "ui/view_model/resource_model.h"
+#include "ui/view_model/track_viewport_model.h"
+#include "undo/change_stack.h"
+#include "undo/remove_material_change.h"
+#include "works/works_error.h"
+#include "works/works_file.h"
+#include "works/works_legacy_file.h"
+#include "works/works_writer.h"
+
+namespace cutloom {
+namespace {
+
+constexpr QSize kBoxSize(280, 140);
+constexpr QSize kReasonBoxSize(380, 180);
+constexpr int kMissingLinesShown = 6;
+
+QString describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+QString catalogueText(const char* english, const char16_t* key) {
+    return intl::MessageRegistry::instance().message(QString::fromUtf8(english), key, {});
+}
+
+}  // namespace
+
+// Sets the busy flag for one command and stops the auto-save clock; on every way out the clock starts again
+// and the flag clears. Made only when the controller is not busy.
+class WorksController::Busy {
+  public:
+    explicit Busy(WorksController& owner) : owner_(owner), alive_(owner.lifetime_.token()) {
+        owner_.busy_ = true;
+        owner_.progress_ = 0;
+        if (owner_.m_.timer != nullptr) owner_.m_.timer->stop();
+    }
+    ~Busy() {
+        if (!alive_) return;
+        if (owner_.m_.timer != nullptr) owner_.m_.timer->start();
+        owner_.busy_ = false;
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+  private:
+    WorksController& owner_;
+    embedder::LifetimeToken alive_;
+};
+
+WorksController::WorksController(Models models) : m_(std::move(models)) {}
+
+WorksController::~WorksController() = default;
+
+void WorksController::log(LogLevel level, const QString& line) const {
+    if (m_.log) m_.log(level, line);
+}
+
+void WorksController::showBox(WorksBox box) {
+    m_.prompts.ask(std::move(box)).detach();
+}
+
+void WorksController::stopPlayback() {
+    if (ProjectPreviewController* controller = m_.project.previewController())
+        controller->stop(StopCursor::KeepCursor).detach();
+}
+
+// --- Open ---
+
+embedder::Task<void> WorksController::loadWorks(QString path) {
+    if (busy_) co_return;
+    const embedder::LifetimeToken alive = lifetime_.token();
+    const Busy busy(*this);
+    const intl::S& s = intl::S::of(m_.texts);
+    std::exception_ptr error;
+    try {
+        if (QFileInfo(path).isFile()) {
+            const bool opened = co_await internalReadWorks(path);
+            static_cast<void>(opened);
+        } else {
+            // Each box is built before its co_await: GCC 12 miscompiles a braced list inside one.
+            const WorksBox missingFile{kBoxSize, s.fileNoExist(), {{s.delete_(), 1}, {s.cancel(), 0}}};
+            const std::optional<int> answer = co_await m_.prompts.ask(missingFile);
+            if (!alive) co_return;
+            if (answer == 1) m_.config.removeWorks(path);
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error && alive) log(LogLevel::error, "read works error: " + describe(error));
+}
+
+embedder::Task<bool> WorksController::askToSave() {
+    if (!ChangeStack::instance().isChanged()) co_return true;
+    const embedder::LifetimeToken alive = lifetime_.token();
+    const intl::S& s = intl::S::of(m_.texts);
+    const WorksBox question{kBoxSize, s.askSave(), {{s.save(), 1}, {s.noneSave(), 2}, {s.cancel(), 0}}};
+    const std::optional<int> answer = co_await m_.prompts.ask(question);
+    if (!alive) co_return false;
+    if (answer == 1) {
+        // A save that fails or is cancelled ends the command: the changes are still only in memory.
+        const bool saved = co_await internalSaveWorks();
+        if (!alive) co_return false;
+        co_return saved;
+    }
+    if (answer == 2) {
+        dropAutoSaveFile();
+        co_return true;
+    }
+    co_return false;
+}
+
+embedder::Task<bool> WorksController::internalReadWorks(QString path) {
+    const embedder::LifetimeToken alive = lifetime_.token();
+    const intl::S& s = intl::S::of(m_.texts);
+    stopPlayback();
+    const bool goOn = co_await askToSave();
+    if (!goOn || !alive) co_return false;
+
+    m_.prompts.closePopups();
+    m_.prompts.showProgress(s.project_loading(), [this] { return progress_; });
+
+    // The reader parses and checks the whole file before it touches the open project: on any failure the
+    // project, its path and its history stay as they were.
+    std::optional<WorksInfo> info;
+    QString failure;
+    try {
+        QString readPath = path;
+        if (isLegacyWorksFile(path)) {
+            QStringList warnings;
+            readPath = convertLegacyWorks(path, &warnings);
+            for (const QString& warning : warnings)
+                log(LogLevel::error, warning);
+        }
+        WorksReader reader(m_.project, &m_.resources, [this](double p) { progress_ = p; });
+        info = co_await reader.read(readPath);
+    } catch (...) {
+        failure = describe(std::current_exception());
+    }
+    if (!alive) co_return false;
+    if (!failure.isEmpty()) log(LogLevel::error, "load works error: " + failure);
+
+    if (!info) {
+        m_.prompts.closeProgress();
+        // The reason, when there is one, in a box large enough for it (computed apart from any co_await:
+        // GCC 12 miscompiles a conditional inside one).
+        QString text = s.project_loading_failed();
+        QSize size = kBoxSize;
+        if (!failure.isEmpty()) {
+            text += QLatin1Char('\n') + failure;
+            size = kReasonBoxSize;
+        }
+        showBox({size, text, {{s.confirm(), 0}}});
+        co_return false;
+    }
+    if (info->type == WorksType::versionIsUnsupported) {
+        // The reader refused the file before touching anything: the open project stays open, with its path.
+        m_.prompts.closeProgress();
+        showBox({kBoxSize, s.project_is_unsupported(), {{s.confirm(), 0}}});
+        co_return false;
+    }
+    if (!info->missingFiles.isEmpty()) {
+        m_.prompts.closeProgress();
+        const MissingBox box = missingMaterialsBox(
+            info->missingFiles,
+            [&s](qsizetype n, const QString& list) { return s.materialNoExist(n, list); });
+        const WorksBox missing{QSize(box.width, box.height), box.text, {{s.confirm(), 0}}};
+        const std::optional<int> answered = co_await m_.prompts.ask(missing);
+        static_cast<void>(answered);
+        if (!alive) co_return false;
+    }
+
+    m_.viewport.setCopiedSlice(nullptr);
+    m_.viewport.setEditingSlice(nullptr);
+    m_.app.setWorksPath(info->path);
+    m_.app.setResourcePage(ResourcePageIndex::material);
+    m_.app.setArchived(info->type == WorksType::archive);
+    if (!info->path.isEmpty()) m_.config.addWorks(info->path);
+    ChangeStack::instance().clearHistory();
+
+    if (info->missingFiles.isEmpty()) {
+        const bool slept = co_await embedder::sleepFor(m_.progressLinger);
+        static_cast<void>(slept);
+        if (!alive) co_return true;
+        m_.prompts.closeProgress();
+    }
+    co_return true;
+}
+
+WorksController::MissingBox WorksController::missingMaterialsBox(
+    const QStringList& paths, const std::function<QString(qsizetype, const QString&)>& compose) {
+    MissingBox box;
+    const qsizetype n = paths.size();
+    const qsizetype shown = std::min<qsizetype>(kMissingLinesShown, n);
+    QString list;
+    for (qsizetype k = 0; k < shown; ++k)
+        list += QStringLiteral("(%1) ").arg(k + 1) + QFileInfo(paths[k]).absoluteFilePath() + u'\n';
+    int lines = 2 + static_cast<int>(shown);
+    if (n > kMissingLinesShown) {
+        list += QStringLiteral("...");
+        ++lines;
+    }
+    box.text = compose(n, list);
+    box.width = std::max(static_cast<int>(calcTextSize(box.text)) + 120, 360);
+    box.height = lines * 20 + 80;
+    return box;
+}
+
+double WorksController::calcTextSize(const QString& text) {
+    QFont font;
+    font.setPixelSize(12);
+    const QFontMetricsF metrics(font);
+    double widest = 0;
+    for (const QString& line : text.split(u'\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+// --- Save ---
+
+embedder::Task<bool> WorksController::saveWorks() {
+    if (busy_) co_return false;
+    const embedder::LifetimeToken alive = lifetime_.token();
+    const Busy busy(*this);
+    bool saved = false;
+    std::exception_ptr error;
+    try {
+        saved = co_await internalSaveWorks();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error && alive) log(LogLevel::error, "save works error: " + describe(error));
+    if (!alive) co_return false;
+    co_return saved;
+}
+
+embedder::Task<bool> WorksController::internalSaveWorks() {
+    const embedder::LifetimeToken alive = lifetime_.token();
+    const intl::S& s = intl::S::of(m_.texts);
+    try {
+        log(LogLevel::info, "_internalSaveWorks--filePath:" + m_.app.worksPath());
+        QString path = m_.app.worksPath();
+        if (path.isEmpty()) {
+            log(LogLevel::info, QStringLiteral("_internalSaveWorks--showFilePicker"));
+            const std::optional<QString> chosen =
+                co_await m_.prompts.chooseSaveFile(QFileInfo(m_.app.worksTempPath()).fileName());
+            if (!alive) co_return false;
+            log(LogLevel::info, "_internalSaveWorks--OutputFile:" + chosen.value_or(QString()));
+            if (!chosen || chosen->isEmpty()) co_return false;
+            path = *chosen;
+            // Only ".clw2" files open again: a name typed without it gets it.
+            if (!path.endsWith(QStringLiteral(".clw2"))) path += QStringLiteral(".clw2");
+        }
+        if (m_.app.isArchived()) {
+            co_await writeArchive(path);
+            if (!alive) co_return false;
+            m_.prompts.closeProgress();
+        } else {
+            WorksWriter(m_.project, &m_.resources).write(path);
+        }
+        settleSaved(path);
+        co_return true;
+    } catch (...) {
+        const QString reason = describe(std::current_exception());
+        if (!alive) co_return false;
+        log(LogLevel::error, "internalSaveWorks error: " + reason);
+        m_.prompts.closeProgress();
+        // The project and the auto-save copy stay as they were.
+        showBox({kReasonBoxSize,
+                 catalogueText("File does not have write permission, Save failed", u"writeFail") +
+                     QLatin1Char('\n') + reason,
+                 {{s.confirm(), 0}}});
+        co_return false;
+    }
+}
+
+void WorksController::settleSaved(const QString& path) {
+    const intl::S& s = intl::S::of(m_.texts);
+    // Only now, with the project safely on disk, does the auto-save copy go.
+    dropAutoSaveFile();
+    m_.app.setWorksPath(path);
+    m_.app.setWorksInfo(s.saveProjectSuccess(QFileInfo(path).completeBaseName()));
+    m_.config.addWorks(path);
+    ChangeStack::instance().mark();
+}
+
+void WorksController::dropAutoSaveFile() {
+    const QString autoSave = m_.config.autoSavePath();
+    if (autoSave.isEmpty()) return;
+    QFile::remove(autoSave);
+    m_.config.setAutoSavePath(QString());
+}
+
+// --- Create ---
+
+embedder::Task<void> WorksController::createWorks() {
+    if (busy_) co_return;
+    const embedder::LifetimeToken alive = lifetime_.token();
+    const Busy busy(*this);
+    stopPlayback();
+    std::exception_ptr error;
+    try {
+        co_await internalCreateWorks();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error && alive) log(LogLevel::error, "create works error: " + describe(error));
+}
+
+embedder::Task<void> WorksController::internalCreateWorks() {
+    const embedder::LifetimeToken alive = lifetime_.token();
+    const intl::S& s = intl::S::of(m_.texts);
+    const bool goOn = co_await askToSave();
+    if (!goOn || !alive) co_return;
+    const std::optional<CreateProjectInfo> info = co_await m_.prompts.createProject();
+    if (!alive || !info) co_return;
+    // The dialog refuses an existing file; one made meanwhile is not replaced either.
+    if (QFileInfo::exists(info->path)) {
+        showBox(
+            {kBoxSize, catalogueText("The object file already exists", u"areadyExist"), {{s.confirm(), 0}}});
+        co_return;
+    }
+
+    ChangeStack& stack = ChangeStack::instance();
+    ChangeStack::Changes clearing;
+    for (auto& change : m_.resources.clear())
+        clearing.push_back(std::move(change));
+    for (auto& change : m_.project.clear())
+        clearing.push_back(std::move(change));
+    for (auto& change : m_.project.clearTrack())
+        clearing.push_back(std::move(change));
+    stack.addGroup(std::move(clearing));
+    const double width = info->size.width();
+    const double height = info->size.height();
+    if (width > 0 && height > 0) {
+        m_.project.resetScene(static_cast<std::uint32_t>(std::lround(width)),
+                              static_cast<std::uint32_t>(std::lround(height)));
+        m_.project.setFixedSize(true);
+    } else {
+        m_.project.setFixedSize(false);
+    }
+    m_.app.setWorksPath(info->path);
+    stack.clearHistory();
+    QString failure;
+    try {
+        WorksWriter(m_.project, &m_.resources).write(info->path);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+        log(LogLevel::error, "create works error: " + failure);
+    }
+    if (failure.isEmpty() && QFileInfo::exists(info->path)) {
+        m_.app.setWorksInfo(s.saveProjectSuccess(QFileInfo(info->path).completeBaseName()));
+        m_.app.setArchived(false);
+        m_.config.addWorks(info->path);
+        dropAutoSaveFile();
+        m_.viewport.setCopiedSlice(nullptr);
+        m_.viewport.setEditingSlice(nullptr);
+        stack.mark();
+        co_return;
+    }
+    const WorksBox failed{kBoxSize, s.create_failed(), {{s.confirm(), 0}}};
+    const std::optional<int> answered = co_await m_.prompts.ask(failed);
+    static_cast<void>(answered);
+}
+
+// --- Archive ---
+
+embedder::Task<void> WorksController::archiveWorks() {
+    if (busy_) co_return;
+    const embedder::LifetimeToken alive = lifetime_.token();
+    const Busy busy(*this);
+    stopPlayback();
+    std::exception_ptr error;
+    try {
+        co_await internalArchiveWorks();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error || !alive) co_return;
+    // The progress box cannot be closed by the user: close it and say what went wrong.
+    m_.prompts.closeProgress();
+    const QString reason = describe(error);
+    log(LogLevel::error, "archive works error: " + reason);
+    const intl::S& s = intl::S::of(m_.texts);
+    showBox({kReasonBoxSize,
+             catalogueText("Failed to create folder, current path could not be archived",
+                           u"archiveWriteForbidden") +
+                 QLatin1Char('\n') + reason,
+             {{s.confirm(), 0}}});
+}
+
+embedder::Task<void> WorksController::internalArchiveWorks() {
+    const embedder::LifetimeToken alive = lifetime_.token();
+    const intl::S& s = intl::S::of(m_.texts);
+    if (m_.resources.materials().empty() && m_.project.isEmpty()) {
+        const WorksBox empty{kBoxSize, s.empty_cant_archived(), {{s.confirm(), 0}}};
+        const std::optional<int> answered = co_await m_.prompts.ask(empty);
+        static_cast<void>(answered);
+        co_return;
+    }
+    if (ChangeStack::instance().isChanged() || m_.app.worksPath().isEmpty()) {
+        const WorksBox unsaved{kBoxSize, s.hintSaveProject(), {{s.confirm(), 0}}};
+        const std::optional<int> answered = co_await m_.prompts.ask(unsaved);
+        static_cast<void>(answered);
+        co_return;
+    }
+    const std::optional<QString> folder = co_await m_.prompts.chooseArchiveFolder(m_.app.worksPath());
+    if (!alive || !folder || folder->isEmpty()) co_return;
+    const QString target = QDir(*folder).filePath(QFileInfo(*folder).fileName() + QStringLiteral(".clw2"));
+    // The dialog refuses an existing archive; never replace a project file that appeared meanwhile.
+    if (QFileInfo::exists(target)) {
+        showBox(
+            {kBoxSize, catalogueText("The object file already exists", u"areadyExist"), {{s.confirm(), 0}}});
+        co_return;
+    }
+    if (!QDir().mkpath(*folder)) throw WorksError("cannot make the folder \"" + folder->toStdString() + "\"");
+
+    co_await writeArchive(target);
+    if (!alive) co_return;
+    const bool slept = co_await embedder::sleepFor(m_.progressLinger);
+    static_cast<void>(slept);
+    if (!alive) co_return;
+    m_.prompts.closeProgress();
+
+    m_.app.setWorksPath(target);
+    m_.app.setWorksInfo(s.saveProjectSuccess(QFileInfo(target).completeBaseName()));
+    m_.app.setArchived(true);
+    m_.config.addWorks(target);
+    m_.prompts.reveal(target);
+    ChangeStack::instance().mark();
+}
+
+embedder::Task<void> WorksController::writeArchive(QString path) {
+    const embedder::LifetimeToken alive = lifetime_.token();
+    const QDir folder = QFileInfo(path).absoluteDir();
+    if (!folder.exists())
+        throw WorksError("cannot archive into \"" + folder.path().toStdString() +
+                         "\": the folder does not exist");
+    if (!folder.exists(QStringLiteral("resource")) && !folder.mkdir(QStringLiteral("resource")))
+        throw WorksError("cannot make the folder \"" +
+                         folder.filePath(QStringLiteral("resource")).toStdString() + "\"");
+    auto archive = std::make_shared<const WorksWriter::Archive>(
+        WorksWriter(m_.project, &m_.resources).archiveDocument(path));
+
+    // The copies run on their own thread so the window stays responsive; its progress crosses to the GUI
+    // thread through an atomic, and its end is posted to the GUI thread's loop, where this coroutine resumes.
+    auto shared = std::make_shared<std::atomic<double>>(0.0);
+    progress_ = 0;
+    const std::shared_ptr<embedder::EventLoop> loop = embedder::EventLoop::current();
+    m_.prompts.showProgress(intl::S::of(m_.texts).project_saving(), [shared] { return shared->load(); });
+    // A named awaiter: GCC 12 destroys the captures of a temporary one inside the co_await too early.
+    embedder::CallbackAwaiter<std::exception_ptr> copied([archive, shared, loop](auto done) {
+        std::thread([archive, shared, loop, done = std::move(done)] {
+            std::exception_ptr error;
+            try {
+                WorksWriter::copyArchiveFiles(*archive, [&shared](double p) { shared->store(p); });
+            } catch (...) {
+                error = std::current_exception();
+            }
+            // Copy thread -> GUI thread: the result travels as a posted task.
+            loop->post([done, error] { done(error); });
+        }).detach();
+    });
+    const std::exception_ptr copyError = co_await copied;
+    if (!alive) co_return;
+    progress_ = shared->load();
+    if (copyError) std::rethrow_exception(copyError);
+    // The document last: a failed copy never leaves a project file naming media that are not there.
+    saveWorksFile(path, archive->text);
+    progress_ = 0.99;
+}
+
+// --- Auto-save ---
+
+QString WorksController::autoSavePathOf(const QString& folder, const QString& projectPath) {
+    return QDir(folder).filePath(QStringLiteral("~temp_") + QFileInfo(projectPath).completeBaseName() +
+                                 QStringLiteral(".clw2"));
+}
+
+void WorksController::autoSaveWorks() {
+    if (!ChangeStack::instance().isChanged()) return;
+    // A command in progress owns the files; the clock is stopped then, this only guards a stray call.
+    if (busy_) return;
+    log(LogLevel::debug, QStringLiteral("ready to auto save"));
+    try {
+        const QString source = m_.app.worksPath().isEmpty() ? m_.app.worksTempPath() : m_.app.worksPath();
+        const QString folder = QFileInfo::exists(source) ? QFileInfo(source).absolutePath() : m_.tempFolder;
+        const QString target = autoSavePathOf(folder, source);
+        WorksWriter(m_.project, &m_.resources).write(target);
+        const intl::S& s = intl::S::of(m_.texts);
+        m_.app.setWorksInfo(s.autoProjectSuccess(QFileInfo(target).completeBaseName()));
+        m_.config.setAutoSavePath(target);
+        const AppConfig::Result flushed = m_.config.flush();
+        if (!flushed) log(LogLevel::debug, "autoSaveWorks error:" + flushed.error);
+        log(LogLevel::debug, "autoSaveWorks path= " + target);
+    } catch (...) {
+        log(LogLevel::debug, "autoSaveWorks error:" + describe(std::current_exception()));
+    }
+}
+
+}  // namespace cutloom

@@ -1,0 +1,154 @@
+// The create-project and archive dialogs offscreen: proposed names, the size choices, the checks that keep
+// the dialog open (names, missing or read-only folders, an existing project) and the answers.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include "app_config/app_config.h"
+#include "support/qt_environment.h"
+#include "ui/widget/dialog/archive_dialog.h"
+#include "ui/widget/dialog/create_project_dialog.h"
+#include "ui/widget/dialog/project_name_rules.h"
+#include "ui/widget/parts/message_dialog.h"
+#include "ui_dialogs_test_support.h"
+
+namespace {
+
+using namespace cutloom;
+
+[[maybe_unused]] ::testing::Environment* const homeEnvironment =
+    ::testing::AddGlobalTestEnvironment(new dialogs_test::HomeEnvironment);
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new embedder::testing::QtEnvironment("app_ui_dialogs_works"));
+
+class WorksDialogsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        config_ =
+            std::make_unique<AppConfig>(IniDocument{}, folder_.filePath(QStringLiteral("AppConfig.ini")));
+    }
+    QString hintText(MessageDialog* hint) {
+        return hint != nullptr ? hint->messageLabel()->text() : QString();
+    }
+
+    QTemporaryDir folder_;
+    dialogs_test::ScopedWindow window_{QStringLiteral("en")};
+    std::unique_ptr<AppConfig> config_;
+};
+
+TEST_F(WorksDialogsTest, NamesAreProposedFromTheClockAndTheRulesRefuseUnsafeOnes) {
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^kivo_\\d{8}_\\d{6}$"))
+                    .match(CreateProjectDialog::defaultName())
+                    .hasMatch());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Kivo剪辑-\\d{8}_\\d{2}-\\d{2}$"))
+                    .match(ArchiveDialog::defaultName())
+                    .hasMatch());
+    for (const char* bad : {"a/b", "a\\b", "c:d", "x*", "q?", "\"", "<", ">", "|", "", ".", "..", "  "})
+        EXPECT_FALSE(isUsableProjectName(QString::fromUtf8(bad))) << bad;
+    for (const char* good : {"my project", "v1.2", "Kivo剪辑-x", ".hidden"})
+        EXPECT_TRUE(isUsableProjectName(QString::fromUtf8(good))) << good;
+}
+
+TEST_F(WorksDialogsTest, CreateChecksKeepTheDialogOpenAndTheAnswerCarriesTheChosenSize) {
+    config_->setCreateDir(folder_.path());
+    CreateProjectDialog dialog(*config_, window_.get());
+    dialog.open();
+    const intl::S& s = intl::S::of(&dialog);
+    const CreateProjectDialog::Controls& c = dialog.controls();
+    EXPECT_EQ(c.folder->text(), folder_.path());
+
+    struct Case {
+        QString name;
+        QString folder;
+        QString hint;
+    };
+    const QString missing = folder_.filePath(QStringLiteral("gone"));
+    QFile taken(folder_.filePath(QStringLiteral("taken.clw2")));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    for (const Case& k :
+         {Case{QStringLiteral("a/b"), folder_.path(), s.nameLimit()},
+          Case{QStringLiteral(".."), folder_.path(), s.nameLimit()},
+          Case{QString(), folder_.path(), s.nameEmpty()},
+          Case{QStringLiteral("ok"), missing, s.dirNoneExist()},
+          Case{QStringLiteral("taken"), folder_.path(), QStringLiteral("The object file already exists")}}) {
+        SCOPED_TRACE(k.name.toStdString());
+        c.name->setText(k.name);
+        c.folder->setText(k.folder);
+        dialog.create();
+        EXPECT_EQ(hintText(dialog.hint()), k.hint);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(dialog.answer());
+        delete dialog.hint();
+    }
+    if (geteuid() != 0) {
+        const QString readOnly = folder_.filePath(QStringLiteral("ro"));
+        QDir().mkpath(readOnly);
+        QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        c.name->setText(QStringLiteral("ok"));
+        c.folder->setText(readOnly);
+        dialog.create();
+        EXPECT_EQ(hintText(dialog.hint()), s.writeForbidden(readOnly));
+        delete dialog.hint();
+    }
+
+    // The default size answers 0 x 0 whatever the other choices hold; presets start at 1920 x 1080.
+    c.folder->setText(folder_.path());
+    c.name->setText(QStringLiteral("fresh"));
+    c.presetSize->click();
+    EXPECT_EQ(dialog.sizeMode(), CreateProjectDialog::SizeMode::Preset);
+    c.defaultSize->click();
+    dialog.create();
+    ASSERT_TRUE(dialog.answer());
+    EXPECT_EQ(dialog.answer()->size, QSizeF(0, 0));
+    EXPECT_EQ(dialog.answer()->path, folder_.filePath(QStringLiteral("fresh.clw2")));
+    EXPECT_FALSE(QFileInfo::exists(dialog.answer()->path)) << "the dialog creates nothing";
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no probe file left";
+
+    CreateProjectDialog preset(*config_, window_.get());
+    dialogs_test::grab(&preset, "create_project_dialog");
+    preset.open();
+    preset.controls().presetSize->click();
+    preset.create();
+    ASSERT_TRUE(preset.answer());
+    EXPECT_EQ(preset.answer()->size, QSizeF(1920, 1080));
+}
+
+TEST_F(WorksDialogsTest, ArchiveAnswersTheFolderAndRefusesAnExistingArchive) {
+    config_->setArchiveDir(folder_.path());
+    ArchiveDialog dialog(QStringLiteral("/p/open.clw2"), *config_, window_.get());
+    dialog.open();
+    const intl::S& s = intl::S::of(&dialog);
+    EXPECT_EQ(dialog.controls().source->text(), QStringLiteral("/p/open.clw2"));
+    EXPECT_TRUE(dialog.controls().source->isReadOnly());
+
+    QDir(folder_.path()).mkpath(QStringLiteral("old"));
+    QFile existing(folder_.filePath(QStringLiteral("old/old.clw2")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    for (const auto& [name, hint] :
+         {std::pair{QStringLiteral(".."), s.nameLimit()}, std::pair{QStringLiteral("x/y"), s.nameLimit()},
+          std::pair{QStringLiteral("old"), QStringLiteral("The object file already exists")}}) {
+        dialog.controls().name->setText(name);
+        dialog.doArchive();
+        EXPECT_EQ(hintText(dialog.hint()), hint) << name.toStdString();
+        EXPECT_FALSE(dialog.answer());
+        delete dialog.hint();
+    }
+    dialog.controls().name->setText(QStringLiteral("Kivo剪辑-new one"));
+    dialog.doArchive();
+    ASSERT_TRUE(dialog.answer());
+    EXPECT_EQ(*dialog.answer(), folder_.filePath(QStringLiteral("Kivo剪辑-new one")));
+    EXPECT_FALSE(QFileInfo::exists(*dialog.answer())) << "the controller makes the folder";
+    dialogs_test::grab(&dialog, "archive_dialog");
+}
+
+}  // namespace
