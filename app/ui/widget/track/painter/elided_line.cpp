@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPen>
 #include <QTextLayout>
 
 namespace cutloom {
@@ -72,10 +73,11 @@ void ElidedLine::draw(QPainter& painter, const QString& text, int pixelSize, dou
                       double height) {
     if (width <= 0 || text.isEmpty()) return;
     prepare(painter, text, pixelSize, width);
-    painter.save();
+    // Only the pen changes: put back by hand, cheaper than a save of the whole state.
+    const QPen pen = painter.pen();
     painter.setPen(Qt::white);
     layout_->lineAt(0).draw(&painter, QPointF(left, (height - lineHeight_) / 2));
-    painter.restore();
+    painter.setPen(pen);
 }
 
 }  // namespace cutloom
