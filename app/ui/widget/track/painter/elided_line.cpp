@@ -34,9 +34,12 @@ void ElidedLine::prepare(QPainter& painter, const QString& text, int pixelSize, 
     const QPaintDevice* device = painter.device();
     const int dpiX = device ? device->logicalDpiX() : 0;
     const int dpiY = device ? device->logicalDpiY() : 0;
+    // The application's font is the base of the line's (its family); comparing it first compares one pointer.
+    const QFont base;
     if (layout_ && text == text_ && pixelSize == pixelSize_ && width == width_ && dpiX == dpiX_ &&
-        dpiY == dpiY_ && painter.layoutDirection() == direction_)
+        dpiY == dpiY_ && painter.layoutDirection() == direction_ && base == base_)
         return;
+    base_ = base;
     text_ = text;
     pixelSize_ = pixelSize;
     width_ = width;

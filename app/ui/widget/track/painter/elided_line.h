@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QFont>
 #include <QString>
 
 class QPainter;
@@ -10,9 +11,10 @@ class QTextLayout;
 namespace cutloom {
 
 // One line of white text cut with an ellipsis, as a slice shows its name: elided and shaped once, then drawn
-// from the kept layout until the text, the font size, the width or the device's resolution changes. It puts
-// the glyphs where QPainter::drawText with AlignLeft | AlignVCenter | TextSingleLine | TextDontClip would, so
-// a cached line draws the same pixels as a fresh one. GUI thread only.
+// from the kept layout until the text, the application's font, the font size, the width or the device's
+// resolution changes. It puts the glyphs where QPainter::drawText with AlignLeft | AlignVCenter |
+// TextSingleLine | TextDontClip would, so a cached line draws the same pixels as a fresh one. GUI thread
+// only.
 class ElidedLine {
   public:
     ElidedLine();
@@ -27,6 +29,7 @@ class ElidedLine {
   private:
     void prepare(QPainter& painter, const QString& text, int pixelSize, double width);
 
+    QFont base_;
     QString text_;
     int pixelSize_ = 0;
     double width_ = -1;
