@@ -8,10 +8,14 @@
 //
 //   QT_QPA_PLATFORM=offscreen EGL_PLATFORM=surfaceless LIBGL_ALWAYS_SOFTWARE=1
 //   build/bin/timeline_canvas_repaint_bench
+//
+// With TIMELINE_BENCH_DUMP=<folder> set, the last picture of each case is saved there as a PNG, so that two
+// builds can be checked for the same pixels.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QByteArray>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
@@ -212,6 +216,15 @@ void BM_Repaint(benchmark::State& state) {
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count() / 1000);
         times.push_back(took.count());
+    }
+    // TIMELINE_BENCH_DUMP=<folder> keeps the last repaint of each case, to compare two builds' pixels.
+    if (const QByteArray dump = qgetenv("TIMELINE_BENCH_DUMP"); !dump.isEmpty()) {
+        b.viewport.setOffsetX(0);  // a scroll ends at either offset
+        b.paint();
+        b.image.save(QStringLiteral("%1/zoomed_out_%2_repaint_%3.png")
+                         .arg(QString::fromLocal8Bit(dump))
+                         .arg(state.range(0))
+                         .arg(state.range(1)));
     }
     std::sort(times.begin(), times.end());
     state.counters["median_ms"] = times[times.size() / 2];

@@ -1,7 +1,5 @@
 #include "ui/widget/track/painter/edit_slice_painter.h"
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
@@ -59,30 +57,6 @@ std::shared_ptr<const WaveformData> noData() {
         return data;
     }();
     return empty;
-}
-
-QFont textFont(int pixelSize) {
-    QFont font;
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Medium);
-    return font;
-}
-
-// One line of white text from left, cut with an ellipsis at width, centred vertically in height.
-void drawLine(QPainter& painter, const QString& text, int pixelSize, double left, double width,
-              double height) {
-    if (width <= 0 || text.isEmpty()) return;
-    const QFont font = textFont(pixelSize);
-    QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
-    // Where not even the ellipsis fits, it is drawn anyway and cut by the slice's box, as a text line would
-    // be.
-    if (shown.isEmpty()) shown = QStringLiteral("\u2026");
-    painter.save();
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(left, 0, width, height),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, shown);
-    painter.restore();
 }
 
 }  // namespace
@@ -280,7 +254,7 @@ void EditSlicePainter::paintWaveform(QPainter& painter) const {
 
 void EditSlicePainter::paintName(QPainter& painter, double left) const {
     if (width() <= kTextMinWidth) return;
-    drawLine(painter, paintData_.name, 12, left, width() - left - kInset, height());
+    line_.draw(painter, paintData_.name, 12, left, width() - left - kInset, height());
 }
 
 void EditSlicePainter::paintMarks(QPainter& painter) const {
@@ -301,7 +275,7 @@ void EditSlicePainter::paintMarks(QPainter& painter) const {
 
 void EditSlicePainter::paintFileMiss(QPainter& painter) const {
     if (width() <= kTextMinWidth) return;
-    drawLine(painter, intl::S::of(this).fileMiss(), 14, kInset, width() - 2 * kInset, height());
+    line_.draw(painter, intl::S::of(this).fileMiss(), 14, kInset, width() - 2 * kInset, height());
 }
 
 }  // namespace cutloom

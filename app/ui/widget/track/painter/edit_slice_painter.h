@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include "ui/widget/track/logic/slice_paint_data.h"
+#include "ui/widget/track/painter/elided_line.h"
 #include "ui/widget/track/painter/slice_painter_services.h"
 #include "ui/widget/track/painter/waveform_painter.h"
 
@@ -80,6 +81,8 @@ class EditSlicePainter : public QObject {
     // The waveform layer as last drawn, at the device's pixel ratio; redrawn when dirty or resized.
     mutable QImage waveformLayer_;
     mutable bool waveformDirty_ = true;
+    // The name or the missing-media text, shaped when it, the width or the device last changed.
+    mutable ElidedLine line_;
     bool rebuilding_ = false;
 };
 

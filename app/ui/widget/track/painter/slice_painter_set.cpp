@@ -1,6 +1,7 @@
 #include "ui/widget/track/painter/slice_painter_set.h"
 
 #include <QPainter>
+#include <QTransform>
 
 #include <unordered_map>
 
@@ -45,10 +46,12 @@ void SlicePainterSet::rebuild(std::vector<SlicePaintData> records, double pixels
 void SlicePainterSet::paint(QPainter& painter) const {
     for (const EditSlicePainter* slice : order_) {
         const CanvasRect& rect = slice->paintData().rect;
-        painter.save();
+        // A slice painter leaves the state as it found it but for this move: put back exactly, without the
+        // cost of a save of the whole state.
+        const QTransform saved = painter.transform();
         painter.translate(rect.left, rect.top);
         slice->paint(painter);
-        painter.restore();
+        painter.setTransform(saved);
     }
 }
 
