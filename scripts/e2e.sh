@@ -287,8 +287,9 @@ if [ $opened = 0 ]; then
   wait_until 15 dropped || fatal "drop on the preview" "the preview shows no item" drop
   pass "drop on the preview"
   shot dropped
-  # The drop selects the new slice: a click on the preview's grey margin clears the selection.
-  click_at $((PREVIEW_X + 4)) $((PREVIEW_Y + PREVIEW_H / 2))
+  # The drop selects the new slice: a click on the preview area's top left corner (grey margin, away from
+  # every handle) clears the selection.
+  click_at $((PREVIEW_X + 2)) $((PREVIEW_Y + 2))
   sleep 0.5
 fi
 
