@@ -30,7 +30,7 @@ while [ $# -gt 0 ]; do
 done
 
 missing=()
-for tool in Xvfb xdotool import convert compare ffmpeg ffprobe pulseaudio pactl parec sox; do
+for tool in Xvfb xdotool import convert compare identify ffmpeg ffprobe pulseaudio pactl parec sox; do
   command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -82,7 +82,7 @@ XDG_VIDEOS_DIR="$HOME/Videos"
 EOF
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS EGL_PLATFORM SESSION_MANAGER
 
-xvfb_pid="" program_pid="" parec_pid=""
+xvfb_pid="" program_pid="" parec_pid="" # parec_pid: the sound recorder
 cleanup() {
   [ -n "$parec_pid" ] && kill "$parec_pid" 2>/dev/null
   if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
@@ -134,25 +134,37 @@ wait_until() {
 
 # --- Pixels (window coordinates) ---------------------------------------------------------------------------
 window_shot() { import -display "$DISPLAY" -window "$wid" "$1" 2>/dev/null; }
-# count FILE X Y W H FX: pixels of the rectangle for which the fx expression holds.
-count() {
-  convert "$1" -crop "$4x$5+$2+$3" +repage -fx "$6" -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
+# Pixel classes, as ImageMagick operators that leave a mask (white where the class holds). No -fx: it takes
+# seconds per rectangle here.
+mask_ops() {
+  case $1 in
+    colourful) echo "-colorspace HCL -channel G -separate +channel -threshold 40%" ;; # chroma above 0.4
+    dark) echo "-colorspace Gray -threshold 55% -negate" ;;
+    not-grey) echo "-fuzz 4% -transparent rgb(50,50,50) -alpha extract" ;; # not the preview's background
+    red) echo "-fuzz 15% -transparent rgb(255,0,0) -alpha extract -negate" ;; # the selection frame
+    blue) echo "-fuzz 15% -transparent rgb(0,159,255) -alpha extract -negate" ;; # buttons, current tab
+  esac
 }
-RED='r>0.75&&g<0.3&&b<0.3'
-DARK='(r+g+b)/3<0.55'
-NOT_GREY='abs(r-0.196)>0.04||abs(g-0.196)>0.04||abs(b-0.196)>0.04'
-COLOURFUL='max(r,max(g,b))-min(r,min(g,b))>0.4'
-BLUE='b>0.7&&r<0.35&&g>0.3&&g<0.8'
-# bbox FILE X Y W H FX: "W H X Y" of the pixels for which the expression holds, in window coordinates.
+# mask FILE X Y W H CLASS: the class's mask of the rectangle, as a PNG on stdout.
+mask() {
+  # shellcheck disable=SC2046
+  convert "$1" -crop "$4x$5+$2+$3" +repage -alpha off $(mask_ops "$6") png:- 2>/dev/null
+}
+# count FILE X Y W H CLASS: pixels of the rectangle in the class.
+count() {
+  local n
+  n=$(mask "$@" | convert png:- -format '%[fx:round(mean*w*h)]' info: 2>/dev/null)
+  echo "${n:-0}"
+}
+# bbox FILE X Y W H CLASS: "W H X Y" of the class's pixels, in window coordinates.
 bbox() {
   local box
-  box=$(convert "$1" -crop "$4x$5+$2+$3" +repage -fx "$6" -bordercolor black -border 1 -trim \
-    -format '%w %h %X %Y' info: 2>/dev/null) || return 1
+  box=$(mask "$@" | convert png:- -bordercolor black -border 1 -trim -format '%w %h %X %Y' info: 2>/dev/null) ||
+    return 1
   set -- "$2" "$3" $box
-  [ "$3" -gt 1 ] || return 1
+  [ "${3:-0}" -gt 1 ] || return 1
   echo "$3 $4 $(($5 + $1 - 1)) $(($6 + $2 - 1))"
 }
-# The first column of the rectangle in which at least FRACTION of the pixels satisfy the expression.
 # differ A B X Y W H: pixels of the rectangle that differ by more than 5 %.
 differ() {
   convert "$1" -crop "$5x$6+$3+$4" +repage "$work/da.png" 2>/dev/null
@@ -160,7 +172,7 @@ differ() {
   compare -metric AE -fuzz 5% "$work/da.png" "$work/db.png" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1
 }
 first_column() {
-  convert "$1" -crop "$4x$5+$2+$3" +repage -fx "$6" -scale "${4}x1!" txt:- 2>/dev/null |
+  mask "$1" "$2" "$3" "$4" "$5" "$6" | convert png:- -scale "${4}x1!" txt:- 2>/dev/null |
     awk -F'[ ,:()]+' -v f="$7" -v x0="$2" 'NR>1 && $3/255 >= f {print x0 + $1; exit}'
 }
 
@@ -240,15 +252,19 @@ wait_until 60 find_window || fatal "start" "no window within 60 s" start
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 760 ] && pass "start: window 1280x760" ||
   fail "start: window 1280x760" "window is ${WIDTH}x$HEIGHT" start
-sleep 1.5
+# The project opens about 1 s after the start: wait for its item in the preview (at most 6 s).
+project_shown() {
+  window_shot "$work/w.png" &&
+    [ "$(count "$work/w.png" $PREVIEW_X $PREVIEW_Y $PREVIEW_W $PREVIEW_H colourful)" -gt 500 ]
+}
+wait_until 6 project_shown
 shot opened
-window_shot "$work/w.png"
 # The menu strip's commands sit at its left, the project name in its centre.
-menu_items=$(count "$work/w.png" 0 4 400 30 "$DARK")
-menu_name=$(count "$work/w.png" 440 4 400 30 "$DARK")
+menu_items=$(count "$work/w.png" 0 4 400 30 dark)
+menu_name=$(count "$work/w.png" 440 4 400 30 dark)
 has_menu=0
 [ "${menu_items:-0}" -gt 30 ] && has_menu=1
-project_items=$(count "$work/w.png" $PREVIEW_X $PREVIEW_Y $PREVIEW_W $PREVIEW_H "$COLOURFUL")
+project_items=$(count "$work/w.png" $PREVIEW_X $PREVIEW_Y $PREVIEW_W $PREVIEW_H colourful)
 opened=0
 [ "${project_items:-0}" -gt 500 ] && opened=1
 if [ $has_menu = 0 ]; then
@@ -278,12 +294,12 @@ if [ $opened = 0 ]; then
   xdotool type --delay 2 "$media"
   xdotool key Return
   wait_until 10 no_dialog || fatal "import: file dialog" "the dialog stayed open" add-close
-  tile() { window_shot "$work/t.png" && [ "$(count "$work/t.png" 112 80 590 120 "$COLOURFUL")" -gt 300 ]; }
+  tile() { window_shot "$work/t.png" && [ "$(count "$work/t.png" 112 80 590 120 colourful)" -gt 300 ]; }
   wait_until 15 tile || fatal "import: tile" "no tile with a thumbnail" tile
   pass "import through Add (file dialog)"
   # shellcheck disable=SC2086
   drag $FIRST_TILE $((PREVIEW_X + PREVIEW_W / 2)) $((PREVIEW_Y + PREVIEW_H / 2))
-  dropped() { window_shot "$work/t.png" && [ "$(count "$work/t.png" $PREVIEW_X $PREVIEW_Y $PREVIEW_W $PREVIEW_H "$COLOURFUL")" -gt 500 ]; }
+  dropped() { window_shot "$work/t.png" && [ "$(count "$work/t.png" $PREVIEW_X $PREVIEW_Y $PREVIEW_W $PREVIEW_H colourful)" -gt 500 ]; }
   wait_until 15 dropped || fatal "drop on the preview" "the preview shows no item" drop
   pass "drop on the preview"
   shot dropped
@@ -295,7 +311,7 @@ fi
 
 # The scene's place on screen (the black canvas in the grey preview area) gives previewScale.
 window_shot "$work/w.png"
-read -r scene_w scene_h scene_x scene_y < <(bbox "$work/w.png" $PREVIEW_X $PREVIEW_Y $PREVIEW_W $PREVIEW_H "$NOT_GREY")
+read -r scene_w scene_h scene_x scene_y < <(bbox "$work/w.png" $PREVIEW_X $PREVIEW_Y $PREVIEW_W $PREVIEW_H not-grey)
 [ -n "${scene_w:-}" ] || fatal "scene" "no canvas in the preview area" scene
 scale=$(awk -v d="$scene_w" -v s="$width" 'BEGIN {printf "%.6f", d / s}')
 if [ $opened = 1 ]; then
@@ -314,10 +330,10 @@ log "scene ${scene_w}x$scene_h at $scene_x,$scene_y (previewScale $scale); item 
 # Red on the item's four edges (5 px strips), before and after the click.
 edge_red() {
   local f=$1 a b c d
-  a=$(count "$f" $((il - 2)) "$it" 5 "$ih" "$RED")
-  b=$(count "$f" $((il + iw - 3)) "$it" 5 "$ih" "$RED")
-  c=$(count "$f" "$il" $((it - 2)) "$iw" 5 "$RED")
-  d=$(count "$f" "$il" $((it + ih - 3)) "$iw" 5 "$RED")
+  a=$(count "$f" $((il - 2)) "$it" 5 "$ih" red)
+  b=$(count "$f" $((il + iw - 3)) "$it" 5 "$ih" red)
+  c=$(count "$f" "$il" $((it - 2)) "$iw" 5 red)
+  d=$(count "$f" "$il" $((it + ih - 3)) "$iw" 5 red)
   echo $((a + b + c + d))
 }
 red_before=$(edge_red "$work/w.png")
@@ -331,7 +347,7 @@ fi
 shot selected
 
 # === Step 3: drag it 40 px right, Ctrl+S =======================================================================
-frame_left() { first_column "$1" $((il - 20)) "$it" 80 "$ih" "$RED" 0.5; }
+frame_left() { first_column "$1" $((il - 20)) "$it" 80 "$ih" red 0.5; }
 left_before=$(frame_left "$work/s.png")
 saved_before=$(stat -c %Y.%s "$project")
 drag $item_cx $item_cy $((item_cx + 40)) $item_cy
@@ -363,16 +379,22 @@ else
 fi
 
 # === Step 4: Space, 1 s, Space =================================================================================
+# The editor plays a video's sound from the WAV copy it extracts after the import: wait for that copy.
+wav_copy() { find "$XDG_DATA_HOME/Cutloom/wav" -name '*.wav' -size +1k 2>/dev/null | grep -q .; }
+wait_until 30 wav_copy || log "no extracted WAV copy in $XDG_DATA_HOME/Cutloom/wav after 30 s"
+sleep 0.5
 window_shot "$work/p0.png"
 focus_main
-parec -d e2e_sink.monitor --latency-msec=50 --rate=44100 --channels=2 --format=s16le --file-format=wav "$work/play.wav" &
+parec -d e2e_sink.monitor --rate=44100 --channels=2 --format=s16le --file-format=wav "$out/played.wav" &
 parec_pid=$!
+recording() { pactl list short source-outputs 2>/dev/null | grep -q .; }
+wait_until 10 recording || log "parec shows no recording stream"
 sleep 0.2
 xdotool key space
 sleep 1
 xdotool key space
 sleep 0.3
-kill -INT "$parec_pid" 2>/dev/null # parec writes its file out on SIGINT
+kill -INT "$parec_pid" 2>/dev/null # parec finishes its file on SIGINT
 wait "$parec_pid" 2>/dev/null
 parec_pid=""
 window_shot "$work/p1.png"
@@ -383,8 +405,7 @@ if [ "${time_diff%.*}" -gt 20 ] 2>/dev/null; then
 else
   fail "play: the time text changed" "${time_diff:-?} pixels differ" play-time
 fi
-sox "$work/play.wav" -n stat >"$work/sound.txt" 2>&1
-cp "$work/play.wav" "$out/played.wav" 2>/dev/null
+sox "$out/played.wav" -n stat >"$work/sound.txt" 2>&1
 rms=$(awk -F: '/RMS +amplitude/ {gsub(/ /, "", $2); print $2}' "$work/sound.txt")
 freq=$(awk -F: '/Rough +frequency/ {gsub(/ /, "", $2); print $2}' "$work/sound.txt")
 if awk -v r="${rms:-0}" -v f="${freq:-0}" 'BEGIN {exit !(r > 0.01 && f > 250 && f < 650)}'; then
@@ -396,9 +417,9 @@ fi
 # === Step 5: double-click the item, then Back ===================================================================
 read -r lx ly lw lh < <(left_panel)
 # "Back": 82x30, filled blue, 16 px from the panel's right and bottom edges.
-back_button() { bbox "$1" $((lx + lw - 16 - 82 - 8)) $((ly + lh - 16 - 30 - 8)) 98 46 "$BLUE"; }
+back_button() { bbox "$1" $((lx + lw - 16 - 82 - 8)) $((ly + lh - 16 - 30 - 8)) 98 46 blue; }
 # The resource pane shows its current tab in blue in its 112 px tab column.
-resource_pane() { [ "$(count "$1" 0 $ly 112 60 "$BLUE")" -gt 50 ]; }
+resource_pane() { [ "$(count "$1" 0 $ly 112 60 blue)" -gt 50 ]; }
 xdotool mousemove --window "$wid" $((item_cx + 40)) $item_cy click --repeat 2 --delay 80 1
 panel_changed() { window_shot "$work/b1.png" && ! resource_pane "$work/b1.png"; }
 if wait_until 5 panel_changed; then
@@ -424,7 +445,7 @@ fi
 
 # === Step 6: toolbar Export, Export, "Done" =====================================================================
 window_shot "$work/e0.png"
-if read -r bw bh bx by < <(bbox "$work/e0.png" $((TOOLBAR_W * 2 / 3)) $TOOLBAR_Y $((TOOLBAR_W / 3)) $TOOLBAR_H "$BLUE") &&
+if read -r bw bh bx by < <(bbox "$work/e0.png" $((TOOLBAR_W * 2 / 3)) $TOOLBAR_Y $((TOOLBAR_W / 3)) $TOOLBAR_H blue) &&
   [ "$bw" -gt 40 ]; then
   export_start=$(date +%s%3N)
   click_at $((bx + bw / 2)) $((by + bh / 2))
@@ -432,8 +453,8 @@ if read -r bw bh bx by < <(bbox "$work/e0.png" $((TOOLBAR_W * 2 / 3)) $TOOLBAR_Y
     read -r did dw dh _ _ <<<"$dialog"
     shot export-dialog
     import -display "$DISPLAY" -window "$did" "$work/x.png" 2>/dev/null
-    # The dialog's own Export: the blue button in its lower part.
-    if read -r ew eh ex ey < <(bbox "$work/x.png" 0 $((dh / 2)) "$dw" $((dh / 2)) "$BLUE"); then
+    # The dialog's own Export: the blue button in its lower right quarter.
+    if read -r ew eh ex ey < <(bbox "$work/x.png" $((dw / 2)) $((dh / 2)) $((dw / 2)) $((dh / 2)) blue); then
       export_start=$(date +%s%3N)
       xdotool mousemove --window "$did" $((ex + ew / 2)) $((ey + eh / 2)) click 1
       exported() {
@@ -463,7 +484,9 @@ if read -r bw bh bx by < <(bbox "$work/e0.png" $((TOOLBAR_W * 2 / 3)) $TOOLBAR_Y
         progress=$(any_dialog | awk '{print $1}')
         if [ -n "$progress" ]; then
           import -display "$DISPLAY" -window "$progress" "$work/g.png" 2>/dev/null
-          if read -r gw2 gh2 gx gy < <(bbox "$work/g.png" 0 0 2000 2000 "$BLUE"); then
+          # "Done" sits below the progress bar (blue too): look in the dialog's bottom 40 %.
+          read -r pw ph < <(identify -format '%w %h' "$work/g.png")
+          if read -r gw2 gh2 gx gy < <(bbox "$work/g.png" 0 $((ph * 3 / 5)) "$pw" $((ph * 2 / 5)) blue); then
             xdotool mousemove --window "$progress" $((gx + gw2 / 2)) $((gy + gh2 / 2)) click 1
           fi
           if wait_until 10 no_dialog; then pass "export: \"Done\" closed the progress dialog"; else
