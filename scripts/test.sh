@@ -4,6 +4,8 @@
 #   scripts/test.sh --sanitize   ASan+UBSan build (build-asan/), every test
 #   scripts/test.sh --tsan       TSan build (build-tsan/), the tests of the Qt-free libraries
 # Extra arguments after the mode go to ctest (e.g. -R framedeck).
+# The suite includes the end-to-end scenario (ctest label e2e: scripts/e2e.sh --ci on its own Xvfb); it reports
+# itself skipped when Xvfb, xdotool or ImageMagick is missing. -LE e2e leaves it out.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
