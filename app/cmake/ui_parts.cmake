@@ -12,7 +12,7 @@ file(GLOB APP_UI_PARTS_HEADERS CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/widget/font/*.h)
 add_library(app_ui_parts STATIC ${APP_UI_PARTS_SOURCES} ${APP_UI_PARTS_HEADERS})
 target_include_directories(app_ui_parts PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(app_ui_parts PUBLIC Qt6::Widgets cutloom_intl app_assets PRIVATE PkgConfig::FONTCONFIG)
+target_link_libraries(app_ui_parts PUBLIC Qt6::Widgets cutloom_intl app_assets PRIVATE app_clients_qt PkgConfig::FONTCONFIG)
 set_target_properties(app_ui_parts PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC ON)
 cutloom_target_defaults(app_ui_parts)
 
