@@ -433,8 +433,8 @@ fi
 read -r lx ly lw lh < <(left_panel)
 # "Back": 82x30, filled blue, 16 px from the panel's right and bottom edges.
 back_button() { bbox "$1" $((lx + lw - 16 - 82 - 8)) $((ly + lh - 16 - 30 - 8)) 98 46 blue; }
-# The resource pane shows its current tab in blue in its 112 px tab column.
-resource_pane() { [ "$(count "$1" 0 $ly 112 60 blue)" -gt 50 ]; }
+# The resource pane marks its current tab with a blue bar at the left edge of its tab column.
+resource_pane() { [ "$(count "$1" 0 $ly 4 60 blue)" -gt 50 ]; }
 xdotool mousemove --window "$wid" $((item_cx + 40)) $item_cy click --repeat 2 --delay 80 1
 panel_changed() { window_shot "$work/b1.png" && ! resource_pane "$work/b1.png"; }
 if wait_until 5 panel_changed; then
@@ -479,7 +479,7 @@ if read -r bw bh bx by < <(bbox "$work/e0.png" $((TOOLBAR_W * 2 / 3)) $TOOLBAR_Y
       }
       export_limit=60
       [ $mode = full ] && export_limit=600
-      if file=$(wait_until $export_limit exported && exported); then
+      if wait_until $export_limit exported >/dev/null && file=$(exported); then
         export_ms=$(($(date +%s%3N) - export_start))
         [ $mode = full ] && log "export time: $((export_ms / 1000)).$(printf %03d $((export_ms % 1000))) s"
         shot export-progress
@@ -499,11 +499,9 @@ if read -r bw bh bx by < <(bbox "$work/e0.png" $((TOOLBAR_W * 2 / 3)) $TOOLBAR_Y
         progress=$(any_dialog | awk '{print $1}')
         if [ -n "$progress" ]; then
           import -display "$DISPLAY" -window "$progress" "$work/g.png" 2>/dev/null
-          # "Done" sits below the progress bar (blue too): look in the dialog's bottom 40 %.
+          # "Done" is the right one of the two buttons under the progress bar (60 % across, 80 % down).
           read -r pw ph < <(identify -format '%w %h' "$work/g.png")
-          if read -r gw2 gh2 gx gy < <(bbox "$work/g.png" 0 $((ph * 3 / 5)) "$pw" $((ph * 2 / 5)) blue); then
-            xdotool mousemove --window "$progress" $((gx + gw2 / 2)) $((gy + gh2 / 2)) click 1
-          fi
+          xdotool mousemove --window "$progress" $((pw * 60 / 100)) $((ph * 80 / 100)) click 1
           if wait_until 10 no_dialog; then pass "export: \"Done\" closed the progress dialog"; else
             fail "export: \"Done\"" "the progress dialog stayed" "done"
           fi
