@@ -13,12 +13,11 @@
 #include <algorithm>
 
 #include "app_config/app_config.h"
-#include "embeded_plugin/embeded_platform.h"
-#include "embeded_plugin/embeded_plugin.h"
 #include "l10n.h"
 #include "message_registry.h"
 #include "ui/view_model/language_provider.h"
 #include "ui/widget/dialog/dialog_divider.h"
+#include "ui/widget/dialog/folder_chooser.h"
 #include "ui/widget/dialog/folder_write_probe.h"
 #include "ui/widget/dialog/project_name_rules.h"
 #include "ui/widget/parts/control_painting.h"
@@ -140,23 +139,16 @@ MessageDialog* ArchiveDialog::hint() const {
 }
 
 void ArchiveDialog::chooseFolder() {
-    QString start = controls_.folder->text();
-    if (!QFileInfo(start).isDir()) start = QDir::homePath();
-    auto* chooser = new QFileDialog(this, intl::S::of(this).exportDir(), start);
-    chooser->setFileMode(QFileDialog::Directory);
-    chooser->setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
-    connect(chooser, &QFileDialog::fileSelected, this, &ArchiveDialog::useFolder);
-    chooser_ = chooser;
-    chooser->open();
+    chooser_ =
+        openFolderChooser(this, intl::S::of(this).exportDir(), controls_.folder->text(), QDir::homePath());
+    connect(chooser_, &QFileDialog::fileSelected, this, &ArchiveDialog::useFolder);
 }
 
 void ArchiveDialog::useFolder(const QString& folder) {
-    if (folder.isEmpty()) return;
-    const QString path = QDir::cleanPath(folder);
+    const QString path = acceptChosenFolder(folder);
+    if (path.isEmpty()) return;
     controls_.folder->setText(path);
     config_.setArchiveDir(path);  // written with the settings file
-    if (EmbededPlatform::current() != nullptr) EmbededPlugin::saveFileBookmark(path.toStdString()).detach();
 }
 
 void ArchiveDialog::doArchive() {

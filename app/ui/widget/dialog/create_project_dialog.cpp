@@ -11,12 +11,11 @@
 #include <QVBoxLayout>
 
 #include "app_config/app_config.h"
-#include "embeded_plugin/embeded_platform.h"
-#include "embeded_plugin/embeded_plugin.h"
 #include "l10n.h"
 #include "message_registry.h"
 #include "ui/view_model/language_provider.h"
 #include "ui/widget/dialog/dialog_divider.h"
+#include "ui/widget/dialog/folder_chooser.h"
 #include "ui/widget/dialog/folder_write_probe.h"
 #include "ui/widget/dialog/project_name_rules.h"
 #include "ui/widget/parts/control_colors.h"
@@ -230,23 +229,15 @@ void CreateProjectDialog::setMode(SizeMode mode) {
 }
 
 void CreateProjectDialog::chooseFolder() {
-    QString start = controls_.folder->text();
-    if (!QFileInfo(start).isDir()) start = fallbackFolder();
-    auto* chooser = new QFileDialog(this, intl::S::of(this).path(), start);
-    chooser->setFileMode(QFileDialog::Directory);
-    chooser->setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
-    connect(chooser, &QFileDialog::fileSelected, this, &CreateProjectDialog::useFolder);
-    chooser_ = chooser;
-    chooser->open();
+    chooser_ = openFolderChooser(this, intl::S::of(this).path(), controls_.folder->text(), fallbackFolder());
+    connect(chooser_, &QFileDialog::fileSelected, this, &CreateProjectDialog::useFolder);
 }
 
 void CreateProjectDialog::useFolder(const QString& folder) {
-    if (folder.isEmpty()) return;
-    const QString path = QDir::cleanPath(folder);
+    const QString path = acceptChosenFolder(folder);
+    if (path.isEmpty()) return;
     controls_.folder->setText(path);
     config_.setCreateDir(path);  // written with the settings file
-    if (EmbededPlatform::current() != nullptr) EmbededPlugin::saveFileBookmark(path.toStdString()).detach();
 }
 
 void CreateProjectDialog::create() {

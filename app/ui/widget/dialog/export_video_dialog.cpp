@@ -16,11 +16,10 @@
 #include <cmath>
 
 #include "app_config/app_config.h"
-#include "embeded_plugin/embeded_platform.h"
-#include "embeded_plugin/embeded_plugin.h"
 #include "l10n.h"
 #include "ui/view_model/language_provider.h"
 #include "ui/widget/dialog/dialog_divider.h"
+#include "ui/widget/dialog/folder_chooser.h"
 #include "ui/widget/dialog/folder_write_probe.h"
 #include "ui/widget/dialog/help_widget.h"
 #include "ui/widget/parts/control_colors.h"
@@ -577,25 +576,16 @@ ExportSettings ExportVideoDialog::currentSettings() const {
 }
 
 void ExportVideoDialog::chooseFolder() {
-    QString start = controls_.folder->text();
-    if (!QFileInfo(start).isDir()) start = QDir::homePath();
-    // Qt's own chooser, not the desktop's: the same on every desktop and drivable in tests.
-    auto* chooser = new QFileDialog(this, intl::S::of(this).savePath(), start);
-    chooser->setFileMode(QFileDialog::Directory);
-    chooser->setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
-    connect(chooser, &QFileDialog::fileSelected, this, &ExportVideoDialog::useFolder);
-    chooser_ = chooser;
-    chooser->open();
+    chooser_ =
+        openFolderChooser(this, intl::S::of(this).savePath(), controls_.folder->text(), QDir::homePath());
+    connect(chooser_, &QFileDialog::fileSelected, this, &ExportVideoDialog::useFolder);
 }
 
 void ExportVideoDialog::useFolder(const QString& folder) {
-    if (folder.isEmpty()) return;
-    const QString path = QDir::cleanPath(folder);
+    const QString path = acceptChosenFolder(folder);
+    if (path.isEmpty()) return;
     controls_.folder->setText(path);
     config_.setExportDir(path);  // written with the settings file
-    // The host's answer changes nothing here; without a host client (tests, tools) there is no one to tell.
-    if (EmbededPlatform::current() != nullptr) EmbededPlugin::saveFileBookmark(path.toStdString()).detach();
 }
 
 void ExportVideoDialog::doExport() {
