@@ -59,7 +59,8 @@ void GsViewToolkit::Present() {
     // The conversion view's render target draws without blending, so each picture replaces the last.
     if (conversion_->BindRenderTarget()) {
         if (GsContextDefault::BindShader("to_bgra")) {
-            if (source->BindShaderResource(0)) {
+            // Texel for pixel: the conversion samples nearest.
+            if (source->BindShaderResourceExact(0)) {
                 const gs_vec2 size{static_cast<float>(sw), static_cast<float>(sh)};
                 GsContextDefault::DrawRect(gs_transform(size), size);
                 source->ReleaseShaderResource();
