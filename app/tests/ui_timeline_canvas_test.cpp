@@ -14,7 +14,9 @@
 #include "drawable/edit_video_slice.h"
 #include "embeded_plugin/media_info.h"
 #include "ui/widget/track/canvas/model_slice_facts_source.h"
+#include "ui/widget/track/canvas/selected_box_painter.h"
 #include "ui/widget/track/canvas/timeline_widget.h"
+#include "ui/widget/track/logic/timeline_overlay.h"
 #include "ui/widget/track/painter/edit_slice_painter.h"
 #include "ui/widget/track/painter/slice_painter_set.h"
 #include "ui/widget/track/painter/video_thumbnail_manager.h"
@@ -194,6 +196,45 @@ TEST_F(CanvasTest, DrawsTheCursorOnlyAfterZero) {
             const int x = static_cast<int>(std::lround(cursor * kPps / 1000));
             EXPECT_EQ(picture.pixelColor(x, 190), kCursor);
         }
+    }
+}
+
+// Trim handles come from kept pictures where logical pixels are device pixels: at any fraction of a pixel
+// they stand where a circle drawn in place stands, differing only by the blending's rounding.
+TEST(TrimHandles, PicturesMatchACircleDrawnInPlaceAtEveryFraction) {
+    const QColor ground(0x80, 0xB7, 0xFA);
+    for (const double fraction : {0.0, 0.125, 0.3, 0.5, 0.77, 0.984}) {
+        SCOPED_TRACE(fraction);
+        TimelineOverlay overlay;
+        const CanvasRect frame{20 + fraction, 10.9, 60 + fraction, 43.1};
+        const double middle = frame.top + frame.height() / 2 + fraction;
+        overlay.frames.push_back(SelectionFrame{frame, {frame.left, middle}, {frame.right, middle}});
+        const TimelineView view{25.6, 0, 0, 100, 60};
+        QImage pictured(100, 60, QImage::Format_ARGB32_Premultiplied);
+        pictured.fill(ground);
+        QImage drawn = pictured;
+        {
+            QPainter painter(&pictured);
+            SelectedBoxPainter::paint(painter, overlay, view);
+        }
+        {
+            QPainter painter(&drawn);
+            SelectedBoxPainter::paint(painter, TimelineOverlay{}, view);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(QColor(0xE6, 0x9A, 0x33), TimelineOverlay::kFrameStroke));
+            painter.drawRect(QRectF(QPointF(frame.left, frame.top), QPointF(frame.right, frame.bottom)));
+            painter.setPen(QPen(QColor(0x35, 0x35, 0x1C), TimelineOverlay::kHandleStroke));
+            painter.setBrush(QColor(0xFF, 0xFF, 0x34, 204));
+            for (const double x : {frame.left, frame.right})
+                painter.drawEllipse(QPointF(x, middle), TimelineOverlay::kHandleRadius,
+                                    TimelineOverlay::kHandleRadius);
+        }
+        int worst = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                worst = std::max(worst, distance(pictured.pixelColor(x, y), drawn.pixelColor(x, y)));
+        EXPECT_LE(worst, 6);
+        EXPECT_GT(pixelsNear(pictured, QRect(14, 20, 12, 12), kHandleOnWhite, 80), 20) << "a handle is there";
     }
 }
 
