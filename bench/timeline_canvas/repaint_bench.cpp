@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <chrono>
@@ -233,12 +234,21 @@ void BM_Repaint(benchmark::State& state) {
     state.counters["culled"] = static_cast<double>(b.canvas->lastBuild().culled);
     state.counters["pps"] = b.viewport.pixelsPerSecond();
 }
+// TIMELINE_BENCH_ITERATIONS=<n> runs each case n times instead of for two seconds (for callgrind, whose
+// slow repaints would otherwise give one).
+void runLength(benchmark::internal::Benchmark* bench) {
+    const int iterations = qEnvironmentVariableIntValue("TIMELINE_BENCH_ITERATIONS");
+    if (iterations > 0)
+        bench->Iterations(iterations);
+    else
+        bench->MinTime(2.0);
+}
 BENCHMARK(BM_Repaint)
     ->ArgNames({"zoomed_out", "repaint"})
     ->ArgsProduct({{0, 1}, {0, 1, 2, 3}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+    ->Apply(runLength);
 
 }  // namespace
 
