@@ -1,10 +1,8 @@
 // One repaint of the timeline canvas, offscreen, over 500 slices on 6 tracks (three video tracks with
 // thumbnails and waveforms, three audio tracks with waveforms; 2-second slices of 12 media files), with every
 // thumbnail and waveform loaded beforehand. Two zooms: the default (level 11, about a seventh of the slices
-// in view) and zoomed out until every slice is on screen. Two kinds of repaint: a build and a paint (what a
-// notification of the track notifier or the viewport costs, e.g. each cursor step of playback), and a paint
-// alone (what a slice painter's news costs). Reports the median and the 95th percentile per repaint in ms and
-// the slices painted and culled. Target: under 8 ms.
+// in view) and zoomed out until every slice is on screen. Four kinds of repaint, below. Reports the median
+// and the 95th percentile per repaint in ms and the slices painted and culled. Target: under 8 ms.
 //
 //   QT_QPA_PLATFORM=offscreen EGL_PLATFORM=surfaceless LIBGL_ALWAYS_SOFTWARE=1
 //   build/bin/timeline_canvas_repaint_bench
@@ -195,9 +193,10 @@ Bench& bench() {
     return instance;
 }
 
-// Every slice painted afresh (a zoom, a slice painter's news); a scroll by one pixel (the layers shift, the
-// uncovered strip is painted); a notification that changes no slice (a cursor step): a build, and the layers
-// copied; a repaint alone (an exposure).
+// Every slice painted afresh (what a zoom paints, without its build and its new waveform layers and name
+// lines; a new language); a scroll by one pixel (the layers shift, the uncovered strip is painted); a
+// notification that changes no slice (a cursor step): a build, and the layers copied; a repaint alone (an
+// exposure). A slice painter's news paints that slice's box, as a scroll paints a strip.
 enum class Repaint { full, scroll, notification, exposure };
 
 void BM_Repaint(benchmark::State& state) {
