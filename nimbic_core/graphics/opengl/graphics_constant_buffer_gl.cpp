@@ -52,7 +52,8 @@ void GraphicsConstantBufferGL::Update(const void* data, unsigned size) {
         std::memcpy(data_.get(), data, std::min(size, size_));
         return;
     }
-    // The draw reading the copy holds the engine lock, so no frame ever uploads half a record.
+    // Hand-off: the owner thread (UI or export) writes the copy here, the thread running the frame step
+    // uploads it at Bind; both under the engine lock, so no frame uploads half a record.
     MutexLocker<GraphicsContextImpl> lock(context());
     std::memcpy(data_.get(), data, std::min(size, size_));
     stale_ = true;
