@@ -359,21 +359,24 @@ void readTimeline(pugi::xml_node timeline, WorksDocument& document) {
 }
 
 // pugixml parses and frees without recursion, but nothing a project holds nests deeper than a few levels.
-void checkDepth(const pugi::xml_document& xml) {
-    int depth = 0;
-    pugi::xml_node node = xml.first_child();
-    while (node) {
-        if (node.first_child()) {
-            node = node.first_child();
-            if (++depth > Limits::kMaxDepth) fail("elements nested too deeply");
-            continue;
-        }
-        while (node && !node.next_sibling()) {
-            node = node.parent();
-            --depth;
-        }
-        if (node) node = node.next_sibling();
+// The library's own walk (no recursion either) visits each node with one call, where stepping through the
+// node handles costs several calls into the library per node.
+class DepthCheck : public pugi::xml_tree_walker {
+  public:
+    bool for_each(pugi::xml_node& /*node*/) override {
+        deep_ = depth() > Limits::kMaxDepth;
+        return !deep_;
     }
+    bool deep() const { return deep_; }
+
+  private:
+    bool deep_ = false;
+};
+
+void checkDepth(pugi::xml_document& xml) {
+    DepthCheck check;
+    xml.traverse(check);
+    if (check.deep()) fail("elements nested too deeply");
 }
 
 }  // namespace
