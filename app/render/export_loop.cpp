@@ -296,7 +296,8 @@ Task<void> ExportRun::frames() {
         clock_->advance();
     }
     endPts_ = std::min(clock_->framePts(), clock_->total());
-    if (stretcher_) co_await drainStretcher(endPts_);
+    // The video ends where the first frame not rendered would start, also when the length is off the grid.
+    if (stretcher_) co_await drainStretcher(clock_->framePts());
 }
 
 Task<void> ExportRun::renderFrame(const ExportClock::Step& step) {
