@@ -40,7 +40,6 @@ enum class Answer {
     error,           // an error without asking the host
     errorAfterHost,  // the host handles the call, then the caller hears an error instead of its answer
     hold,            // the host handles the call only when the test releases it
-    skip,            // the host never hears of it; the caller hears success (null)
 };
 
 struct Rule {
@@ -133,9 +132,6 @@ class HostFront {
                     return;
                 case Answer::error:
                     result.error("FAKE", call.method + " refused by the test");
-                    return;
-                case Answer::skip:
-                    result.success();
                     return;
                 case Answer::errorAfterHost:
                     break;
