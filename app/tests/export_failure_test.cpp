@@ -30,18 +30,28 @@ TEST_P(ExportFailure, EndsTheThreadReportsTheReasonAndLeavesNothing) {
     SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
     const Row& row = GetParam();
     addClip(0, 500);
-    settle();
+    quiesce();
     const std::size_t objectsBefore = liveHostObjects();
     ExportParam p = param("failed.mp4", 30, row.speed);
     if (row.brokenCore) p.bindMediaCore = BrokenCore::bindWith(row.brokenCore);
     const std::string path = p.outputPath;
 
     Outcome outcome;
-    std::vector<Value> logs;
+    bool logged = false;
     {
         HostFront front(host(), row.rules);
         outcome = runExport(std::move(p));
-        logs = front.callsOf("writeLog");
+        // The line is sent without waiting, just before the thread ends.
+        const auto fatalLine = [&front, &outcome] {
+            for (const Value& log : front.callsOf("writeLog")) {
+                const Value* content = log.find("content");
+                if (outcome.failure && content && content->isString() &&
+                    content->asString() == "output thread error " + *outcome.failure)
+                    return true;
+            }
+            return false;
+        };
+        logged = runUntil(fatalLine, std::chrono::seconds(5));
     }
     ASSERT_TRUE(outcome.ended) << "the export thread hangs";
     EXPECT_TRUE(outcome.ready) << "start returns once the thread is ready for commands";
@@ -52,13 +62,6 @@ TEST_P(ExportFailure, EndsTheThreadReportsTheReasonAndLeavesNothing) {
     }
     EXPECT_FALSE(std::filesystem::exists(path)) << "the failed file is left behind";
     EXPECT_EQ(liveHostObjects(), objectsBefore) << "host objects the failed export left alive";
-    bool logged = false;
-    for (const Value& log : logs) {
-        const Value* content = log.find("content");
-        if (content && content->isString() &&
-            content->asString() == "output thread error " + *outcome.failure)
-            logged = true;
-    }
     EXPECT_TRUE(logged) << "no fatal log line with the reason";
 }
 

@@ -40,7 +40,7 @@ TEST_P(ExportSchedule, TheHostSeesEveryFrameAndBlockOfTheSchedule) {
     SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
     const ScheduleRow& row = GetParam();
     addClip(0, row.durationMs);
-    settle();
+    quiesce();
     const bool audioOnly = std::string(row.name).ends_with(".m4a");
     Outcome outcome;
     std::vector<Value> pictures, reads, samples, sampleReads, writers, videoEncoders;

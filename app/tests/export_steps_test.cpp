@@ -32,7 +32,7 @@ class ExportSteps : public ExportTest {};
 TEST_F(ExportSteps, SetUpAndTeardownReachTheHostInOrder) {
     SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
     addClip(0, 300);
-    settle();
+    quiesce();
     const std::set<std::string> steps = {
         "createAudioEncoder",        "createVideoEncoder",    "audioEncoderGetExtraData",
         "videoEncoderGetSps",        "videoEncoderGetPps",    "createMediaWriter",
@@ -133,7 +133,7 @@ TEST_P(ExportExit, ExitIsReadAtTheNextFramesTop) {
     SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
     const ExitRow& row = GetParam();
     addClip(0, 1000);
-    settle();
+    quiesce();
     const std::size_t objectsBefore = liveHostObjects();
     HostFront front(host(), {Rule{"videoEncoderSendNV12Frame", row.k + 1, Answer::hold}});
     std::size_t callsWhileHeld = 0, callsAfterWait = 0;
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, ExportExit,
 TEST_F(ExportSteps, ExitDuringTheSetUpRendersNoFrame) {
     SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
     addClip(0, 1000);
-    settle();
+    quiesce();
     const std::size_t objectsBefore = liveHostObjects();
     HostFront front(host(), {Rule{"createMediaWriter", 1, Answer::hold}});
     const Outcome outcome = runExport(param("early.mp4"), [&](OutputThread& thread) -> embedder::Task<void> {

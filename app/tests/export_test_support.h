@@ -260,6 +260,26 @@ class ExportTest : public SliceTest {
         return outcome;
     }
 
+    // Lets the GUI thread's own project finish what adding its slices started (its cursor refresh, the
+    // decoders it opens), so that what reaches the host from here on is the export's.
+    void quiesce() {
+        using Clock = std::chrono::steady_clock;
+        std::size_t last = liveHostObjects();
+        Clock::time_point stableSince = Clock::now();
+        const bool quiet = runUntil(
+            [&] {
+                const std::size_t live = liveHostObjects();
+                if (project().isRefreshing() || live != last) {
+                    last = live;
+                    stableSince = Clock::now();
+                    return false;
+                }
+                return Clock::now() - stableSince > std::chrono::milliseconds(300);
+            },
+            std::chrono::seconds(15));
+        EXPECT_TRUE(quiet) << "the GUI thread's project never came to rest";
+    }
+
     // Host objects alive now (encoders, writer, decoders ...).
     std::size_t liveHostObjects() { return host().plugin().handles().size(); }
 
