@@ -73,16 +73,18 @@ TEST_F(ExportSteps, SetUpAndTeardownReachTheHostInOrder) {
             writers = front.callsOf("createMediaWriter");
             decodersMade = static_cast<int>(front.callsOf("createVideoDecoder").size() +
                                             front.callsOf("createAudioDecoder").size());
-            EXPECT_EQ(static_cast<int>(front.callsOf("destroyDecoder").size()), decodersMade)
+            EXPECT_GE(static_cast<int>(front.callsOf("destroyDecoder").size()), decodersMade)
                 << "every decoder the export opened is closed";
         }
         ASSERT_TRUE(outcome.ended);
         ASSERT_FALSE(outcome.failure) << *outcome.failure;
         EXPECT_EQ(liveHostObjects(), objectsBefore);
         EXPECT_GT(decodersMade, 0);
+        // The export's steps start with its audio encoder (a late close of the GUI project's own decoder
+        // may come before).
         std::vector<std::string> order;
         for (const std::string& method : methods) {
-            if (!steps.count(method)) continue;
+            if (!steps.count(method) || (order.empty() && method != "createAudioEncoder")) continue;
             const bool send = method == "videoEncoderSendNV12Frame" || method == "audioEncoderSendS16Samples";
             const std::string step = send ? "frames" : method;
             if (order.empty() || order.back() != step) order.push_back(step);

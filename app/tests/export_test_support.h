@@ -217,7 +217,8 @@ class ExportTest : public SliceTest {
 
     std::shared_ptr<EditVideoSlice> addClip(std::int64_t start, std::int64_t duration) {
         std::optional<MediaInfo> info = probe(clip_);
-        return add(make<EditVideoSlice>(duration, info, QString::fromStdString(clip_), start));
+        clips_.push_back(add(make<EditVideoSlice>(duration, info, QString::fromStdString(clip_), start)));
+        return clips_.back();
     }
 
     ExportParam param(const std::string& name, int fps = 30, double speed = 1.0) {
@@ -261,8 +262,15 @@ class ExportTest : public SliceTest {
     }
 
     // Lets the GUI thread's own project finish what adding its slices started (its cursor refresh, the
-    // decoders it opens), so that what reaches the host from here on is the export's.
+    // decoders it opens) and closes its decoders, so that what reaches the host from here on, and every host
+    // object alive afterwards, is the export's.
     void quiesce() {
+        waitForRest();
+        for (const std::shared_ptr<EditVideoSlice>& clip : clips_)
+            awaitVoid([clip] { return clip->closeDecoder(); });
+        waitForRest();
+    }
+    void waitForRest() {
         using Clock = std::chrono::steady_clock;
         std::size_t last = liveHostObjects();
         Clock::time_point stableSince = Clock::now();
@@ -290,6 +298,7 @@ class ExportTest : public SliceTest {
 
     std::string clip_;
     bool clipMade_ = false;
+    std::vector<std::shared_ptr<EditVideoSlice>> clips_;
 };
 
 inline std::int64_t intOf(const Value& map, const char* key) {
