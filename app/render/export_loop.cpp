@@ -57,6 +57,17 @@ std::string describe(const std::exception_ptr& error) {
     }
 }
 
+// Awaits one host step of the teardown; its failure becomes the reason unless one came first.
+Task<void> attempt(Task<void> step, std::string& failure) {
+    std::exception_ptr error;
+    try {
+        co_await std::move(step);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error && failure.empty()) failure = describe(error);
+}
+
 bool carriesSound(EditTrackType type) {
     return type == EditTrackType::video || type == EditTrackType::music || type == EditTrackType::audio;
 }
@@ -285,7 +296,8 @@ Task<void> ExportRun::frames() {
         clock_->advance();
     }
     endPts_ = std::min(clock_->framePts(), clock_->total());
-    if (stretcher_) co_await drainStretcher(endPts_);
+    // The video ends where the first frame not rendered would start, also when the length is off the grid.
+    if (stretcher_) co_await drainStretcher(clock_->framePts());
 }
 
 Task<void> ExportRun::renderFrame(const ExportClock::Step& step) {
@@ -420,29 +432,13 @@ Task<std::string> ExportRun::tearDown() {
         output_->stop();
         output_->destroy();
     });
+    // One step per host object, so that a failed flush or close never leaves the next object open.
+    if (audio_) co_await attempt(audio_->flush(), failure);
+    if (video_) co_await attempt(video_->flush(), failure);
+    if (audio_) co_await attempt(audio_->destroy(), failure);
+    if (video_) co_await attempt(video_->destroy(), failure);
+    if (writer_) co_await attempt(writer_->destroy(), failure);
     std::exception_ptr hostFailure;
-    try {
-        if (audio_) co_await audio_->flush();
-        if (video_) co_await video_->flush();
-    } catch (...) {
-        hostFailure = std::current_exception();
-    }
-    if (hostFailure) note(hostFailure);
-    hostFailure = nullptr;
-    try {
-        if (audio_) co_await audio_->destroy();
-        if (video_) co_await video_->destroy();
-    } catch (...) {
-        hostFailure = std::current_exception();
-    }
-    if (hostFailure) note(hostFailure);
-    hostFailure = nullptr;
-    try {
-        if (writer_) co_await writer_->destroy();
-    } catch (...) {
-        hostFailure = std::current_exception();
-    }
-    if (hostFailure) note(hostFailure);
     if (project_) {
         // Every decoder is closed (awaited) before the project goes, so no frame arrives for a slice that is
         // gone; the project's end then releases the transitions' items and filters, the slices' items and the
