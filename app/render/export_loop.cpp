@@ -81,11 +81,22 @@ std::optional<Level> levelOf(const EditSlice& slice) {
     return std::nullopt;
 }
 
-// The samples one slice answers for one audio block, in flight.
-struct SliceSamples {
+// A slice that sounds in the mix, with its level.
+struct SoundSource {
     std::shared_ptr<EditSlice> slice;
     int volume = 0;
+};
+
+// The samples one slice answers for one audio block, in flight.
+struct SliceSamples {
+    SoundSource source;
     Task<std::optional<AudioSamples>> read;
+};
+
+// ... and once answered.
+struct SoundAnswer {
+    SoundSource source;
+    std::optional<AudioSamples> samples;
 };
 
 // Awaits every read (each one ends before the thread may touch what it uses) and raises the first failure
@@ -102,13 +113,14 @@ Task<void> awaitAll(std::vector<Task<void>> reads) {
     if (failure) std::rethrow_exception(failure);
 }
 
-// The same for one block's sample reads, answering the samples in the reads' order.
-Task<std::vector<std::optional<AudioSamples>>> awaitSamples(std::vector<SliceSamples>& reads) {
-    std::vector<std::optional<AudioSamples>> answers(reads.size());
+// The same for one block's sample reads, answering in the reads' order.
+Task<std::vector<SoundAnswer>> awaitSamples(std::vector<SliceSamples> reads) {
+    std::vector<SoundAnswer> answers;
     std::exception_ptr failure;
-    for (std::size_t i = 0; i < reads.size(); ++i) {
+    for (SliceSamples& read : reads) {
+        answers.push_back(SoundAnswer{read.source, std::nullopt});
         try {
-            answers[i] = co_await std::move(reads[i].read);
+            answers.back().samples = co_await std::move(read.read);
         } catch (...) {
             if (!failure) failure = std::current_exception();
         }
@@ -134,10 +146,12 @@ class ExportRun {
     std::vector<Task<void>> startFrameReads(std::int64_t t);
     Task<void> renderFrame(const ExportClock::Step& step, std::optional<std::int64_t> nextSourceMs,
                            std::optional<std::int64_t> firstBlock);
+    std::vector<SoundSource> soundSources() const;
     std::vector<SliceSamples> startBlockReads(std::int64_t blockUsec);
+    Task<std::vector<SoundAnswer>> readBlockInTurn(std::int64_t blockUsec);
     bool sameSpans(std::int64_t a, std::int64_t b) const;
     bool sameSoundWindows(std::int64_t a, std::int64_t b) const;
-    Task<void> mixBlock(std::vector<SliceSamples> reads);
+    Task<void> mixBlock(std::vector<SoundAnswer> answers);
     Task<void> sendAudio(Bytes samples);
     Task<void> drainStretcher(std::int64_t endPts);
     Task<std::string> tearDown();
@@ -350,13 +364,26 @@ Task<void> ExportRun::frames() {
         }
         const SteadyClock::time_point audioStart = SteadyClock::now();
         for (std::size_t i = 0; i < blocks.size(); ++i) {
-            std::vector<SliceSamples> reads;
-            if (i == 0 && firstBlockReads_)
-                reads = std::move(*firstBlockReads_);
-            else
-                reads = startBlockReads(blocks[i]);
+            std::vector<SoundAnswer> answers;
+            if (i == 0 && firstBlockReads_) {
+                Task<std::vector<SoundAnswer>> reading = awaitSamples(std::move(*firstBlockReads_));
+                answers = co_await std::move(reading);
+            } else if (blocks[i] >= kBlockUsec &&
+                       sameSoundWindows((blocks[i] - kBlockUsec) / 1000, blocks[i] / 1000)) {
+                Task<std::vector<SoundAnswer>> reading = awaitSamples(startBlockReads(blocks[i]));
+                answers = co_await std::move(reading);
+            } else {
+                // Audio decoders open or close in this block: as the host's decoders of one file may not
+                // take an open or a close beside other work on that file, the reads ahead end first and the
+                // slices read one after the other.
+                Task<void> ahead = awaitAll(std::move(nextReads_));
+                nextReads_.clear();
+                co_await std::move(ahead);
+                Task<std::vector<SoundAnswer>> reading = readBlockInTurn(blocks[i]);
+                answers = co_await std::move(reading);
+            }
             firstBlockReads_.reset();
-            co_await mixBlock(std::move(reads));
+            co_await mixBlock(std::move(answers));
         }
         count(&ExportStats::audioUsec, audioStart);
         if (param_.stats) param_.stats->frames.fetch_add(1, std::memory_order_relaxed);
@@ -453,36 +480,54 @@ bool ExportRun::sameSoundWindows(std::int64_t a, std::int64_t b) const {
     return true;
 }
 
-// Every sounding slice's samples of one block, all in flight at once (each slice reads its own decoder).
-std::vector<SliceSamples> ExportRun::startBlockReads(std::int64_t blockUsec) {
-    std::vector<SliceSamples> reads;
+// The slices that sound in the mix, in track order; muted ones are skipped.
+std::vector<SoundSource> ExportRun::soundSources() const {
+    std::vector<SoundSource> sources;
     for (const std::shared_ptr<EditTrack>& track : project_->tracks()) {
         if (!carriesSound(track->type())) continue;
         for (const std::shared_ptr<EditSlice>& slice : track->slices()) {
             if (!isSoundSlice(slice->type())) continue;
             const std::optional<Level> level = levelOf(*slice);
             if (!level || level->mute) continue;
-            reads.push_back(
-                SliceSamples{slice, level->volume, slice->readAudioSamples(blockUsec / 1000, 20)});
+            sources.push_back(SoundSource{slice, level->volume});
         }
+    }
+    return sources;
+}
+
+// Every sounding slice's samples of one block, all in flight at once (each slice reads its own decoder).
+std::vector<SliceSamples> ExportRun::startBlockReads(std::int64_t blockUsec) {
+    std::vector<SliceSamples> reads;
+    for (SoundSource& source : soundSources()) {
+        Task<std::optional<AudioSamples>> read = source.slice->readAudioSamples(blockUsec / 1000, 20);
+        reads.push_back(SliceSamples{std::move(source), std::move(read)});
     }
     return reads;
 }
 
+// The same, each read started once the one before it has ended.
+Task<std::vector<SoundAnswer>> ExportRun::readBlockInTurn(std::int64_t blockUsec) {
+    std::vector<SoundAnswer> answers;
+    for (SoundSource& source : soundSources()) {
+        Task<std::optional<AudioSamples>> read = source.slice->readAudioSamples(blockUsec / 1000, 20);
+        std::optional<AudioSamples> samples = co_await std::move(read);
+        answers.push_back(SoundAnswer{std::move(source), std::move(samples)});
+    }
+    co_return answers;
+}
+
 // Pushes the block's samples into the mixer in track order, mixes them and sends the result.
-Task<void> ExportRun::mixBlock(std::vector<SliceSamples> reads) {
-    Task<std::vector<std::optional<AudioSamples>>> reading = awaitSamples(reads);
-    const std::vector<std::optional<AudioSamples>> answers = co_await std::move(reading);
-    for (std::size_t i = 0; i < reads.size(); ++i) {
-        const std::optional<AudioSamples>& samples = answers[i];
+Task<void> ExportRun::mixBlock(std::vector<SoundAnswer> answers) {
+    for (const SoundAnswer& answer : answers) {
+        const std::optional<AudioSamples>& samples = answer.samples;
         if (!samples) continue;
         // Right-aligned: a slice that starts inside the block sounds from its start. Whole frames only.
         std::vector<std::uint8_t> block(kBlockBytes, 0);
         const std::size_t bytes = std::min<std::size_t>(samples->size(), kBlockBytes) / 4 * 4;
         std::memcpy(block.data() + (kBlockBytes - bytes), samples->data(), bytes);
         nimbic::BlockingAudioMixerFFI::blockingAudioMixerPushSample(
-            mixer_->handle(), reads[i].slice->mixerChannelId(), block.data(),
-            static_cast<std::uint32_t>(kBlockBytes), volumePercent(reads[i].volume));
+            mixer_->handle(), answer.source.slice->mixerChannelId(), block.data(),
+            static_cast<std::uint32_t>(kBlockBytes), volumePercent(answer.source.volume));
     }
     nimbic::BlockingAudioMixerFFI::blockingAudioMixerDoMix(mixer_->handle(), mixBuffer_.data(),
                                                            static_cast<std::uint32_t>(kBlockBytes));
@@ -554,8 +599,8 @@ Task<std::string> ExportRun::tearDown() {
     } catch (...) {
     }
     try {
-        Task<std::vector<std::optional<AudioSamples>>> blockReads = awaitSamples(blockAhead);
-        const std::vector<std::optional<AudioSamples>> unused = co_await std::move(blockReads);
+        Task<std::vector<SoundAnswer>> blockReads = awaitSamples(std::move(blockAhead));
+        const std::vector<SoundAnswer> unused = co_await std::move(blockReads);
         static_cast<void>(unused);
     } catch (...) {
     }
