@@ -173,7 +173,8 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
     options.services.markUiThread = [] {
         RenderManager::instance().markUiThread();
         static auto* painter = new LocalTextPainter;
-        static auto* installed = new TextRasterizer::Scope(*painter);
+        // Volatile: a pointer never read would be dropped by the optimiser, and the scope reported leaked.
+        static TextRasterizer::Scope* volatile installed = new TextRasterizer::Scope(*painter);
         static_cast<void>(installed);
     };
     options.services.deleteOldWaveforms = [] { ExtractWavSingleton::instance().checkAndDeleteOldFiles(); };
