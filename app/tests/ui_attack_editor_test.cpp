@@ -457,4 +457,28 @@ TEST_F(AttackExport, DoneRightAwayAndASecondExportMeanwhile) {
     EXPECT_TRUE(QFileInfo::exists(media("second.mp4")));
 }
 
+TEST_F(AttackExport, TheAppEndsWhileTheExportStarts) {
+    for (const int turns : {0, 1, 2, 3, 5, 10, 30}) {
+        SCOPED_TRACE(turns);
+        if (!application_) {
+            startApp();
+            placeClip();
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        options_.services.startExport(editor(), option());
+        for (int i = 0; i < turns; ++i)
+            QTest::qWait(5);
+        // The App's shutdown entry: the export thread ends, then the App; the flow outlives the editor and
+        // touches nothing of it.
+        RenderManager::instance().shutdownOutput();
+        application_.reset();
+        ASSERT_TRUE(waitUntil([&] { return !exportBusy(); }, 30s));
+        EXPECT_FALSE(RenderManager::instance().hasPreview()) << "the flow started a preview after the App";
+        EXPECT_TRUE(window_.findChildren<MessageDialog*>().isEmpty()) << "an error box without an editor";
+        for (QWidget* box : window_.findChildren<ExportProgressDialog*>())
+            delete box;
+        ChangeStack::instance().clearHistory();
+    }
+}
+
 }  // namespace
