@@ -46,6 +46,7 @@ PanelVolumeRow::PanelVolumeRow(Options options, QWidget* parent)
     mute_->setObjectName(QStringLiteral("muteToggle"));
     mute_->setFocusPolicy(Qt::NoFocus);
     mute_->setFlat(true);
+    mute_->setCheckable(true);  // shows the mute flag; the owner sets it through showValues
     mute_->setIconSize(QSize(16, 16));
     mute_->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #333333; text-align: left; }"));
     connect(mute_, &QPushButton::clicked, this, [this] {
