@@ -112,6 +112,7 @@ TEST_F(AudioPanelTest, VolumeAndMuteAreWrittenDirectlyAndMarkTheProjectChanged) 
     EXPECT_FALSE(music_->mute());
     EXPECT_EQ(stack().undoCount(), 0U);
     EXPECT_EQ(panel->backButton()->size(), QSize(90, 38));
+    EXPECT_FALSE(grabPanel(panel, QStringLiteral("audio_panel")).isNull());
 }
 
 TEST_F(AudioPanelTest, FollowsAnotherAudioSliceAndBackClosesWithoutAStep) {

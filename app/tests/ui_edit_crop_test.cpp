@@ -21,6 +21,7 @@
 #include "ui/widget/edit/image_edit_widget.h"
 #include "ui/widget/edit/media_crop_widget.h"
 #include "ui/widget/edit/media_panel.h"
+#include "ui/widget/edit/video_edit_widget.h"
 #include "ui/widget/parts/styled_radio_button.h"
 #include "ui/widget/settings_loader.h"
 #include "ui_edit_support.h"
@@ -423,6 +424,71 @@ TEST_F(CropEditorTest, AnotherSliceKeepsTheTextureAndRemakesViewAndSceneAndASour
     QTest::mouseClick(crop->fillButton(), Qt::LeftButton);
     EXPECT_FALSE(empty->gsItem()->isKeepAspect());
     EXPECT_EQ(stack().undoCount(), 0U);
+}
+
+// A video slice with a crop, its frames read by the host in-process: the editor shows the whole frame (the
+// crop preview item is unadjusted and uncropped) with the frame around the cropped part.
+class VideoCropTest : public CropEditorTest {
+  protected:
+    void SetUp() override {
+        CropEditorTest::SetUp();
+        if (IsSkipped()) return;
+        host_ = std::make_unique<clients_qt_test::QtHost>(std::string("/usr/bin:/bin"));
+        const std::string clip = folder_.filePath(QStringLiteral("clip.mp4")).toStdString();
+        ASSERT_TRUE(clients_test::ffmpeg(
+            {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=1", "-pix_fmt", "yuv420p", clip}));
+        const std::optional<MediaInfo> info =
+            host_->run<std::optional<MediaInfo>>([clip] { return EmbededPlugin::parseMediaInfo(clip); });
+        ASSERT_TRUE(info.has_value());
+        video_ = std::make_shared<EditVideoSlice>(1000, *info, QString::fromStdString(clip), 0);
+        stack().add(std::make_unique<AddSliceChange>(
+            project(), project().getTypeTracks(EditTrackType::video).front(), video_));
+        video_->setCropRect({80, 45, 160, 90});
+        stack().clearHistory();
+    }
+    void TearDown() override {
+        delete panel_.data();
+        if (video_) {
+            host_->run<bool>([this]() -> embedder::Task<bool> {
+                co_await video_->closeDecoder();
+                co_return true;
+            });
+        }
+        video_.reset();
+        CropEditorTest::TearDown();
+        host_.reset();
+    }
+
+    std::unique_ptr<clients_qt_test::QtHost> host_;
+    std::shared_ptr<EditVideoSlice> video_;
+};
+
+TEST_F(VideoCropTest, ShowsTheWholeFrameWithTheCroppedPartFramed) {
+    auto* panel = open<VideoEditWidget>(video_, services());
+    panel->selectTab(MediaPanel::Tab::Crop);
+    auto* crop = qobject_cast<MediaCropWidget*>(panel->page());
+    ASSERT_NE(crop, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return crop->view() != nullptr; }));
+    EXPECT_EQ(crop->scene()->size(), (nimbic::Size{320, 180}));
+    CropFrameRegion* region = crop->frameRegion();
+    const QSizeF box(region->size());
+    expectRect(region->frame(), geometry::paintRect(box, {320, 180}, {80, 45, 160, 90}));
+    // The frame appears once the host has decoded it: the test pattern's colour bars, not the black view.
+    embedder::TextureWidget* texture = crop->textureWidget();
+    const auto brightestOfARow = [texture] {
+        const QImage shown = texture->grab().toImage();
+        int brightest = 0;
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb pixel = shown.pixel(x, shown.height() / 3);
+            brightest = std::max(brightest, qRed(pixel) + qGreen(pixel) + qBlue(pixel));
+        }
+        return brightest;
+    };
+    EXPECT_TRUE(host_->runUntil([&] {
+        RenderManager::instance().notifyRealTimePreview();
+        return brightestOfARow() > 600;
+    })) << "the video frame never showed";
+    EXPECT_FALSE(grabPanel(panel, QStringLiteral("crop_panel"), QSize(560, 420)).isNull());
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,6 +108,17 @@ class PanelFixture : public EditorFixture {
         panel->show();
         QCoreApplication::processEvents();
         return panel;
+    }
+
+    // A grab of the panel at a left pane's size, saved as <name>.png into $CUTLOOM_GRAB_DIR when that is set
+    // (pictures to look at); the grab itself is answered.
+    QImage grabPanel(QWidget* panel, const QString& name, QSize size = QSize(560, 640)) {
+        window_->resize(size);
+        QCoreApplication::processEvents();
+        const QImage picture = panel->grab().toImage();
+        if (const char* out = std::getenv("CUTLOOM_GRAB_DIR"))
+            picture.save(QString::fromLocal8Bit(out) + QLatin1Char('/') + name + QStringLiteral(".png"));
+        return picture;
     }
 
     // Types into a panel spin box as the user does (the old text selected first), without leaving it.

@@ -258,6 +258,8 @@ TEST_F(TwoSidedTest, OpensWithTheTransitionsValuesAndTheEffectsInPanelOrder) {
         EXPECT_EQ(panel_->findChild<QLabel*>()->text(), LanguageProvider::getTransLeft()) << code;
         delete panel_.data();
     }
+    // In English, as the window's texts are.
+    EXPECT_FALSE(grabPanel(openPanel(t_), QStringLiteral("transition_panel")).isNull());
 }
 
 TEST_F(TwoSidedTest, EachAlignmentPlacesTheTransitionAsOneStep) {

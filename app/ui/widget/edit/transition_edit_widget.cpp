@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -143,7 +144,8 @@ void TransitionEditWidget::build() {
     auto* effectRow = new QWidget(this);
     effectRow->setFixedHeight(kRowHeight);
     QHBoxLayout* effect = bareRow(effectRow);
-    effect->addWidget(panel_parts::styleText(s.trans_type(), effectRow, labelWidth_));
+    QLabel* effectLabel = panel_parts::styleText(s.trans_type(), effectRow);
+    effect->addWidget(effectLabel);
     CoustomDropDownMenu<QString>::Options effects;
     effects.geometry = {QSize(105, 26), 200, std::nullopt};
     effects.itemHeight = 20;
@@ -167,7 +169,8 @@ void TransitionEditWidget::build() {
     auto* durationRow = new QWidget(this);
     durationRow->setFixedHeight(kRowHeight);
     QHBoxLayout* duration = bareRow(durationRow);
-    duration->addWidget(panel_parts::styleText(s.trans_duration(), durationRow, labelWidth_));
+    QLabel* durationLabel = panel_parts::styleText(s.trans_duration(), durationRow);
+    duration->addWidget(durationLabel);
     PanelSpinBox::Options box;
     box.minimum = 0;
     box.maximum = kMaxDuration;
@@ -184,7 +187,8 @@ void TransitionEditWidget::build() {
     auto* alignRow = new QWidget(this);
     alignRow->setFixedHeight(kRowHeight);
     QHBoxLayout* align = bareRow(alignRow);
-    align->addWidget(panel_parts::styleText(s.trans_align(), alignRow, labelWidth_));
+    QLabel* alignLabel = panel_parts::styleText(s.trans_align(), alignRow);
+    align->addWidget(alignLabel);
     CoustomDropDownMenu<int>::Options alignments;
     alignments.geometry = {QSize(105, 26), std::nullopt, std::nullopt};
     alignments.itemHeight = 20;
@@ -209,6 +213,14 @@ void TransitionEditWidget::build() {
     align->addWidget(slider_);
     align->addStretch(1);
     column->addWidget(alignRow);
+
+    // One label column: its width for the language, wider where a label needs it (the fonts here may run
+    // wider than the ones the widths were chosen for).
+    int labelColumn = labelWidth_;
+    for (const QLabel* label : {effectLabel, durationLabel, alignLabel})
+        labelColumn = std::max(labelColumn, label->sizeHint().width());
+    for (QLabel* label : {effectLabel, durationLabel, alignLabel})
+        label->setFixedWidth(labelColumn);
 
     column->addWidget(buildTip());
     column->addStretch(1);
