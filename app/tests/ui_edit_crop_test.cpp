@@ -5,8 +5,6 @@
 
 #include <dlfcn.h>
 
-#include <QAbstractButton>
-
 #include <cmath>
 
 #include "asset_bundle.h"
@@ -366,7 +364,6 @@ TEST_F(CropEditorTest, EachShowingOfTheTabCreatesTextureViewAndSceneAndReleasesT
     QCoreApplication::processEvents();
     EXPECT_EQ(nimbic::GsView::activeViewCount(), 1U);
     const std::int64_t firstId = *crop->textureId();
-    const std::int64_t firstScene = crop->scene()->handle();
     EXPECT_EQ(liveTextures(firstId), 1);
     std::weak_ptr<const nimbic::GsItem> firstItem = image_->cropPreviewItem();
     ASSERT_FALSE(firstItem.expired());
@@ -386,7 +383,6 @@ TEST_F(CropEditorTest, EachShowingOfTheTabCreatesTextureViewAndSceneAndReleasesT
     EXPECT_EQ(nimbic::GsView::activeViewCount(), 1U);
     EXPECT_NE(crop->scene()->handle(), 0);
     EXPECT_NE(image_->cropPreviewItem(), nullptr);
-    static_cast<void>(firstScene);
 
     delete panel_.data();
     EXPECT_EQ(nimbic::GsView::activeViewCount(), 0U);
@@ -397,7 +393,6 @@ TEST_F(CropEditorTest, AnotherSliceKeepsTheTextureAndRemakesViewAndSceneAndASour
     MediaCropWidget* crop = openCrop(image_);
     ASSERT_NE(crop, nullptr);
     const std::int64_t texture = *crop->textureId();
-    const std::int64_t firstView = crop->view()->handle();
     auto square = addImage(64, 64, folder_.filePath(QStringLiteral("square.png")), 5000);
     editor_->viewport().setEditingSlice(square);
     EXPECT_EQ(crop->slice(), square);
@@ -408,7 +403,6 @@ TEST_F(CropEditorTest, AnotherSliceKeepsTheTextureAndRemakesViewAndSceneAndASour
     EXPECT_EQ(nimbic::GsView::activeViewCount(), 1U) << "the old view is gone";
     EXPECT_EQ(crop->scene()->size(), (nimbic::Size{64, 64}));
     EXPECT_EQ(crop->pictureBox()->width(), crop->pictureBox()->height());
-    static_cast<void>(firstView);
 
     // No picture: no scene, no view, nothing below the radio buttons, which still work.
     auto empty =
