@@ -355,6 +355,14 @@ TEST_F(TwoSidedTest, TheDurationBoxMovesTheTransitionLiveAndRecordsStartThenDura
     panel->moveSlider(80);
     EXPECT_DOUBLE_EQ(panel->position(), 50);
     EXPECT_EQ(t_->start(), 5000);
+
+    // The panel closing while the box is being edited records the edit first.
+    stack().clearHistory();
+    type(panel->durationBox(), QStringLiteral("800"));
+    delete panel_.data();
+    ASSERT_EQ(stack().undoCount(), 1U);
+    EXPECT_EQ(t_->duration(), 800);
+    EXPECT_EQ(t_->start(), 4600);
 }
 
 TEST_F(TwoSidedTest, ChoosingAnEffectIsOneStepAndTheSameEffectNone) {
