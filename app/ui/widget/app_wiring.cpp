@@ -29,6 +29,7 @@
 #include "ui/view_model/app_model.h"
 #include "ui/widget/dialog/export_progress_dialog.h"
 #include "ui/widget/edit/edit_panels.h"
+#include "ui/widget/edit/media_crop_widget.h"
 #include "ui/widget/editor_context.h"
 #include "ui/widget/menubar/menubar_widget.h"
 #include "ui/widget/parts/message_dialog.h"
@@ -289,10 +290,19 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
         services.loadWorks = loadWorks;
         return new ResourceWidget(editor, services, parent);
     };
-    // The property panels of the left pane; their fit buttons ask the preview thread for quick redraws.
-    options.regions.editPanel = [](EditorContext& editor, LeftPane pane, QWidget* parent) {
+    // The property panels of the left pane; their fit buttons ask the preview thread for quick redraws. The
+    // crop tab is a client of the texture channel of its own, shown from the host's textures.
+    options.regions.editPanel = [messenger = context.messenger, textures = context.textures](
+                                    EditorContext& editor, LeftPane pane, QWidget* parent) {
         MediaPanel::Services services;
         services.notifyRealTime = [] { RenderManager::instance().notifyRealTimePreview(); };
+        services.makeCropPage = [messenger, textures](EditorContext& page, QWidget* box) -> QWidget* {
+            MediaCropWidget::Services crop;
+            crop.textures = std::make_shared<nimbic::MethodChannelNimbic>(*messenger);
+            crop.registrar = textures;
+            crop.notifyRealTime = [] { RenderManager::instance().notifyRealTimePreview(); };
+            return new MediaCropWidget(page, std::move(crop), box);
+        };
         return makeEditPanel(editor, pane, services, parent);
     };
     // The menu bar and the edit toolbar reach the project files and the export controller through the
