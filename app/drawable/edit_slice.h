@@ -111,6 +111,9 @@ class EditSlice : public std::enable_shared_from_this<EditSlice> {
         bool changed = false;  // to visit at the next refresh
         bool active = false;   // left showing or reading by the last refresh
         bool picked = false;   // already among the visits being planned
+        // Positions in the index's changed and active lists while marked, so that leaving is constant time.
+        std::size_t changedSlot = 0;
+        std::size_t activeSlot = 0;
     } indexEntry_;
 };
 

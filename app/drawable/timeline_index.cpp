@@ -72,6 +72,15 @@ void TimelineIndex::join(EditSlice& slice, bool transition) {
     markChanged(slice);
 }
 
+template <typename SlotOf>
+void TimelineIndex::unlist(std::vector<EditSlice*>& list, std::size_t slot, SlotOf slotOf) {
+    // The lists' order does not matter (visits are put in joining order): the last entry fills the gap.
+    EditSlice* last = list.back();
+    list[slot] = last;
+    slotOf(*last) = slot;
+    list.pop_back();
+}
+
 void TimelineIndex::leave(EditSlice& slice) {
     if (!holds(slice)) return;
     EditSlice::IndexEntry& entry = slice.indexEntry_;
@@ -81,8 +90,12 @@ void TimelineIndex::leave(EditSlice& slice) {
         spans_.erase(&slice, slice.start(), slice.end());
         ends_.erase(ends_.find(slice.end()));
     }
-    if (entry.changed) std::erase(changed_, &slice);
-    if (entry.active) std::erase(active_, &slice);
+    if (entry.changed)
+        unlist(changed_, entry.changedSlot,
+               [](EditSlice& s) -> std::size_t& { return s.indexEntry_.changedSlot; });
+    if (entry.active)
+        unlist(active_, entry.activeSlot,
+               [](EditSlice& s) -> std::size_t& { return s.indexEntry_.activeSlot; });
     entry = {};
     slice.index_ = nullptr;
 }
@@ -105,6 +118,7 @@ void TimelineIndex::markForRefresh(EditSlice& slice) {
 void TimelineIndex::markChanged(EditSlice& slice) {
     if (slice.indexEntry_.changed) return;
     slice.indexEntry_.changed = true;
+    slice.indexEntry_.changedSlot = changed_.size();
     changed_.push_back(&slice);
 }
 
@@ -117,6 +131,7 @@ void TimelineIndex::clearActive() {
 void TimelineIndex::setActive(EditSlice& slice) {
     if (slice.indexEntry_.active) return;
     slice.indexEntry_.active = true;
+    slice.indexEntry_.activeSlot = active_.size();
     active_.push_back(&slice);
 }
 

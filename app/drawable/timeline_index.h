@@ -66,6 +66,9 @@ class TimelineIndex {
     void join(EditSlice& slice, bool transition);
     void leave(EditSlice& slice);
     void markChanged(EditSlice& slice);
+    // Takes the entry at slot out of a list of marked slices; slotOf(slice) is where a slice keeps its slot.
+    template <typename SlotOf>
+    static void unlist(std::vector<EditSlice*>& list, std::size_t slot, SlotOf slotOf);
     void clearActive();
     void setActive(EditSlice& slice);
     // Adds a slice of the project's tracks to the visits being planned, once.

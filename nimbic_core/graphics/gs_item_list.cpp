@@ -26,33 +26,46 @@ class WriteLocker {
     RWMutex& mutex_;
 };
 
+// Fewer holes than this are left in place whatever the list's length.
+constexpr size_t kFewHoles = 16;
+
 }  // namespace
 
 GsItemList::~GsItemList() {
-    for (const auto& entry : items_)
-        entry->DropListing();
+    for (const Slot& slot : items_)
+        if (slot.item) slot.item->DropListing();
 }
 
 bool GsItemList::Add(GsItem* item, GsScene* scene) {
     WriteLocker lock(mutex_);
-    if (!listed_.insert(item).second) return false;
+    if (!listed_.try_emplace(item, items_.size()).second) return false;
     item->AddListing();
-    items_.emplace_back(item);
+    items_.push_back(Slot{scoped_refptr<GsItem>(item), 0});
     item->SetScene(scene);
     return true;
 }
 
 scoped_refptr<GsItem> GsItemList::Remove(GsItem* item, GsScene* scene) {
     WriteLocker lock(mutex_);
-    if (listed_.erase(item) == 0) return {};
-    const auto found = std::find_if(items_.begin(), items_.end(), [item](const scoped_refptr<GsItem>& entry) {
-        return entry.get() == item;
-    });
+    auto found = listed_.find(item);
+    if (found == listed_.end()) return {};
+    if (!positions_known_) {
+        FindPositions();
+        found = listed_.find(item);
+    }
+    const size_t position = found->second;
+    listed_.erase(found);
     item->ClearScene(scene);
     item->DropListing();
-    scoped_refptr<GsItem> dropped = std::move(*found);
-    if (static_cast<size_t>(found - items_.begin()) < sorted_) --sorted_;
-    items_.erase(found);
+    scoped_refptr<GsItem> dropped = std::move(items_[position].item);
+    ++holes_;
+    while (!items_.empty() && !items_.back().item) {
+        items_.pop_back();
+        --holes_;
+    }
+    sorted_ = std::min(sorted_, items_.size());
+    merged_ = std::min(merged_, items_.size());
+    if (holes_ > kFewHoles && holes_ * 2 > items_.size()) Compact();
     return dropped;
 }
 
@@ -60,50 +73,100 @@ void GsItemList::Sort() {
     WriteLocker lock(mutex_);
     const uint64_t epoch = GsItem::ZEpoch();
     if (epoch != sorted_epoch_) {
-        // Equal z keep their order.
-        std::stable_sort(
-            items_.begin(), items_.end(),
-            [](const scoped_refptr<GsItem>& a, const scoped_refptr<GsItem>& b) { return a->z() < b->z(); });
+        // Some z changed: the order the list had is settled, then sorted again; equal z keep their order.
+        Settle();
+        std::stable_sort(items_.begin(), items_.end(),
+                         [](const Slot& a, const Slot& b) { return a.item->z() < b.item->z(); });
+        for (Slot& slot : items_)
+            slot.z = slot.item->z();
+        sorted_ = items_.size();
+        positions_known_ = false;
     } else {
-        // The stable sort of a sorted run followed by new items: each new item in turn goes after the last
-        // item before it whose z is not above its own.
-        // Shifting the run up by one move each is a third of what a rotate's swaps cost.
-        for (size_t i = sorted_; i < items_.size(); ++i) {
-            const auto moving = items_.begin() + static_cast<std::ptrdiff_t>(i);
-            const int32_t z = (*moving)->z();
-            const auto place = std::upper_bound(
-                items_.begin(), moving, z,
-                [](int32_t value, const scoped_refptr<GsItem>& entry) { return value < entry->z(); });
-            if (place == moving) continue;
-            scoped_refptr<GsItem> item = std::move(*moving);
-            std::move_backward(place, moving, moving + 1);
-            *place = std::move(item);
-        }
+        // No z changed since the last sort: the appended items keep the z they have now for the merge.
+        for (size_t i = merged_; i < items_.size(); ++i)
+            if (items_[i].item) items_[i].z = items_[i].item->z();
     }
-    sorted_ = items_.size();
+    merged_ = items_.size();
     sorted_epoch_ = epoch;
 }
 
-std::vector<scoped_refptr<GsItem>> GsItemList::Copy() const {
-    ReadLocker lock(mutex_);
-    return std::vector<scoped_refptr<GsItem>>(items_.begin(), items_.end());
+void GsItemList::Compact() {
+    size_t kept = 0;
+    size_t sorted = 0;
+    size_t merged = 0;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (!items_[i].item) continue;
+        if (i < sorted_) ++sorted;
+        if (i < merged_) ++merged;
+        if (kept != i) items_[kept] = std::move(items_[i]);
+        ++kept;
+    }
+    items_.resize(kept);
+    sorted_ = sorted;
+    merged_ = merged;
+    holes_ = 0;
+    positions_known_ = false;
+}
+
+void GsItemList::Settle() {
+    if (holes_ != 0) Compact();
+    if (merged_ == sorted_) return;
+    // Placing each recorded item in turn after the last item whose z is not above its own is a stable sort
+    // of the recorded run merged stably behind the sorted one.
+    const auto by_z = [](const Slot& a, const Slot& b) { return a.z < b.z; };
+    const auto middle = items_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+    const auto end = items_.begin() + static_cast<std::ptrdiff_t>(merged_);
+    std::stable_sort(middle, end, by_z);
+    std::inplace_merge(items_.begin(), middle, end, by_z);
+    sorted_ = merged_;
+    positions_known_ = false;
+}
+
+void GsItemList::FindPositions() {
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].item) listed_[items_[i].item.get()] = i;
+    positions_known_ = true;
+}
+
+std::vector<scoped_refptr<GsItem>> GsItemList::Copy() {
+    {
+        ReadLocker lock(mutex_);
+        if (Settled()) {
+            std::vector<scoped_refptr<GsItem>> copy;
+            copy.reserve(items_.size());
+            for (const Slot& slot : items_)
+                copy.push_back(slot.item);
+            return copy;
+        }
+    }
+    WriteLocker lock(mutex_);
+    Settle();
+    std::vector<scoped_refptr<GsItem>> copy;
+    copy.reserve(items_.size());
+    for (const Slot& slot : items_)
+        copy.push_back(slot.item);
+    return copy;
 }
 
 uint32_t GsItemList::size() const {
     ReadLocker lock(mutex_);
-    return static_cast<uint32_t>(items_.size());
+    return static_cast<uint32_t>(items_.size() - holes_);
 }
 
 std::vector<scoped_refptr<GsItem>> GsItemList::Take(GsScene* scene) {
     WriteLocker lock(mutex_);
+    Settle();
     std::vector<scoped_refptr<GsItem>> taken;
-    for (auto& entry : items_) {
-        entry->ClearScene(scene);
-        entry->DropListing();
-        taken.push_back(std::move(entry));
+    taken.reserve(items_.size());
+    for (Slot& slot : items_) {
+        slot.item->ClearScene(scene);
+        slot.item->DropListing();
+        taken.push_back(std::move(slot.item));
     }
     items_.clear();
     listed_.clear();
+    positions_known_ = true;
     sorted_ = 0;
+    merged_ = 0;
     return taken;
 }

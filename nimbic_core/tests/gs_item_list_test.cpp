@@ -1,6 +1,7 @@
-// The item list's sort moves only the items appended since the last sort when no listed z changed; its
-// order must stay that of a full stable sort by z after any mix of additions, removals, z changes (also
-// through a second list holding the same item) and sorts.
+// The item list's sort places only the items appended since the last sort when no listed z changed, and
+// removals and such sorts leave their work for the next read; its order must stay that of a full stable sort
+// by z at each sort (appended items behind, removed ones gone) after any mix of additions, removals, z
+// changes (also through a second list holding the same item) and sorts, whenever it is read.
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ struct Mirror {
         std::stable_sort(expected.begin(), expected.end(),
                          [](const GsItem* a, const GsItem* b) { return a->z() < b->z(); });
     }
-    std::vector<GsItem*> Listed() const {
+    std::vector<GsItem*> Listed() {
         std::vector<GsItem*> order;
         for (const auto& item : list.Copy())
             order.push_back(item.get());
@@ -174,9 +175,17 @@ TEST(GsItemListOrderTest, RandomMixMatchesAFullStableSort) {
             case 4:
                 item->SetZ(static_cast<int32_t>(random() % 4));
                 break;
+            case 5:
+                // Read between sorts: what was appended since stays behind, a later z change moves nothing.
+                ASSERT_EQ(mirror.Listed(), mirror.expected) << "round " << round;
+                ASSERT_EQ(mirror.list.size(), mirror.expected.size()) << "round " << round;
+                break;
             default:
                 mirror.Sort();
-                ASSERT_EQ(mirror.Listed(), mirror.expected) << "round " << round;
+                // Read after every other sort, so that sorts also meet later additions and z changes first.
+                if (round % 2 == 0) {
+                    ASSERT_EQ(mirror.Listed(), mirror.expected) << "round " << round;
+                }
         }
     }
     // Emptying hands every reference back and leaves a list that sorts from scratch.
@@ -186,6 +195,40 @@ TEST(GsItemListOrderTest, RandomMixMatchesAFullStableSort) {
     mirror.Add(items[0].get());
     mirror.Sort();
     EXPECT_EQ(mirror.Listed(), mirror.expected);
+}
+
+// A scene filled one item at a time with a sort after each (interleaved z, as tracks' slices come), read
+// halfway, then emptied one item at a time in another order with z changes and reads between: the holes
+// left by many removals and the deferred merges must not show.
+TEST(GsItemListOrderTest, FillingAndEmptyingOneByOneKeepsTheOrder) {
+    constexpr int kCount = 1000;
+    auto items = MakeItems(kCount);
+    Mirror mirror;
+    for (int i = 0; i < kCount; ++i)
+        items[i]->SetZ((i * 7) % 10);
+    for (int i = 0; i < kCount; ++i) {
+        mirror.Add(items[(i % 10) * 100 + i / 10].get());
+        mirror.Sort();
+        if (i == kCount / 2) {
+            ASSERT_EQ(mirror.Listed(), mirror.expected);
+        }
+    }
+    items[999]->SetZ(-5);  // after the sorts: the list keeps the order they gave
+    items[5]->SetZ(50);
+    ASSERT_EQ(mirror.Listed(), mirror.expected);
+    for (int i = 0; i < kCount; ++i) {
+        if (i % 3 == 0) mirror.Remove(items[i].get());
+        if (i % 3 == 1) mirror.Remove(items[kCount - i].get());
+        if (i == 400) items[2]->SetZ(-1);  // no sort follows: the item stays where it is
+        if (i % 97 == 0) {
+            ASSERT_EQ(mirror.Listed(), mirror.expected) << "removal " << i;
+            ASSERT_EQ(mirror.list.size(), mirror.expected.size());
+        }
+    }
+    mirror.Add(items[1].get());
+    mirror.Sort();
+    EXPECT_EQ(mirror.Listed(), mirror.expected);
+    EXPECT_EQ(mirror.list.Take(nullptr).size(), mirror.expected.size());
 }
 
 }  // namespace
