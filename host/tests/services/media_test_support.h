@@ -116,12 +116,13 @@ inline std::map<std::string, std::string> ffprobe(const std::string& path, const
 
 // --- the texture ledger ----------------------------------------------------------------------------------
 
-// One createGsTexture call.
+// One createGsTexture or createGsTextureBottomUp call.
 struct Upload {
     int format = -1;
     std::uint32_t stride = 0;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    bool bottomUp = false;  // rows handed over bottom row first
 };
 
 class TextureLedger {
@@ -166,7 +167,7 @@ class TextureLedger {
     }
 
     void* create(const std::uint8_t* bytes, std::uint32_t stride, int format, std::uint32_t width,
-                 std::uint32_t height);
+                 std::uint32_t height, bool bottomUp);
     void destroy(void* texture);
 
   private:
@@ -190,10 +191,12 @@ inline void* texturePointer(std::int64_t id) {
 
 extern "C" void* __real_createGsTexture(const std::uint8_t* bytes, std::uint32_t stride, int format,
                                         std::uint32_t width, std::uint32_t height);
+extern "C" void* __real_createGsTextureBottomUp(const std::uint8_t* bytes, std::uint32_t stride, int format,
+                                                std::uint32_t width, std::uint32_t height);
 extern "C" void __real_destroyGsTexture(void* texture);
 
 inline void* host_test::TextureLedger::create(const std::uint8_t* bytes, std::uint32_t stride, int format,
-                                              std::uint32_t width, std::uint32_t height) {
+                                              std::uint32_t width, std::uint32_t height, bool bottomUp) {
     {
         // The uploading thread (a decoder's worker) waits here while the test holds it.
         std::unique_lock lock(mutex_);
@@ -204,9 +207,10 @@ inline void* host_test::TextureLedger::create(const std::uint8_t* bytes, std::ui
             changed_.wait(lock, [&] { return !held_; });
         }
     }
-    void* texture = __real_createGsTexture(bytes, stride, format, width, height);
+    void* texture = bottomUp ? __real_createGsTextureBottomUp(bytes, stride, format, width, height)
+                             : __real_createGsTexture(bytes, stride, format, width, height);
     std::lock_guard lock(mutex_);
-    live_[textureId(texture)] = Upload{format, stride, width, height};
+    live_[textureId(texture)] = Upload{format, stride, width, height, bottomUp};
     return texture;
 }
 
@@ -220,7 +224,12 @@ inline void host_test::TextureLedger::destroy(void* texture) {
 
 extern "C" void* __wrap_createGsTexture(const std::uint8_t* bytes, std::uint32_t stride, int format,
                                         std::uint32_t width, std::uint32_t height) {
-    return host_test::TextureLedger::instance().create(bytes, stride, format, width, height);
+    return host_test::TextureLedger::instance().create(bytes, stride, format, width, height, false);
+}
+
+extern "C" void* __wrap_createGsTextureBottomUp(const std::uint8_t* bytes, std::uint32_t stride, int format,
+                                                std::uint32_t width, std::uint32_t height) {
+    return host_test::TextureLedger::instance().create(bytes, stride, format, width, height, true);
 }
 
 extern "C" void __wrap_destroyGsTexture(void* texture) {
