@@ -77,8 +77,9 @@ class TextureLedger {
         changed_.notify_all();
     }
 
+    // bottomUp: rows handed over bottom row first (createGsTextureBottomUp).
     void* create(const std::uint8_t* bytes, std::uint32_t stride, int format, std::uint32_t width,
-                 std::uint32_t height);
+                 std::uint32_t height, bool bottomUp = false);
     void destroy(void* texture);
 
   private:
@@ -94,10 +95,12 @@ class TextureLedger {
 
 extern "C" void* __real_createGsTexture(const std::uint8_t* bytes, std::uint32_t stride, int format,
                                         std::uint32_t width, std::uint32_t height);
+extern "C" void* __real_createGsTextureBottomUp(const std::uint8_t* bytes, std::uint32_t stride, int format,
+                                                std::uint32_t width, std::uint32_t height);
 extern "C" void __real_destroyGsTexture(void* texture);
 
 inline void* clients_test::TextureLedger::create(const std::uint8_t* bytes, std::uint32_t stride, int format,
-                                                 std::uint32_t width, std::uint32_t height) {
+                                                 std::uint32_t width, std::uint32_t height, bool bottomUp) {
     {
         // The uploading thread (a decoder's worker) waits here while the test holds it.
         std::unique_lock lock(mutex_);
@@ -108,7 +111,8 @@ inline void* clients_test::TextureLedger::create(const std::uint8_t* bytes, std:
             changed_.wait(lock, [&] { return !held_; });
         }
     }
-    void* texture = __real_createGsTexture(bytes, stride, format, width, height);
+    void* texture = bottomUp ? __real_createGsTextureBottomUp(bytes, stride, format, width, height)
+                             : __real_createGsTexture(bytes, stride, format, width, height);
     std::lock_guard lock(mutex_);
     live_.insert(texture);
     return texture;
@@ -125,6 +129,11 @@ inline void clients_test::TextureLedger::destroy(void* texture) {
 extern "C" void* __wrap_createGsTexture(const std::uint8_t* bytes, std::uint32_t stride, int format,
                                         std::uint32_t width, std::uint32_t height) {
     return clients_test::TextureLedger::instance().create(bytes, stride, format, width, height);
+}
+
+extern "C" void* __wrap_createGsTextureBottomUp(const std::uint8_t* bytes, std::uint32_t stride, int format,
+                                                std::uint32_t width, std::uint32_t height) {
+    return clients_test::TextureLedger::instance().create(bytes, stride, format, width, height, true);
 }
 
 extern "C" void __wrap_destroyGsTexture(void* texture) {
