@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "embedder/app_entry.h"
+#include "render/render_manager.h"
 #include "ui/widget/app_wiring.h"
 #include "ui/widget/track/painter/waveform_extraction_singleton.h"
 #include "ui/widget/ui_application.h"
@@ -30,6 +31,8 @@ extern "C" __attribute__((visibility("default"))) int cutloom_app_main(embedder:
 
 // Called once before the engine goes: nothing of the App may call the embedder afterwards.
 extern "C" __attribute__((visibility("default"))) void cutloom_app_shutdown(embedder::AppContext*) {
+    // An export still running (the loop ended during one) ends first, while the services it uses still work.
+    cutloom::RenderManager::instance().shutdownOutput();
     delete application;
     application = nullptr;
     // The waveform readers' threads end before the host services they read through.

@@ -31,6 +31,8 @@ function(cutloom_add_gtest name)
   add_executable(${name} ${T_SOURCES})
   cutloom_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # The shared makers and judges of test media (tests/support).
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   set(labels ${T_LABELS})
   if(T_QTFREE)
     list(APPEND labels qtfree)

@@ -18,7 +18,6 @@ EditImageSlice::EditImageSlice(std::int64_t duration, Image image, const QString
     const nimbic::Size size = originSize();
     nimbic::GsItem item = nimbic::GsItem::create(size.width, size.height);
     item.setVisible(false);
-    if (image_) upload(item);
     adoptItem(std::move(item));
 }
 
@@ -51,7 +50,14 @@ std::shared_ptr<EditSlice> EditImageSlice::copy() const {
     return made;
 }
 
-embedder::Task<void> EditImageSlice::updateFrame(std::int64_t /*time*/) {
+embedder::Task<void> EditImageSlice::updateFrame(std::int64_t time) {
+    // The picture goes up at the first read at a time where the item can show (its span, or a transition
+    // at either end drawing it), which comes before it is shown (a refresh, an export frame): a project
+    // opens without a texture per slice, and a slice never shown makes none.
+    if (image_ && !uploadTried_ && (covers(time) || insideTransition(time))) {
+        uploadTried_ = true;
+        if (const nimbic::GsItem* item = gsItem()) upload(*item);
+    }
     if (image_ && cropPreviewItem()) upload(*cropPreviewItem());
     co_return;
 }

@@ -10,9 +10,9 @@
 
 namespace cutloom {
 
-// A still picture on an image track, uploaded once as its item's texture (program "rgba_crop"). The picture
-// is shared, never changed, by the slice and its copies. Without a picture (a file that did not decode) the
-// item is 0 x 0 and shows nothing.
+// A still picture on an image track, uploaded once as its item's texture (program "rgba_crop") at the first
+// frame read where it can show. The picture is shared, never changed, by the slice and its copies. Without a
+// picture (a file that did not decode) the item is 0 x 0 and shows nothing.
 class EditImageSlice : public EditGraphicsSlice {
   public:
     using Image = std::shared_ptr<const RgbaImage>;
@@ -30,8 +30,9 @@ class EditImageSlice : public EditGraphicsSlice {
     const QString& name() const { return name_; }
     void setName(const QString& name) { name_ = name; }
 
-    // The picture does not change with time; only while the crop editor shows the slice is it put on the
-    // preview item again.
+    // The first call at a time inside the slice or a transition at its ends puts the picture on the item;
+    // it does not change with time after that, and only while the crop editor shows the slice is it put on
+    // the preview item again.
     embedder::Task<void> updateFrame(std::int64_t time) override;
     // Visible exactly inside the slice; the item leaves its drawing to a transition showing at either end.
     void updateGraphicsVisible(std::int64_t time) override;
@@ -43,6 +44,7 @@ class EditImageSlice : public EditGraphicsSlice {
     QString path_;
     Image image_;
     QString name_;
+    bool uploadTried_ = false;  // the picture was put on the item (or failed to) at a read where it shows
 };
 
 }  // namespace cutloom

@@ -283,13 +283,16 @@ int EditProject::removeTrackFromList(const EditTrack& track) {
     return index;
 }
 
-void EditProject::addTransitionItem(const std::shared_ptr<EditTransitionSlice>& transition) {
+void EditProject::addTransitionItem(const std::shared_ptr<EditTransitionSlice>& transition,
+                                    std::size_t position) {
     // A transition coming back (an undone removal) takes its slices' back-links again: a transition that
     // replaced it meanwhile took them, and its slices would draw themselves under it.
     transition->setLeftSlice(transition->leftSlice());
     transition->setRightSlice(transition->rightSlice());
     if (std::find(transitions_.begin(), transitions_.end(), transition) != transitions_.end()) return;
-    transitions_.push_back(transition);
+    transitions_.insert(
+        transitions_.begin() + static_cast<std::ptrdiff_t>(std::min(position, transitions_.size())),
+        transition);
     index_.addTransition(*transition);
     if (const nimbic::GsItem* item = transition->gsItem()) {
         scene_->addItem(*item);
@@ -297,16 +300,19 @@ void EditProject::addTransitionItem(const std::shared_ptr<EditTransitionSlice>& 
     }
 }
 
-void EditProject::removeTransitionItem(EditTransitionSlice& transition) {
+int EditProject::removeTransitionItem(EditTransitionSlice& transition) {
     const auto found = std::find_if(transitions_.begin(), transitions_.end(),
                                     [&transition](const auto& held) { return held.get() == &transition; });
+    int position = -1;
     if (found != transitions_.end()) {
+        position = static_cast<int>(found - transitions_.begin());
         index_.removeTransition(transition);
         transitions_.erase(found);
     }
     if (const nimbic::GsItem* item = transition.gsItem()) scene_->removeItem(*item);
     const DeviceContextLock lock;
     transition.updateGraphicsVisible(-1);  // hides it (and stops what draws for it)
+    return position;
 }
 
 std::unique_ptr<AddTrackChange> EditProject::addTrack(EditTrackType type) {

@@ -112,10 +112,13 @@ class EditProject : public QObject {
     int removeTrackFromList(const EditTrack& track);
     int trackIndex(const EditTrack& track) const;
 
-    // Transition list upkeep for the transition changes. Adding appends a transition not yet in the list and
-    // puts its item in the scene (re-sorted by z); removing takes it and its item out and hides it.
-    void addTransitionItem(const std::shared_ptr<EditTransitionSlice>& transition);
-    void removeTransitionItem(EditTransitionSlice& transition);
+    // Transition list upkeep for the transition changes. Adding puts a transition not yet in the list at the
+    // position (clamped to the list; the end by default) and its item in the scene (re-sorted by z); removing
+    // takes it and its item out, hides it and answers its former position (-1 when it was not listed), which
+    // an undone removal gives back so that the list and the saved order are as before.
+    void addTransitionItem(const std::shared_ptr<EditTransitionSlice>& transition,
+                           std::size_t position = static_cast<std::size_t>(-1));
+    int removeTransitionItem(EditTransitionSlice& transition);
 
     // Editing operations: they build changes for the caller to push as one step, and execute nothing.
     // A new extra track of the type on the project's scene.

@@ -1,6 +1,7 @@
 #include "render/export_loop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -46,6 +47,8 @@ using embedder::Task;
 using embedder::Value;
 using embedder::WorkerContext;
 using namespace export_timing;
+using SteadyClock = std::chrono::steady_clock;
+using StatField = std::atomic<std::int64_t> ExportStats::*;
 
 std::string describe(const std::exception_ptr& error) {
     try {
@@ -55,6 +58,17 @@ std::string describe(const std::exception_ptr& error) {
     } catch (...) {
         return "unknown error";
     }
+}
+
+// Awaits one host step of the teardown; its failure becomes the reason unless one came first.
+Task<void> attempt(Task<void> step, std::string& failure) {
+    std::exception_ptr error;
+    try {
+        co_await std::move(step);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error && failure.empty()) failure = describe(error);
 }
 
 bool carriesSound(EditTrackType type) {
@@ -78,6 +92,54 @@ std::optional<Level> levelOf(const EditSlice& slice) {
     return std::nullopt;
 }
 
+// A slice that sounds in the mix, with its level.
+struct SoundSource {
+    std::shared_ptr<EditSlice> slice;
+    int volume = 0;
+};
+
+// The samples one slice answers for one audio block, in flight.
+struct SliceSamples {
+    SoundSource source;
+    Task<std::optional<AudioSamples>> read;
+};
+
+// ... and once answered.
+struct SoundAnswer {
+    SoundSource source;
+    std::optional<AudioSamples> samples;
+};
+
+// Awaits every read (each one ends before the thread may touch what it uses) and raises the first failure
+// after the last has ended.
+Task<void> awaitAll(std::vector<Task<void>> reads) {
+    std::exception_ptr failure;
+    for (Task<void>& read : reads) {
+        try {
+            co_await std::move(read);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+// The same for one block's sample reads, answering in the reads' order.
+Task<std::vector<SoundAnswer>> awaitSamples(std::vector<SliceSamples> reads) {
+    std::vector<SoundAnswer> answers;
+    std::exception_ptr failure;
+    for (SliceSamples& read : reads) {
+        answers.push_back(SoundAnswer{read.source, std::nullopt});
+        try {
+            answers.back().samples = co_await std::move(read.read);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+    co_return answers;
+}
+
 // Everything one export makes, owned by the export thread from set-up to teardown.
 class ExportRun {
   public:
@@ -92,12 +154,25 @@ class ExportRun {
     Task<void> openEncoders();
     void openMediaCoreOutput();
     Task<void> frames();
-    Task<void> renderFrame(const ExportClock::Step& step);
-    Task<void> mixBlock(std::int64_t blockUsec);
+    std::vector<Task<void>> startFrameReads(std::int64_t t);
+    Task<void> renderFrame(const ExportClock::Step& step, std::optional<std::int64_t> nextSourceMs,
+                           std::optional<std::int64_t> firstBlock);
+    std::vector<SoundSource> soundSources() const;
+    std::vector<SliceSamples> startBlockReads(std::int64_t blockUsec);
+    Task<std::vector<SoundAnswer>> readBlockInTurn(std::int64_t blockUsec);
+    bool sameSpans(std::int64_t a, std::int64_t b) const;
+    bool sameSoundWindows(std::int64_t a, std::int64_t b) const;
+    Task<void> mixBlock(std::vector<SoundAnswer> answers);
     Task<void> sendAudio(Bytes samples);
     Task<void> drainStretcher(std::int64_t endPts);
     Task<std::string> tearDown();
     void post(const Value& message) { context_.owner().post(message); }
+    // Adds the time since `since` to one counter of the optional stats.
+    void count(StatField field, SteadyClock::time_point since) const {
+        if (!param_.stats) return;
+        const auto span = std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - since);
+        ((*param_.stats).*field).fetch_add(span.count(), std::memory_order_relaxed);
+    }
 
     WorkerContext& context_;
     ExportParam param_;
@@ -122,6 +197,13 @@ class ExportRun {
     // The picture the NV12 sink sent inside the output step; the loop awaits its answer before the next
     // frame step, so the planes stay the output's until the host has copied them.
     std::optional<Task<std::int64_t>> sentFrame_;
+    // The next frame's picture reads and the first audio block's sample reads, started just before a frame's
+    // output step so that the host decodes while the media core composes. Their answers resume on this
+    // thread's loop, so they reach the items only after that step; the next frame (or the teardown) awaits
+    // them.
+    std::vector<Task<void>> nextReads_;
+    std::optional<std::int64_t> nextReadsAt_;                   // the source time they read
+    std::optional<std::vector<SliceSamples>> firstBlockReads_;  // none: not started ahead
 };
 
 Task<void> ExportRun::run() {
@@ -129,13 +211,17 @@ Task<void> ExportRun::run() {
     post(Value(ExportLoop::kReadyMessage));
     std::exception_ptr failure;
     try {
+        const SteadyClock::time_point setUpStart = SteadyClock::now();
         co_await setUp();
+        count(&ExportStats::setUpUsec, setUpStart);
         co_await frames();
     } catch (...) {
         failure = std::current_exception();
     }
     std::string reason = failure ? describe(failure) : std::string();
+    const SteadyClock::time_point tearDownStart = SteadyClock::now();
     std::string teardownFailure = co_await tearDown();
+    count(&ExportStats::tearDownUsec, tearDownStart);
     if (reason.empty()) reason = std::move(teardownFailure);
     if (!reason.empty()) {
         if (fileStarted_) {
@@ -275,9 +361,43 @@ Task<void> ExportRun::frames() {
         if (context_.exitRequested()) break;
         const bool more = clock_->next(step);
         if (!more) break;
-        if (!audioOnly_) co_await renderFrame(step);
-        for (const std::int64_t block : clock_->blocksBefore(step.nextPts))
-            co_await mixBlock(block);
+        const std::vector<std::int64_t> blocks = clock_->blocksBefore(step.nextPts);
+        if (!audioOnly_) {
+            // The source time of the frame after this one, if there is one.
+            std::optional<std::int64_t> nextSourceMs;
+            ExportClock ahead = *clock_;
+            ahead.advance();
+            ExportClock::Step next;
+            if (ahead.next(next)) nextSourceMs = next.sourceMs;
+            std::optional<std::int64_t> firstBlock;
+            if (!blocks.empty()) firstBlock = blocks.front();
+            co_await renderFrame(step, nextSourceMs, firstBlock);
+        }
+        const SteadyClock::time_point audioStart = SteadyClock::now();
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            std::vector<SoundAnswer> answers;
+            if (i == 0 && firstBlockReads_) {
+                Task<std::vector<SoundAnswer>> reading = awaitSamples(std::move(*firstBlockReads_));
+                answers = co_await std::move(reading);
+            } else if (blocks[i] >= kBlockUsec &&
+                       sameSoundWindows((blocks[i] - kBlockUsec) / 1000, blocks[i] / 1000)) {
+                Task<std::vector<SoundAnswer>> reading = awaitSamples(startBlockReads(blocks[i]));
+                answers = co_await std::move(reading);
+            } else {
+                // Audio decoders open or close in this block: as the host's decoders of one file may not
+                // take an open or a close beside other work on that file, the reads ahead end first and the
+                // slices read one after the other.
+                Task<void> ahead = awaitAll(std::move(nextReads_));
+                nextReads_.clear();
+                co_await std::move(ahead);
+                Task<std::vector<SoundAnswer>> reading = readBlockInTurn(blocks[i]);
+                answers = co_await std::move(reading);
+            }
+            firstBlockReads_.reset();
+            co_await mixBlock(std::move(answers));
+        }
+        count(&ExportStats::audioUsec, audioStart);
+        if (param_.stats) param_.stats->frames.fetch_add(1, std::memory_order_relaxed);
         post(OutputProgress{step.pts, clock_->total(), param_.fps, true}.toValue());
         // One turn of this thread's loop, so that an "exit" that has arrived is taken in.
         const bool slept = co_await context_.sleep(std::chrono::milliseconds(0));
@@ -285,63 +405,141 @@ Task<void> ExportRun::frames() {
         clock_->advance();
     }
     endPts_ = std::min(clock_->framePts(), clock_->total());
-    if (stretcher_) co_await drainStretcher(endPts_);
+    // The video ends where the first frame not rendered would start, also when the length is off the grid.
+    if (stretcher_) co_await drainStretcher(clock_->framePts());
 }
 
-Task<void> ExportRun::renderFrame(const ExportClock::Step& step) {
-    const std::int64_t t = step.sourceMs;
+// Every slice's (and transition's) picture read for project time t, all in flight at once.
+std::vector<Task<void>> ExportRun::startFrameReads(std::int64_t t) {
     std::vector<Task<void>> reads;
     for (const std::shared_ptr<EditTransitionSlice>& transition : project_->transitions())
         reads.push_back(transition->readFrame(t));
-    const std::vector<std::shared_ptr<EditTrack>> tracks = project_->tracks();
-    for (const std::shared_ptr<EditTrack>& track : tracks)
+    for (const std::shared_ptr<EditTrack>& track : project_->tracks())
         for (const std::shared_ptr<EditSlice>& slice : track->slices())
             reads.push_back(slice->updateFrame(t));
-    // All reads run concurrently; each is awaited, the first failure raised after the last has ended.
-    std::exception_ptr failure;
-    for (Task<void>& read : reads) {
-        try {
-            co_await std::move(read);
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
+    return reads;
+}
+
+Task<void> ExportRun::renderFrame(const ExportClock::Step& step, std::optional<std::int64_t> nextSourceMs,
+                                  std::optional<std::int64_t> firstBlock) {
+    const std::int64_t t = step.sourceMs;
+    const SteadyClock::time_point readStart = SteadyClock::now();
+    std::vector<Task<void>> reads = std::move(nextReads_);
+    nextReads_.clear();
+    if (nextReadsAt_ != t) {
+        // Nothing read ahead for this time (the first frame): whatever was started is awaited all the same.
+        Task<void> earlier = awaitAll(std::move(reads));
+        co_await std::move(earlier);
+        reads = startFrameReads(t);
     }
-    if (failure) std::rethrow_exception(failure);
+    nextReadsAt_.reset();
+    Task<void> current = awaitAll(std::move(reads));
+    co_await std::move(current);
+    count(&ExportStats::readUsec, readStart);
+    const SteadyClock::time_point composeStart = SteadyClock::now();
     for (const std::shared_ptr<EditTransitionSlice>& transition : project_->transitions())
         transition->updateGraphicsVisible(t);
-    for (const std::shared_ptr<EditTrack>& track : tracks)
+    for (const std::shared_ptr<EditTrack>& track : project_->tracks())
         for (const std::shared_ptr<EditSlice>& slice : track->slices())
             slice->updateGraphicsVisible(t);
     nimbic::GsDevice::handleFiler();
+    // Sent before the output step, whose picture call must be the last one until its answer came.
+    // Only reads that use decoders open already are started ahead: each sends its one call at once, so no
+    // call of theirs (a read after an open) reaches the host between the picture and its answer.
+    if (nextSourceMs && sameSpans(t, *nextSourceMs)) {
+        nextReads_ = startFrameReads(*nextSourceMs);
+        nextReadsAt_ = nextSourceMs;
+    }
+    if (firstBlock && *firstBlock >= kBlockUsec &&
+        sameSoundWindows((*firstBlock - kBlockUsec) / 1000, *firstBlock / 1000))
+        firstBlockReads_ = startBlockReads(*firstBlock);
     nimbic::GsDevice::outputFrame(static_cast<std::uint64_t>(step.pts));
+    count(&ExportStats::composeUsec, composeStart);
     if (!sentFrame_)
         throw std::runtime_error("the media core rendered no picture at frame " + std::to_string(step.frame));
     Task<std::int64_t> sent = std::move(*sentFrame_);
     sentFrame_.reset();
+    const SteadyClock::time_point answerStart = SteadyClock::now();
     const std::int64_t answer = co_await std::move(sent);
+    count(&ExportStats::answerUsec, answerStart);
     if (answer != 1)
         throw std::runtime_error("the video encoder took no picture at frame " + std::to_string(step.frame));
 }
 
-Task<void> ExportRun::mixBlock(std::int64_t blockUsec) {
+// Every slice and transition is inside its span at both project times (ms), or outside at both: the reads
+// for the later time use the decoders the earlier one left open.
+bool ExportRun::sameSpans(std::int64_t a, std::int64_t b) const {
+    for (const std::shared_ptr<EditTransitionSlice>& transition : project_->transitions())
+        if (transition->isVisibleAt(a) != transition->isVisibleAt(b)) return false;
+    for (const std::shared_ptr<EditTrack>& track : project_->tracks())
+        for (const std::shared_ptr<EditSlice>& slice : track->slices())
+            if (slice->covers(a) != slice->covers(b)) return false;
+    return true;
+}
+
+// The same for the 20 ms sound windows starting at a and b (ms): a slice's audio decoder opens at the first
+// window that overlaps it and closes at the first that does not.
+bool ExportRun::sameSoundWindows(std::int64_t a, std::int64_t b) const {
+    const std::int64_t length = kBlockUsec / 1000;
     for (const std::shared_ptr<EditTrack>& track : project_->tracks()) {
         if (!carriesSound(track->type())) continue;
-        const std::vector<std::shared_ptr<EditSlice>> slices = track->slices();
-        for (const std::shared_ptr<EditSlice>& slice : slices) {
+        for (const std::shared_ptr<EditSlice>& slice : track->slices()) {
+            const bool atA = a < slice->end() && a + length > slice->start();
+            const bool atB = b < slice->end() && b + length > slice->start();
+            if (atA != atB) return false;
+        }
+    }
+    return true;
+}
+
+// The slices that sound in the mix, in track order; muted ones are skipped.
+std::vector<SoundSource> ExportRun::soundSources() const {
+    std::vector<SoundSource> sources;
+    for (const std::shared_ptr<EditTrack>& track : project_->tracks()) {
+        if (!carriesSound(track->type())) continue;
+        for (const std::shared_ptr<EditSlice>& slice : track->slices()) {
             if (!isSoundSlice(slice->type())) continue;
             const std::optional<Level> level = levelOf(*slice);
             if (!level || level->mute) continue;
-            const std::optional<AudioSamples> samples =
-                co_await slice->readAudioSamples(blockUsec / 1000, 20);
-            if (!samples) continue;
-            // Right-aligned: a slice that starts inside the block sounds from its start. Whole frames only.
-            std::vector<std::uint8_t> block(kBlockBytes, 0);
-            const std::size_t bytes = std::min<std::size_t>(samples->size(), kBlockBytes) / 4 * 4;
-            std::memcpy(block.data() + (kBlockBytes - bytes), samples->data(), bytes);
-            nimbic::BlockingAudioMixerFFI::blockingAudioMixerPushSample(
-                mixer_->handle(), slice->mixerChannelId(), block.data(),
-                static_cast<std::uint32_t>(kBlockBytes), volumePercent(level->volume));
+            sources.push_back(SoundSource{slice, level->volume});
         }
+    }
+    return sources;
+}
+
+// Every sounding slice's samples of one block, all in flight at once (each slice reads its own decoder).
+std::vector<SliceSamples> ExportRun::startBlockReads(std::int64_t blockUsec) {
+    std::vector<SliceSamples> reads;
+    for (SoundSource& source : soundSources()) {
+        Task<std::optional<AudioSamples>> read = source.slice->readAudioSamples(blockUsec / 1000, 20);
+        reads.push_back(SliceSamples{std::move(source), std::move(read)});
+    }
+    return reads;
+}
+
+// The same, each read started once the one before it has ended.
+Task<std::vector<SoundAnswer>> ExportRun::readBlockInTurn(std::int64_t blockUsec) {
+    std::vector<SoundAnswer> answers;
+    for (SoundSource& source : soundSources()) {
+        Task<std::optional<AudioSamples>> read = source.slice->readAudioSamples(blockUsec / 1000, 20);
+        std::optional<AudioSamples> samples = co_await std::move(read);
+        answers.push_back(SoundAnswer{std::move(source), std::move(samples)});
+    }
+    co_return answers;
+}
+
+// Pushes the block's samples into the mixer in track order, mixes them and sends the result.
+Task<void> ExportRun::mixBlock(std::vector<SoundAnswer> answers) {
+    for (const SoundAnswer& answer : answers) {
+        const std::optional<AudioSamples>& samples = answer.samples;
+        if (!samples) continue;
+        // Right-aligned: a slice that starts inside the block sounds from its start. Whole frames only.
+        std::vector<std::uint8_t> block(kBlockBytes, 0);
+        const std::size_t bytes = std::min<std::size_t>(samples->size(), kBlockBytes) / 4 * 4;
+        std::memcpy(block.data() + (kBlockBytes - bytes), samples->data(), bytes);
+        nimbic::BlockingAudioMixerFFI::blockingAudioMixerPushSample(
+            mixer_->handle(), answer.source.slice->mixerChannelId(), block.data(),
+            static_cast<std::uint32_t>(kBlockBytes), volumePercent(answer.source.volume));
     }
     nimbic::BlockingAudioMixerFFI::blockingAudioMixerDoMix(mixer_->handle(), mixBuffer_.data(),
                                                            static_cast<std::uint32_t>(kBlockBytes));
@@ -400,6 +598,24 @@ Task<std::string> ExportRun::tearDown() {
             note(std::current_exception());
         }
     };
+    // Reads started ahead end before anything they use goes.
+    std::vector<Task<void>> ahead = std::move(nextReads_);
+    nextReads_.clear();
+    std::vector<SliceSamples> blockAhead;
+    if (firstBlockReads_) blockAhead = std::move(*firstBlockReads_);
+    firstBlockReads_.reset();
+    // A read ahead of a frame or block that was not rendered: its failure is no failure of the export.
+    try {
+        Task<void> frameReads = awaitAll(std::move(ahead));
+        co_await std::move(frameReads);
+    } catch (...) {
+    }
+    try {
+        Task<std::vector<SoundAnswer>> blockReads = awaitSamples(std::move(blockAhead));
+        const std::vector<SoundAnswer> unused = co_await std::move(blockReads);
+        static_cast<void>(unused);
+    } catch (...) {
+    }
     // A picture sent by the last output step is answered before its planes go.
     if (sentFrame_) {
         Task<std::int64_t> sent = std::move(*sentFrame_);
@@ -420,29 +636,13 @@ Task<std::string> ExportRun::tearDown() {
         output_->stop();
         output_->destroy();
     });
+    // One step per host object, so that a failed flush or close never leaves the next object open.
+    if (audio_) co_await attempt(audio_->flush(), failure);
+    if (video_) co_await attempt(video_->flush(), failure);
+    if (audio_) co_await attempt(audio_->destroy(), failure);
+    if (video_) co_await attempt(video_->destroy(), failure);
+    if (writer_) co_await attempt(writer_->destroy(), failure);
     std::exception_ptr hostFailure;
-    try {
-        if (audio_) co_await audio_->flush();
-        if (video_) co_await video_->flush();
-    } catch (...) {
-        hostFailure = std::current_exception();
-    }
-    if (hostFailure) note(hostFailure);
-    hostFailure = nullptr;
-    try {
-        if (audio_) co_await audio_->destroy();
-        if (video_) co_await video_->destroy();
-    } catch (...) {
-        hostFailure = std::current_exception();
-    }
-    if (hostFailure) note(hostFailure);
-    hostFailure = nullptr;
-    try {
-        if (writer_) co_await writer_->destroy();
-    } catch (...) {
-        hostFailure = std::current_exception();
-    }
-    if (hostFailure) note(hostFailure);
     if (project_) {
         // Every decoder is closed (awaited) before the project goes, so no frame arrives for a slice that is
         // gone; the project's end then releases the transitions' items and filters, the slices' items and the

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QString>
@@ -11,6 +14,18 @@
 #include "embedder/worker_context.h"
 
 namespace cutloom {
+
+// Where one export's time went (steady-clock sums in microseconds), for the benchmark. The export thread
+// adds to it (relaxed atomics, a handful per frame); the owner reads it once the thread has ended.
+struct ExportStats {
+    std::atomic<std::int64_t> frames{0};
+    std::atomic<std::int64_t> setUpUsec{0};    // project rebuilt, encoders, writer and output opened
+    std::atomic<std::int64_t> readUsec{0};     // awaiting the slices' frame reads (host decoders)
+    std::atomic<std::int64_t> composeUsec{0};  // filter and output steps: scene, NV12 pass, read-back
+    std::atomic<std::int64_t> answerUsec{0};   // awaiting the video encoder's answer to each picture
+    std::atomic<std::int64_t> audioUsec{0};    // audio blocks: sample reads, mixing, sends
+    std::atomic<std::int64_t> tearDownUsec{0};
+};
 
 // What an export thread gets in its start message: copied values only (the threads share no model object).
 struct ExportParam {
@@ -27,6 +42,7 @@ struct ExportParam {
     double speed = 1.0;
     std::int64_t durationMs = 0;          // the project's duration when the export was asked for
     std::function<void()> bindMediaCore;  // empty: NimbicCore::ensureInitialized (tests count textures)
+    std::shared_ptr<ExportStats> stats;   // optional: filled by the export thread
 };
 
 // The body of the export thread. It rebuilds the project from the text, opens the host's encoders and writer,

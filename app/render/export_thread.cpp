@@ -54,7 +54,12 @@ OutputThread::OutputThread(ProgressCallback onProgress)
     worker_ = std::make_unique<embedder::WorkerThread>(std::move(worker));
 }
 
-OutputThread::~OutputThread() = default;
+OutputThread::~OutputThread() {
+    // Dropping the worker joins the thread, whose end notice then never comes: a start() still waiting for
+    // the thread's report must see the end here, or it would poll for ever.
+    worker_.reset();
+    state_->announceExit();
+}
 
 embedder::Task<bool> OutputThread::start(ExportParam param) {
     if (state_->started) co_return false;

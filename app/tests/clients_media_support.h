@@ -21,7 +21,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,109 +35,14 @@
 #include "nimbic/gs_scene.h"
 #include "nimbic/nimbic.h"
 #include "support/temp_dir.h"
+#include "texture_ledger.h"
 #include "tsan_ffmpeg.h"
 
 namespace clients_test {
 
-// --- the texture ledger ----------------------------------------------------------------------------------
-
-class TextureLedger {
-  public:
-    static TextureLedger& instance() {
-        static TextureLedger ledger;
-        return ledger;
-    }
-
-    // Textures made and not yet released.
-    std::size_t live() const {
-        std::lock_guard lock(mutex_);
-        return live_.size();
-    }
-    // Releases of textures that were not live (never made, or released before).
-    int strayReleases() const {
-        std::lock_guard lock(mutex_);
-        return strays_;
-    }
-    // The next upload (on any thread) waits before it reaches the media core until release().
-    void holdNextUpload() {
-        std::lock_guard lock(mutex_);
-        holdNext_ = true;
-        held_ = false;
-    }
-    // Waits until an upload is held; false on time-out.
-    bool waitHeld(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] { return held_; });
-    }
-    void release() {
-        std::lock_guard lock(mutex_);
-        holdNext_ = false;
-        held_ = false;
-        changed_.notify_all();
-    }
-
-    // bottomUp: rows handed over bottom row first (createGsTextureBottomUp).
-    void* create(const std::uint8_t* bytes, std::uint32_t stride, int format, std::uint32_t width,
-                 std::uint32_t height, bool bottomUp = false);
-    void destroy(void* texture);
-
-  private:
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    bool holdNext_ = false;  // guarded by mutex_
-    bool held_ = false;      // guarded by mutex_
-    std::set<void*> live_;   // guarded by mutex_
-    int strays_ = 0;         // guarded by mutex_
-};
+using test_tools::TextureLedger;
 
 }  // namespace clients_test
-
-extern "C" void* __real_createGsTexture(const std::uint8_t* bytes, std::uint32_t stride, int format,
-                                        std::uint32_t width, std::uint32_t height);
-extern "C" void* __real_createGsTextureBottomUp(const std::uint8_t* bytes, std::uint32_t stride, int format,
-                                                std::uint32_t width, std::uint32_t height);
-extern "C" void __real_destroyGsTexture(void* texture);
-
-inline void* clients_test::TextureLedger::create(const std::uint8_t* bytes, std::uint32_t stride, int format,
-                                                 std::uint32_t width, std::uint32_t height, bool bottomUp) {
-    {
-        // The uploading thread (a decoder's worker) waits here while the test holds it.
-        std::unique_lock lock(mutex_);
-        if (holdNext_) {
-            holdNext_ = false;
-            held_ = true;
-            changed_.notify_all();
-            changed_.wait(lock, [&] { return !held_; });
-        }
-    }
-    void* texture = bottomUp ? __real_createGsTextureBottomUp(bytes, stride, format, width, height)
-                             : __real_createGsTexture(bytes, stride, format, width, height);
-    std::lock_guard lock(mutex_);
-    live_.insert(texture);
-    return texture;
-}
-
-inline void clients_test::TextureLedger::destroy(void* texture) {
-    {
-        std::lock_guard lock(mutex_);
-        if (live_.erase(texture) == 0) ++strays_;
-    }
-    __real_destroyGsTexture(texture);
-}
-
-extern "C" void* __wrap_createGsTexture(const std::uint8_t* bytes, std::uint32_t stride, int format,
-                                        std::uint32_t width, std::uint32_t height) {
-    return clients_test::TextureLedger::instance().create(bytes, stride, format, width, height);
-}
-
-extern "C" void* __wrap_createGsTextureBottomUp(const std::uint8_t* bytes, std::uint32_t stride, int format,
-                                                std::uint32_t width, std::uint32_t height) {
-    return clients_test::TextureLedger::instance().create(bytes, stride, format, width, height, true);
-}
-
-extern "C" void __wrap_destroyGsTexture(void* texture) {
-    clients_test::TextureLedger::instance().destroy(texture);
-}
 
 namespace clients_test {
 
@@ -147,7 +51,7 @@ namespace clients_test {
 // The binding's upload and release of a texture, by the names it resolves, through the ledger.
 extern "C" inline void* clientsLedgerCreateGsTexture(const std::uint8_t* bytes, std::uint32_t stride,
                                                      int format, std::uint32_t width, std::uint32_t height) {
-    return TextureLedger::instance().create(bytes, stride, format, width, height);
+    return TextureLedger::instance().create(bytes, stride, format, width, height, false);
 }
 extern "C" inline void clientsLedgerDestroyGsTexture(void* texture) {
     TextureLedger::instance().destroy(texture);

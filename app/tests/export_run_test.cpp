@@ -129,8 +129,13 @@ class ExportRun : public SliceTest {
     }
     // Root mean square of the left channel over [fromMs, toMs) of a file's sound, decoded to 16-bit stereo.
     static double rms(const std::string& path, int fromMs, int toMs) {
-        const std::optional<std::string> pcm = clients_test::runProgram(
+        return rmsOf(soundOf(path), fromMs, toMs);
+    }
+    static std::optional<std::string> soundOf(const std::string& path) {
+        return clients_test::runProgram(
             {"ffmpeg", "-v", "error", "-i", path, "-f", "s16le", "-ac", "2", "-ar", "44100", "-"});
+    }
+    static double rmsOf(const std::optional<std::string>& pcm, int fromMs, int toMs) {
         if (!pcm) return -1;
         double sum = 0;
         int count = 0;
@@ -144,6 +149,56 @@ class ExportRun : public SliceTest {
             ++count;
         }
         return count ? std::sqrt(sum / count) : 0;
+    }
+
+    // Exports one second at 30 fps with every picture answered 20 ms late; checks that no call reached the
+    // host between a picture and its answer, and that output frame n shows clip frame sourceFrame(n).
+    void lateAnswers(const std::function<int(int)>& sourceFrame) {
+        // Shared with the handler, which stays installed until the fixture's host goes.
+        struct Arrivals {
+            std::mutex mutex;
+            std::vector<std::string> methods;  // guarded by mutex: written on the platform thread
+            void note(std::string method) {
+                const std::lock_guard lock(mutex);
+                methods.push_back(std::move(method));
+            }
+        };
+        const auto arrivals = std::make_shared<Arrivals>();
+        const std::shared_ptr<embedder::EventLoop> platform = host().engine().platformLoop();
+        host::HostPlugin* const plugin = &host().plugin();
+        embedder::MethodChannel(host().engine().platformMessenger(), std::string(host::kHostChannelName))
+            .setMethodCallHandler([arrivals, platform, plugin](const embedder::MethodCall& call,
+                                                               embedder::MethodResult result) {
+                arrivals->note(call.method);
+                if (call.method != "videoEncoderSendNV12Frame") {
+                    plugin->methods().dispatch(call, std::move(result));
+                    return;
+                }
+                const auto held = std::make_shared<embedder::MethodResult>(std::move(result));
+                platform->postDelayed(std::chrono::milliseconds(20), [arrivals, plugin, call, held] {
+                    arrivals->note("answered");
+                    plugin->methods().dispatch(call, *held);
+                });
+            });
+        const ExportOutcome outcome = runExport(param("late.mp4"));
+        host().tapCalls();  // the host's own dispatcher again
+        ASSERT_FALSE(outcome.failure) << *outcome.failure;
+        {
+            const std::lock_guard lock(arrivals->mutex);
+            const std::vector<std::string>& methods = arrivals->methods;
+            int pictures = 0;
+            for (std::size_t i = 0; i < methods.size(); ++i) {
+                if (methods[i] != "videoEncoderSendNV12Frame") continue;
+                ++pictures;
+                ASSERT_LT(i + 1, methods.size());
+                EXPECT_EQ(methods[i + 1], "answered") << "call " << i;
+            }
+            EXPECT_EQ(pictures, 30);
+        }
+        const std::vector<int> lumas = centreLumas((folder_.path() / "late.mp4").string(), 64, 48);
+        ASSERT_EQ(lumas.size(), 30u);
+        for (int n = 0; n < 30; ++n)
+            EXPECT_NEAR(lumas[n], clipLuma(sourceFrame(n)), 12) << "output frame " << n;
     }
 
     std::string clip_;
@@ -221,51 +276,21 @@ TEST_F(ExportRun, ASourceOfOneColourPerFrameShowsEachFrameOnce) {
 TEST_F(ExportRun, ALateFrameAnswerHoldsTheNextFrameStep) {
     SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
     addClip(0, 1000);
-    // Shared with the handler, which stays installed until the fixture's host goes.
-    struct Arrivals {
-        std::mutex mutex;
-        std::vector<std::string> methods;  // guarded by mutex: written on the platform thread
-        void note(std::string method) {
-            const std::lock_guard lock(mutex);
-            methods.push_back(std::move(method));
-        }
-    };
-    const auto arrivals = std::make_shared<Arrivals>();
-    const std::shared_ptr<embedder::EventLoop> platform = host().engine().platformLoop();
-    host::HostPlugin* const plugin = &host().plugin();
-    embedder::MethodChannel(host().engine().platformMessenger(), std::string(host::kHostChannelName))
-        .setMethodCallHandler(
-            [arrivals, platform, plugin](const embedder::MethodCall& call, embedder::MethodResult result) {
-                arrivals->note(call.method);
-                if (call.method != "videoEncoderSendNV12Frame") {
-                    plugin->methods().dispatch(call, std::move(result));
-                    return;
-                }
-                const auto held = std::make_shared<embedder::MethodResult>(std::move(result));
-                platform->postDelayed(std::chrono::milliseconds(20), [arrivals, plugin, call, held] {
-                    arrivals->note("answered");
-                    plugin->methods().dispatch(call, *held);
-                });
-            });
-    const ExportOutcome outcome = runExport(param("late.mp4"));
-    host().tapCalls();  // the host's own dispatcher again
-    ASSERT_FALSE(outcome.failure) << *outcome.failure;
-    {
-        const std::lock_guard lock(arrivals->mutex);
-        const std::vector<std::string>& methods = arrivals->methods;
-        int pictures = 0;
-        for (std::size_t i = 0; i < methods.size(); ++i) {
-            if (methods[i] != "videoEncoderSendNV12Frame") continue;
-            ++pictures;
-            ASSERT_LT(i + 1, methods.size());
-            EXPECT_EQ(methods[i + 1], "answered") << "call " << i;
-        }
-        EXPECT_EQ(pictures, 30);
-    }
-    const std::vector<int> lumas = centreLumas((folder_.path() / "late.mp4").string(), 64, 48);
-    ASSERT_EQ(lumas.size(), 30u);
-    for (int n = 0; n < 30; ++n)
-        EXPECT_NEAR(lumas[n], clipLuma(n), 12) << "output frame " << n;
+    lateAnswers([](int n) { return n; });
+}
+
+// Reads of the next frame go out ahead of a picture only while no slice starts or ends: a slice that starts
+// halfway opens its video and audio decoders, and sends the reads after those opens, outside every picture's
+// wait.
+TEST_F(ExportRun, ASliceStartingHalfwayOpensItsDecodersOutsideAPicturesWait) {
+    SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
+    addClip(0, 500);
+    addClip(500, 500);
+    lateAnswers([](int n) { return n < 15 ? n : n - 15; });
+    // The tone runs on through every 20 ms block, those read ahead and those read in their frame alike.
+    const std::optional<std::string> sound = soundOf((folder_.path() / "late.mp4").string());
+    for (int ms = 0; ms < 980; ms += 20)
+        EXPECT_GT(rmsOf(sound, ms, ms + 20), 1000) << "the block at " << ms << " ms";
 }
 
 // Three windows of the same tone: full volume, volume 64 (half the amplitude, about -6 dB), muted.

@@ -375,4 +375,27 @@ TEST_F(VideoSliceTest, AStillPictureFillsItsItemWithItsCropAndOpacity) {
               QStringLiteral("/m/broken.png"));
 }
 
+// The picture goes up when a read first finds the slice under the cursor: a slice added away from the
+// cursor, and its copy, show their picture once the cursor reaches them.
+TEST_F(VideoSliceTest, AStillPictureAddedAwayFromTheCursorShowsWhenTheCursorArrives) {
+    refreshAt(0);
+    auto slice =
+        add(std::make_shared<EditImageSlice>(2000, quadrants(64, 48), QStringLiteral("/m/q.png"), 5000));
+    slice->gsItem()->setSize({kSceneWidth, kSceneHeight});
+    EXPECT_TRUE(blackAt(render(), 16, 12));
+    refreshAt(6000);
+    EXPECT_TRUE(nearRgb(render(), 16, 12, 255, 0, 0));
+
+    std::shared_ptr<EditImageSlice> copy;
+    onLoop([&] {
+        copy = std::static_pointer_cast<EditImageSlice>(slice->copy());
+        copy->setStart(8000);
+    });
+    add(copy);
+    refreshAt(8500);
+    const Nv12Picture picture = render();
+    EXPECT_TRUE(nearRgb(picture, 48, 36, 255, 255, 255));
+    EXPECT_TRUE(nearRgb(picture, 48, 12, 0, 255, 0));
+}
+
 }  // namespace

@@ -6,11 +6,15 @@
 // saved project text that undo and redo must give back.
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "clients_qt_host_support.h"
@@ -61,13 +65,24 @@ class PanelFixture : public EditorFixture {
     // The project as a save writes it.
     std::string saved() { return WorksWriter(project(), &editor_->resources()).writeToString(); }
 
-    // A picture slice of w x h on the default image track, through the undo stack (then forgotten).
-    std::shared_ptr<EditImageSlice> addImage(int width, int height, const QString& path) {
+    // A picture slice of w x h on the default image track, through the undo stack (then forgotten); its
+    // pixels all of one grey (200) unless a colour is given.
+    std::shared_ptr<EditImageSlice> addImage(int width, int height, const QString& path,
+                                             std::int64_t start = 0, std::int64_t duration = 5000,
+                                             std::optional<QRgb> colour = std::nullopt) {
         auto image = std::make_shared<RgbaImage>();
         image->width = width;
         image->height = height;
         image->pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 200);
-        auto slice = std::make_shared<EditImageSlice>(5000, image, path, 0);
+        if (colour) {
+            for (std::size_t i = 0; i < image->pixels.size(); i += 4) {
+                image->pixels[i] = static_cast<std::uint8_t>(qRed(*colour));
+                image->pixels[i + 1] = static_cast<std::uint8_t>(qGreen(*colour));
+                image->pixels[i + 2] = static_cast<std::uint8_t>(qBlue(*colour));
+                image->pixels[i + 3] = 255;
+            }
+        }
+        auto slice = std::make_shared<EditImageSlice>(duration, image, path, start);
         stack().add(std::make_unique<AddSliceChange>(
             project(), project().getTypeTracks(EditTrackType::image).front(), slice));
         stack().clearHistory();
@@ -93,6 +108,17 @@ class PanelFixture : public EditorFixture {
         panel->show();
         QCoreApplication::processEvents();
         return panel;
+    }
+
+    // A grab of the panel at a left pane's size, saved as <name>.png into $CUTLOOM_GRAB_DIR when that is set
+    // (pictures to look at); the grab itself is answered.
+    QImage grabPanel(QWidget* panel, const QString& name, QSize size = QSize(560, 640)) {
+        window_->resize(size);
+        QCoreApplication::processEvents();
+        const QImage picture = panel->grab().toImage();
+        if (const char* out = std::getenv("CUTLOOM_GRAB_DIR"))
+            picture.save(QString::fromLocal8Bit(out) + QLatin1Char('/') + name + QStringLiteral(".png"));
+        return picture;
     }
 
     // Types into a panel spin box as the user does (the old text selected first), without leaving it.

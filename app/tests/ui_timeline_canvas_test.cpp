@@ -1,6 +1,7 @@
 // The timeline canvas rendered offscreen and probed pixel by pixel: each layer in its colours and order, the
 // frame of a selected slice near the left edge, the cursor, the dashed snap guide, the culling counts, builds
 // on the notifiers (with their waveform requests), and the facts the model's slice kinds give.
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -13,7 +14,12 @@
 #include "drawable/edit_video_slice.h"
 #include "embeded_plugin/media_info.h"
 #include "ui/widget/track/canvas/model_slice_facts_source.h"
+#include "ui/widget/track/canvas/selected_box_painter.h"
 #include "ui/widget/track/canvas/timeline_widget.h"
+#include "ui/widget/track/logic/timeline_overlay.h"
+#include "ui/widget/track/painter/edit_slice_painter.h"
+#include "ui/widget/track/painter/slice_painter_set.h"
+#include "ui/widget/track/painter/video_thumbnail_manager.h"
 #include "ui_timeline_support.h"
 
 namespace cutloom {
@@ -67,6 +73,35 @@ class CanvasTest : public WidgetFixture {
         auto slice = kindSlice(label, kind, start, duration);
         slice->facts.imageLoaded = true;
         return slice;
+    }
+
+    // Waits until no slice painter of the canvas is loading its thumbnail.
+    bool thumbnailsLoaded() {
+        const auto* painters = canvas_->findChild<SlicePainterSet*>();
+        const auto loading = [painters] {
+            return std::any_of(painters->painters().begin(), painters->painters().end(), [](auto* painter) {
+                return painter->thumbnailManager().state() == ThumbnailState::loading;
+            });
+        };
+        for (int round = 0; round < 1000 && loading(); ++round)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return !loading();
+    }
+    static int differingPixels(const QImage& a, const QImage& b) {
+        int differing = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y)) ++differing;
+        return differing;
+    }
+    // A picture whose every pixel differs from its neighbours, so that a shifted or rescaled copy shows.
+    static QImage gradient(QSize size) {
+        QImage image(size, QImage::Format_RGBA8888);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixelColor(x, y,
+                                    QColor(x * 255 / size.width(), y * 255 / size.height(), (x * y) % 256));
+        return image;
     }
 
     TimelineWidget* canvas_ = nullptr;
@@ -161,6 +196,45 @@ TEST_F(CanvasTest, DrawsTheCursorOnlyAfterZero) {
             const int x = static_cast<int>(std::lround(cursor * kPps / 1000));
             EXPECT_EQ(picture.pixelColor(x, 190), kCursor);
         }
+    }
+}
+
+// Trim handles come from kept pictures where logical pixels are device pixels: at any fraction of a pixel
+// they stand where a circle drawn in place stands, differing only by the blending's rounding.
+TEST(TrimHandles, PicturesMatchACircleDrawnInPlaceAtEveryFraction) {
+    const QColor ground(0x80, 0xB7, 0xFA);
+    for (const double fraction : {0.0, 0.125, 0.3, 0.5, 0.77, 0.984}) {
+        SCOPED_TRACE(fraction);
+        TimelineOverlay overlay;
+        const CanvasRect frame{20 + fraction, 10.9, 60 + fraction, 43.1};
+        const double middle = frame.top + frame.height() / 2 + fraction;
+        overlay.frames.push_back(SelectionFrame{frame, {frame.left, middle}, {frame.right, middle}});
+        const TimelineView view{25.6, 0, 0, 100, 60};
+        QImage pictured(100, 60, QImage::Format_ARGB32_Premultiplied);
+        pictured.fill(ground);
+        QImage drawn = pictured;
+        {
+            QPainter painter(&pictured);
+            SelectedBoxPainter::paint(painter, overlay, view);
+        }
+        {
+            QPainter painter(&drawn);
+            SelectedBoxPainter::paint(painter, TimelineOverlay{}, view);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(QColor(0xE6, 0x9A, 0x33), TimelineOverlay::kFrameStroke));
+            painter.drawRect(QRectF(QPointF(frame.left, frame.top), QPointF(frame.right, frame.bottom)));
+            painter.setPen(QPen(QColor(0x35, 0x35, 0x1C), TimelineOverlay::kHandleStroke));
+            painter.setBrush(QColor(0xFF, 0xFF, 0x34, 204));
+            for (const double x : {frame.left, frame.right})
+                painter.drawEllipse(QPointF(x, middle), TimelineOverlay::kHandleRadius,
+                                    TimelineOverlay::kHandleRadius);
+        }
+        int worst = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                worst = std::max(worst, distance(pictured.pixelColor(x, y), drawn.pixelColor(x, y)));
+        EXPECT_LE(worst, 6);
+        EXPECT_GT(pixelsNear(pictured, QRect(14, 20, 12, 12), kHandleOnWhite, 80), 20) << "a handle is there";
     }
 }
 
@@ -275,7 +349,7 @@ TEST_F(CanvasTest, CopiesTheSliceLayersOnlyWhileTheSlicesLookTheSame) {
 }
 
 // Every partial repaint of the slice layers (a scroll, a moved, trimmed, recoloured, removed or added slice)
-// gives the picture a fresh canvas paints.
+// gives the picture a fresh canvas paints, thumbnails included.
 TEST_F(CanvasTest, PartialRepaintsMatchAFreshPaint) {
     std::vector<std::shared_ptr<tracklogictest::KindSlice>> slices;
     for (int i = 0; i < 12; ++i) {
@@ -284,6 +358,12 @@ TEST_F(CanvasTest, PartialRepaintsMatchAFreshPaint) {
         slices.push_back(put(i % 2 ? EditTrackType::image : EditTrackType::video, slice));
     }
     slices[4]->setSelected(true);
+    // A video slice over the others with a dropped picture of many colours: its thumbnail is cut to the slice
+    // in both kinds of repaint.
+    auto clip = tracklogictest::videoSlice("clip", 2600, 1900, 8000);
+    clip->facts.path = QStringLiteral("/media/clip.mp4");
+    VideoThumbnailManager::imageCache().insert(clip->facts.path, gradient(QSize(64, 36)));
+    put(EditTrackType::video, clip);
     canvas();
     render("partial_start");
 
@@ -318,12 +398,36 @@ TEST_F(CanvasTest, PartialRepaintsMatchAFreshPaint) {
         const QImage fresh = render(std::string("partial_fresh_") + step.name);
         delete canvas_;
         canvas_ = kept;
-        int differing = 0;
-        for (int y = 0; y < cached.height(); ++y)
-            for (int x = 0; x < cached.width(); ++x)
-                if (cached.pixel(x, y) != fresh.pixel(x, y)) ++differing;
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(differingPixels(cached, fresh), 0);
     }
+    VideoThumbnailManager::imageCache().clear();
+}
+
+// A slice painter's news (here its host thumbnail arriving) paints that slice's box again, not the whole
+// layer, and gives the picture of a fresh canvas that has the thumbnail already.
+TEST_F(CanvasTest, ASlicePaintersNewsRepaintsItsBoxAsAFreshPaintWould) {
+    for (int i = 0; i < 8; ++i) {
+        auto slice = plain("s", SliceKind::image, i * 1500, 2500);
+        slice->facts.name = QStringLiteral("slice %1").arg(i);
+        put(EditTrackType::image, slice);
+    }
+    auto clip = tracklogictest::videoSlice("clip", 3100, 2200, 8000);
+    clip->facts.path = QStringLiteral("/media/host.mp4");
+    put(EditTrackType::video, clip);
+    canvas();
+    render("news_loading");
+    ASSERT_TRUE(thumbnailsLoaded());
+    EXPECT_EQ(canvas_->nextSliceRepaint(), TimelineWidget::SliceRepaint::partial);
+    const QImage cached = render("news_loaded");
+    EXPECT_LE(distance(cached.pixelColor(static_cast<int>(3.1 * kPps) + 8, 20), Qt::red), 2);
+
+    TimelineWidget* kept = canvas_;
+    canvas();
+    ASSERT_TRUE(thumbnailsLoaded());
+    const QImage fresh = render("news_fresh");
+    delete canvas_;
+    canvas_ = kept;
+    EXPECT_EQ(differingPixels(cached, fresh), 0);
 }
 
 TEST_F(CanvasTest, ReportsPressesButNotSecondaryOnes) {

@@ -373,6 +373,21 @@ TEST(WorksXml, ReadingRulesPerElement) {
     EXPECT_EQ(d.transitions[0].start, 100);
 }
 
+// Nesting is counted from the root element (depth 0): elements down to the limit read, one level more is
+// refused.
+TEST(WorksXml, NestingUpToTheLimitReadsAndOneLevelMoreRaises) {
+    const auto nested = [](int levels) {
+        std::string text = "<KivoEdit Version=\"1.0.0\"><Timeline>";
+        for (int i = 0; i < levels; ++i)
+            text += "<a>";
+        for (int i = 0; i < levels; ++i)
+            text += "</a>";
+        return text + "</Timeline></KivoEdit>";
+    };
+    EXPECT_NO_THROW(parseWorksXml(nested(WorksLimits::kMaxDepth - 1)));
+    EXPECT_THROW(parseWorksXml(nested(WorksLimits::kMaxDepth)), WorksError);
+}
+
 TEST(WorksXml, DamagedOrAbsurdFilesRaise) {
     const std::string good = printWorksXml(fullDocument());
     std::string deep = "<KivoEdit Version=\"1.0.0\"><Timeline>";

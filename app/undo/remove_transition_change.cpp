@@ -12,12 +12,15 @@ RemoveTransitionChange::RemoveTransitionChange(EditProject& project,
 
 void RemoveTransitionChange::execute() {
     transition_->setSelected(false);
-    project_.removeTransitionItem(*transition_);
+    position_ = project_.removeTransitionItem(*transition_);
 }
 
 void RemoveTransitionChange::undo() {
     const std::int64_t cursor = project_.previewPts();
-    project_.addTransitionItem(transition_);
+    if (position_ >= 0)
+        project_.addTransitionItem(transition_, static_cast<std::size_t>(position_));
+    else
+        project_.addTransitionItem(transition_);
     transition_->readFrame(cursor).detach();
     const DeviceContextLock lock;
     transition_->updateGraphicsVisible(cursor);

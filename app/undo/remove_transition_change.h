@@ -10,7 +10,7 @@ class EditProject;
 class EditTransitionSlice;
 
 // Takes a transition out of the project's list (unselected, its item out of the scene and hidden); undo puts
-// it back and shows it at the cursor.
+// it back where it was in the list, linked to its slices again, and shows it at the cursor.
 class RemoveTransitionChange : public Change {
   public:
     RemoveTransitionChange(EditProject& project, std::shared_ptr<EditTransitionSlice> transition);
@@ -23,6 +23,7 @@ class RemoveTransitionChange : public Change {
   private:
     EditProject& project_;
     std::shared_ptr<EditTransitionSlice> transition_;
+    int position_ = -1;  // in the project's list before the removal
 };
 
 }  // namespace cutloom

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <forward_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,13 +22,9 @@ using Limits = WorksLimits;
 }
 
 // The text of all text nodes inside the element, joined, walked without recursion.
-std::string elementText(pugi::xml_node element) {
-    pugi::xml_node first = element.first_child();
-    if (!first) return {};
-    if (!first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
-        return first.value();
+std::string joinedText(pugi::xml_node element) {
     std::string text;
-    pugi::xml_node node = first;
+    pugi::xml_node node = element.first_child();
     while (node && node != element) {
         if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) text += node.value();
         if (node.first_child()) {
@@ -41,7 +38,7 @@ std::string elementText(pugi::xml_node element) {
     return text;
 }
 
-QString qtext(const std::string& text) {
+QString qtext(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -50,6 +47,7 @@ class Fields {
   public:
     // Indexes the child elements once: a slice asks for some twenty of its children.
     explicit Fields(pugi::xml_node element) {
+        children_.reserve(kUsualChildren);
         for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
             if (child.type() == pugi::node_element) children_.emplace_back(child.name(), child);
     }
@@ -60,13 +58,20 @@ class Fields {
             if (childName == name) return node;
         return {};
     }
-    std::optional<std::string> text(std::string_view name) const {
+    // The element's text, seen in the parsed buffer when it is one text node (nearly always), else joined
+    // into storage that lives as long as these fields.
+    std::optional<std::string_view> text(std::string_view name) const {
         const pugi::xml_node found = child(name);
         if (!found) return std::nullopt;
-        return elementText(found);
+        const pugi::xml_node first = found.first_child();
+        if (!first) return std::string_view();
+        const pugi::xml_node_type type = first.type();
+        if (!first.next_sibling() && (type == pugi::node_pcdata || type == pugi::node_cdata))
+            return std::string_view(first.value());
+        return std::string_view(joined_.emplace_front(joinedText(found)));
     }
     std::optional<QString> qstring(const char* name) const {
-        const std::optional<std::string> value = text(name);
+        const std::optional<std::string_view> value = text(name);
         if (!value) return std::nullopt;
         return qtext(*value);
     }
@@ -76,13 +81,15 @@ class Fields {
         std::optional<std::int64_t> value;
     };
     Integer integer(const char* name) const {
-        const std::optional<std::string> value = text(name);
+        const std::optional<std::string_view> value = text(name);
         if (!value) return {};
         return {true, parseInteger(*value)};
     }
 
   private:
+    static constexpr std::size_t kUsualChildren = 32;  // a slice's rows, made room for at once
     std::vector<std::pair<std::string_view, pugi::xml_node>> children_;
+    mutable std::forward_list<std::string> joined_;  // texts of several nodes, each kept in place
 };
 
 // Ends the read of one entry (a slice or a transition) without failing the file.
@@ -124,7 +131,7 @@ int clamped(std::int64_t value, int high) {
 }
 
 bool whenPresentBool(const Fields& fields, const char* name, bool fallback) {
-    const std::optional<std::string> value = fields.text(name);
+    const std::optional<std::string_view> value = fields.text(name);
     if (!value) return fallback;
     if (*value == "true") return true;
     if (*value == "false") return false;
@@ -132,7 +139,7 @@ bool whenPresentBool(const Fields& fields, const char* name, bool fallback) {
 }
 
 std::optional<QRectF> rect(const Fields& fields, const char* name) {
-    const std::optional<std::string> value = fields.text(name);
+    const std::optional<std::string_view> value = fields.text(name);
     if (!value) return std::nullopt;
     const std::optional<QRectF> r = readRectUtf8(*value);
     if (!r) return std::nullopt;
@@ -243,8 +250,8 @@ WorksSlice readSlice(const Fields& fields, EditSliceType type) {
             slice.outlineWidth = static_cast<int>(
                 bounded(tolerant(fields, "outlinewidth", 1), 0, Limits::kMaxStrokeWidth, "outlinewidth"));
             slice.outlineAlpha = clamped(tolerant(fields, "outlinetransparent", 255), 255);
-            slice.border = fields.text("border") == std::optional<std::string>("true");
-            slice.outline = fields.text("outline") == std::optional<std::string>("true");
+            slice.border = fields.text("border") == std::optional<std::string_view>("true");
+            slice.outline = fields.text("outline") == std::optional<std::string_view>("true");
             break;
         }
         default:
@@ -352,21 +359,24 @@ void readTimeline(pugi::xml_node timeline, WorksDocument& document) {
 }
 
 // pugixml parses and frees without recursion, but nothing a project holds nests deeper than a few levels.
-void checkDepth(const pugi::xml_document& xml) {
-    int depth = 0;
-    pugi::xml_node node = xml.first_child();
-    while (node) {
-        if (node.first_child()) {
-            node = node.first_child();
-            if (++depth > Limits::kMaxDepth) fail("elements nested too deeply");
-            continue;
-        }
-        while (node && !node.next_sibling()) {
-            node = node.parent();
-            --depth;
-        }
-        if (node) node = node.next_sibling();
+// The library's own walk (no recursion either) visits each node with one call, where stepping through the
+// node handles costs several calls into the library per node.
+class DepthCheck : public pugi::xml_tree_walker {
+  public:
+    bool for_each(pugi::xml_node& /*node*/) override {
+        deep_ = depth() > Limits::kMaxDepth;
+        return !deep_;
     }
+    bool deep() const { return deep_; }
+
+  private:
+    bool deep_ = false;
+};
+
+void checkDepth(pugi::xml_document& xml) {
+    DepthCheck check;
+    xml.traverse(check);
+    if (check.deep()) fail("elements nested too deeply");
 }
 
 }  // namespace

@@ -33,10 +33,6 @@ namespace cutloom {
 
 namespace {
 
-bool fileExists(const QString& path) {
-    return QFileInfo(path).isFile();
-}
-
 QString baseName(const QString& path) {
     return QFileInfo(path).completeBaseName();
 }
@@ -107,6 +103,14 @@ QString WorksXmlReaderClw2::resolve(const QString& path) const {
     resolved.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (options_.archiveDir) resolved = QDir(*options_.archiveDir).filePath(resolved);
     return resolved;
+}
+
+bool WorksXmlReaderClw2::fileExists(const QString& path) {
+    const auto found = fileExists_.constFind(path);
+    if (found != fileExists_.constEnd()) return *found;
+    const bool exists = QFileInfo(path).isFile();
+    fileExists_.insert(path, exists);
+    return exists;
 }
 
 embedder::Task<std::shared_ptr<EditMaterialData>> WorksXmlReaderClw2::materialFor(const QString& path) {
@@ -184,7 +188,7 @@ embedder::Task<void> WorksXmlReaderClw2::readTimeLine(const WorksDocument& docum
             std::shared_ptr<EditSlice> slice = co_await readSlice(sliceRecord);
             if (!slice) continue;
             if (slice->type() == EditSliceType::video || slice->type() == EditSliceType::image)
-                slicesByUuid_[slice->uuid()] = slice;
+                slicesByUuid_.insert(slice->uuid(), slice);
             changes.push_back(std::make_unique<AddSliceChange>(project_, track, std::move(slice)));
         }
     }
@@ -224,7 +228,7 @@ embedder::Task<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readVideoNode(con
     auto slice = std::make_shared<EditVideoSlice>(record.duration, media ? media->mediaInfo() : std::nullopt,
                                                   path, record.start);
     slice->setUuid(record.uuid);
-    slice->setName(record.name.value_or(baseName(path)));
+    slice->setName(record.name ? *record.name : baseName(path));
     slice->setOffset(record.offset);
     slice->setVolume(record.volume);
     slice->setMute(record.mute);
@@ -253,7 +257,7 @@ embedder::Task<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readImageNode(con
     auto slice = std::make_shared<EditImageSlice>(record.duration, image ? image->image() : nullptr, path,
                                                   record.start);
     slice->setUuid(record.uuid);
-    slice->setName(record.name.value_or(baseName(path)));
+    slice->setName(record.name ? *record.name : baseName(path));
     applyLook(record, *slice);
     co_return slice;
 }
@@ -291,7 +295,7 @@ embedder::Task<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readMusicNode(con
     auto slice = std::make_shared<EditMusicSlice>(record.duration, path, record.start);
     if (media) slice->setMediaInfo(media->mediaInfo());
     slice->setUuid(record.uuid);
-    slice->setName(record.name.value_or(baseName(path)));
+    slice->setName(record.name ? *record.name : baseName(path));
     slice->setOffset(record.offset);
     slice->setVolume(record.volume);
     slice->setMute(record.mute);
@@ -304,7 +308,7 @@ embedder::Task<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readAudioNode(con
     co_await slice->loadFile();
     if (!slice->mediaInfo() || !fileExists(path)) missingFiles_.push_back(path);
     slice->setUuid(record.uuid);
-    slice->setName(record.name.value_or(baseName(path)));
+    slice->setName(record.name ? *record.name : baseName(path));
     slice->setOffset(record.offset);
     slice->setVolume(record.volume);
     slice->setMute(record.mute);
@@ -349,8 +353,7 @@ embedder::Task<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readSubtitleNode(
 void WorksXmlReaderClw2::readTranstion(const WorksDocument& document, ChangeStack::Changes& changes) {
     const auto find = [this](const QString& uuid) -> std::shared_ptr<EditSlice> {
         if (uuid.isEmpty()) return nullptr;
-        const auto found = slicesByUuid_.find(uuid);
-        return found == slicesByUuid_.end() ? nullptr : found->second;
+        return slicesByUuid_.value(uuid);
     };
     const nimbic::Size sceneSize{static_cast<double>(sceneSize_[0]), static_cast<double>(sceneSize_[1])};
     for (const WorksTransition& record : document.transitions) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -69,6 +70,9 @@ class WorksXmlReaderClw2 {
     void readTranstion(const WorksDocument& document, ChangeStack::Changes& changes);
 
     QString resolve(const QString& path) const;
+    // Whether the path names a file, asked of the file system once per path and read: a large project
+    // names the same few files in thousands of slices.
+    bool fileExists(const QString& path);
     // The material remembered for the path, else the material reading of the file.
     embedder::Task<std::shared_ptr<EditMaterialData>> materialFor(const QString& path);
     void progress(double value) const;
@@ -77,7 +81,8 @@ class WorksXmlReaderClw2 {
     Options options_;
     std::map<QString, std::shared_ptr<EditMaterialData>> materialsByPath_;
     // Video and image slices (stickers too) by identifier, for the transitions; later ones replace earlier.
-    std::map<QString, std::shared_ptr<EditSlice>> slicesByUuid_;
+    QHash<QString, std::shared_ptr<EditSlice>> slicesByUuid_;
+    QHash<QString, bool> fileExists_;
     QStringList missingFiles_;
     std::array<std::int64_t, 2> sceneSize_{};
 };

@@ -1,10 +1,8 @@
 // One repaint of the timeline canvas, offscreen, over 500 slices on 6 tracks (three video tracks with
 // thumbnails and waveforms, three audio tracks with waveforms; 2-second slices of 12 media files), with every
 // thumbnail and waveform loaded beforehand. Two zooms: the default (level 11, about a seventh of the slices
-// in view) and zoomed out until every slice is on screen. Two kinds of repaint: a build and a paint (what a
-// notification of the track notifier or the viewport costs, e.g. each cursor step of playback), and a paint
-// alone (what a slice painter's news costs). Reports the median and the 95th percentile per repaint in ms and
-// the slices painted and culled. Target: under 8 ms.
+// in view) and zoomed out until every slice is on screen. Four kinds of repaint, below. Reports the median
+// and the 95th percentile per repaint in ms and the slices painted and culled. Target: under 8 ms.
 //
 //   QT_QPA_PLATFORM=offscreen EGL_PLATFORM=surfaceless LIBGL_ALWAYS_SOFTWARE=1
 //   build/bin/timeline_canvas_repaint_bench
@@ -19,6 +17,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <chrono>
@@ -194,9 +193,10 @@ Bench& bench() {
     return instance;
 }
 
-// Every slice painted afresh (a zoom, a slice painter's news); a scroll by one pixel (the layers shift, the
-// uncovered strip is painted); a notification that changes no slice (a cursor step): a build, and the layers
-// copied; a repaint alone (an exposure).
+// Every slice painted afresh (what a zoom paints, without its build and its new waveform layers and name
+// lines; a new language); a scroll by one pixel (the layers shift, the uncovered strip is painted); a
+// notification that changes no slice (a cursor step): a build, and the layers copied; a repaint alone (an
+// exposure). A slice painter's news paints that slice's box, as a scroll paints a strip.
 enum class Repaint { full, scroll, notification, exposure };
 
 void BM_Repaint(benchmark::State& state) {
@@ -233,12 +233,21 @@ void BM_Repaint(benchmark::State& state) {
     state.counters["culled"] = static_cast<double>(b.canvas->lastBuild().culled);
     state.counters["pps"] = b.viewport.pixelsPerSecond();
 }
+// TIMELINE_BENCH_ITERATIONS=<n> runs each case n times instead of for two seconds (for callgrind, whose
+// slow repaints would otherwise give one).
+void runLength(benchmark::internal::Benchmark* bench) {
+    const int iterations = qEnvironmentVariableIntValue("TIMELINE_BENCH_ITERATIONS");
+    if (iterations > 0)
+        bench->Iterations(iterations);
+    else
+        bench->MinTime(2.0);
+}
 BENCHMARK(BM_Repaint)
     ->ArgNames({"zoomed_out", "repaint"})
     ->ArgsProduct({{0, 1}, {0, 1, 2, 3}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+    ->Apply(runLength);
 
 }  // namespace
 

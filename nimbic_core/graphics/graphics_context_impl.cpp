@@ -130,6 +130,13 @@ void GraphicsContextImpl::RemoveOutput(GraphicsOutput* output) {
     if (it != outputs_.end()) outputs_.erase(it);
 }
 
+bool GraphicsContextImpl::HasOutputOf(const GraphicsScene* scene) {
+    MutexLocker<TicketMutex> lock(mutex_);
+    return std::any_of(outputs_.begin(), outputs_.end(), [scene](const OwnedOutput& entry) {
+        return entry.output && entry.output->scene() == scene;
+    });
+}
+
 bool GraphicsContextImpl::InScope(const OwnedOutput& entry, OutputScope scope) const {
     return scope == OutputScope::kEveryThread || entry.owner == std::this_thread::get_id();
 }

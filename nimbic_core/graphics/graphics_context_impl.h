@@ -61,6 +61,8 @@ class GraphicsContextImpl : public GraphicsContext {
     // The calling thread becomes the output's owner (also when it was registered already).
     void AddOutput(GraphicsOutput* output);
     void RemoveOutput(GraphicsOutput* output);
+    // Whether an output of any thread reads the scene's picture (which then keeps the scene's full size).
+    bool HasOutputOf(const GraphicsScene* scene);
 
     // Takes ownership. The first program registered under a name wins; a later one is deleted silently.
     void AddShader(const std::string& name, GraphicsShader* shader);

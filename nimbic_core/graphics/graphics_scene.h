@@ -24,5 +24,15 @@ class GraphicsScene {
     virtual bool HasRef() const = 0;
     // The number of users right now.
     virtual unsigned use_count() const = 0;
+    // The picture of the last draw. Its size is the scene's, or smaller while only views show the scene
+    // (see RequestShownSize); positions and sizes of items stay in scene pixels either way.
     virtual GraphicsTexture* texture() = 0;
+    // A view will show the picture at width x height view pixels. While no output reads the scene, the
+    // next draw composes at the largest size asked for since the last draw, never above the scene's size
+    // (a picture shrunk for a preview is not composed at full size first); without a request it keeps the
+    // size it had.
+    virtual void RequestShownSize(unsigned width, unsigned height) = 0;
+    // Whether texture() holds a composition: every pixel is opaque then (the ground is opaque black and
+    // every item blends over it), so drawing the picture needs no blending.
+    virtual bool picture_opaque() const = 0;
 };

@@ -1,6 +1,18 @@
 #include "graphics/graphics_scene_impl.h"
 
+#include <algorithm>
+
 #include "graphics/mutex_locker.h"
+
+namespace {
+
+void RaiseTo(std::atomic<unsigned>& value, unsigned wanted) {
+    unsigned seen = value.load();
+    while (seen < wanted && !value.compare_exchange_weak(seen, wanted)) {
+    }
+}
+
+}  // namespace
 
 void GraphicsSceneImpl::Attach(DrawCallback* callback) {
     MutexLocker<Mutex> lock(mutex_);
@@ -27,4 +39,15 @@ unsigned GraphicsSceneImpl::ReleaseRef() {
 
 bool GraphicsSceneImpl::HasRef() const {
     return use_count_.load(std::memory_order_seq_cst) != 0;
+}
+
+void GraphicsSceneImpl::RequestShownSize(unsigned width, unsigned height) {
+    if (width == 0 || height == 0) return;
+    RaiseTo(requested_width_, std::min(width, width_));
+    RaiseTo(requested_height_, std::min(height, height_));
+}
+
+void GraphicsSceneImpl::TakeShownSize(unsigned* width, unsigned* height) {
+    *width = requested_width_.exchange(0);
+    *height = requested_height_.exchange(0);
 }

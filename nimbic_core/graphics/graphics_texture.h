@@ -13,6 +13,10 @@ class GraphicsTexture {
   public:
     virtual ~GraphicsTexture() = default;
     virtual bool BindShaderResource(int unit) = 0;
+    // Binds for a draw that lands each texel on exactly one target pixel (same size, on the pixel grid,
+    // unrotated): such a draw samples nearest, which gives the same picture as filtering and costs a
+    // software rasterizer a fraction of it. The next ReleaseShaderResource ends it.
+    virtual bool BindShaderResourceExact(int unit) { return BindShaderResource(unit); }
     virtual void ReleaseShaderResource() = 0;
     virtual bool BindRenderTarget() = 0;
     virtual void ReleaseRenderTarget() = 0;

@@ -50,4 +50,7 @@ struct GraphicsVertex {
 // The window a view is created on; a null native view asks for an off-screen view.
 struct InternalWindowInfo {
     void* native_view = nullptr;
+    // The picture is only drawn from, never read back: the backend may keep it in the memory layout it
+    // draws fastest.
+    bool sampled_only = false;
 };

@@ -67,12 +67,17 @@ void GsItemList::Sort() {
     } else {
         // The stable sort of a sorted run followed by new items: each new item in turn goes after the last
         // item before it whose z is not above its own.
+        // Shifting the run up by one move each is a third of what a rotate's swaps cost.
         for (size_t i = sorted_; i < items_.size(); ++i) {
             const auto moving = items_.begin() + static_cast<std::ptrdiff_t>(i);
+            const int32_t z = (*moving)->z();
             const auto place = std::upper_bound(
-                items_.begin(), moving, (*moving)->z(),
-                [](int32_t z, const scoped_refptr<GsItem>& entry) { return z < entry->z(); });
-            std::rotate(place, moving, moving + 1);
+                items_.begin(), moving, z,
+                [](int32_t value, const scoped_refptr<GsItem>& entry) { return value < entry->z(); });
+            if (place == moving) continue;
+            scoped_refptr<GsItem> item = std::move(*moving);
+            std::move_backward(place, moving, moving + 1);
+            *place = std::move(item);
         }
     }
     sorted_ = items_.size();

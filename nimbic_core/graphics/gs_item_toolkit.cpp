@@ -66,7 +66,10 @@ void GsItemToolkit::Draw() {
 
 void GsItemToolkit::DrawInScene(const GsScene& scene) {
     if (!draw_enabled()) return;
-    Draw(static_cast<int32_t>(scene.width()), static_cast<int32_t>(scene.height()));
+    uint32_t width = 0;
+    uint32_t height = 0;
+    scene.draw_size(&width, &height);
+    DrawInto(gs_vec2{static_cast<float>(scene.width()), static_cast<float>(scene.height())}, width, height);
 }
 
 gs_vec2 GsItemToolkit::DrawSize(const gs_vec2& crop, GsTextureWrapper* texture0) const {
@@ -86,6 +89,11 @@ gs_vec2 GsItemToolkit::DrawSize(const gs_vec2& crop, GsTextureWrapper* texture0)
 }
 
 void GsItemToolkit::Draw(int32_t width, int32_t height) {
+    DrawInto(gs_vec2{static_cast<float>(width), static_cast<float>(height)}, static_cast<uint32_t>(width),
+             static_cast<uint32_t>(height));
+}
+
+void GsItemToolkit::DrawInto(const gs_vec2& space, uint32_t viewport_width, uint32_t viewport_height) {
     std::string shader;
     scoped_refptr<GsTextureWrapper> textures[4];
     scoped_refptr<GsConstantBufferWrapper> buffer;
@@ -100,13 +108,12 @@ void GsItemToolkit::Draw(int32_t width, int32_t height) {
         crop = crop_size_;
     }
     const gs_transform transform(pos(), DrawSize(crop, textures[0].get()), rotation());
-    const gs_vec2 target{static_cast<float>(width), static_cast<float>(height)};
-    GsContextDefault::SetViewport(0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    GsContextDefault::SetViewport(0, 0, viewport_width, viewport_height);
     GsTextureBinder binder(TextureOf(textures[0]), TextureOf(textures[1]), TextureOf(textures[2]),
                            TextureOf(textures[3]));
     if (!GsContextDefault::BindShader(shader.c_str())) return;
     const bool buffer_bound = buffer && buffer->Bind(0);
-    GsContextDefault::DrawRect(transform, target);
+    GsContextDefault::DrawRect(transform, space);
     if (buffer_bound) buffer->Unbind();
     GsContextDefault::UnbindShader();
 }

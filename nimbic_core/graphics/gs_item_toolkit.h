@@ -37,7 +37,7 @@ class GsItemToolkit : public GsItem {
     // Draws into the target of the scene that last listed the item, when drawing is enabled and there is
     // one.
     void Draw() override;
-    // From a scene's draw: into that scene's target, at its size, when drawing is enabled.
+    // From a scene's draw: into that scene's target, placed in scene pixels, when drawing is enabled.
     void DrawInScene(const GsScene& scene) override;
     // Draws into the currently bound target of that size (filters call it directly).
     void Draw(int32_t width, int32_t height);
@@ -46,6 +46,10 @@ class GsItemToolkit : public GsItem {
     gs_vec2 DrawSize(const gs_vec2& crop, GsTextureWrapper* texture0) const;
 
   private:
+    // Places the item in a space of `space` pixels and draws it into the bound target of `viewport`
+    // pixels (smaller than the space when a scene is drawn for a preview).
+    void DrawInto(const gs_vec2& space, uint32_t viewport_width, uint32_t viewport_height);
+
     std::string shader_;                             // guarded by mutex_
     scoped_refptr<GsTextureWrapper> textures_[4];    // guarded by mutex_
     scoped_refptr<GsConstantBufferWrapper> buffer_;  // guarded by mutex_

@@ -3,6 +3,7 @@
 #include "graphics/engine_lock.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_scene.h"
+#include "graphics/graphics_texture.h"
 #include "graphics/gs_device.h"
 
 // Forwards the engine's draw to the scene's virtual Draw.
@@ -63,6 +64,12 @@ uint32_t GsScene::width() const {
 
 uint32_t GsScene::height() const {
     return engine_scene_ ? engine_scene_->height() : 0;
+}
+
+void GsScene::draw_size(uint32_t* width, uint32_t* height) const {
+    const GraphicsTexture* picture = engine_scene_ ? engine_scene_->texture() : nullptr;
+    *width = picture ? picture->width() : this->width();
+    *height = picture ? picture->height() : this->height();
 }
 
 void GsScene::AddItem(GsItem* item) {

@@ -42,6 +42,9 @@ class GsScene : public RefCountInterface {
     void UnmarkUsed();
     uint32_t width() const;
     uint32_t height() const;
+    // The pixel size of the picture being drawn: the scene's size, or less while only views show the
+    // scene. Items keep placing themselves in scene pixels and only fit the viewport to this.
+    void draw_size(uint32_t* width, uint32_t* height) const;
     void AddItem(GsItem* item);
     void RemoveItem(GsItem* item);
     void OrderItem() { SortItem(); }
@@ -49,8 +52,8 @@ class GsScene : public RefCountInterface {
     uint32_t item_count() const;
     // Calls back for each item of a copy of the list, in order, until the callback answers false.
     void EnumItems(EnumCallback callback, void* user) const;
-    // Draws the visible items in list order at this scene's size (called by the engine while it renders
-    // the scene).
+    // Draws the visible items in list order in this scene's pixels, into the picture of draw_size (called
+    // by the engine while it renders the scene).
     virtual void Draw();
 
   private:

@@ -19,6 +19,8 @@ class GsViewOnDraw : public GraphicsView::DrawCallback {
 InternalWindowInfo GsWindowInfoToInternalWindowInfo(const GsWindowInfo& info) {
     InternalWindowInfo internal;
     internal.native_view = info.native_view;
+    // A view's picture is drawn into its presentation, which is what gets read back.
+    internal.sampled_only = true;
     return internal;
 }
 

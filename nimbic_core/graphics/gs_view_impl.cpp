@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "graphics/engine_lock.h"
+#include "graphics/graphics_context.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_scene.h"
 #include "graphics/graphics_texture.h"
@@ -24,11 +25,6 @@ GraphicsTexture* SolidTexture(GraphicsDevice* device, uint8_t r, uint8_t g, uint
     const uint8_t* planes[1] = {bytes};
     const uint32_t strides[1] = {8};
     return device->CreateTexture(GraphicsFrame(planes, strides, GRAPHICS_FORMAT_RGBA, 2, 2));
-}
-
-bool HasEngineContext() {
-    GraphicsDevice* device = GsDevice::EngineDevice(nullptr);
-    return device && device->gs_context();
 }
 
 }  // namespace
@@ -91,17 +87,30 @@ void GsViewImpl::DrawSceneTexture(uint32_t width, uint32_t height) {
     NBMutexLocker lock(scene_mutex());
     const scoped_refptr<GsScene> scene = scene_ptr();
     GraphicsScene* engine_scene = scene ? scene->impl() : nullptr;
+    // The scene's next draw composes at this size when no output reads it; this one shows the picture
+    // as it was drawn, stretched to the rectangle.
+    if (engine_scene) engine_scene->RequestShownSize(width, height);
     GraphicsTexture* texture = engine_scene ? engine_scene->texture() : nullptr;
-    if (!texture || !HasEngineContext()) return;
+    GraphicsDevice* device = GsDevice::EngineDevice(nullptr);
+    GraphicsContext* context = device ? device->gs_context() : nullptr;
+    if (!texture || !context) return;
     uint32_t vw = 0;
     uint32_t vh = 0;
     target_size(&vw, &vh);
     const gs_vec2 target{static_cast<float>(vw), static_cast<float>(vh)};
     GsContextDefault::SetViewport(0, 0, vw, vh);
     if (!GsContextDefault::BindShader("rgba")) return;
-    texture->BindShaderResource(0);
-    GsContextDefault::DrawRect(gs_transform(gs_vec2{static_cast<float>(width), static_cast<float>(height)}),
-                               target);
+    // Centred, the picture lands on the pixel grid when the margins are whole pixels.
+    const bool exact = texture->width() == width && texture->height() == height && width <= vw &&
+                       height <= vh && (vw - width) % 2 == 0 && (vh - height) % 2 == 0;
+    if (exact ? texture->BindShaderResourceExact(0) : texture->BindShaderResource(0)) {
+        const gs_transform quad(gs_vec2{static_cast<float>(width), static_cast<float>(height)});
+        if (engine_scene->picture_opaque()) {
+            context->DrawOpaqueRect(quad, target);
+        } else {
+            context->DrawRect(quad, target);
+        }
+    }
     GsContextDefault::UnbindShader();
     texture->ReleaseShaderResource();
 }

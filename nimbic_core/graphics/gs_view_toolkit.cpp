@@ -51,6 +51,8 @@ void GsViewToolkit::Present() {
     const uint32_t sw = source->width();
     const uint32_t sh = source->height();
     if (!conversion_) {
+        // Read back, so not sampled_only: R, G, B, A memory. (Into B, G, R, A memory, Mesa 22's llvmpipe
+        // turns this nearest-sampled pass into a plain copy and the channels come back unswapped.)
         conversion_.reset(device->CreateView(InternalWindowInfo{}, sw, sh));
     } else if (conversion_->width() != sw || conversion_->height() != sh) {
         conversion_->Resize(sw, sh);
@@ -59,7 +61,8 @@ void GsViewToolkit::Present() {
     // The conversion view's render target draws without blending, so each picture replaces the last.
     if (conversion_->BindRenderTarget()) {
         if (GsContextDefault::BindShader("to_bgra")) {
-            if (source->BindShaderResource(0)) {
+            // Texel for pixel: the conversion samples nearest.
+            if (source->BindShaderResourceExact(0)) {
                 const gs_vec2 size{static_cast<float>(sw), static_cast<float>(sh)};
                 GsContextDefault::DrawRect(gs_transform(size), size);
                 source->ReleaseShaderResource();

@@ -11,6 +11,7 @@
 #include "gl_test_support.h"
 #include "graphics/opengl/check_gl_error.h"
 #include "graphics/opengl/glsl_src.h"
+#include "graphics/opengl/graphics_constant_buffer_gl.h"
 #include "graphics/opengl/graphics_shader_gl.h"
 #include "recording_logger.h"
 
@@ -286,6 +287,27 @@ TEST_F(DrawTest, ConstantBuffersReachTheProgram) {
     buffer->Update(shorter, sizeof(shorter));
     pixels = Render(32, 16, {Rect{"show_buf", nullptr, buffer, left}});
     EXPECT_EQ(At(pixels, 8, 4), (Rgba{0, 255, 128, 255}));
+}
+
+// A buffer reaches GL at its first draw: made and rewritten before it, it holds no GL object, and the
+// draw shows its last record.
+TEST_F(DrawTest, ConstantBuffersReachGlAtTheirFirstDraw) {
+    ASSERT_TRUE(device_->AddShader("show_buf", glsl_src[1], kShowBuffer));
+    buffers_.emplace_back(device_->CreateConstantBuffer(16, nullptr));
+    auto* buffer = static_cast<GraphicsConstantBufferGL*>(buffers_.back().get());
+    ASSERT_TRUE(buffer);
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    buffer->Update(red, sizeof(red));
+    buffer->Update(blue, sizeof(blue));
+    EXPECT_EQ(buffer->buffer(), 0u) << "never drawn: no GL buffer";
+
+    auto pixels = Render(16, 16, {Rect{"show_buf", nullptr, buffer, Full(16, 16)}});
+    EXPECT_EQ(At(pixels, 8, 8), (Rgba{0, 0, 255, 255}));
+    EXPECT_NE(buffer->buffer(), 0u);
+    buffer->Update(red, sizeof(red));
+    pixels = Render(16, 16, {Rect{"show_buf", nullptr, buffer, Full(16, 16)}});
+    EXPECT_EQ(At(pixels, 8, 8), (Rgba{255, 0, 0, 255}));
 }
 
 TEST_F(DrawTest, RegisteredProgramsFollowTheRegistry) {

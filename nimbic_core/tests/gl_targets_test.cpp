@@ -7,6 +7,7 @@
 
 #include "gl_test_support.h"
 #include "graphics/graphics_filter.h"
+#include "graphics/graphics_output_raw.h"
 #include "graphics/graphics_view.h"
 #include "recording_logger.h"
 
@@ -172,6 +173,50 @@ TEST_F(TargetsTest, PresentationReplacesThePictureWithoutBlending) {
     EXPECT_TRUE(present.blend_after) << "the outer draw's blending is restored";
     EXPECT_EQ(present.viewport_after[2], 7);
     EXPECT_EQ(present.viewport_after[3], 5);
+}
+
+// A scene that only views show is composed at the largest size they asked for since its last draw, never
+// above its own, and keeps that size without new requests; an output reading the scene brings the full
+// size back for as long as it is there.
+TEST_F(TargetsTest, ScenesShownOnlyByViewsAreComposedAtTheShownSize) {
+    std::unique_ptr<GraphicsScene> scene(device_->CreateScene(64, 36));
+    ASSERT_TRUE(scene);
+    scene->Attach(nullptr);
+    scene->AddRef();
+    std::unique_ptr<GraphicsOutputRaw> output;
+    gltest::RawSink sink(GraphicsOutputRaw::OUTPUT_RAW_FORMAT_NV12);
+    struct Step {
+        std::vector<std::array<unsigned, 2>> requests;
+        bool output;  // an output reads the scene during this draw
+        unsigned width, height;
+    };
+    const std::vector<Step> steps = {
+        {{}, false, 64, 36},                   // nobody asked yet
+        {{{16, 9}, {32, 18}}, false, 32, 18},  // the largest request
+        {{}, false, 32, 18},                   // kept without a new one
+        {{{0, 18}}, false, 32, 18},            // an empty size is no request
+        {{{100, 50}}, false, 64, 36},          // capped at the scene: nothing to save
+        {{{16, 9}}, true, 64, 36},             // an output reads the full picture
+        {{}, false, 16, 9},                    // and gives it up with the output
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        for (const auto& request : step.requests)
+            scene->RequestShownSize(request[0], request[1]);
+        if (step.output) {
+            output.reset(device_->CreateOutputRaw(scene.get(), 32, 18));
+            ASSERT_TRUE(output);
+            output->Attach(&sink, true);
+        }
+        device_->OutputFrame(0, 0);
+        output.reset();
+        ASSERT_TRUE(scene->texture()) << "step " << i;
+        EXPECT_EQ(scene->texture()->width(), step.width) << "step " << i;
+        EXPECT_EQ(scene->texture()->height(), step.height) << "step " << i;
+        EXPECT_EQ(Pixel(scene->texture(), step.height / 2, step.width / 2), (Rgba{0, 0, 0, 255}))
+            << "step " << i << ": the picture drawn is the one handed out";
+    }
+    scene->Detach();
 }
 
 TEST_F(TargetsTest, WindowViewsAndSurfacesAreUnimplemented) {

@@ -29,6 +29,7 @@
 #include "ui/view_model/app_model.h"
 #include "ui/widget/dialog/export_progress_dialog.h"
 #include "ui/widget/edit/edit_panels.h"
+#include "ui/widget/edit/media_crop_widget.h"
 #include "ui/widget/editor_context.h"
 #include "ui/widget/menubar/menubar_widget.h"
 #include "ui/widget/parts/message_dialog.h"
@@ -107,29 +108,42 @@ class WorksCommands {
 
 OutputSink makeExportSink(EditorContext& editor, const embedder::Messenger& messenger) {
     return [&editor, &messenger](const OutputOption& option) {
+        // The flow outlives the editor when the App ends during an export: from then on it touches nothing
+        // of the editor, starts no thread and opens nothing; it only stops the export thread.
+        const QPointer<EditProject> alive(&editor.project());
         OutputController::Services s;
         s.writeProject = [&editor] {
             return WorksWriter(editor.project(), &editor.resources()).writeToString();
         };
-        s.baseParam = [&editor, &messenger] {
+        s.baseParam = [&editor, &messenger, alive] {
             ExportParam param;
             param.token = messenger.backgroundToken();
-            param.projectPath = editor.appModel().worksPath();
+            if (alive) param.projectPath = editor.appModel().worksPath();
             return param;
         };
         s.stopPreview = [] { return RenderManager::instance().stopPreview(); };
-        s.startOutput = [](ExportParam param) {
-            return RenderManager::instance().startOutput(std::move(param));
+        s.startOutput = [alive](ExportParam param) -> embedder::Task<bool> {
+            if (!alive) co_return false;
+            const bool started = co_await RenderManager::instance().startOutput(std::move(param));
+            co_return started;
         };
         s.stopOutput = [] { return RenderManager::instance().stopOutput(); };
         s.outputFailure = [] { return RenderManager::instance().outputFailure(); };
-        s.startPreview = [] { RenderManager::instance().startPreview(); };
-        s.openDialog = [&editor](const OutputOption& shown, std::function<void()> done) {
+        s.startPreview = [alive] {
+            if (alive) RenderManager::instance().startPreview();
+        };
+        s.openDialog = [&editor, alive](const OutputOption& shown, std::function<void()> done) {
+            if (!alive) {
+                done();  // nobody is left to press "Done"
+                return std::function<void()>();
+            }
             QMainWindow* window = &editor.window();
-            ExportProgressDialog::Callbacks callbacks{std::move(done), [window] { window->showMinimized(); }};
+            ExportProgressDialog::Callbacks callbacks{done, [window] { window->showMinimized(); }};
             auto* box = new ExportProgressDialog(
                 std::move(callbacks), shown.duration, shown.frameRate, shown.speed,
                 [] { return RenderManager::instance().outputProgress(); }, window);
+            // The editor going (the App ends) ends the wait as "Done" would.
+            QObject::connect(alive.data(), &QObject::destroyed, box, [done] { done(); });
             box->open();
             const QPointer<ExportProgressDialog> guard(box);
             return std::function<void()>([guard] {
@@ -138,10 +152,11 @@ OutputSink makeExportSink(EditorContext& editor, const embedder::Messenger& mess
                 guard->deleteLater();
             });
         };
-        s.reveal = [](const QString& path) {
-            EmbededPlatform::instance().showFileInExplorer(path.toStdString()).detach();
+        s.reveal = [alive](const QString& path) {
+            if (alive) EmbededPlatform::instance().showFileInExplorer(path.toStdString()).detach();
         };
-        s.showError = [&editor](const QString& reason) {
+        s.showError = [&editor, alive](const QString& reason) {
+            if (!alive) return;
             const intl::S& text = intl::S::of(&editor.window());
             auto* box = new MessageDialog(
                 MessageDialog::Options{QSize(360, 160), text.error(), reason, {{text.confirm(), 1}}},
@@ -173,7 +188,8 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
     options.services.markUiThread = [] {
         RenderManager::instance().markUiThread();
         static auto* painter = new LocalTextPainter;
-        static auto* installed = new TextRasterizer::Scope(*painter);
+        // Volatile: a pointer never read would be dropped by the optimiser, and the scope reported leaked.
+        static TextRasterizer::Scope* volatile installed = new TextRasterizer::Scope(*painter);
         static_cast<void>(installed);
     };
     options.services.deleteOldWaveforms = [] { ExtractWavSingleton::instance().checkAndDeleteOldFiles(); };
@@ -274,10 +290,19 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
         services.loadWorks = loadWorks;
         return new ResourceWidget(editor, services, parent);
     };
-    // The property panels of the left pane; their fit buttons ask the preview thread for quick redraws.
-    options.regions.editPanel = [](EditorContext& editor, LeftPane pane, QWidget* parent) {
+    // The property panels of the left pane; their fit buttons ask the preview thread for quick redraws. The
+    // crop tab is a client of the texture channel of its own, shown from the host's textures.
+    options.regions.editPanel = [messenger = context.messenger, textures = context.textures](
+                                    EditorContext& editor, LeftPane pane, QWidget* parent) {
         MediaPanel::Services services;
         services.notifyRealTime = [] { RenderManager::instance().notifyRealTimePreview(); };
+        services.makeCropPage = [messenger, textures](EditorContext& page, QWidget* box) -> QWidget* {
+            MediaCropWidget::Services crop;
+            crop.textures = std::make_shared<nimbic::MethodChannelNimbic>(*messenger);
+            crop.registrar = textures;
+            crop.notifyRealTime = [] { RenderManager::instance().notifyRealTimePreview(); };
+            return new MediaCropWidget(page, std::move(crop), box);
+        };
         return makeEditPanel(editor, pane, services, parent);
     };
     // The menu bar and the edit toolbar reach the project files and the export controller through the

@@ -21,7 +21,8 @@ class EditorContext;
 
 // The Export command's sink for the menu bar and the edit toolbar (runExportCommand): the output controller's
 // flow over the editor's project, the GUI thread's render manager and host client, with the progress box
-// over the editor's window and the error box on failure. The editor and the messenger outlive the export.
+// over the editor's window and the error box on failure. The messenger outlives the export; the editor may go
+// before it ends (the App ending meanwhile), and the flow then only stops the export thread.
 OutputSink makeExportSink(EditorContext& editor, const embedder::Messenger& messenger);
 
 }  // namespace cutloom

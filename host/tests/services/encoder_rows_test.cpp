@@ -255,11 +255,14 @@ TEST_F(EncoderRows, PicturesSentWithoutWaitingKeepTheirOrderAndTheEndWaitsForThe
                     "videoEncoderSendNV12Frame", frameCall(pictures[n], n * 33333LL),
                     [&, n](const MethodResponse& response) { answers[n] = response.value(); });
             }
-            channel_.ui().invokeMethod("destroyVideoEncoder", Value(),
-                                       [&](const MethodResponse& response) { encoderEnd = response; });
+            // The two ends are answered by different workers, in either order: the run ends with both.
+            channel_.ui().invokeMethod("destroyVideoEncoder", Value(), [&](const MethodResponse& response) {
+                encoderEnd = response;
+                if (writerEnd) channel_.finish();
+            });
             channel_.ui().invokeMethod("destroyMediaWriter", Value(), [&](const MethodResponse& response) {
                 writerEnd = response;
-                channel_.finish();
+                if (encoderEnd) channel_.finish();
             });
         },
         std::chrono::seconds(60));

@@ -26,9 +26,11 @@
 #include <thread>
 #include <vector>
 
+#include "external_tools.h"
 #include "graphics/gs_c_api.h"
 #include "graphics/opengl/glsl_src.h"
 #include "support/host_channel.h"
+#include "texture_ledger.h"
 #include "tsan_ffmpeg.h"
 
 extern char** environ;
@@ -52,189 +54,16 @@ inline std::string mediaPath(const std::string& name) {
             GTEST_SKIP() << "CUTLOOM_MEDIA_DIR is not set: run through ctest with the media fixture"; \
     } while (0)
 
-// Runs a program found on PATH with an argument vector (no shell); its standard output when it exits 0.
-inline std::optional<std::string> runProgram(std::vector<std::string> argv) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    std::vector<char*> args;
-    for (std::string& arg : argv)
-        args.push_back(arg.data());
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    char buffer[65536];
-    ssize_t n = 0;
-    while (spawned == 0 && (n = read(out[0], buffer, sizeof(buffer))) != 0) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
-    if (spawned != 0) return std::nullopt;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return text;
-}
+using test_tools::ffmpeg;
+using test_tools::ffprobe;
+using test_tools::runProgram;
 
-// Makes a file with the ffmpeg command line: the arguments after "-y".
-inline bool ffmpeg(std::vector<std::string> args) {
-    std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runProgram(std::move(argv)).has_value();
-}
-
-// ffprobe's "key=value" lines of the first section it prints for the entries (e.g.
-// "stream=width,height"), with extra arguments before the file (e.g. {"-select_streams", "v:0"}).
-inline std::map<std::string, std::string> ffprobe(const std::string& path, const std::string& entries,
-                                                  std::vector<std::string> extra = {}) {
-    std::vector<std::string> argv = {
-        "ffprobe", "-v", "error", "-show_entries", entries, "-of", "default=noprint_wrappers=1"};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    argv.push_back(path);
-    std::map<std::string, std::string> values;
-    const std::optional<std::string> text = runProgram(std::move(argv));
-    if (!text) return values;
-    std::size_t start = 0;
-    while (start < text->size()) {
-        std::size_t end = text->find('\n', start);
-        if (end == std::string::npos) end = text->size();
-        const std::string line = text->substr(start, end - start);
-        const std::size_t equals = line.find('=');
-        if (equals != std::string::npos) values.emplace(line.substr(0, equals), line.substr(equals + 1));
-        start = end + 1;
-    }
-    return values;
-}
-
-// --- the texture ledger ----------------------------------------------------------------------------------
-
-// One createGsTexture or createGsTextureBottomUp call.
-struct Upload {
-    int format = -1;
-    std::uint32_t stride = 0;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    bool bottomUp = false;  // rows handed over bottom row first
-};
-
-class TextureLedger {
-  public:
-    static TextureLedger& instance() {
-        static TextureLedger ledger;
-        return ledger;
-    }
-
-    // The next upload (on any thread) waits before it reaches the media core until release().
-    void holdNextUpload() {
-        std::lock_guard lock(mutex_);
-        holdNext_ = true;
-        held_ = false;
-    }
-    // Waits until an upload is held; false on time-out.
-    bool waitHeld(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] { return held_; });
-    }
-    void release() {
-        std::lock_guard lock(mutex_);
-        holdNext_ = false;
-        held_ = false;
-        changed_.notify_all();
-    }
-
-    std::size_t live() const {
-        std::lock_guard lock(mutex_);
-        return live_.size();
-    }
-    std::optional<Upload> upload(std::int64_t texture) const {
-        std::lock_guard lock(mutex_);
-        auto it = live_.find(texture);
-        if (it == live_.end()) return std::nullopt;
-        return it->second;
-    }
-    // Releases of handles that were not live (never made here, or released twice).
-    int strayReleases() const {
-        std::lock_guard lock(mutex_);
-        return strays_;
-    }
-
-    void* create(const std::uint8_t* bytes, std::uint32_t stride, int format, std::uint32_t width,
-                 std::uint32_t height, bool bottomUp);
-    void destroy(void* texture);
-
-  private:
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    bool holdNext_ = false;                // guarded by mutex_
-    bool held_ = false;                    // guarded by mutex_
-    std::map<std::int64_t, Upload> live_;  // guarded by mutex_
-    int strays_ = 0;                       // guarded by mutex_
-};
-
-inline std::int64_t textureId(void* texture) {
-    return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(texture));
-}
-
-inline void* texturePointer(std::int64_t id) {
-    return reinterpret_cast<void*>(static_cast<std::intptr_t>(id));
-}
+using test_tools::textureId;
+using test_tools::TextureLedger;
+using test_tools::texturePointer;
+using test_tools::Upload;
 
 }  // namespace host_test
-
-extern "C" void* __real_createGsTexture(const std::uint8_t* bytes, std::uint32_t stride, int format,
-                                        std::uint32_t width, std::uint32_t height);
-extern "C" void* __real_createGsTextureBottomUp(const std::uint8_t* bytes, std::uint32_t stride, int format,
-                                                std::uint32_t width, std::uint32_t height);
-extern "C" void __real_destroyGsTexture(void* texture);
-
-inline void* host_test::TextureLedger::create(const std::uint8_t* bytes, std::uint32_t stride, int format,
-                                              std::uint32_t width, std::uint32_t height, bool bottomUp) {
-    {
-        // The uploading thread (a decoder's worker) waits here while the test holds it.
-        std::unique_lock lock(mutex_);
-        if (holdNext_) {
-            holdNext_ = false;
-            held_ = true;
-            changed_.notify_all();
-            changed_.wait(lock, [&] { return !held_; });
-        }
-    }
-    void* texture = bottomUp ? __real_createGsTextureBottomUp(bytes, stride, format, width, height)
-                             : __real_createGsTexture(bytes, stride, format, width, height);
-    std::lock_guard lock(mutex_);
-    live_[textureId(texture)] = Upload{format, stride, width, height, bottomUp};
-    return texture;
-}
-
-inline void host_test::TextureLedger::destroy(void* texture) {
-    {
-        std::lock_guard lock(mutex_);
-        if (live_.erase(textureId(texture)) == 0) ++strays_;
-    }
-    __real_destroyGsTexture(texture);
-}
-
-extern "C" void* __wrap_createGsTexture(const std::uint8_t* bytes, std::uint32_t stride, int format,
-                                        std::uint32_t width, std::uint32_t height) {
-    return host_test::TextureLedger::instance().create(bytes, stride, format, width, height, false);
-}
-
-extern "C" void* __wrap_createGsTextureBottomUp(const std::uint8_t* bytes, std::uint32_t stride, int format,
-                                                std::uint32_t width, std::uint32_t height) {
-    return host_test::TextureLedger::instance().create(bytes, stride, format, width, height, true);
-}
-
-extern "C" void __wrap_destroyGsTexture(void* texture) {
-    host_test::TextureLedger::instance().destroy(texture);
-}
 
 namespace host_test {
 

@@ -2,51 +2,20 @@
 
 // The ffprobe and ffmpeg command lines as independent judges of the files the host writes: a tool run with an
 // argument vector (no shell), its standard output captured, and ffprobe's flat output read into fields.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "external_tools.h"
 #include "support/child_process.h"
 
 namespace host_test {
 
 // The tool's standard output when it exits with 0; its standard error goes to ours.
 inline std::optional<std::string> runTool(std::vector<std::string> argv) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::vector<char*> args;
-    for (std::string& arg : argv)
-        args.push_back(arg.data());
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    if (spawned == 0) {
-        char buffer[65536];
-        ssize_t got = 0;
-        while ((got = read(out[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
-            if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    close(out[0]);
-    if (spawned != 0) return std::nullopt;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return text;
+    return test_tools::runProgram(std::move(argv));
 }
 
 inline bool haveMediaTools() {

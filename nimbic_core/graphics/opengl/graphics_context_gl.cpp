@@ -202,3 +202,10 @@ void GraphicsContextGL::DrawRect(const internal_transform& transform, const inte
     glBindVertexArray(0);
     CHECK_GL_ERROR();
 }
+
+void GraphicsContextGL::DrawOpaqueRect(const internal_transform& transform, const internal_vec2& target) {
+    const bool blending = glIsEnabled(GL_BLEND) == GL_TRUE;
+    if (blending) glDisable(GL_BLEND);
+    DrawRect(transform, target);
+    if (blending) glEnable(GL_BLEND);
+}

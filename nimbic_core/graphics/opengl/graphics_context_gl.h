@@ -32,6 +32,7 @@ class GraphicsContextGL : public GraphicsContextImpl {
     void UnbindShader() override;
     void SetViewPort(unsigned x, unsigned y, unsigned width, unsigned height) override;
     void DrawRect(const internal_transform& transform, const internal_vec2& target) override;
+    void DrawOpaqueRect(const internal_transform& transform, const internal_vec2& target) override;
     // Compiles the six built-in programs with the prefix "#version 150\n#define MACOSX\n"; a program that
     // fails is logged and skipped.
     void BuildShader() override;

@@ -15,6 +15,7 @@ GraphicsFilterGL::~GraphicsFilterGL() {
 bool GraphicsFilterGL::Init() {
     if (!context()) return false;
     texture_ = std::make_unique<GraphicsTextureGL>(context(), GRAPHICS_FORMAT_RGBA, width(), height());
+    texture_->set_target_layout(GraphicsTextureGL::TargetLayout::kBgra);
     return texture_->Init(true);
 }
 

@@ -9,8 +9,8 @@
 #include "graphics/opengl/graphics_texture_gl.h"
 
 GraphicsFrameBufferViewGL::GraphicsFrameBufferViewGL(GraphicsContextGL* context, unsigned width,
-                                                     unsigned height)
-    : GraphicsViewImpl(width, height), GLObject(context) {}
+                                                     unsigned height, GraphicsTextureGL::TargetLayout layout)
+    : GraphicsViewImpl(width, height), GLObject(context), layout_(layout) {}
 
 // Never left registered: a frame step must not reach a deleted object.
 GraphicsFrameBufferViewGL::~GraphicsFrameBufferViewGL() {
@@ -20,6 +20,7 @@ GraphicsFrameBufferViewGL::~GraphicsFrameBufferViewGL() {
 bool GraphicsFrameBufferViewGL::Init() {
     if (!context()) return false;
     texture_ = std::make_unique<GraphicsTextureGL>(context(), GRAPHICS_FORMAT_RGBA, width(), height());
+    texture_->set_target_layout(layout_);
     return texture_->Init(true);
 }
 
@@ -75,6 +76,7 @@ void GraphicsFrameBufferViewGL::ReplaceTexture(unsigned width, unsigned height) 
     draw_width_ = width;
     draw_height_ = height;
     texture_ = std::make_unique<GraphicsTextureGL>(context(), GRAPHICS_FORMAT_RGBA, width, height);
+    texture_->set_target_layout(layout_);
     texture_->Init(true);
 }
 

@@ -4,11 +4,11 @@
 
 #include "graphics/graphics_view_impl.h"
 #include "graphics/opengl/gl_object.h"
-
-class GraphicsTextureGL;
+#include "graphics/opengl/graphics_texture_gl.h"
 
 // The off-screen view: an RGBA render texture of the view's size, cleared to the background colour and
-// drawn by the attached callback in the display step.
+// drawn by the attached callback in the display step. A view whose picture is only drawn from keeps it
+// in B, G, R, A memory (see GraphicsTextureGL::TargetLayout); one that is read back, in R, G, B, A.
 //
 // BindRenderTarget / UnbindRenderTarget let a caller render into this view outside its own Draw (the BGRA
 // presentation of a toolkit view does, from inside another view's draw where blending is on): the pair
@@ -16,7 +16,9 @@ class GraphicsTextureGL;
 // presented picture replaces the previous one instead of blending over it.
 class GraphicsFrameBufferViewGL : public GraphicsViewImpl, public GLObject {
   public:
-    GraphicsFrameBufferViewGL(GraphicsContextGL* context, unsigned width, unsigned height);
+    GraphicsFrameBufferViewGL(
+        GraphicsContextGL* context, unsigned width, unsigned height,
+        GraphicsTextureGL::TargetLayout layout = GraphicsTextureGL::TargetLayout::kRgba);
     ~GraphicsFrameBufferViewGL() override;
 
     bool Init();
@@ -35,6 +37,7 @@ class GraphicsFrameBufferViewGL : public GraphicsViewImpl, public GLObject {
   private:
     void ReplaceTexture(unsigned width, unsigned height);
 
+    const GraphicsTextureGL::TargetLayout layout_;
     std::unique_ptr<GraphicsTextureGL> texture_;  // replaced under the engine lock
     // Frame-step thread, under the engine lock: inside Draw, and a resize waiting for its end.
     bool drawing_ = false;

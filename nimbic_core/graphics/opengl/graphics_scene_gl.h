@@ -7,8 +7,11 @@
 
 class GraphicsTextureGL;
 
-// The composited picture of a scene in an RGBA render texture of the scene's size. Draw runs inside the
-// scene-output step (engine lock held): clear to opaque black, blend, run the attached callback.
+// The composited picture of a scene in an RGBA render texture. Draw runs inside the scene-output step
+// (engine lock held): clear to opaque black, blend, run the attached callback. The texture has the scene's
+// size while an output reads the scene; while only views show it, the size they asked for (a preview
+// shows a 1080p scene at a few hundred pixels: composing it at full size first costs four times the
+// fill, and the view would only shrink it again).
 class GraphicsSceneGL : public GraphicsSceneImpl, public GLObject {
   public:
     GraphicsSceneGL(GraphicsContextGL* context, unsigned width, unsigned height);
@@ -22,7 +25,18 @@ class GraphicsSceneGL : public GraphicsSceneImpl, public GLObject {
     void Detach() override;
     void Draw() override;
     GraphicsTexture* texture() override;
+    bool picture_opaque() const override;
 
   private:
-    std::unique_ptr<GraphicsTextureGL> texture_;
+    // The target of this draw: the full texture, or the shown one made or remade at the asked size.
+    GraphicsTextureGL* TargetForDraw();
+
+    std::unique_ptr<GraphicsTextureGL> texture_;  // the scene's size, made by Init
+    std::unique_ptr<GraphicsTextureGL> shown_;    // a view's size, made on demand
+    // The picture of the last draw (texture_ or shown_). All three are touched only under the engine lock.
+    GraphicsTextureGL* current_ = nullptr;
+    unsigned shown_width_ = 0;
+    unsigned shown_height_ = 0;
+    bool composed_full_ = false;   // texture_ holds a composition
+    bool composed_shown_ = false;  // shown_ holds one
 };

@@ -39,11 +39,15 @@ bool ToGLFormat(GraphicsFormatInternal format, GLFormat* out) {
     }
 }
 
+void SetFilter(GLint filter) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
 void SetSamplingParameters() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    SetFilter(GL_LINEAR);
 }
 
 }  // namespace
@@ -115,8 +119,10 @@ bool GraphicsTextureGL::Create(bool framebuffer) {
         texture_ = 0;
         return false;
     }
+    // An unsized internal format takes its memory layout from the format given with it.
+    const GLenum layout = gl.format == GL_RGBA && target_layout_ == TargetLayout::kBgra ? GL_BGRA : gl.format;
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(gl.format), static_cast<GLsizei>(width_),
-                 static_cast<GLsizei>(height_), 0, gl.format, GL_UNSIGNED_BYTE, nullptr);
+                 static_cast<GLsizei>(height_), 0, layout, GL_UNSIGNED_BYTE, nullptr);
     if (format_ == GRAPHICS_FORMAT_R8) CHECK_GL_ERROR();
     glBindTexture(GL_TEXTURE_2D, 0);
     glGenFramebuffers(1, &fbo_);
@@ -144,7 +150,15 @@ bool GraphicsTextureGL::BindShaderResource(int unit) {
     return true;
 }
 
+bool GraphicsTextureGL::BindShaderResourceExact(int unit) {
+    if (!BindShaderResource(unit)) return false;
+    if (!nearest_) SetFilter(GL_NEAREST);
+    nearest_ = true;
+    return true;
+}
+
 void GraphicsTextureGL::ReleaseShaderResource() {
+    bool filtering = !nearest_;
     // Per unit: a texture bound on units 0 and 1 leaves neither holding it, and a unit that another
     // texture has taken over since keeps that one.
     for (int unit = 0; bound_units_ != 0 && unit < kMaxUnits; ++unit) {
@@ -154,8 +168,20 @@ void GraphicsTextureGL::ReleaseShaderResource() {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
         GLint bound = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-        if (static_cast<GLuint>(bound) == texture_) glBindTexture(GL_TEXTURE_2D, 0);
+        if (static_cast<GLuint>(bound) != texture_) continue;
+        if (!filtering) SetFilter(GL_LINEAR);
+        filtering = true;
+        glBindTexture(GL_TEXTURE_2D, 0);
     }
+    if (!filtering && texture_) {
+        // No unit holds it any more: bound for a moment on the active unit, whose texture is put back.
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        SetFilter(GL_LINEAR);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    }
+    nearest_ = false;
     CHECK_GL_ERROR();
 }
 

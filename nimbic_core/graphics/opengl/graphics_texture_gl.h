@@ -15,6 +15,12 @@ class GraphicsTextureGL : public GraphicsTextureImpl, public GLObject {
   public:
     static constexpr int kMaxUnits = 32;
 
+    // How an RGBA render target lays its pixels out in memory; the picture is RGBA either way. Mesa's
+    // software rasterizer draws into and samples from B, G, R, A memory on its 8-bit paths (a copy becomes
+    // a memory copy), so scenes, filters and views use it; targets read back as RGBA bytes keep R, G, B, A
+    // (reading the other order back costs a swap of every pixel).
+    enum class TargetLayout { kRgba, kBgra };
+
     // RGBA.
     GraphicsTextureGL(GraphicsContextGL* context, unsigned width, unsigned height);
     GraphicsTextureGL(GraphicsContextGL* context, GraphicsFormatInternal format, unsigned width,
@@ -28,12 +34,16 @@ class GraphicsTextureGL : public GraphicsTextureImpl, public GLObject {
     // framebuffer: a render target (storage of the texture's size and a framebuffer); otherwise a picture
     // texture, which gets storage at its first upload. False without context or when GL refuses.
     bool Init(bool framebuffer);
+    // Before Init; only an RGBA render target takes it.
+    void set_target_layout(TargetLayout layout) { target_layout_ = layout; }
     // Needs the context current and the engine lock held.
     bool Create(bool framebuffer);
 
     // Binds the texture to `unit` (0 to 31; false for others); a texture may be bound on several units.
     bool BindShaderResource(int unit) override;
-    // Unbinds it from every unit it was bound on that still holds it.
+    bool BindShaderResourceExact(int unit) override;
+    // Unbinds it from every unit it was bound on that still holds it (filtering again after an exact
+    // binding).
     void ReleaseShaderResource() override;
     // Attaches the texture to its framebuffer (again at every call) and binds it for drawing.
     bool BindRenderTarget() override;
@@ -66,6 +76,8 @@ class GraphicsTextureGL : public GraphicsTextureImpl, public GLObject {
     unsigned fbo_ = 0;
     uint32_t bound_units_ = 0;  // bit n: bound on unit n (frame-step thread, under the engine lock)
     bool storage_ = false;      // level 0 specified (or taken over) at the format and size (engine lock)
+    bool nearest_ = false;      // sampling nearest since BindShaderResourceExact (engine lock)
+    TargetLayout target_layout_ = TargetLayout::kRgba;
     const GraphicsFormatInternal format_;
     std::optional<GraphicsFrame> source_;
 };

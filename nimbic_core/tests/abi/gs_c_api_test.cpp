@@ -2,6 +2,8 @@
 // this program's own folder and every function is bound by name. Runs on the machine's EGL (Mesa's
 // software renderer under scripts/test.sh).
 
+#include <array>
+
 #include "gs_c_api_harness.h"
 
 namespace {
@@ -276,6 +278,100 @@ TEST_F(GsCApiTest, ViewPresentsItsBackgroundAsBgra) {
     api_.gsDeviceDrawDisplay();
     EXPECT_EQ(presented.calls, 2);
     api_.destroyGsView(view);
+}
+
+// The whole presented picture of a 64 x 36 view, as read back (BGRA bytes, bottom row first).
+struct ShownPicture {
+    int calls = 0;
+    std::vector<uint8_t> bgra;
+
+    // R, G, B at view pixel (x, y), y downwards.
+    std::array<int, 3> At(int x, int y) const {
+        const uint8_t* p = &bgra[(static_cast<size_t>(35 - y) * 64 + static_cast<size_t>(x)) * 4];
+        return {p[2], p[1], p[0]};
+    }
+};
+
+void OnPresentWhole(void* user, void*) {
+    auto* shown = static_cast<ShownPicture*>(user);
+    ++shown->calls;
+    shown->bgra.assign(64 * 36 * 4, 0);
+    glReadPixels(0, 0, 64, 36, GL_RGBA, GL_UNSIGNED_BYTE, shown->bgra.data());
+}
+
+// Shows the scene at half its size, filling a view of that size.
+void HalfSceneHook(void* view) {
+    NB_FN(void*, gsViewGetScene, void*);
+    NB_FN(void, gsSceneGetSize, void*, uint32_t*, uint32_t*);
+    NB_FN(void, gsViewDrawScene, void*, uint32_t, uint32_t);
+    NB_FN(void, destroyGsScene, void*);
+    NB_FN(void, destroyGsView, void*);
+    if (void* scene = gsViewGetScene(view)) {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        gsSceneGetSize(scene, &width, &height);
+        gsViewDrawScene(view, width / 2, height / 2);
+        destroyGsScene(scene);
+    }
+    destroyGsView(view);
+}
+
+// A scene shown at half its size is composed at that size from the second frame on (the first has no
+// request yet): items stay where they were, to the pixel, and an export-style output of the same scene
+// meanwhile gets the full-size picture.
+TEST_F(GsCApiTest, SceneShownSmallerKeepsItsItemsInPlace) {
+    const uint8_t blue[4] = {0, 0, 255, 255};
+    void* scene = api_.createGsScene(128, 72);
+    // Red spans scene x 16..47, y 4..35; blue the lower-right quarter. Edges on even scene pixels, so a
+    // half-size view pixel never straddles one.
+    void* red = TexturedItem(32, 32, Solid(2, 2, kRed));
+    api_.gsItemSetPos(red, -32, -16);
+    void* lower_right = TexturedItem(64, 36, Solid(2, 2, blue));
+    api_.gsItemSetPos(lower_right, 32, 18);
+    api_.gsSceneAddItem(scene, red);
+    api_.gsSceneAddItem(scene, lower_right);
+    ShownPicture shown;
+    void* view = api_.createGsView(64, 36, &OnPresentWhole, &shown);
+    api_.gsViewSetScene(view, scene);
+    api_.gsViewAttach(view);
+    api_.gsViewSetDrawFunction(&HalfSceneHook);
+    const auto frame = [&] {
+        api_.gsDeviceOutputFrame(0, 0);
+        api_.gsDeviceDrawDisplay();
+        return shown.bgra;
+    };
+    const std::array<int, 3> kR{255, 0, 0}, kB{0, 0, 255}, kK{0, 0, 0};
+    const struct {
+        int x, y;
+        std::array<int, 3> rgb;
+    } probes[] = {{8, 2, kR},   {23, 17, kR}, {7, 10, kK},  {24, 10, kK}, {16, 1, kK},
+                  {16, 18, kK}, {32, 18, kB}, {63, 35, kB}, {31, 27, kK}, {48, 17, kK}};
+
+    const std::vector<uint8_t> first = frame();
+    for (int n = 0; n < 3; ++n) {
+        const std::vector<uint8_t> later = frame();
+        ASSERT_EQ(later.size(), first.size());
+        int off = 0;
+        for (size_t i = 0; i < later.size(); ++i)
+            off += std::abs(later[i] - first[i]) > 1;
+        EXPECT_EQ(off, 0) << "frame " << n + 2 << " differs from the full-size composition";
+        for (const auto& probe : probes)
+            EXPECT_EQ(shown.At(probe.x, probe.y), probe.rgb) << "(" << probe.x << ", " << probe.y << ")";
+        if (n == 1) {
+            const Nv12 exported = RenderNv12(scene, 128, 72);
+            ASSERT_EQ(exported.height, 72u);
+            EXPECT_NEAR(exported.Y(4, 16), 63, 2) << "red's corner pixel at full size";
+            EXPECT_NEAR(exported.Y(3, 16), 16, 1);
+            EXPECT_NEAR(exported.Y(4, 15), 16, 1);
+            EXPECT_NEAR(exported.Y(71, 127), 32, 2);
+        }
+    }
+    EXPECT_EQ(shown.calls, 4);
+    api_.gsViewSetDrawFunction(nullptr);
+    api_.destroyGsView(view);
+    api_.destroyGsItem(red);
+    api_.destroyGsItem(lower_right);
+    api_.destroyGsScene(scene);
 }
 
 struct HookRecord {

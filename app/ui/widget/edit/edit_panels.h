@@ -9,9 +9,8 @@ namespace cutloom {
 
 class EditorContext;
 
-// The property panel the main window's left pane shows for a kind of slice: the video and image panels and
-// the subtitle panel; null for the kinds whose panels live elsewhere (audio, transition), which then keep
-// the layout's placeholder.
+// The property panel the main window's left pane shows for a kind of slice: the video and image panels (their
+// crop tab made by the services), the subtitle, audio and transition panels; null for the resource pane.
 QWidget* makeEditPanel(EditorContext& editor, LeftPane pane, const MediaPanel::Services& services,
                        QWidget* parent);
 

@@ -1,7 +1,6 @@
 #include "ui/widget/edit/media_edit_widget.h"
 
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -25,6 +24,7 @@
 #include "ui/widget/edit/panel_parts.h"
 #include "ui/widget/edit/panel_spin_box.h"
 #include "ui/widget/edit/panel_values.h"
+#include "ui/widget/edit/panel_volume_row.h"
 #include "ui/widget/editor_context.h"
 #include "ui/widget/parts/control_painting.h"
 #include "ui/widget/parts/custom_slider.h"
@@ -96,6 +96,18 @@ MediaEditWidget::~MediaEditWidget() {
     commitPending();
 }
 
+CustomSlider* MediaEditWidget::volumeSlider() const {
+    return volumeRow_ ? volumeRow_->slider() : nullptr;
+}
+
+QLabel* MediaEditWidget::volumeText() const {
+    return volumeRow_ ? volumeRow_->volumeText() : nullptr;
+}
+
+QPushButton* MediaEditWidget::muteToggle() const {
+    return volumeRow_ ? volumeRow_->muteToggle() : nullptr;
+}
+
 void MediaEditWidget::commitPending() {
     for (PanelSpinBox* box : boxes_)
         if (box) box->commitPending();
@@ -120,7 +132,7 @@ void MediaEditWidget::build() {
     column->addWidget(buildMaterialBlock());
     column->addWidget(panel_parts::divider(this));
     column->addWidget(buildGraphicsBlock());
-    if (slice_ && slice_->type() == EditSliceType::video) column->addWidget(volumeRow_ = buildVolumeRow());
+    if (slice_ && slice_->type() == EditSliceType::video) column->addWidget(buildVolumeRow());
     column->addWidget(panel_parts::divider(this));
     column->addWidget(buildFitRow());
     column->addStretch(1);
@@ -224,35 +236,15 @@ QWidget* MediaEditWidget::buildGraphicsBlock() {
 
 QWidget* MediaEditWidget::buildVolumeRow() {
     const intl::S& s = intl::S::of(&editor_.window());
-    auto* row = new QWidget(this);
-    row->setObjectName(QStringLiteral("volumeRow"));
-    row->setFixedHeight(kRowHeight);
-    QHBoxLayout* line = bareRow(row);
-    line->setSpacing(8);
-    line->addWidget(panel_parts::styleText(s.sourceVolume(), row));
-    CustomSlider::Options options;
-    options.value = committed_.volume;
-    options.minimum = 0;
-    options.maximum = EditVideoSlice::kMaxVolume;
-    options.divisions = EditVideoSlice::kMaxVolume;
-    volumeSlider_ = new CustomSlider(options, row);
-    volumeSlider_->setFixedWidth(280);
-    connect(volumeSlider_, &CustomSlider::valueChanged, this,
-            [this](double value) { setVolume(static_cast<int>(std::lround(value))); });
-    line->addWidget(volumeSlider_);
-    volumeText_ = panel_parts::styleText(QString::number(committed_.volume), row, 30);
-    line->addWidget(volumeText_);
-    muteToggle_ = new QPushButton(s.mute(), row);
-    muteToggle_->setObjectName(QStringLiteral("muteToggle"));
-    muteToggle_->setFocusPolicy(Qt::NoFocus);
-    muteToggle_->setFlat(true);
-    muteToggle_->setIconSize(QSize(16, 16));
-    muteToggle_->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; color: #333333; text-align: left; }"));
-    connect(muteToggle_, &QPushButton::clicked, this, [this] { setMute(!committed_.mute); });
-    line->addWidget(muteToggle_);
-    line->addStretch(1);
-    return row;
+    PanelVolumeRow::Options options;
+    options.caption = s.sourceVolume();
+    options.muteText = s.mute();
+    options.volume = committed_.volume;
+    options.mute = committed_.mute;
+    options.onVolume = [this](int volume) { setVolume(volume); };
+    options.onMuteToggle = [this] { setMute(!committed_.mute); };
+    volumeRow_ = new PanelVolumeRow(std::move(options), this);
+    return volumeRow_;
 }
 
 QWidget* MediaEditWidget::buildFitRow() {
@@ -418,15 +410,7 @@ void MediaEditWidget::showValues(const Values& values) {
     for (int i = 0; i < kBoxCount; ++i)
         boxes_[i]->showCommitted(values.boxes[i]);
     if (pathText_->text() != values.path) pathText_->setText(values.path);
-    if (volumeSlider_) {
-        const QSignalBlocker blocker(volumeSlider_);
-        if (volumeSlider_->value() != values.volume) volumeSlider_->setValue(values.volume);
-        volumeText_->setText(QString::number(values.volume));
-        muteToggle_->setIcon(QIcon(QPixmap::fromImage(
-            loadControlPicture(values.mute ? QStringLiteral("assets/images/checkbox_checked.png")
-                                           : QStringLiteral("assets/images/checkbox_unchecked.png")))));
-        muteToggle_->setChecked(values.mute);
-    }
+    if (volumeRow_) volumeRow_->showValues(values.volume, values.mute);
 }
 
 void MediaEditWidget::addContentChange(const QString& text) {

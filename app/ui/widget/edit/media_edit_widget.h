@@ -16,6 +16,7 @@ class CustomSlider;
 class EditGraphicsSlice;
 class EditorContext;
 class PanelSpinBox;
+class PanelVolumeRow;
 class ScrollTextWidget;
 
 // The material page: the first tab of the video and image panels, for the visual slice under edit (video,
@@ -63,10 +64,10 @@ class MediaEditWidget : public QWidget {
     QLineEdit* nameField() const { return nameField_; }
     ScrollTextWidget* pathText() const { return pathText_; }
     // Null for other slices than videos.
-    QWidget* volumeRow() const { return volumeRow_; }
-    CustomSlider* volumeSlider() const { return volumeSlider_; }
-    QLabel* volumeText() const { return volumeText_; }
-    QPushButton* muteToggle() const { return muteToggle_; }
+    PanelVolumeRow* volumeRow() const { return volumeRow_; }
+    CustomSlider* volumeSlider() const;
+    QLabel* volumeText() const;
+    QPushButton* muteToggle() const;
     QPushButton* adaptiveButton() const { return adaptive_; }
     QPushButton* stretchButton() const { return stretch_; }
     QPushButton* fullButton() const { return full_; }
@@ -114,10 +115,7 @@ class MediaEditWidget : public QWidget {
     QLineEdit* nameField_ = nullptr;
     ScrollTextWidget* pathText_ = nullptr;
     std::array<PanelSpinBox*, kBoxCount> boxes_{};
-    QWidget* volumeRow_ = nullptr;
-    CustomSlider* volumeSlider_ = nullptr;
-    QLabel* volumeText_ = nullptr;
-    QPushButton* muteToggle_ = nullptr;
+    PanelVolumeRow* volumeRow_ = nullptr;
     QPushButton* adaptive_ = nullptr;
     QPushButton* stretch_ = nullptr;
     QPushButton* full_ = nullptr;

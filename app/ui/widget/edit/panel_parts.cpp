@@ -1,11 +1,13 @@
 #include "ui/widget/edit/panel_parts.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 
 #include "drawable/edit_slice.h"
 #include "ui/view_model/track_viewport_model.h"
+#include "ui/widget/parts/control_colors.h"
 #include "ui/widget/parts/control_painting.h"
 
 namespace cutloom::panel_parts {
@@ -41,6 +43,12 @@ QPushButton* filledButton(const QString& text, int width, int height, QWidget* p
         "QPushButton { background: #009fff; border: none; border-radius: 2px; color: white; padding: 0; }"
         "QPushButton:pressed { background: #0077cc; }"));
     return button;
+}
+
+void paintMenuRow(QPainter& painter, const QRect& row, const QString& text, bool hovered) {
+    painter.fillRect(row, hovered ? QColor::fromRgba(control_colors::kBlue) : QColor(0xf5, 0xf5, 0xf5));
+    painter.setPen(hovered ? Qt::white : Qt::black);
+    painter.drawText(row.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
 }
 
 QWidget* divider(QWidget* parent) {

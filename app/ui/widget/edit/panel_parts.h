@@ -6,6 +6,8 @@
 #include <memory>
 
 class QLabel;
+class QPainter;
+class QRect;
 class QPushButton;
 class QWidget;
 
@@ -25,6 +27,8 @@ QLabel* styleText(const QString& text, QWidget* parent, int width = 0);
 QPushButton* textButton(const QString& text, QWidget* parent);
 // The filled blue button with white text of the panels' "Back", 2 px corners.
 QPushButton* filledButton(const QString& text, int width, int height, QWidget* parent);
+// A row of the panels' drop-down lists: white text on blue while hovered, black on light grey otherwise.
+void paintMenuRow(QPainter& painter, const QRect& row, const QString& text, bool hovered);
 // A one-pixel grey line across the panel.
 QWidget* divider(QWidget* parent);
 

@@ -22,7 +22,11 @@ PanelSpinBox::PanelSpinBox(Options options, QWidget* parent)
     makeBox(committed_);
 }
 
-PanelSpinBox::~PanelSpinBox() = default;
+PanelSpinBox::~PanelSpinBox() {
+    // A field that still has the focus loses it while the children go, after this box's members are gone:
+    // its edit end must not reach this box any more (the owner ended the edit before, with commitPending).
+    if (box_) disconnect(box_, nullptr, this, nullptr);
+}
 
 void PanelSpinBox::makeBox(int value) {
     CustomSpinBox::Options options;
@@ -39,7 +43,7 @@ void PanelSpinBox::makeBox(int value) {
         if (!box->field()->hasFocus()) finish(final);
     });
     if (box_ != nullptr) {
-        layout()->replaceWidget(box_, box);
+        delete layout()->replaceWidget(box_, box);  // the old box's layout item is ours to delete
         delete box_;
         box->show();  // made after the panel was shown
     } else {

@@ -187,11 +187,7 @@ QWidget* SubtitleEditWidget::buildFontRow() {
     options.items = fontSizes();
     options.itemHeight = 24;
     options.value = QString::number(static_cast<int>(mirror_.size));
-    options.paintItem = [](QPainter& painter, const QRect& row, const QString& item, bool hovered) {
-        painter.fillRect(row, hovered ? QColor::fromRgba(control_colors::kBlue) : QColor(0xf5, 0xf5, 0xf5));
-        painter.setPen(hovered ? Qt::white : Qt::black);
-        painter.drawText(row.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, item);
-    };
+    options.paintItem = &panel_parts::paintMenuRow;
     options.onChange = [this](const QString& size) { selectFontSize(size); };
     sizes_ = new CoustomDropDownMenu<QString>(std::move(options), row);
     line->addWidget(sizes_);

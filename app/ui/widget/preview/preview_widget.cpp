@@ -65,6 +65,15 @@ bool acceptsDrag(const QMimeData* data) {
     return resource && !dynamic_cast<const TransitionData*>(resource.get());
 }
 
+// Gives a texture of the channel back; it holds the channel's client, so the canvas may be gone.
+embedder::Task<void> unregisterTexture(std::shared_ptr<nimbic::NimbicPlatform> textures, std::int64_t id) {
+    try {
+        co_await textures->unregisterTexture(id);
+    } catch (const std::exception& error) {
+        qDebug() << "platform exception" << error.what();
+    }
+}
+
 }  // namespace
 
 PreviewWidget::PreviewWidget(EditorContext& editor, Services services, QWidget* parent)
@@ -122,16 +131,8 @@ PreviewWidget::~PreviewWidget() {
         view_.reset();
     }
     // The view is gone first: the bridge it presented into may go now. Not awaited.
-    if (textureId_ && *textureId_ != 0 && services_.textures) {
-        [](std::shared_ptr<nimbic::NimbicPlatform> textures, std::int64_t id) -> embedder::Task<void> {
-            try {
-                co_await textures->unregisterTexture(id);
-            } catch (const std::exception& error) {
-                qDebug() << "platform exception" << error.what();
-            }
-        }(services_.textures, *textureId_)
-                                                                                     .detach();
-    }
+    if (textureId_ && *textureId_ != 0 && services_.textures)
+        unregisterTexture(services_.textures, *textureId_).detach();
 }
 
 void PreviewWidget::notifyRealTime() const {
@@ -141,15 +142,21 @@ void PreviewWidget::notifyRealTime() const {
 embedder::Task<void> PreviewWidget::initPlatformState() {
     if (!services_.textures) co_return;
     const embedder::LifetimeToken alive = lifetime_.token();
+    // Held by the frame: a canvas that goes before the answer still owes the channel its texture.
+    const std::shared_ptr<nimbic::NimbicPlatform> textures = services_.textures;
     std::optional<std::int64_t> id;
     try {
-        id = co_await services_.textures->registerTexture();
+        id = co_await textures->registerTexture();
     } catch (const std::exception& error) {
         if (!alive) co_return;
         qDebug() << "platform exception" << error.what();
         co_return;
     }
-    if (!alive || !id) co_return;
+    if (!alive) {
+        if (id && *id != 0) unregisterTexture(textures, *id).detach();
+        co_return;
+    }
+    if (!id) co_return;
     textureId_ = id;
     if (textureWidget_) textureWidget_->setTextureId(*id);
     if (area_->width() > 0 && area_->height() > 0) resetGsView(area_->width(), area_->height()).detach();

@@ -61,7 +61,9 @@ GraphicsView* GraphicsDeviceEGL::CreateView(const InternalWindowInfo& info, unsi
         return nullptr;
     }
     if (!ValidSize(width, height, "CreateView")) return nullptr;
-    auto view = std::make_unique<GraphicsFrameBufferViewGL>(context_.get(), width, height);
+    const auto layout =
+        info.sampled_only ? GraphicsTextureGL::TargetLayout::kBgra : GraphicsTextureGL::TargetLayout::kRgba;
+    auto view = std::make_unique<GraphicsFrameBufferViewGL>(context_.get(), width, height, layout);
     const bool ok = view->Init();
     return Initialized<GraphicsView>(std::move(view), ok);
 }

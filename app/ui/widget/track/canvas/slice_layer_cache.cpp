@@ -20,6 +20,7 @@ namespace {
 // Antialiased edges and strokes may reach a little past a slice's box.
 constexpr int kDamageMargin = 2;
 constexpr double kSamePlace = 1e-6;
+constexpr int kMostDamageRects = 32;
 
 bool sameMarks(const std::vector<TransitionRect>& a, const std::vector<TransitionRect>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -52,6 +53,16 @@ void SliceLayerCache::damage(const CanvasRect& rect) {
                             static_cast<int>(std::floor(rect.top)) - kDamageMargin),
                      QPoint(static_cast<int>(std::ceil(rect.right)) + kDamageMargin,
                             static_cast<int>(std::ceil(rect.bottom)) + kDamageMargin));
+}
+
+void SliceLayerCache::repaintSlice(const CanvasRect& box) {
+    if (!valid_) return;
+    damage(box);
+    // A clip of many rectangles costs more than painting every slice.
+    if (damage_.rectCount() > kMostDamageRects) {
+        valid_ = false;
+        damage_ = QRegion();
+    }
 }
 
 void SliceLayerCache::rebuilt(const std::vector<SlicePaintData>& records, double pixelsPerSecond) {

@@ -19,14 +19,17 @@ class SlicePainterSet;
 // only what changed. A build that changes no slice's picture (a cursor step during playback, an overlay
 // change) and an exposure copy the layers; a scroll shifts them and paints the slices in the uncovered strip;
 // a build that changes some slices (a trim or move, a hover) paints the slices over their old and new boxes.
-// Everything is painted afresh after a zoom, a change of the paint order, a slice painter's news and a change
-// of the canvas's size or pixel ratio. GUI thread only.
+// A slice painter's news paints the slices over that slice's box. Everything is painted afresh after a zoom,
+// a change of the paint order and a change of the canvas's size or pixel ratio. GUI thread only.
 class SliceLayerCache {
   public:
     // A build made these records at this zoom; they replace the previous ones.
     void rebuilt(const std::vector<SlicePaintData>& records, double pixelsPerSecond);
-    // A slice painter shows something new: everything is painted again.
+    // Everything is painted again at the next paint.
     void invalidate() { valid_ = false; }
+    // A slice painter shows something new: the slices over its box (as last built) are painted again. The
+    // news of many slices at once (the waveform switch) paint everything.
+    void repaintSlice(const CanvasRect& box);
     // Whether the next paint copies the layers as they are.
     bool valid() const { return valid_ && damage_.isEmpty() && shift_.isNull(); }
     // Whether the next paint paints only part of the layers.

@@ -44,8 +44,8 @@ TimelineWidget::TimelineWidget(EditProject& project, TrackViewportModel& viewpor
     setAcceptDrops(true);
     connect(&viewport_, &TrackViewportModel::changed, this, &TimelineWidget::requestRebuild);
     connect(&project_.trackNotifier(), &TrackUpdateNotifier::changed, this, &TimelineWidget::requestRebuild);
-    connect(painters_, &SlicePainterSet::repaintNeeded, this, [this] {
-        layers_.invalidate();
+    connect(painters_, &SlicePainterSet::repaintNeeded, this, [this](CanvasRect box) {
+        layers_.repaintSlice(box);
         update();
     });
 }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <map>
+#include <utility>
 
 #include "l10n.h"
 #include "ui/view_model/track_viewport_model.h"
@@ -46,6 +48,25 @@ const QImage& pictureOf(const QString& path) {
         found = pictures.insert(path, reader.read());
     }
     return found.value();
+}
+
+// Thumbnails scaled to the size they are drawn at, in device pixels, shared by every slice of the same
+// picture: a smooth scale of the whole picture per slice and paint cost more than the rest of the slice.
+// The size follows the row height and the device alone, so zooming keeps them. GUI thread only.
+const QImage& scaledThumbnail(const QImage& image, QSize pixels, qreal ratio) {
+    constexpr int kMostKept = 256;
+    using Key = std::pair<qint64, std::pair<int, int>>;
+    static std::map<Key, QImage> scaled;
+    const Key key{image.cacheKey(), {pixels.width(), pixels.height()}};
+    auto found = scaled.find(key);
+    if (found == scaled.end() || found->second.devicePixelRatio() != ratio) {
+        if (scaled.size() >= kMostKept) scaled.clear();
+        QImage picture = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        found = scaled.insert_or_assign(key, std::move(picture)).first;
+    }
+    return found->second;
 }
 
 // What a slice without any waveform entry draws: no values (the flat line).
@@ -165,26 +186,32 @@ double EditSlicePainter::thumbnailWidth() const {
 
 void EditSlicePainter::paint(QPainter& painter) const {
     const QRectF box(0, 0, width(), height());
-    painter.save();
+    // Over an unclipped painter (a whole layer) the box is the only clip: set and dropped by hand, much
+    // cheaper than a save of the whole state per slice. Inside a clip (a partial repaint) the state is saved.
+    const SliceClip clip{box, painter.hasClipping() ? SliceClip::Undo::savedState : SliceClip::Undo::byHand};
+    if (clip.undo == SliceClip::Undo::savedState) painter.save();
     painter.setClipRect(box, Qt::IntersectClip);
     if (paintData_.isValid) {
         painter.fillRect(box, toColor(paintData_.color));
-        paintItem(painter);
+        paintItem(painter, clip);
         paintMarks(painter);
     } else {
         painter.fillRect(box, QColor::fromRgba(kMissingColor));
         paintFileMiss(painter);
     }
-    painter.restore();
+    if (clip.undo == SliceClip::Undo::savedState)
+        painter.restore();
+    else
+        painter.setClipping(false);
 }
 
-void EditSlicePainter::paintItem(QPainter& painter) const {
+void EditSlicePainter::paintItem(QPainter& painter, const SliceClip& clip) const {
     switch (paintData_.paintType) {
         case PaintType::image:
-            paintImageItem(painter);
+            paintImageItem(painter, clip);
             return;
         case PaintType::video:
-            paintVideoItem(painter);
+            paintVideoItem(painter, clip);
             return;
         case PaintType::audio:
             paintAudioItem(painter);
@@ -195,21 +222,21 @@ void EditSlicePainter::paintItem(QPainter& painter) const {
     paintName(painter, kInset);
 }
 
-void EditSlicePainter::paintImageItem(QPainter& painter) const {
+void EditSlicePainter::paintImageItem(QPainter& painter, const SliceClip& clip) const {
     const double tw = paintData_.path.isEmpty() ? 0 : thumbnailWidth();
-    if (tw > kThumbMinWidth) paintThumbnail(painter, pictureOf(paintData_.path), tw);
+    if (tw > kThumbMinWidth) paintThumbnail(painter, clip, pictureOf(paintData_.path), tw);
     paintName(painter, kInset + (tw > kThumbMinWidth ? tw : 1) + kInset);
 }
 
-void EditSlicePainter::paintVideoItem(QPainter& painter) const {
+void EditSlicePainter::paintVideoItem(QPainter& painter, const SliceClip& clip) const {
     const double tw = thumbnailWidth();
     if (tw > kThumbMinWidth) {
         // A dropped material's own thumbnail comes first, whatever the reader makes.
         const QImage dropped = VideoThumbnailManager::imageCache().value(paintData_.path);
         if (!dropped.isNull())
-            paintThumbnail(painter, dropped, tw);
+            paintThumbnail(painter, clip, dropped, tw);
         else if (thumbnailManager_->thumbnail())
-            paintThumbnail(painter, *thumbnailManager_->thumbnail(), tw);
+            paintThumbnail(painter, clip, *thumbnailManager_->thumbnail(), tw);
     }
     paintWaveform(painter);
     paintName(painter, (tw > kThumbMinWidth ? tw : 1) + kInset);
@@ -220,19 +247,32 @@ void EditSlicePainter::paintAudioItem(QPainter& painter) const {
     paintName(painter, kInset);
 }
 
-void EditSlicePainter::paintThumbnail(QPainter& painter, const QImage& image, double boxWidth) const {
+void EditSlicePainter::paintThumbnail(QPainter& painter, const SliceClip& clip, const QImage& image,
+                                      double boxWidth) const {
     if (image.isNull() || image.height() <= 0) return;
     const double areaHeight = paintData_.thumbHeight;
     const QRectF area(kInset, (height() - areaHeight) / 2, paintData_.thumbWidth, areaHeight);
     const QRectF box(area.left(), area.top(), boxWidth, areaHeight);
-    // Scaled to fit the height, centred in the thumbnail area, cut to the box.
+    // Scaled to fit the height, centred in the thumbnail area, cut to the box; drawn from a copy scaled to
+    // whole device pixels, on the pixel grid.
     const double scaledWidth = image.width() * areaHeight / image.height();
-    const QRectF target(area.left() + (area.width() - scaledWidth) / 2, area.top(), scaledWidth, areaHeight);
-    painter.save();
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize pixels(static_cast<int>(std::lround(scaledWidth * ratio)),
+                       static_cast<int>(std::lround(areaHeight * ratio)));
+    if (pixels.isEmpty()) return;
+    const QImage& scaled = scaledThumbnail(image, pixels, ratio);
+    const QPointF topLeft(area.left() + (area.width() - scaledWidth) / 2, area.top());
+    if (clip.undo == SliceClip::Undo::savedState) {
+        painter.save();
+        painter.setClipRect(box & area, Qt::IntersectClip);
+        painter.drawImage(topLeft, scaled);
+        painter.restore();
+        return;
+    }
+    // The slice's box is the only clip: put back as it was set.
     painter.setClipRect(box & area, Qt::IntersectClip);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, image);
-    painter.restore();
+    painter.drawImage(topLeft, scaled);
+    painter.setClipRect(clip.box, Qt::ReplaceClip);
 }
 
 void EditSlicePainter::paintWaveform(QPainter& painter) const {

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QRectF>
 
 #include "ui/widget/track/logic/slice_paint_data.h"
 #include "ui/widget/track/painter/elided_line.h"
@@ -59,12 +60,18 @@ class EditSlicePainter : public QObject {
     std::optional<WaveformPainter> buildWaveform(WaveformBuild build);
     void onWaveformNews();
 
-    void paintItem(QPainter& painter) const;
-    void paintImageItem(QPainter& painter) const;
-    void paintVideoItem(QPainter& painter) const;
+    // The clip of one paint to the slice's box, and how it is undone at the end.
+    struct SliceClip {
+        enum class Undo { byHand, savedState };
+        QRectF box;
+        Undo undo;
+    };
+    void paintItem(QPainter& painter, const SliceClip& clip) const;
+    void paintImageItem(QPainter& painter, const SliceClip& clip) const;
+    void paintVideoItem(QPainter& painter, const SliceClip& clip) const;
     void paintAudioItem(QPainter& painter) const;
     void paintWaveform(QPainter& painter) const;
-    void paintThumbnail(QPainter& painter, const QImage& image, double boxWidth) const;
+    void paintThumbnail(QPainter& painter, const SliceClip& clip, const QImage& image, double boxWidth) const;
     void paintName(QPainter& painter, double left) const;
     void paintMarks(QPainter& painter) const;
     void paintFileMiss(QPainter& painter) const;

@@ -76,11 +76,14 @@ void ElidedLine::draw(QPainter& painter, const QString& text, int pixelSize, dou
                       double height) {
     if (width <= 0 || text.isEmpty()) return;
     prepare(painter, text, pixelSize, width);
-    // Only the pen changes: put back by hand, cheaper than a save of the whole state.
+    // Only the pen changes: put back by hand, cheaper than a save of the whole state; a painter whose pen
+    // already is the white one (a layer of slices) keeps it.
+    static const QPen white{QColor(Qt::white)};
     const QPen pen = painter.pen();
-    painter.setPen(Qt::white);
+    const bool change = pen != white;
+    if (change) painter.setPen(white);
     layout_->lineAt(0).draw(&painter, QPointF(left, (height - lineHeight_) / 2));
-    painter.setPen(pen);
+    if (change) painter.setPen(pen);
 }
 
 }  // namespace cutloom

@@ -1,6 +1,7 @@
 #include "ui/widget/track/painter/slice_painter_set.h"
 
 #include <QPainter>
+#include <QPen>
 #include <QTransform>
 
 #include <unordered_map>
@@ -35,7 +36,9 @@ void SlicePainterSet::rebuild(std::vector<SlicePaintData> records, double pixels
         } else {
             auto painter =
                 std::make_unique<EditSlicePainter>(std::move(record), pixelsPerSecond, services_, this);
-            connect(painter.get(), &EditSlicePainter::repaintNeeded, this, &SlicePainterSet::repaintNeeded);
+            const EditSlicePainter* news = painter.get();
+            connect(news, &EditSlicePainter::repaintNeeded, this,
+                    [this, news] { emit repaintNeeded(news->paintData().rect); });
             owned_.push_back(std::move(painter));
         }
         order_.push_back(owned_.back().get());
@@ -44,15 +47,22 @@ void SlicePainterSet::rebuild(std::vector<SlicePaintData> records, double pixels
 }
 
 void SlicePainterSet::paint(QPainter& painter) const {
+    // A slice painter leaves the state as it found it but for its move: each slice is moved from the
+    // transform found here (the same matrix a translate would make), which is put back exactly at the end,
+    // without the cost of a save of the whole state.
+    const QTransform saved = painter.transform();
+    // The names' pen, set once here rather than for every name.
+    const QPen pen = painter.pen();
+    painter.setPen(QColor(Qt::white));
     for (const EditSlicePainter* slice : order_) {
         const CanvasRect& rect = slice->paintData().rect;
-        // A slice painter leaves the state as it found it but for this move: put back exactly, without the
-        // cost of a save of the whole state.
-        const QTransform saved = painter.transform();
-        painter.translate(rect.left, rect.top);
+        QTransform moved = saved;
+        moved.translate(rect.left, rect.top);
+        painter.setTransform(moved);
         slice->paint(painter);
-        painter.setTransform(saved);
     }
+    painter.setTransform(saved);
+    painter.setPen(pen);
 }
 
 }  // namespace cutloom

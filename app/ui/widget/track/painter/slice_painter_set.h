@@ -34,8 +34,9 @@ class SlicePainterSet : public QObject {
     void paint(QPainter& painter) const;
 
   signals:
-    // Some slice shows something new (a thumbnail, waveform values, the waveform switch).
-    void repaintNeeded();
+    // A slice shows something new (a thumbnail, waveform values, the waveform switch): its box at the last
+    // build, in canvas coordinates, needs painting again.
+    void repaintNeeded(CanvasRect box);
 
   private:
     SlicePainterServices services_;
