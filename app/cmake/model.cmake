@@ -56,7 +56,8 @@ foreach(src ${APP_MODEL_TESTS})
     nimbic_export)
   target_include_directories(app_model_${stem} PRIVATE ${CMAKE_SOURCE_DIR}/host/tests
     ${CMAKE_SOURCE_DIR}/nimbic/src ${CMAKE_SOURCE_DIR}/nimbic_core ${CMAKE_SOURCE_DIR}/framedeck/tests)
-  target_link_options(app_model_${stem} PRIVATE -Wl,--wrap=createGsTexture -Wl,--wrap=destroyGsTexture)
+  target_link_options(app_model_${stem} PRIVATE -Wl,--wrap=createGsTexture
+    -Wl,--wrap=createGsTextureBottomUp -Wl,--wrap=destroyGsTexture)
   set_tests_properties(app_model_${stem} PROPERTIES TIMEOUT 300)
   set_property(TEST app_model_${stem} APPEND PROPERTY ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endforeach()

@@ -24,6 +24,7 @@ foreach(src ${APP_EXPORT_TESTS})
   target_include_directories(app_export_${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
     ${CMAKE_SOURCE_DIR}/host/tests ${CMAKE_SOURCE_DIR}/nimbic/src ${CMAKE_SOURCE_DIR}/nimbic_core
     ${CMAKE_SOURCE_DIR}/framedeck/tests)
-  target_link_options(app_export_${stem} PRIVATE -Wl,--wrap=createGsTexture -Wl,--wrap=destroyGsTexture)
+  target_link_options(app_export_${stem} PRIVATE -Wl,--wrap=createGsTexture
+    -Wl,--wrap=createGsTextureBottomUp -Wl,--wrap=destroyGsTexture)
   set_property(TEST app_export_${stem} APPEND PROPERTY ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endforeach()

@@ -31,7 +31,8 @@ foreach(src ${APP_WORKS_TESTS})
       nimbic_export)
     target_include_directories(app_works_${stem} PRIVATE ${CMAKE_SOURCE_DIR}/host/tests
       ${CMAKE_SOURCE_DIR}/nimbic/src ${CMAKE_SOURCE_DIR}/nimbic_core)
-    target_link_options(app_works_${stem} PRIVATE -Wl,--wrap=createGsTexture -Wl,--wrap=destroyGsTexture)
+    target_link_options(app_works_${stem} PRIVATE -Wl,--wrap=createGsTexture
+    -Wl,--wrap=createGsTextureBottomUp -Wl,--wrap=destroyGsTexture)
     set_property(TEST app_works_${stem} APPEND PROPERTY ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
 endforeach()

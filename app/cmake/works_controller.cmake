@@ -36,6 +36,7 @@ foreach(src ${APP_WORKCTL_TESTS})
   target_include_directories(app_workctl_${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
     ${CMAKE_SOURCE_DIR}/framedeck/tests ${CMAKE_SOURCE_DIR}/host/tests ${CMAKE_SOURCE_DIR}/nimbic/src
     ${CMAKE_SOURCE_DIR}/nimbic_core)
-  target_link_options(app_workctl_${stem} PRIVATE -Wl,--wrap=createGsTexture -Wl,--wrap=destroyGsTexture)
+  target_link_options(app_workctl_${stem} PRIVATE -Wl,--wrap=createGsTexture
+    -Wl,--wrap=createGsTextureBottomUp -Wl,--wrap=destroyGsTexture)
   set_property(TEST app_workctl_${stem} APPEND PROPERTY ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endforeach()

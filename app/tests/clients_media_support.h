@@ -51,7 +51,7 @@ namespace clients_test {
 // The binding's upload and release of a texture, by the names it resolves, through the ledger.
 extern "C" inline void* clientsLedgerCreateGsTexture(const std::uint8_t* bytes, std::uint32_t stride,
                                                      int format, std::uint32_t width, std::uint32_t height) {
-    return TextureLedger::instance().create(bytes, stride, format, width, height);
+    return TextureLedger::instance().create(bytes, stride, format, width, height, false);
 }
 extern "C" inline void clientsLedgerDestroyGsTexture(void* texture) {
     TextureLedger::instance().destroy(texture);

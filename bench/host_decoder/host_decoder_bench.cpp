@@ -6,10 +6,12 @@
 // that they share no decoding workers. The reported time is the host's; the counters give both rates and
 // their ratio, and a summary against the target (at least 0.8x the direct rate) follows the table.
 // "--without-device" runs without the graphics device (empty textures), which leaves the host's own share.
-// A second benchmark times the three uploads of one frame alone.
+// The processor time of the whole process per frame is counted for both sides as well. A second benchmark
+// times the three uploads of one frame alone, rows handed over in either order.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +47,15 @@ constexpr double kTarget = 0.8;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Processor time of every thread of this process (the decoding threads of both sides included). Only one
+// side runs at a time, so the difference over a side's run is that side's cost, which a busy machine
+// moves far less than the throughput.
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // The grid time of frame n in whole milliseconds, as the UI asks for it: 0, 33, 66, 100, ...
@@ -220,6 +231,7 @@ class DirectSide {
 
 struct Figures {
     std::vector<double> hostFps, directFps;
+    std::vector<double> hostCpuMs, directCpuMs;  // processor time of the whole process per frame
 };
 Figures g_figures;
 bool g_device = false;  // the graphics device exists: textures have storage
@@ -246,13 +258,23 @@ void BM_EveryFrameThroughReadVideoFrame(benchmark::State& state) {
     bool hostFirst = true;
     for (auto _ : state) {
         int hostFrames = 0, directFrames = 0;
-        double hostSeconds = 0, directSeconds = 0;
+        double hostSeconds = 0, directSeconds = 0, hostCpu = 0, directCpu = 0;
+        const auto readHost = [&] {
+            const double cpu = processCpuSeconds();
+            hostSeconds = host.readAll(&hostFrames);
+            hostCpu = processCpuSeconds() - cpu;
+        };
+        const auto readDirect = [&] {
+            const double cpu = processCpuSeconds();
+            directSeconds = direct.readAll(&directFrames);
+            directCpu = processCpuSeconds() - cpu;
+        };
         if (hostFirst) {
-            hostSeconds = host.readAll(&hostFrames);
-            directSeconds = direct.readAll(&directFrames);
+            readHost();
+            readDirect();
         } else {
-            directSeconds = direct.readAll(&directFrames);
-            hostSeconds = host.readAll(&hostFrames);
+            readDirect();
+            readHost();
         }
         hostFirst = !hostFirst;
         if (hostFrames != kFrames || directFrames != kFrames) {
@@ -262,18 +284,33 @@ void BM_EveryFrameThroughReadVideoFrame(benchmark::State& state) {
         state.SetIterationTime(hostSeconds);
         g_figures.hostFps.push_back(kFrames / hostSeconds);
         g_figures.directFps.push_back(kFrames / directSeconds);
+        g_figures.hostCpuMs.push_back(hostCpu * 1000 / kFrames);
+        g_figures.directCpuMs.push_back(directCpu * 1000 / kFrames);
+        // hostFirst now names the order of the next round.
+        std::fprintf(stderr,
+                     "round %zu (%s first): host %.1f, direct %.1f frames/s, ratio %.3f; "
+                     "processor ms per frame: host %.2f, direct %.2f\n",
+                     g_figures.hostFps.size(), hostFirst ? "direct" : "host", g_figures.hostFps.back(),
+                     g_figures.directFps.back(), g_figures.hostFps.back() / g_figures.directFps.back(),
+                     g_figures.hostCpuMs.back(), g_figures.directCpuMs.back());
     }
     state.counters["host_fps"] = median(g_figures.hostFps);
     state.counters["direct_fps"] = median(g_figures.directFps);
     state.counters["ratio"] = median(g_figures.hostFps) / median(g_figures.directFps);
+    state.counters["host_cpu_ms"] = median(g_figures.hostCpuMs);
+    state.counters["direct_cpu_ms"] = median(g_figures.directCpuMs);
 }
 BENCHMARK(BM_EveryFrameThroughReadVideoFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // The media core's share alone: one decoded 1080p frame's three planes (the library's line sizes) made into
-// textures with createGsTexture and released, as the decoder service and the UI do for every frame. No
-// decoding, no channel: this is what the uploads cost the host per frame, measured in processor time, so a
-// busy machine moves it less than the throughput above.
+// textures and released, as the decoder service and the UI do for every frame: rows top first
+// (createGsTexture, reversed on the way) and bottom first (createGsTextureBottomUp, the service's road when
+// the library delivers them so). No decoding, no channel: this is what the uploads cost the host per frame,
+// measured in processor time, so a busy machine moves it less than the throughput above.
 void BM_UploadYuv420pPlanes(benchmark::State& state) {
+    const bool bottomUp = state.range(0) != 0;
+    state.SetLabel(bottomUp ? "bottom row first" : "top row first");
+    const auto create = bottomUp ? &createGsTextureBottomUp : &createGsTexture;
     constexpr std::uint32_t kWidth = 1920, kHeight = 1080;
     const std::vector<std::uint8_t> luma(std::size_t{kWidth} * kHeight, 0x51);
     const std::vector<std::uint8_t> chroma(std::size_t{kWidth / 2} * (kHeight / 2), 0xa3);
@@ -282,16 +319,16 @@ void BM_UploadYuv420pPlanes(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        void* planes[3] = {createGsTexture(luma.data(), kWidth, 2, kWidth, kHeight),
-                           createGsTexture(chroma.data(), kWidth / 2, 2, kWidth / 2, kHeight / 2),
-                           createGsTexture(chroma.data(), kWidth / 2, 2, kWidth / 2, kHeight / 2)};
+        void* planes[3] = {create(luma.data(), kWidth, 2, kWidth, kHeight),
+                           create(chroma.data(), kWidth / 2, 2, kWidth / 2, kHeight / 2),
+                           create(chroma.data(), kWidth / 2, 2, kWidth / 2, kHeight / 2)};
         for (void* texture : planes)
             destroyGsTexture(texture);
     }
     state.counters["frames_per_cpu_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_UploadYuv420pPlanes)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_UploadYuv420pPlanes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
 
@@ -322,6 +359,9 @@ int main(int argc, char** argv) {
         std::printf("  through \"readVideoFrame\" (3 textures each%s): %7.1f frames/s\n",
                     device ? "" : ", empty", host);
         std::printf("  FFDecoder directly:                         %7.1f frames/s\n", direct);
+        std::printf(
+            "  processor time per frame (whole process): %.2f ms through the host, %.2f ms directly\n",
+            median(g_figures.hostCpuMs), median(g_figures.directCpuMs));
         std::printf("  ratio %.2f (target >= %.1f): %s\n", host / direct, kTarget,
                     host / direct >= kTarget ? "met" : "NOT met");
     }

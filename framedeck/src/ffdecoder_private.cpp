@@ -19,6 +19,7 @@ extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -36,6 +37,24 @@ constexpr int kScaleSlack = 64;
 
 int round_up(int v, int multiple) {
     return (v + multiple - 1) / multiple * multiple;
+}
+
+// The planes of frame read from their last line upward: each pointer moved to the plane's last line (of
+// the frame's own height, chroma planes by the format's subsampling), each line size negated. A palette
+// is no plane of lines and stays as it is. False for formats without a layout of lines (hardware,
+// bitstream).
+bool flip_planes(const AVFrame& frame, const uint8_t* data[4], int linesize[4]) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+    if (desc == nullptr || (desc->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM)) != 0)
+        return false;
+    const bool palette = (desc->flags & AV_PIX_FMT_FLAG_PAL) != 0;
+    for (int i = 0; i < 4; ++i) {
+        if (frame.data[i] == nullptr || (palette && i == 1)) continue;
+        const int rows = i == 1 || i == 2 ? AV_CEIL_RSHIFT(frame.height, desc->log2_chroma_h) : frame.height;
+        data[i] = frame.data[i] + static_cast<ptrdiff_t>(rows - 1) * frame.linesize[i];
+        linesize[i] = -frame.linesize[i];
+    }
+    return true;
 }
 
 }  // namespace
@@ -210,7 +229,15 @@ std::shared_ptr<VFrameCtx> FFDecoderPrivate::convert_to_dst_frame(const AVFrameP
     const int64_t ts =
         frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
     pic->pts = av_rescale_q(ts, rational_convert(stream->time_base), kMicroseconds);
-    const int r = sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    // Bottom row first where the scaler only copies: it then reads the source upward (each plane from its
+    // last line, the line sizes negated), and the copy it makes anyway comes out flipped. A conversion
+    // that filters lines (chroma resampled, a size changed) would pair other lines read upward, so it
+    // keeps the usual order.
+    const uint8_t* source[4] = {frame->data[0], frame->data[1], frame->data[2], frame->data[3]};
+    int source_strides[4] = {frame->linesize[0], frame->linesize[1], frame->linesize[2], frame->linesize[3]};
+    pic->bottom_up = req.bottom_up && frame->format == dst_fmt && frame->width == width &&
+                     frame->height == height && flip_planes(*frame, source, source_strides);
+    const int r = sws_scale(sws, source, source_strides, 0, frame->height, planes, strides);
     if (r <= 0) {
         TOLK_LOG(name, tolk::TOLK_ERROR, "\"sws error: %s\"\n", ffmpeg_error(r));
         return nullptr;

@@ -25,6 +25,7 @@ struct FRAMEDECK_API VFrameCtx {
     int64_t pts = 0;            // microseconds on the file's own time line (start time included)
     uint8_t* buffer = nullptr;  // from the pool, 16-byte aligned; owned
     int32_t buffer_size = 0;
+    bool bottom_up = false;  // each plane's first line is the picture's last row (see RequireVideoFrame)
 };
 
 }  // namespace ff

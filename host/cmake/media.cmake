@@ -18,7 +18,8 @@ function(cutloom_host_media_tests)
       continue()
     endif()
     # The tests see every texture the services make and release at the media core's C boundary.
-    target_link_options(host_${name} PRIVATE -Wl,--wrap=createGsTexture -Wl,--wrap=destroyGsTexture)
+    target_link_options(host_${name} PRIVATE -Wl,--wrap=createGsTexture -Wl,--wrap=createGsTextureBottomUp
+                        -Wl,--wrap=destroyGsTexture)
     # The services' own headers, the media core's C header and FFmpeg's suppressions under TSan.
     target_include_directories(host_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/services/src
       ${CMAKE_SOURCE_DIR}/nimbic_core ${CMAKE_SOURCE_DIR}/framedeck/tests)

@@ -4,6 +4,10 @@
 
 #include "graphics/graphics_frame.h"
 
+// The order of the rows handed to a picture upload: the picture's top row first (as pictures are kept in
+// memory), or its bottom row first (the order GL keeps a texture in, uploaded as it stands).
+enum class GraphicsRowOrder { TopFirst, BottomFirst };
+
 // A GPU texture: a picture that items sample, or the render target of scenes, filters, views and outputs.
 class GraphicsTexture {
   public:
@@ -20,6 +24,7 @@ class GraphicsTexture {
     virtual void ReleaseReadFrameBuffer() = 0;
     virtual void Update(GraphicsFrame&& frame) = 0;
     virtual void Update(const uint8_t* bytes, unsigned stride) = 0;
+    virtual void Update(const uint8_t* bytes, unsigned stride, GraphicsRowOrder rows) = 0;
     virtual void Update(void* iosurface) = 0;
     virtual unsigned width() const = 0;
     virtual unsigned height() const = 0;

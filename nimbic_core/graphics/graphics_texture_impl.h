@@ -19,6 +19,7 @@ class GraphicsTextureImpl : public GraphicsTexture {
     void ReleaseReadFrameBuffer() override {}
     void Update(GraphicsFrame&&) override {}
     void Update(const uint8_t*, unsigned) override {}
+    void Update(const uint8_t*, unsigned, GraphicsRowOrder) override {}
     void Update(void*) override {}
     unsigned width() const override { return width_; }
     unsigned height() const override { return height_; }

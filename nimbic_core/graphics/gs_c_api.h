@@ -123,6 +123,11 @@ NB_EXPORT void gsItemSetCropSize(void* item, float width, float height);
 // unit that still holds it.
 NB_EXPORT void* createGsTexture(const uint8_t* bytes, uint32_t stride, int format, uint32_t width,
                                 uint32_t height);
+// As createGsTexture for rows that come bottom row first (bytes is the picture's last row, the row above it
+// `stride` bytes further on): the order the texture keeps them in, so they are copied as they stand. Reads
+// the same bytes; the texture is the same as createGsTexture makes of the picture upright.
+NB_EXPORT void* createGsTextureBottomUp(const uint8_t* bytes, uint32_t stride, int format, uint32_t width,
+                                        uint32_t height);
 NB_EXPORT void destroyGsTexture(void* texture);
 NB_EXPORT bool gsTextureBindShaderResource(void* texture, int32_t unit);
 NB_EXPORT void gsTextureUnbindShaderResource(void* texture);

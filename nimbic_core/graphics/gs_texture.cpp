@@ -7,9 +7,9 @@
 #include "graphics/gs_device.h"
 
 GsTexture::GsTexture(const uint8_t* bytes, uint32_t stride, Format format, uint32_t width, uint32_t height,
-                     GsDevice* device)
+                     GsDevice* device, GraphicsRowOrder rows)
     : GsTexture(format, width, height, device) {
-    if (texture_) texture_->Update(bytes, stride);
+    if (texture_) texture_->Update(bytes, stride, rows);
 }
 
 GsTexture::GsTexture(Format format, uint32_t width, uint32_t height, GsDevice* device) {

@@ -4,6 +4,7 @@
 
 #include "graphics/graphics_format.h"
 #include "graphics/graphics_frame.h"
+#include "graphics/graphics_texture.h"
 
 class GraphicsTexture;
 class GsDevice;
@@ -26,9 +27,10 @@ class GsTexture {
         FORMAT_NV12 = 5,
     };
 
-    // Creates a texture of that format and size and uploads the bytes (a BGRA texture gets no picture).
+    // Creates a texture of that format and size and uploads the bytes, rows in that order (a BGRA texture
+    // gets no picture).
     GsTexture(const uint8_t* bytes, uint32_t stride, Format format, uint32_t width, uint32_t height,
-              GsDevice* device = nullptr);
+              GsDevice* device = nullptr, GraphicsRowOrder rows = GraphicsRowOrder::TopFirst);
     GsTexture(Format format, uint32_t width, uint32_t height, GsDevice* device = nullptr);
     GsTexture(GraphicsFrame&& frame, GsDevice* device = nullptr);
     // A texture over a native surface; this platform has none, so the engine answers null.

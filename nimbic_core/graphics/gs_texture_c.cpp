@@ -29,6 +29,14 @@ void* createGsTexture(const uint8_t* bytes, uint32_t stride, int format, uint32_
     return static_cast<GsTextureWrapper*>(texture);
 }
 
+void* createGsTextureBottomUp(const uint8_t* bytes, uint32_t stride, int format, uint32_t width,
+                              uint32_t height) {
+    auto* texture = new RefCountedObject<GsTextureWrapper>(bytes, stride, format, width, height,
+                                                           GraphicsRowOrder::BottomFirst);
+    texture->AddRef();
+    return static_cast<GsTextureWrapper*>(texture);
+}
+
 void destroyGsTexture(void* texture) {
     if (texture) static_cast<GsTextureWrapper*>(texture)->Release();
 }

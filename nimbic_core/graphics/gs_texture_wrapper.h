@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "graphics/graphics_texture.h"
 #include "graphics/ref_count_interface.h"
 
 class GraphicsTexture;
@@ -17,8 +18,9 @@ class GsTexture;
 class GsTextureWrapper : public RefCountInterface {
   public:
     // Format codes 0 RGBA, 1 BGRA, 2 one 8-bit channel, 3 two 8-bit channels; any other leaves the handle
-    // without texture.
-    GsTextureWrapper(const uint8_t* bytes, uint32_t stride, int32_t format, uint32_t width, uint32_t height);
+    // without texture. rows: the order of the rows at bytes.
+    GsTextureWrapper(const uint8_t* bytes, uint32_t stride, int32_t format, uint32_t width, uint32_t height,
+                     GraphicsRowOrder rows = GraphicsRowOrder::TopFirst);
     // Borrows `texture` (none when null).
     explicit GsTextureWrapper(GraphicsTexture* texture);
     ~GsTextureWrapper() override;

@@ -102,7 +102,7 @@ struct UploadCase {
 class UploadFlipTest : public UploadTest, public ::testing::WithParamInterface<UploadCase> {};
 
 // Heights of one row, of one band, and of several bands with a partial last one (a band is 128 KiB of
-// rows); strides tight, padded, and not a multiple of 4.
+// rows); strides tight, padded, and not a multiple of 4; rows handed over top first and bottom first.
 TEST_P(UploadFlipTest, RowsComeReversedWithoutPadding) {
     ScopedRecordingLogger log;
     const UploadCase c = GetParam();
@@ -111,6 +111,16 @@ TEST_P(UploadFlipTest, RowsComeReversedWithoutPadding) {
     auto texture = Uploaded(c.format, c.width, c.height, picture, c.stride);
     ASSERT_TRUE(texture);
     ExpectFlipped(Storage(context(), texture.get()), picture, row_bytes, c.height, c.stride);
+    // The same picture handed over bottom row first (copied by GL as it stands where the stride is whole
+    // pixels, through staging otherwise) makes the same texture.
+    std::vector<uint8_t> bottom_first(picture.size());
+    for (unsigned r = 0; r < c.height; ++r)
+        std::copy_n(&picture[static_cast<size_t>(c.height - 1 - r) * c.stride], c.stride,
+                    &bottom_first[static_cast<size_t>(r) * c.stride]);
+    std::unique_ptr<GraphicsTexture> second(device_->CreateTexture(c.format, c.width, c.height));
+    ASSERT_TRUE(second);
+    second->Update(bottom_first.data(), c.stride, GraphicsRowOrder::BottomFirst);
+    ExpectFlipped(Storage(context(), second.get()), picture, row_bytes, c.height, c.stride);
     for (const auto& [level, text] : log->lines())
         EXPECT_LT(level, Logger::Level::Warn) << text;
 }

@@ -16,12 +16,13 @@ namespace test_tools {
 
 // --- the texture ledger ----------------------------------------------------------------------------------
 
-// One createGsTexture call.
+// One createGsTexture or createGsTextureBottomUp call.
 struct Upload {
     int format = -1;
     std::uint32_t stride = 0;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    bool bottomUp = false;  // rows handed over bottom row first
 };
 
 class TextureLedger {
@@ -66,7 +67,7 @@ class TextureLedger {
     }
 
     void* create(const std::uint8_t* bytes, std::uint32_t stride, int format, std::uint32_t width,
-                 std::uint32_t height);
+                 std::uint32_t height, bool bottomUp);
     void destroy(void* texture);
 
   private:
@@ -90,10 +91,12 @@ inline void* texturePointer(std::int64_t id) {
 
 extern "C" void* __real_createGsTexture(const std::uint8_t* bytes, std::uint32_t stride, int format,
                                         std::uint32_t width, std::uint32_t height);
+extern "C" void* __real_createGsTextureBottomUp(const std::uint8_t* bytes, std::uint32_t stride, int format,
+                                                std::uint32_t width, std::uint32_t height);
 extern "C" void __real_destroyGsTexture(void* texture);
 
 inline void* test_tools::TextureLedger::create(const std::uint8_t* bytes, std::uint32_t stride, int format,
-                                               std::uint32_t width, std::uint32_t height) {
+                                               std::uint32_t width, std::uint32_t height, bool bottomUp) {
     {
         // The uploading thread (a decoder's worker) waits here while the test holds it.
         std::unique_lock lock(mutex_);
@@ -104,9 +107,10 @@ inline void* test_tools::TextureLedger::create(const std::uint8_t* bytes, std::u
             changed_.wait(lock, [&] { return !held_; });
         }
     }
-    void* texture = __real_createGsTexture(bytes, stride, format, width, height);
+    void* texture = bottomUp ? __real_createGsTextureBottomUp(bytes, stride, format, width, height)
+                             : __real_createGsTexture(bytes, stride, format, width, height);
     std::lock_guard lock(mutex_);
-    live_[textureId(texture)] = Upload{format, stride, width, height};
+    live_[textureId(texture)] = Upload{format, stride, width, height, bottomUp};
     return texture;
 }
 
@@ -120,7 +124,12 @@ inline void test_tools::TextureLedger::destroy(void* texture) {
 
 extern "C" void* __wrap_createGsTexture(const std::uint8_t* bytes, std::uint32_t stride, int format,
                                         std::uint32_t width, std::uint32_t height) {
-    return test_tools::TextureLedger::instance().create(bytes, stride, format, width, height);
+    return test_tools::TextureLedger::instance().create(bytes, stride, format, width, height, false);
+}
+
+extern "C" void* __wrap_createGsTextureBottomUp(const std::uint8_t* bytes, std::uint32_t stride, int format,
+                                                std::uint32_t width, std::uint32_t height) {
+    return test_tools::TextureLedger::instance().create(bytes, stride, format, width, height, true);
 }
 
 extern "C" void __wrap_destroyGsTexture(void* texture) {

@@ -31,13 +31,19 @@ struct Clips {
     std::string stripes;  // 320 x 240, 30 fps, 60 frames, lossless: frame n shows n in binary as 8 stripes
     std::string red;      // 320 x 240 solid red, 1 s at 30 fps, with a tone
     std::string odd;      // 1281 x 721, 3 frames (FFV1, which keeps odd sizes)
-    std::string damaged;  // clip.mov with garbage over the middle of its media data
-    std::string cut;      // a fast-start copy of h264_720p.mp4 cut after 60 % of its bytes
+    std::string pattern;  // 320 x 240, one lossless FFV1 frame of a test pattern (every plane differs by row)
+    std::string oddPattern;  // the same at 320 x 241: the chroma planes have a line more than their textures
+    std::string picture;     // 96 x 64 RGBA PNG of a test pattern
+    std::string damaged;     // clip.mov with garbage over the middle of its media data
+    std::string cut;         // a fast-start copy of h264_720p.mp4 cut after 60 % of its bytes
 
     Clips() {
         stripes = (dir.path() / "stripes30.mp4").string();
         red = (dir.path() / "red.mp4").string();
         odd = (dir.path() / "odd.mkv").string();
+        pattern = (dir.path() / "pattern.mkv").string();
+        oddPattern = (dir.path() / "odd_pattern.mkv").string();
+        picture = (dir.path() / "picture.png").string();
         damaged = (dir.path() / "damaged.mov").string();
         cut = (dir.path() / "cut.mp4").string();
         EXPECT_TRUE(host_test::ffmpeg(
@@ -51,6 +57,12 @@ struct Clips {
         EXPECT_TRUE(
             host_test::ffmpeg({"-f", "rawvideo", "-pix_fmt", "gray", "-s", "1281x721", "-r", "10", "-i",
                                "/dev/zero", "-frames:v", "3", "-c:v", "ffv1", "-pix_fmt", "yuv420p", odd}));
+        for (const auto& [height, file] : {std::pair{"240", &pattern}, std::pair{"241", &oddPattern}})
+            EXPECT_TRUE(host_test::ffmpeg({"-f", "lavfi", "-i", "testsrc2=rate=10:size=320x240", "-vf",
+                                           std::string("scale=320:") + height, "-frames:v", "1", "-c:v",
+                                           "ffv1", "-pix_fmt", "yuv420p", *file}));
+        EXPECT_TRUE(host_test::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=10", "-frames:v", "1",
+                                       "-pix_fmt", "rgba", picture}));
         std::filesystem::copy_file(mediaPath("clip.mov"), damaged);
         const std::uintmax_t size = std::filesystem::file_size(damaged);
         {
@@ -403,6 +415,90 @@ TEST_F(MediaService, OddPicturesGetChromaTexturesOfHalfTheSizeRoundedDownWithThe
     EXPECT_GE(u->stride, 641u) << "the plane's own rows hold 641 samples";
     host_test::releaseFrame(yuv.value());
     destroy(decoder);
+}
+
+// Every plane read back through a drawn item against the command line's decode, upright and unshifted: Y,
+// U and V, also of an odd height (chroma textures of half the height rounded down: the decode's top lines of
+// its chroma planes), and RGBA from an RGBA picture. The same planes upside down differ widely: the pattern
+// shows which way up it is.
+TEST_F(MediaService, FramePlanesReadBackUprightAgainstTheCommandLineDecode) {
+    HOST_REQUIRE_MEDIA_CORE();
+    struct Plane {
+        const char* key;
+        int channel;
+        int width, height;   // of the texture
+        std::size_t offset;  // of the plane in the decode
+        int stride;          // of the plane's rows in the decode
+    };
+    struct Case {
+        std::string path;
+        std::int64_t format;
+        const char* pixFmt;  // of the command line's decode
+        int bytesPerPixel;
+        std::vector<Plane> planes;
+    };
+    // The read-back draws into a raw output, which keeps only even sizes 1:1: the odd picture's luma is
+    // left to the even one, its chroma textures (160 x 120) are read.
+    constexpr int kW = 320, kH = 240, kCw = kW / 2, kCh = kH / 2, kOddCh = (kH + 2) / 2;
+    constexpr std::size_t kY = std::size_t{kW} * kH, kOddY = kY + kW;
+    const Case cases[] = {
+        {clips_->pattern,
+         2,
+         "yuv420p",
+         1,
+         {{"texture0", 0, kW, kH, 0, kW},
+          {"texture1", 0, kCw, kCh, kY, kCw},
+          {"texture2", 0, kCw, kCh, kY + std::size_t{kCw} * kCh, kCw}}},
+        {clips_->oddPattern,
+         2,
+         "yuv420p",
+         1,
+         {{"texture1", 0, kCw, kCh, kOddY, kCw},
+          {"texture2", 0, kCw, kCh, kOddY + std::size_t{kCw} * kOddCh, kCw}}},
+        {clips_->picture,
+         1,
+         "rgba",
+         4,
+         {{"texture0", 0, 96, 64, 0, 96 * 4},
+          {"texture0", 1, 96, 64, 1, 96 * 4},
+          {"texture0", 2, 96, 64, 2, 96 * 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::optional<std::string> raw =
+            host_test::runProgram({"ffmpeg", "-v", "error", "-nostdin", "-i", c.path, "-frames:v", "1", "-f",
+                                   "rawvideo", "-pix_fmt", c.pixFmt, "-"});
+        ASSERT_TRUE(raw);
+        const auto* decode = reinterpret_cast<const std::uint8_t*>(raw->data());
+        const std::int64_t decoder = openDecoder(c.path, "createVideoDecoder");
+        ASSERT_GT(decoder, 0);
+        const MethodResponse frame = readVideo(decoder, 0, c.format);
+        ASSERT_TRUE(frame.isSuccess()) << frame.toDebugString();
+        for (const Plane& plane : c.planes) {
+            SCOPED_TRACE(::testing::Message() << plane.key << " channel " << plane.channel);
+            const std::vector<std::uint8_t> got =
+                host_test::readChannel(host_test::texturePointer(frame.value().find(plane.key)->asInt()),
+                                       plane.width, plane.height, plane.channel);
+            ASSERT_EQ(got.size(), static_cast<std::size_t>(plane.width) * plane.height);
+            int upright = 0, upsideDown = 0;
+            for (int y = 0; y < plane.height; ++y) {
+                for (int x = 0; x < plane.width; ++x) {
+                    const std::size_t at = static_cast<std::size_t>(x) * c.bytesPerPixel;
+                    const int value = got[static_cast<std::size_t>(y) * plane.width + x];
+                    const auto source = [&](int row) {
+                        return static_cast<int>(
+                            decode[plane.offset + static_cast<std::size_t>(row) * plane.stride + at]);
+                    };
+                    upright = std::max(upright, std::abs(value - source(y)));
+                    upsideDown = std::max(upsideDown, std::abs(value - source(plane.height - 1 - y)));
+                }
+            }
+            EXPECT_LE(upright, 2);
+            EXPECT_GT(upsideDown, 40);
+        }
+        host_test::releaseFrame(frame.value());
+        destroy(decoder);
+    }
 }
 
 // Frame n of the stripes clip shows n in binary: stripe i (40 pixels wide) is bright when bit i is set.

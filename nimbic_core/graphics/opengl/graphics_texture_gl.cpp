@@ -14,6 +14,8 @@ namespace {
 // Rows reversed per step of an upload: the staging band stays in the processor's cache between the flip
 // and GL's copy, and a 1080p plane takes a few dozen steps.
 constexpr size_t kUploadBandBytes = size_t{128} << 10;
+// The largest GL_UNPACK_ROW_LENGTH handed to GL (a GLint).
+constexpr unsigned kMaxRowLength = 1u << 30;
 
 // GL layout of an engine format; false for formats without a GL form.
 struct GLFormat {
@@ -223,6 +225,10 @@ void GraphicsTextureGL::Update(GraphicsFrame&& frame) {
 }
 
 void GraphicsTextureGL::Update(const uint8_t* bytes, unsigned stride) {
+    Update(bytes, stride, GraphicsRowOrder::TopFirst);
+}
+
+void GraphicsTextureGL::Update(const uint8_t* bytes, unsigned stride, GraphicsRowOrder rows) {
     if (!bytes || !texture_ || !context()) return;
     GLFormat gl{};
     if (!ToGLFormat(format_, &gl)) return;  // no GL form (BGRA and the rest): nothing is uploaded
@@ -237,15 +243,21 @@ void GraphicsTextureGL::Update(const uint8_t* bytes, unsigned stride) {
     GLContextBinding binding(context());
     if (!binding.ok()) return;
 
-    // GL takes no row order but its own, so the rows are reversed here, in one pass over the picture: a
+    // Rows in GL's order whose stride GL can express (a whole number of pixels) are copied by GL straight
+    // from the caller's memory, once. Every other upload goes through staging memory: GL takes no row
+    // order but its own, so the rows are reversed there (or only packed), in one pass over the picture: a
     // band of rows at a time goes tightly packed into the context's staging memory, small enough to stay
     // in the processor's cache, and GL copies it from there into the texture's storage as it stands
     // (alignment 1, row length 0: no repacking). Client memory rather than an unpack buffer spares a
     // buffer allocation per upload, which the driver would zero-fill.
+    const bool bottom_first = rows == GraphicsRowOrder::BottomFirst;
+    const bool direct = bottom_first && stride % static_cast<unsigned>(gl.bytes_per_pixel) == 0 &&
+                        stride / static_cast<unsigned>(gl.bytes_per_pixel) <= kMaxRowLength;
     const unsigned band_rows =
-        static_cast<unsigned>(std::clamp<size_t>(kUploadBandBytes / row_bytes, 1, height_));
-    uint8_t* const staging = context()->UploadStaging(band_rows * row_bytes);
-    if (!staging) {
+        direct ? height_
+               : static_cast<unsigned>(std::clamp<size_t>(kUploadBandBytes / row_bytes, 1, height_));
+    uint8_t* const staging = direct ? nullptr : context()->UploadStaging(band_rows * row_bytes);
+    if (!direct && !staging) {
         Logger::default_logger()->Warn("GraphicsTextureGL::Update no memory for %zu bytes",
                                        band_rows * row_bytes);
         return;
@@ -275,13 +287,23 @@ void GraphicsTextureGL::Update(const uint8_t* bytes, unsigned stride) {
         // Only storage known to be there is written in place or handed on for reuse.
         storage_ = CHECK_GL_ERROR() == 0;
     }
-    for (unsigned top = 0; storage_ && top < height_; top += band_rows) {
-        const unsigned rows = std::min(band_rows, height_ - top);
-        for (unsigned i = 0; i < rows; ++i) {
-            std::memcpy(staging + i * row_bytes, bytes + size_t{height_ - 1 - top - i} * stride, row_bytes);
+    if (storage_ && direct) {
+        const unsigned row_length = stride / static_cast<unsigned>(gl.bytes_per_pixel);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, row_length == width_ ? 0 : static_cast<GLint>(row_length));
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_),
+                        gl.format, GL_UNSIGNED_BYTE, bytes);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
+    // Texture row y holds the picture's row y counted from the bottom: source row height - 1 - y when the
+    // rows come top first, row y when they come bottom first.
+    for (unsigned top = 0; storage_ && !direct && top < height_; top += band_rows) {
+        const unsigned band = std::min(band_rows, height_ - top);
+        for (unsigned i = 0; i < band; ++i) {
+            const size_t source = bottom_first ? size_t{top} + i : size_t{height_ - 1 - top - i};
+            std::memcpy(staging + i * row_bytes, bytes + source * stride, row_bytes);
         }
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(top), static_cast<GLsizei>(width_),
-                        static_cast<GLsizei>(rows), gl.format, GL_UNSIGNED_BYTE, staging);
+                        static_cast<GLsizei>(band), gl.format, GL_UNSIGNED_BYTE, staging);
     }
     CHECK_GL_ERROR();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);

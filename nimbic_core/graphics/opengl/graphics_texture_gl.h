@@ -55,12 +55,14 @@ class GraphicsTextureGL : public GraphicsTextureImpl, public GLObject {
     void Update(GraphicsFrame&& frame) override;
     // Uploads one picture plane of the texture's size: height rows of width x bytes-per-pixel, `stride`
     // bytes apart (any stride at least a row long; a shorter one is refused with a warning). Reads exactly
-    // (height - 1) x stride + one row. Rows are reversed on the way, so texture row 0 (t = 0, the quad's
-    // lower edge) holds the picture's last row and the quad draws it upright. Every upload replaces the
-    // whole picture, so storage that exists already is written in place rather than specified anew; the
-    // first upload takes over a released picture texture's storage of the same format and size when the
-    // recycler keeps one (GLTextureRecycler).
+    // (height - 1) x stride + one row. Texture row 0 (t = 0, the quad's lower edge) holds the picture's
+    // last row, so the quad draws it upright: rows given top first are reversed on the way, rows given
+    // bottom first go in as they stand, straight from `bytes` when the stride is a whole number of pixels.
+    // Every upload replaces the whole picture, so storage that exists already is written in place rather
+    // than specified anew; the first upload takes over a released picture texture's storage of the same
+    // format and size when the recycler keeps one (GLTextureRecycler).
     void Update(const uint8_t* bytes, unsigned stride) override;
+    void Update(const uint8_t* bytes, unsigned stride, GraphicsRowOrder rows) override;
     // No surfaces on this platform: logs that it is unimplemented.
     void Update(void* iosurface) override;
     void* native_obj() override;

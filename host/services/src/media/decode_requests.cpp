@@ -25,11 +25,23 @@ bool withinRequestRange(std::int64_t ms) {
     return ms >= -kMaxRequestMs && ms <= kMaxRequestMs;
 }
 
-// One plane as a media core texture; the reference the call answers passes to the receiver of the answer.
-std::int64_t uploadPlane(const std::uint8_t* bytes, std::int32_t stride, int format, std::int32_t width,
-                         std::int32_t height) {
-    void* texture = createGsTexture(bytes, static_cast<std::uint32_t>(stride), format,
-                                    static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+// The top `height` rows of a plane of `rows` lines as a media core texture; the reference the call answers
+// passes to the receiver of the answer. A picture the library delivered bottom row first (the texture's own
+// order) is copied once, as it stands, from its line of the plane's `height`-th row; one in the usual order
+// is reversed on the way.
+std::int64_t uploadPlane(const ff::VFrameCtx& frame, int plane, std::int32_t rows, int format,
+                         std::int32_t width, std::int32_t height) {
+    const auto stride = static_cast<std::uint32_t>(frame.linesize[plane]);
+    void* texture = nullptr;
+    if (frame.bottom_up) {
+        const std::uint8_t* bottom =
+            frame.data[plane] + std::ptrdiff_t{rows - height} * frame.linesize[plane];
+        texture = createGsTextureBottomUp(bottom, stride, format, static_cast<std::uint32_t>(width),
+                                          static_cast<std::uint32_t>(height));
+    } else {
+        texture = createGsTexture(frame.data[plane], stride, format, static_cast<std::uint32_t>(width),
+                                  static_cast<std::uint32_t>(height));
+    }
     return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(texture));
 }
 
@@ -39,23 +51,24 @@ constexpr int kTextureR8 = 2;
 MethodResponse rgbaAnswer(const ff::VFrameCtx& frame) {
     if (frame.data[0] == nullptr || frame.linesize[0] < frame.width * 4) return videoFailedAnswer();
     Value::Map answer{{"width", frame.width}, {"height", frame.height}, {"pixelFormat", kFrameRgba}};
-    answer["texture0"] =
-        uploadPlane(frame.data[0], frame.linesize[0], kTextureRgba, frame.width, frame.height);
+    answer["texture0"] = uploadPlane(frame, 0, frame.height, kTextureRgba, frame.width, frame.height);
     return MethodResponse::success(Value(std::move(answer)));
 }
 
 // The chroma planes are uploaded at half the picture's size rounded down, as the UI's programs expect, with
-// the library's line sizes (which hold the planes' rounded-up width) as strides.
+// the library's line sizes (which hold the planes' rounded-up width) as strides; their top rows, so an odd
+// picture leaves out its last chroma row and column.
 MethodResponse yuv420pAnswer(const ff::VFrameCtx& frame) {
     const std::int32_t chromaWidth = frame.width / 2;
     const std::int32_t chromaHeight = frame.height / 2;
+    const std::int32_t chromaRows = (frame.height + 1) / 2;  // the lines of the library's chroma planes
     if (frame.data[0] == nullptr || frame.data[1] == nullptr || frame.data[2] == nullptr ||
         frame.linesize[0] < frame.width || frame.linesize[1] < chromaWidth || frame.linesize[2] < chromaWidth)
         return videoFailedAnswer();
     Value::Map answer{{"width", frame.width}, {"height", frame.height}, {"pixelFormat", kFrameYuv420p}};
-    answer["texture0"] = uploadPlane(frame.data[0], frame.linesize[0], kTextureR8, frame.width, frame.height);
-    answer["texture1"] = uploadPlane(frame.data[1], frame.linesize[1], kTextureR8, chromaWidth, chromaHeight);
-    answer["texture2"] = uploadPlane(frame.data[2], frame.linesize[2], kTextureR8, chromaWidth, chromaHeight);
+    answer["texture0"] = uploadPlane(frame, 0, frame.height, kTextureR8, frame.width, frame.height);
+    answer["texture1"] = uploadPlane(frame, 1, chromaRows, kTextureR8, chromaWidth, chromaHeight);
+    answer["texture2"] = uploadPlane(frame, 2, chromaRows, kTextureR8, chromaWidth, chromaHeight);
     return MethodResponse::success(Value(std::move(answer)));
 }
 
@@ -101,6 +114,9 @@ MethodResponse readVideoFrameNow(ff::FFDecoder& decoder, std::int64_t ptsMs, std
                   : format == kFrameNv12 ? ff::kPixelNv12
                                          : ff::kPixelYuv420p;
     request.divider = 1;
+    // Bottom row first where the library's conversion is a plain copy: its copy then puts the rows in the
+    // textures' order, and the upload copies them once, as they stand.
+    request.bottom_up = true;
     ff::FFDecoder::memCollection(kPoolIdleMs);
     // Held until the textures are made: the planes return to the library's pool when it goes.
     const std::shared_ptr<ff::VFrameCtx> frame = decoder.getVideoFrame(request);
