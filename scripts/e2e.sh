@@ -443,6 +443,20 @@ if wait_until 5 panel_changed; then
   shot video-panel
   if read -r kw kh kx ky < <(back_button "$work/b1.png") && [ "$kw" -gt 60 ]; then
     pass "double-click: the video panel replaced the resource pane"
+    # The panel's second tab (at x 160 of the tab bar, 29 below the menu) is the crop editor: the slice's
+    # picture, colourful, fills its view; the first tab brings the page with Back again.
+    colour_area() { count "$1" "$lx" $((ly + 60)) "$lw" $((lh - 140)) colourful; }
+    colour_before=$(colour_area "$work/b1.png")
+    click_at $((lx + 160)) $((ly + 29))
+    crop_shown() { window_shot "$work/c1.png" && [ $(($(colour_area "$work/c1.png") - colour_before)) -gt 5000 ]; }
+    if wait_until 5 crop_shown; then
+      pass "crop tab: the slice's picture in the crop editor"
+    else
+      fail "crop tab: the slice's picture in the crop editor" "no picture in the tab" crop-tab
+    fi
+    shot crop-tab
+    click_at $((lx + 65)) $((ly + 29))
+    sleep 0.5
     click_at $((kx + kw / 2)) $((ky + kh / 2))
     pane_back() { window_shot "$work/b2.png" && resource_pane "$work/b2.png"; }
     if wait_until 5 pane_back; then
