@@ -121,10 +121,7 @@ void MediaEditWidget::showEvent(QShowEvent* event) {
 
 void MediaEditWidget::build() {
     setObjectName(QStringLiteral("mediaEditWidget"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0xf5, 0xf5, 0xf5));
-    setPalette(palette);
+    panel_parts::fillPanelGround(this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 8);

@@ -52,10 +52,7 @@ MediaPanel::MediaPanel(Kind kind, EditorContext& editor, Services services, QWid
     const intl::S& s = intl::S::of(&editor_.window());
     setObjectName(kind == Kind::Video ? QStringLiteral("videoEditWidget")
                                       : QStringLiteral("imageEditWidget"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0xf5, 0xf5, 0xf5));
-    setPalette(palette);
+    panel_parts::fillPanelGround(this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -12,6 +12,20 @@
 
 namespace cutloom::panel_parts {
 
+void fillPanelGround(QWidget* panel) {
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, QColor(0xf5, 0xf5, 0xf5));
+    panel->setPalette(palette);
+}
+
+QLabel* panelTitle(const QString& text, QWidget* parent) {
+    auto* title = new QLabel(text, parent);
+    title->setTextFormat(Qt::PlainText);
+    title->setStyleSheet(QStringLiteral("color: #009fff; font-size: 12px;"));
+    return title;
+}
+
 QLabel* styleText(const QString& text, QWidget* parent, int width) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);

@@ -19,6 +19,10 @@ class TrackViewportModel;
 // Small pieces shared by the property panels. GUI thread only.
 namespace panel_parts {
 
+// The panels' light grey ground (#f5f5f5), filled behind the panel's children.
+void fillPanelGround(QWidget* panel);
+// A panel's tab-like title: plain blue text, 12 px.
+QLabel* panelTitle(const QString& text, QWidget* parent);
 // A one-line row heading or caption in the panels' label style (12 px, dark grey), clipped when too long;
 // shown as plain text. A width of 0 leaves the width to the layout.
 QLabel* styleText(const QString& text, QWidget* parent, int width = 0);

@@ -106,19 +106,14 @@ void SubtitleEditWidget::showEvent(QShowEvent* event) {
 
 void SubtitleEditWidget::build() {
     const intl::S& s = intl::S::of(&editor_.window());
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0xf5, 0xf5, 0xf5));
-    setPalette(palette);
+    panel_parts::fillPanelGround(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     // The tab-like title.
-    auto* title = new QLabel(s.param(), this);
-    title->setTextFormat(Qt::PlainText);
+    QLabel* title = panel_parts::panelTitle(s.param(), this);
     title->setContentsMargins(16, 6, 16, 4);
-    title->setStyleSheet(QStringLiteral("color: #009fff; font-size: 12px;"));
     column->addWidget(title);
 
     auto* scroll = new QScrollArea(this);

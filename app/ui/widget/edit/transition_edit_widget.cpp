@@ -126,18 +126,13 @@ void TransitionEditWidget::commitPending() {
 
 void TransitionEditWidget::build() {
     const intl::S& s = intl::S::of(&editor_.window());
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0xf5, 0xf5, 0xf5));
-    setPalette(palette);
+    panel_parts::fillPanelGround(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 8, 16, 16);
     column->setSpacing(8);
 
-    heading_ = new QLabel(this);
+    heading_ = panel_parts::panelTitle(QString(), this);
     heading_->setObjectName(QStringLiteral("transitionHeading"));
-    heading_->setTextFormat(Qt::PlainText);
-    heading_->setStyleSheet(QStringLiteral("color: #009fff; font-size: 12px;"));
     column->addWidget(heading_);
 
     // The effect.
