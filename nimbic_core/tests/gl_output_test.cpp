@@ -176,7 +176,7 @@ TEST_F(OutputTest, PicturesLeaveTopRowFirst) {
 }
 
 // Four quadrants (red, green / blue, white) through each raw format, at sizes whose plane rows are and
-// are not multiples of 4 bytes.
+// are not multiples of 4 bytes; even YUV sizes take the processor conversion, odd ones the plane passes.
 struct FormatCase {
     GraphicsOutputRaw::OutputRawFormat format;
     unsigned width;
@@ -241,6 +241,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, FormatTest,
                                            FormatCase{GraphicsOutputRaw::OUTPUT_RAW_FORMAT_NV12, 64, 32},
                                            FormatCase{GraphicsOutputRaw::OUTPUT_RAW_FORMAT_I420, 36, 20},
                                            FormatCase{GraphicsOutputRaw::OUTPUT_RAW_FORMAT_NV12, 42, 22},
+                                           FormatCase{GraphicsOutputRaw::OUTPUT_RAW_FORMAT_NV12, 41, 23},
                                            FormatCase{GraphicsOutputRaw::OUTPUT_RAW_FORMAT_RGBA, 33, 17}));
 
 TEST_F(OutputTest, DeliveryFollowsCountAndMode) {

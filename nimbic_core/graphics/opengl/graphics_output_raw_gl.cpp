@@ -16,6 +16,7 @@
 #include "graphics/opengl/graphics_context_gl.h"
 #include "graphics/opengl/graphics_pack_buffer_gl.h"
 #include "graphics/opengl/graphics_texture_gl.h"
+#include "graphics/yuv_from_bgra.h"
 
 namespace {
 
@@ -154,9 +155,54 @@ void GraphicsOutputRawGL::Output(uint64_t pts, int count) {
         Logger::default_logger()->Error("gl output raw is unimplemented");
         return;
     }
+    if (ConvertsOnProcessor(scene_texture, format)) {
+        if (ReadScene(scene_texture)) OutputSceneAsYuv(format, pts, count);
+        return;
+    }
     ConvertFormat(scene_texture, format);
     ReadPixel(format);
     OutputRawPixel(format, pts, count);
+}
+
+bool GraphicsOutputRawGL::ConvertsOnProcessor(GraphicsTextureGL* scene_texture, OutputRawFormat format) {
+    if (!IsYuv(format) || !scene_texture || scene_texture->width() != width() ||
+        scene_texture->height() != height() || width() % 2 != 0 || height() % 2 != 0)
+        return false;
+    scene_bytes_.resize(size_t{width()} * height() * 4);
+    return true;
+}
+
+bool GraphicsOutputRawGL::ReadScene(GraphicsTextureGL* scene_texture) {
+    GLContextBinding binding(context());
+    if (!binding.ok()) return false;
+    CHECK_GL_ERROR();
+    if (!scene_texture->BindReadFrameBuffer()) return false;
+    // Into client memory, B, G, R, A: the scene's own memory layout, so that GL copies the rows as they
+    // stand. (Mesa reads into a pack buffer through a shader pass, as slow as the passes this replaces.)
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, static_cast<GLsizei>(width()), static_cast<GLsizei>(height()), GL_BGRA,
+                 GL_UNSIGNED_BYTE, scene_bytes_.data());
+    const bool ok = CHECK_GL_ERROR() == 0;
+    scene_texture->ReleaseReadFrameBuffer();
+    return ok;
+}
+
+void GraphicsOutputRawGL::OutputSceneAsYuv(OutputRawFormat format, uint64_t pts, int count) {
+    GraphicsFrame* frame = nullptr;
+    if (!LockFrame(&frame, pts, count) || !frame) return;
+    const bool nv12 = format == OUTPUT_RAW_FORMAT_NV12;
+    const int v_plane = nv12 ? 1 : 2;
+    if (frame->plane(0) && frame->plane(1) && frame->plane(v_plane)) {
+        const YuvPlanes planes{frame->plane(0),
+                               frame->stride(0),
+                               frame->plane(1),
+                               frame->stride(1),
+                               frame->plane(v_plane) + (nv12 ? 1 : 0),
+                               frame->stride(v_plane),
+                               nv12 ? 2u : 1u};
+        YuvFromBgra(scene_bytes_.data(), width(), height(), color_vectors_, planes);
+    }
+    FinishFrame(*frame, pts);
 }
 
 void GraphicsOutputRawGL::ConvertFormat(GraphicsTextureGL* scene_texture, OutputRawFormat format) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "graphics/graphics_output_raw_impl.h"
 #include "graphics/opengl/gl_object.h"
@@ -11,7 +13,8 @@ class GraphicsTextureGL;
 
 // The GL raw output: draws the scene texture, fitted into the output size (centred, never cropped or
 // stretched), through the built-in programs into one render texture per plane, reads every plane back
-// through a pack buffer and copies the rows top first into a pool frame for the callback.
+// through a pack buffer and copies the rows top first into a pool frame for the callback. A YUV output of
+// the scene's own even size skips the passes: the scene is read back once and converted on the processor.
 //
 // Formats: 1 RGBA ("rgba"), 2 BGRA ("to_bgra"), 3 I420 ("to_y", "to_u", "to_v"), 4 NV12 ("to_y",
 // "to_uv"); YUV in limited-range BT.709. Areas outside the fitted picture are opaque black in every format
@@ -49,11 +52,18 @@ class GraphicsOutputRawGL : public GraphicsOutputRawImpl, public GLObject {
   private:
     // Engine lock held: the GL resources of `format`, unless they exist already.
     void BuildPlanes(OutputRawFormat format);
+    // A YUV output of the scene's own even size is converted on the processor from one read-back of the
+    // scene (B, G, R, A memory): Mesa's software rasterizer takes its slow general path for passes into
+    // one- and two-channel targets, which cost more than the conversion. Creates the read-back buffer.
+    bool ConvertsOnProcessor(GraphicsTextureGL* scene_texture, OutputRawFormat format);
+    bool ReadScene(GraphicsTextureGL* scene_texture);
+    void OutputSceneAsYuv(OutputRawFormat format, uint64_t pts, int count);
 
     OutputRawFormat built_format_ = OutputRawFormat(0);  // guarded by the engine lock
     std::unique_ptr<GraphicsTextureGL> textures_[kMaxPlanes];
     std::unique_ptr<GraphicsPackBufferGL> pack_buffers_[kMaxPlanes];
     std::unique_ptr<GraphicsConstantBufferGL> color_buffer_;
+    std::vector<uint8_t> scene_bytes_;  // the scene read back whole; guarded by the engine lock
     // ColorVectors of the context's fixed limited-range matrix, computed by Attach for the YUV formats
     // and read by every Output.
     float color_vectors_[12] = {};  // guarded by the engine lock
