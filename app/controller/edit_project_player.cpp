@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include "embedder/exception_text.h"
 
 #include <QtGlobal>
 
@@ -62,15 +63,7 @@ int volumePercent(const SoundSlice& sound) {
     return static_cast<int>(std::lround(sound.volume * 100.0 / EditAudioSlice::kMaxVolume));
 }
 
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
+using embedder::exceptionText;
 
 }  // namespace
 
@@ -115,7 +108,7 @@ Task<bool> EditProjectPlayer::start() {
         failure = std::current_exception();
     }
     if (failure) {
-        Logger::loge("player prepare audio buffer error: " + describe(failure));
+        Logger::loge("player prepare audio buffer error: " + exceptionText(failure));
         co_return false;
     }
     output_ = output;
@@ -145,7 +138,7 @@ Task<Bytes> EditProjectPlayer::mix(std::int64_t position) {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure) Logger::loge("audio mixer push sample error: " + describe(failure));
+        if (failure) Logger::loge("audio mixer push sample error: " + exceptionText(failure));
     }
     mixer_.mix(mixBuffer_.data(), static_cast<std::uint32_t>(kBlockBytes));
     co_return Bytes(mixBuffer_.begin(), mixBuffer_.end());
@@ -177,7 +170,7 @@ Task<void> EditProjectPlayer::updateProgress() {
         failure = std::current_exception();
     }
     if (failure) {
-        qWarning("playback progress: %s", describe(failure).c_str());
+        qWarning("playback progress: %s", exceptionText(failure).c_str());
         co_return;
     }
     if (!projectAlive_) co_return;
@@ -199,7 +192,7 @@ Task<void> EditProjectPlayer::queueNextBlock(std::shared_ptr<PcmOutput> output) 
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) Logger::loge("audio mixer push sample error: " + describe(failure));
+    if (failure) Logger::loge("audio mixer push sample error: " + exceptionText(failure));
 }
 
 Task<void> EditProjectPlayer::stop() {

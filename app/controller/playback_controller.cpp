@@ -8,6 +8,7 @@
 
 #include "controller/edit_project_player.h"
 #include "drawable/edit_project.h"
+#include "embedder/exception_text.h"
 #include "embeded_plugin/audio_device_enumerator.h"
 #include "embeded_plugin/logger.h"
 
@@ -21,15 +22,7 @@ using namespace std::chrono_literals;
 constexpr auto kClockInterval = 30ms;
 constexpr auto kStopAfterEnd = 100ms;
 
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
+using embedder::exceptionText;
 
 }  // namespace
 
@@ -68,7 +61,7 @@ Task<void> PlaybackController::startPlayer() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) Logger::loge("player start error: " + describe(failure));
+    if (failure) Logger::loge("player start error: " + exceptionText(failure));
     if (!alive) co_return;
     busy_ = false;
     if (started) {
@@ -148,7 +141,7 @@ Task<bool> PlaybackController::startRecord(std::string deviceId, std::shared_ptr
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) Logger::loge("recorder start error " + describe(failure));
+    if (failure) Logger::loge("recorder start error " + exceptionText(failure));
     if (!alive) co_return false;
     busy_ = false;
     if (started) {

@@ -20,6 +20,7 @@
 #include "drawable/edit_track.h"
 #include "drawable/edit_transition_slice.h"
 #include "drawable/edit_video_slice.h"
+#include "embedder/exception_text.h"
 #include "embedder/value.h"
 #include "embeded_plugin/audio_encoder.h"
 #include "embeded_plugin/embeded_platform.h"
@@ -50,15 +51,7 @@ using namespace export_timing;
 using SteadyClock = std::chrono::steady_clock;
 using StatField = std::atomic<std::int64_t> ExportStats::*;
 
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
+using embedder::exceptionText;
 
 // Awaits one host step of the teardown; its failure becomes the reason unless one came first.
 Task<void> attempt(Task<void> step, std::string& failure) {
@@ -68,7 +61,7 @@ Task<void> attempt(Task<void> step, std::string& failure) {
     } catch (...) {
         error = std::current_exception();
     }
-    if (error && failure.empty()) failure = describe(error);
+    if (error && failure.empty()) failure = exceptionText(error);
 }
 
 bool carriesSound(EditTrackType type) {
@@ -218,7 +211,7 @@ Task<void> ExportRun::run() {
     } catch (...) {
         failure = std::current_exception();
     }
-    std::string reason = failure ? describe(failure) : std::string();
+    std::string reason = failure ? exceptionText(failure) : std::string();
     const SteadyClock::time_point tearDownStart = SteadyClock::now();
     std::string teardownFailure = co_await tearDown();
     count(&ExportStats::tearDownUsec, tearDownStart);
@@ -589,7 +582,7 @@ Task<void> ExportRun::drainStretcher(std::int64_t endPts) {
 Task<std::string> ExportRun::tearDown() {
     std::string failure;
     const auto note = [&failure](const std::exception_ptr& error) {
-        if (failure.empty()) failure = describe(error);
+        if (failure.empty()) failure = exceptionText(error);
     };
     const auto step = [&note](auto&& call) {
         try {
@@ -656,7 +649,7 @@ Task<std::string> ExportRun::tearDown() {
                     hostFailure = std::current_exception();
                 }
                 if (hostFailure)
-                    qWarning("export: closing a decoder failed: %s", describe(hostFailure).c_str());
+                    qWarning("export: closing a decoder failed: %s", exceptionText(hostFailure).c_str());
             }
         }
         // Reads that were started and may still await answers are delivered before the thread ends.
