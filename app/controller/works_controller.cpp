@@ -19,6 +19,7 @@
 #include "controller/works_prompts.h"
 #include "drawable/edit_project.h"
 #include "embedder/event_loop.h"
+#include "embedder/exception_text.h"
 #include "l10n.h"
 #include "message_registry.h"
 #include "ui/view_model/app_model.h"
@@ -39,13 +40,7 @@ constexpr QSize kReasonBoxSize(380, 180);
 constexpr int kMissingLinesShown = 6;
 
 QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    return QString::fromStdString(embedder::exceptionText(error));
 }
 
 QString catalogueText(const char* english, const char16_t* key) {

@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "embedder/event_loop.h"
+#include "embedder/exception_text.h"
 #include "embeded_plugin/embeded_plugin.h"
 #include "embeded_plugin/qt/process_runner.h"
 
@@ -34,13 +35,7 @@ void printLine(const QString& line) {
 }
 
 QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    return QString::fromStdString(embedder::exceptionText(error));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app_config/app_config.h"
+#include "embedder/exception_text.h"
 #include "l10n.h"
 #include "nimbic/gs_view.h"
 #include "ui/widget/auto_save_file.h"
@@ -28,13 +29,7 @@ bool namesProject(const QStringList& arguments) {
 }
 
 QString errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    return QString::fromStdString(embedder::exceptionText(error));
 }
 
 }  // namespace

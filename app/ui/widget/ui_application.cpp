@@ -15,6 +15,7 @@
 
 #include "app_localization_delegate.h"
 #include "drawable/edit_project.h"
+#include "embedder/exception_text.h"
 #include "l10n.h"
 #include "locale_id.h"
 #include "localization_scope.h"
@@ -44,13 +45,7 @@ intl::LocaleId frameLocale() {
 }
 
 QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    return QString::fromStdString(embedder::exceptionText(error));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "embedder/exception_text.h"
 #include "embeded_plugin/embeded_plugin.h"
 #include "embeded_plugin/qt/extract_wav_singleton.h"
 #include "ui/widget/track/painter/track_console.h"
@@ -16,13 +17,7 @@ namespace {
 using embedder::Task;
 
 QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    return QString::fromStdString(embedder::exceptionText(error));
 }
 
 }  // namespace
