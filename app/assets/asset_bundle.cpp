@@ -79,4 +79,10 @@ QStringList AssetBundle::list(const QString& folder) {
     return entries;
 }
 
+QString AssetBundle::vertexShaderOf(const QString& program) {
+    const bool slice = program == QLatin1String("i420_bt709") || program == QLatin1String("rgba_crop") ||
+                       program == QLatin1String("bgra_crop");
+    return slice ? QStringLiteral("assets/glsl/slice.v.glsl") : QStringLiteral("assets/glsl/tex.v.glsl");
+}
+
 }  // namespace cutloom

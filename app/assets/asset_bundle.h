@@ -24,6 +24,10 @@ class AssetBundle {
     // name, each as a full path: files as read() takes them, folders ending in "/". Throws
     // AssetMissingError when the folder is not in the bundle.
     static QStringList list(const QString& folder);
+    // The vertex shader the bundle's program of that name (a fragment shader "assets/glsl/<name>.p.glsl")
+    // is compiled with: "assets/glsl/slice.v.glsl" for the slice programs "i420_bt709", "rgba_crop" and
+    // "bgra_crop", "assets/glsl/tex.v.glsl" for the others.
+    static QString vertexShaderOf(const QString& program);
 };
 
 }  // namespace cutloom

@@ -119,10 +119,10 @@ const Picture kPictures[] = {
     {"assets/images/transition/trans_move.png", 94, 74},
 };
 
-const char* const kPrograms[] = {"tex.v",       "i420_bt709",     "rgba_crop",  "bgra_crop",   "clip_banding",
-                                 "clip_box",    "clip_circle",    "clip_cross", "clip_herase", "clip_open",
-                                 "clip_radial", "clip_winshades", "over_black", "over_cross",  "over_white",
-                                 "scale_boxes", "scale_in",       "trans_move"};
+const char* const kPrograms[] = {"tex.v",        "slice.v",     "i420_bt709",     "rgba_crop",  "bgra_crop",
+                                 "clip_banding", "clip_box",    "clip_circle",    "clip_cross", "clip_herase",
+                                 "clip_open",    "clip_radial", "clip_winshades", "over_black", "over_cross",
+                                 "over_white",   "scale_boxes", "scale_in",       "trans_move"};
 
 QString q(const char* path) {
     return QString::fromLatin1(path);

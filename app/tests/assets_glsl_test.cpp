@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "asset_bundle.h"
+#include "assets_glsl_reference.h"
 
 namespace {
 
@@ -100,14 +101,18 @@ void OnLog(int, const char* fmt, va_list args, void*) {
     g_log += '\n';
 }
 
+// The per-pixel slice program the folded ones are compared with.
+constexpr const char* kReference = "reference_slice_rgba";
+
 struct Startup {
     bool device = false;
+    bool referenceLinked = false;
     std::vector<bool> linked;
     std::string log;
 };
 Startup g_startup;
 
-// What start-up does: one device, then the vertex program and the 17 fragment programs read from the
+// What start-up does: one device, then the 17 programs (vertex and fragment shaders) read from the
 // bundle and registered in order.
 class MediaCoreEnvironment : public ::testing::Environment {
   public:
@@ -117,12 +122,15 @@ class MediaCoreEnvironment : public ::testing::Environment {
         api.nb_set_log_handle(&OnLog, nullptr);
         g_startup.device = api.createGsDevice() && api.gsDeviceInitThreadContext();
         if (!g_startup.device) return;
-        const QByteArray vertex = cutloom::AssetBundle::read("assets/glsl/tex.v.glsl");
         for (const char* name : kPrograms) {
+            const QByteArray vertex = cutloom::AssetBundle::read(cutloom::AssetBundle::vertexShaderOf(name));
             const QByteArray fragment =
                 cutloom::AssetBundle::read(QStringLiteral("assets/glsl/%1.p.glsl").arg(name));
             g_startup.linked.push_back(api.gsDeviceAddShader(name, vertex.constData(), fragment.constData()));
         }
+        g_startup.referenceLinked = api.gsDeviceAddShader(
+            kReference, cutloom::AssetBundle::read("assets/glsl/tex.v.glsl").constData(),
+            assets_glsl_test::kPerPixelSliceProgram);
         std::lock_guard<std::mutex> lock(g_logMutex);
         g_startup.log = g_log;
     }
@@ -670,6 +678,68 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const Patches& p) { return -chroma(p.colour); },
                        [](const Patches& p) { return luma(p.grey); }}),
     [](const ::testing::TestParamInfo<AdjustmentCase>& info) { return std::string(info.param.name); });
+
+struct FoldedCase {
+    const char* name;
+    SliceRecord record;  // the size fields, when 0, become the picture's whole 64 x 32
+};
+
+void PrintTo(const FoldedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Folded : public Programs, public ::testing::WithParamInterface<FoldedCase> {};
+
+SliceRecord adjusted(float contrast, float brightness, float highlight, float hue, float temperature,
+                     float saturation) {
+    SliceRecord r;
+    r.contrast = contrast;
+    r.brightness = brightness;
+    r.highlight = highlight;
+    r.hue = hue;
+    r.temperature = temperature;
+    r.saturation = saturation;
+    return r;
+}
+
+// The slice programs work out per corner what depends only on the record (the picture coordinate, one affine
+// step and one colour matrix); on a picture of many colours they draw what the per-pixel program drew, each
+// term in turn, to within a code of rounding.
+TEST_P(Folded, DrawsWhatThePerPixelProgramDrew) {
+    ASSERT_TRUE(g_startup.referenceLinked) << g_startup.log;
+    Picture picture(64, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            picture.fill(x, y, x + 1, y + 1, {double(x * 4), double(y * 8), double((x * 7 + y * 5) % 256)});
+    SliceRecord record = GetParam().record;
+    if (record.originW == 0) record.originW = record.cropW = 64, record.originH = record.cropH = 32;
+    const int w = static_cast<int>(record.cropW), h = static_cast<int>(record.cropH);
+    Nv12 drawn[2];
+    const char* programs[2] = {"rgba_crop", kReference};
+    for (int k = 0; k < 2; ++k) {
+        Stage stage(w, h);
+        stage.show(stage.item(programs[k], {stage.rgba(picture)}, stage.buffer(&record, sizeof(record))));
+        drawn[k] = stage.render();
+    }
+    EXPECT_LE(drawn[0].distance(drawn[1]), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, Folded,
+    ::testing::Values(FoldedCase{"unadjusted", SliceRecord()},
+                      FoldedCase{"brightness_and_contrast", adjusted(0.6f, -0.2f, 0, 0, 0, 0)},
+                      FoldedCase{"highlight_after_contrast", adjusted(-0.5f, 0.1f, 0.8f, 0, 0, 0)},
+                      FoldedCase{"temperature_hue_saturation", adjusted(0, 0, 0, 0.4f, -0.7f, 0.5f)},
+                      FoldedCase{"all_six", adjusted(0.3f, 0.15f, 0.5f, -0.6f, 0.8f, -0.4f)},
+                      FoldedCase{"crop_and_rotation",
+                                 [] {
+                                     SliceRecord r = adjusted(0.2f, 0.05f, 0.3f, 0.1f, 0.2f, 0.3f);
+                                     r.originW = 32, r.originH = 64, r.rotation = kQuarter;
+                                     r.cropLeft = 4, r.cropTop = 10, r.cropW = 24, r.cropH = 40;
+                                     r.transparency = 0.25f;
+                                     return r;
+                                 }()}),
+    [](const ::testing::TestParamInfo<FoldedCase>& info) { return std::string(info.param.name); });
 
 // --- transitions
 // ---------------------------------------------------------------------------------------------

@@ -56,11 +56,11 @@ class GuiThreadEnvironment : public ::testing::Environment {
         markUiThread();
         scope_ = new TextRasterizer::Scope(painter_);
         if (!clients_test::MediaCoreEnvironment::available()) return;
-        const QByteArray vertex = AssetBundle::read(QStringLiteral("assets/glsl/tex.v.glsl"));
         for (const QString& path : AssetBundle::list(QStringLiteral("assets/glsl/"))) {
             if (!path.endsWith(QStringLiteral(".p.glsl"))) continue;
             const QString name = path.section(QLatin1Char('/'), -1).chopped(7);
-            nimbic::GsDevice::addShader(name.toStdString(), vertex.toStdString(),
+            nimbic::GsDevice::addShader(name.toStdString(),
+                                        AssetBundle::read(AssetBundle::vertexShaderOf(name)).toStdString(),
                                         AssetBundle::read(path).toStdString());
         }
     }

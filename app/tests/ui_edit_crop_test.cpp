@@ -183,12 +183,10 @@ class CropEditorTest : public PanelFixture {
         static bool done = false;
         if (done) return;
         done = true;
-        const std::string vertex = AssetBundle::read(QStringLiteral("assets/glsl/tex.v.glsl")).toStdString();
         for (const char* program : SettingsLoader::kShaderPrograms)
             nimbic::GsDevice::addShader(
-                program, vertex,
-                AssetBundle::read(QStringLiteral("assets/glsl/%1.p.glsl").arg(QLatin1String(program)))
-                    .toStdString());
+                program, AssetBundle::read(AssetBundle::vertexShaderOf(QLatin1String(program))).toStdString(),
+                AssetBundle::read(SettingsLoader::fragmentShaderPath(program)).toStdString());
     }
 
     MediaPanel::Services services() {

@@ -115,10 +115,12 @@ TEST_F(LoaderTest, FirstStartRegistersTheProgramsInstallsTheStickersAndReadsDefa
 
     ASSERT_EQ(registered_.size(), SettingsLoader::kShaderPrograms.size());
     const std::string vertex = AssetBundle::read(QStringLiteral("assets/glsl/tex.v.glsl")).toStdString();
+    const std::string sliceVertex =
+        AssetBundle::read(QStringLiteral("assets/glsl/slice.v.glsl")).toStdString();
     for (std::size_t i = 0; i < registered_.size(); ++i) {
         const char* program = SettingsLoader::kShaderPrograms[i];
         EXPECT_EQ(registered_[i].name, program) << "table order";
-        EXPECT_EQ(registered_[i].vertex, vertex) << program;
+        EXPECT_EQ(registered_[i].vertex, i < 3 ? sliceVertex : vertex) << program << ": the slices' own";
         EXPECT_EQ(registered_[i].fragment,
                   AssetBundle::read(SettingsLoader::fragmentShaderPath(program)).toStdString())
             << program;
@@ -211,6 +213,7 @@ TEST_P(LoaderFailures, FailNamingThePath) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, LoaderFailures,
     ::testing::Values(FailureCase{"VertexShader", "assets/glsl/tex.v.glsl", false, false},
+                      FailureCase{"SliceVertexShader", "assets/glsl/slice.v.glsl", false, false},
                       FailureCase{"FragmentShader", "assets/glsl/clip_box.p.glsl", false, false},
                       FailureCase{"LastFragmentShader", "assets/glsl/trans_move.p.glsl", false, false},
                       FailureCase{"StickerAsset", "assets/images/gif/json/party_face.json", false, true},

@@ -319,11 +319,11 @@ int exportOnce(const fs::path& project, const fs::path& out, std::int64_t durati
         std::fprintf(stderr, "no graphics device\n");
         return 1;
     }
-    const QByteArray vertex = AssetBundle::read(QStringLiteral("assets/glsl/tex.v.glsl"));
     for (const QString& path : AssetBundle::list(QStringLiteral("assets/glsl/"))) {
         if (!path.endsWith(QStringLiteral(".p.glsl"))) continue;
         const QString program = path.section(QLatin1Char('/'), -1).chopped(7);
-        nimbic::GsDevice::addShader(program.toStdString(), vertex.toStdString(),
+        nimbic::GsDevice::addShader(program.toStdString(),
+                                    AssetBundle::read(AssetBundle::vertexShaderOf(program)).toStdString(),
                                     AssetBundle::read(path).toStdString());
     }
     std::ifstream file(project, std::ios::binary);

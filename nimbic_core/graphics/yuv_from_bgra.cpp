@@ -59,16 +59,22 @@ void ChromaRow(const uint8_t* __restrict row0, const uint8_t* __restrict row1, u
 
 void YuvFromBgra(const uint8_t* bgra, unsigned width, unsigned height, const float color_vectors[12],
                  const YuvPlanes& out) {
+    YuvFromBgraRows(bgra, width, height, color_vectors, out, 0, height);
+}
+
+void YuvFromBgraRows(const uint8_t* bgra, unsigned width, unsigned height, const float color_vectors[12],
+                     const YuvPlanes& out, unsigned first_row, unsigned end_row) {
     // Weights act on bytes (0..255 is 0..1 of the matrix), the chroma ones on sums of four bytes.
     const FixedRow ky = ToFixedRow(color_vectors, 1);
     const FixedRow ku = ToFixedRow(color_vectors + 4, 4);
     const FixedRow kv = ToFixedRow(color_vectors + 8, 4);
     const size_t row_bytes = size_t{width} * 4;
+    if (end_row > height) end_row = height;
     // Output row n (top first) is source row height - 1 - n (bottom first).
     auto source_row = [&](unsigned n) { return bgra + size_t{height - 1 - n} * row_bytes; };
-    for (unsigned n = 0; n < height; ++n)
+    for (unsigned n = first_row; n < end_row; ++n)
         LumaRow(source_row(n), width, ky, out.y + size_t{n} * out.y_stride);
-    for (unsigned n = 0; n + 1 < height; n += 2) {
+    for (unsigned n = first_row; n + 1 < end_row; n += 2) {
         ChromaRow(source_row(n), source_row(n + 1), width, ku, kv, out.u + size_t{n / 2} * out.u_stride,
                   out.v + size_t{n / 2} * out.v_stride, out.chroma_step);
     }

@@ -21,3 +21,8 @@ struct YuvPlanes {
 // of its 2 x 2 pixels. Width and height must be even. Alpha is ignored: the picture is opaque.
 void YuvFromBgra(const uint8_t* bgra, unsigned width, unsigned height, const float color_vectors[12],
                  const YuvPlanes& out);
+
+// The same for output rows [first_row, end_row) only (both even, end_row at most height), so that bands of
+// one picture can be converted on several threads at once; YuvFromBgra is the band of every row.
+void YuvFromBgraRows(const uint8_t* bgra, unsigned width, unsigned height, const float color_vectors[12],
+                     const YuvPlanes& out, unsigned first_row, unsigned end_row);

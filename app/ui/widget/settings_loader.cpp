@@ -88,11 +88,16 @@ embedder::Task<std::variant<LoadedSettings, LoaderFailure>> SettingsLoader::load
 std::optional<LoaderFailure> SettingsLoader::compileShaders() const {
     try {
         const std::string vertex = readAssetOrFail(options_, QLatin1String(kVertexShader)).toStdString();
+        const std::string sliceVertex =
+            readAssetOrFail(options_, QLatin1String(kSliceVertexShader)).toStdString();
         std::vector<std::string> fragments;
         for (const char* program : kShaderPrograms)
             fragments.push_back(readAssetOrFail(options_, fragmentShaderPath(program)).toStdString());
-        for (std::size_t i = 0; i < kShaderPrograms.size(); ++i)
-            options_.addShader(kShaderPrograms[i], vertex, fragments[i]);
+        for (std::size_t i = 0; i < kShaderPrograms.size(); ++i) {
+            const bool slice = AssetBundle::vertexShaderOf(QLatin1String(kShaderPrograms[i])) ==
+                               QLatin1String(kSliceVertexShader);
+            options_.addShader(kShaderPrograms[i], slice ? sliceVertex : vertex, fragments[i]);
+        }
     } catch (const StepFailure& step) {
         return step.failure;
     }

@@ -43,7 +43,7 @@ struct LoaderFailure {
 
 // The settings loader that runs while the splash shows, once, after the graphics device exists. Its steps run
 // one after the other:
-//   1. the shader programs: the shared vertex shader, then the 17 fragment shaders in table order, read from
+//   1. the shader programs: the two vertex shaders, then the 17 fragment shaders in table order, read from
 //      the asset bundle, then registered with the device in the same order;
 //   2. the built-in stickers: each of the 34 copied into the application data folder unless a file is there
 //      already (a file the user changed stays; one the user deleted comes back);
@@ -54,7 +54,11 @@ struct LoaderFailure {
 // GUI thread only.
 class SettingsLoader {
   public:
+    // The vertex shader of every program but the slices'.
     static constexpr const char* kVertexShader = "assets/glsl/tex.v.glsl";
+    // The slice programs' own (AssetBundle::vertexShaderOf): it works out per corner what depends only on the
+    // slice's record.
+    static constexpr const char* kSliceVertexShader = "assets/glsl/slice.v.glsl";
     // Names of the programs slices and transitions select; the first registration of a name wins.
     static constexpr std::array<const char*, 17> kShaderPrograms{
         "i420_bt709", "rgba_crop",   "bgra_crop",   "clip_banding", "clip_box",       "clip_circle",

@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "graphics/band_workers.h"
 #include "graphics/graphics_scene.h"
 #include "graphics/logger.h"
 #include "graphics/mutex_locker.h"
@@ -31,6 +32,11 @@ struct PlaneInfo {
     GLenum read_format;
     unsigned bytes_per_pixel;
 };
+
+// The processor-side conversion: helper threads beside the output step's own, and bands per picture (more
+// bands than threads, so that a thread the scheduler holds back delays the frame by less).
+constexpr unsigned kConvertHelpers = 3;
+constexpr unsigned kConvertBands = 16;
 
 constexpr float kBlackY = 16.0f / 255.0f;
 constexpr float kBlackC = 128.0f / 255.0f;
@@ -200,7 +206,13 @@ void GraphicsOutputRawGL::OutputSceneAsYuv(OutputRawFormat format, uint64_t pts,
                                frame->plane(v_plane) + (nv12 ? 1 : 0),
                                frame->stride(v_plane),
                                nv12 ? 2u : 1u};
-        YuvFromBgra(scene_bytes_.data(), width(), height(), color_vectors_, planes);
+        if (!band_workers_) band_workers_ = std::make_unique<BandWorkers>(kConvertHelpers);
+        const unsigned pairs = height() / 2;
+        band_workers_->Run(kConvertBands, [&](unsigned band) {
+            const unsigned first = pairs * band / kConvertBands * 2;
+            const unsigned end = pairs * (band + 1) / kConvertBands * 2;
+            YuvFromBgraRows(scene_bytes_.data(), width(), height(), color_vectors_, planes, first, end);
+        });
     }
     FinishFrame(*frame, pts);
 }
