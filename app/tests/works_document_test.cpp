@@ -7,6 +7,7 @@
 #include <string>
 
 #include <QLocale>
+#include <pugixml.hpp>
 
 #include "locale_helper.h"
 #include "works/works_encoding.h"
@@ -225,6 +226,67 @@ TEST(WorksXml, EveryKindWritesItsChildrenInOrder) {
         "<durationframe>100</durationframe><name>wipe</name><ratio>5</ratio><fromUUid/><toUUid>{g1}</toUUid>"
         "</TransItem></Trans></Timeline></KivoEdit>");
     EXPECT_EQ(text.find('\n'), text.find("\nlines"));  // the only line break is the one inside the content
+}
+
+// The writer prints text itself; what it prints must be what an XML library prints for the same values, so
+// a file printed again after being read (by this writer or any other) is the same text. Every ASCII character
+// and some beyond, in the text of elements and in an attribute.
+TEST(WorksXml, ValuesAreEscapedAsTheXmlLibraryPrintsThem) {
+    struct StringWriter : pugi::xml_writer {
+        std::string text;
+        void write(const void* data, size_t size) override {
+            text.append(static_cast<const char*>(data), size);
+        }
+    };
+    std::vector<QString> values;
+    for (char16_t c = 1; c < 0x80; ++c)
+        values.push_back(QStringLiteral("a") + QChar(c) + QStringLiteral("b"));
+    values.push_back(QStringLiteral("\u00e9t\u00e9 & \u4e2d<>\"'\t\r\n \U0001F600"));
+    values.push_back(QString(QChar(0xD800)) + QStringLiteral("x"));  // a lone surrogate
+    for (const QString& value : values) {
+        WorksDocument d;
+        d.version = value;
+        WorksMaterial subtitle{EditMaterialType::subtitle, value, {}, value, {}, 0xFF000000};
+        subtitle.font.family = value.contains(QLatin1Char(',')) ? QStringLiteral("F") : value;
+        d.materials.push_back(subtitle);
+        d.materials.push_back({EditMaterialType::video, value, QStringLiteral("/m/") + value, {}, {}, 0});
+        WorksSlice text;
+        text.type = EditSliceType::text;
+        text.uuid = value;
+        text.previewRect = QRectF(1, 2, 3, 4);
+        text.font = subtitle.font;
+        text.content = value;
+        d.tracks.push_back({EditTrackType::text, -1, {text}});
+        d.transitions.push_back({0, 0, 0, value, value, value});
+
+        const std::string printed = printWorksXml(d);
+        pugi::xml_document xml;
+        // Exactly as written: no line-end or attribute white-space conversion.
+        ASSERT_TRUE(xml.load_buffer(printed.data(), printed.size(),
+                                    pugi::parse_minimal | pugi::parse_escapes | pugi::parse_ws_pcdata))
+            << printed;
+        StringWriter again;
+        xml.save(again, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+        EXPECT_EQ(printed, again.text) << "value " << value.toStdString();
+        EXPECT_EQ(xml.child("KivoEdit").attribute("Version").value(), value.toStdString());
+        EXPECT_EQ(xml.first_element_by_path("KivoEdit/Timeline/classify/sourceItem/content").child_value(),
+                  value.toStdString());
+    }
+
+    // A value ends at its first NUL, as it does in the library's strings; an empty one is an empty element.
+    WorksDocument d;
+    d.version = QStringLiteral("1.0.0") + QChar(u'\0') + QStringLiteral("x");
+    WorksSlice text;
+    text.type = EditSliceType::text;
+    text.previewRect = QRectF(1, 2, 3, 4);
+    text.font.family = QStringLiteral("A") + QChar(u'\0') + QStringLiteral("B");
+    text.content = QStringLiteral("\u00e9") + QChar(u'\0') + QStringLiteral("rest");
+    d.tracks.push_back({EditTrackType::text, -1, {text}});
+    const std::string printed = printWorksXml(d);
+    EXPECT_EQ(printed.rfind("<KivoEdit Version=\"1.0.0\">", 0), 0u) << printed;
+    EXPECT_NE(printed.find("<uuid/><type>8</type>"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("<font>A</font>"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("<content>\xc3\xa9</content>"), std::string::npos) << printed;
 }
 
 TEST(WorksXml, RoundTripGivesTheSameText) {
