@@ -27,12 +27,25 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-int hexDigit(QChar c) {
-    const char16_t u = c.unicode();
+int hexDigit(char16_t u) {
     if (u >= u'0' && u <= u'9') return u - u'0';
     if (u >= u'a' && u <= u'f') return u - u'a' + 10;
     if (u >= u'A' && u <= u'F') return u - u'A' + 10;
     return -1;
+}
+
+// Digits of a colour, "#" already dropped, as parseColor reads them; none for what it refuses.
+template <typename Char>
+std::optional<std::uint32_t> colorDigits(const Char* digits, std::size_t size) {
+    std::uint64_t value = 0;
+    if (size == 6) value = 0xFF;
+    if (size == 0 || size > 16) return std::nullopt;
+    for (std::size_t i = 0; i < size; ++i) {
+        const int digit = hexDigit(static_cast<char16_t>(digits[i]));
+        if (digit < 0) return std::nullopt;
+        value = value << 4 | static_cast<std::uint64_t>(digit);
+    }
+    return static_cast<std::uint32_t>(value & 0xFFFFFFFFu);
 }
 
 // A whole field of the font string as a decimal integer within int.
@@ -50,17 +63,17 @@ QString colorToHexString(std::uint32_t argb) {
 }
 
 std::uint32_t parseColor(const QString& text) {
-    QString digits = text.startsWith(QLatin1Char('#')) ? text.mid(1) : text;
-    if (digits.size() == 6) digits.prepend(QStringLiteral("FF"));
-    if (digits.isEmpty() || digits.size() > 16)
-        throw WorksError("not a colour: \"" + text.toStdString() + "\"");
-    std::uint64_t value = 0;
-    for (const QChar c : digits) {
-        const int digit = hexDigit(c);
-        if (digit < 0) throw WorksError("not a colour: \"" + text.toStdString() + "\"");
-        value = value << 4 | static_cast<std::uint64_t>(digit);
-    }
-    return static_cast<std::uint32_t>(value & 0xFFFFFFFFu);
+    const qsizetype skip = text.startsWith(QLatin1Char('#')) ? 1 : 0;
+    const std::optional<std::uint32_t> value =
+        colorDigits(text.utf16() + skip, static_cast<std::size_t>(text.size() - skip));
+    if (!value) throw WorksError("not a colour: \"" + text.toStdString() + "\"");
+    return *value;
+}
+
+std::optional<std::uint32_t> parseColorUtf8(std::string_view text) {
+    // A digit is ASCII, so counting bytes instead of UTF-16 units changes no accepted text.
+    if (!text.empty() && text.front() == '#') text.remove_prefix(1);
+    return colorDigits(text.data(), text.size());
 }
 
 QString fontInfoToString(const FontInfo& font) {
@@ -84,6 +97,35 @@ std::optional<FontInfo> str2FontInfo(const QString& text) {
     const std::optional<int> strikeOut = fontField(fields[7]);
     if (!size || !weight || !italic || !underline || !strikeOut) return std::nullopt;
     return FontInfo{fields[0], *size, *weight == 75, *italic == 1, *underline == 1, *strikeOut == 1};
+}
+
+std::optional<FontInfo> str2FontInfoUtf8(std::string_view text) {
+    // Beyond ASCII the family is decoded as part of the whole text, as str2FontInfo sees it.
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return str2FontInfo(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    std::string_view fields[10];
+    std::size_t count = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        if (count == 10) return std::nullopt;
+        fields[count++] = text.substr(0, comma);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    if (count != 10) return std::nullopt;
+    int numbers[5];
+    static constexpr std::size_t kNumeric[] = {1, 4, 5, 6, 7};  // size, weight, italic, underline, strikeOut
+    for (std::size_t i = 0; i < 5; ++i) {
+        const std::optional<std::int64_t> value = parseInteger(fields[kNumeric[i]]);
+        if (!value || *value < INT32_MIN || *value > INT32_MAX) return std::nullopt;
+        numbers[i] = static_cast<int>(*value);
+    }
+    return FontInfo{QString::fromLatin1(fields[0].data(), static_cast<qsizetype>(fields[0].size())),
+                    numbers[0],
+                    numbers[1] == 75,
+                    numbers[2] == 1,
+                    numbers[3] == 1,
+                    numbers[4] == 1};
 }
 
 std::string rectTextUtf8(double x, double y, double width, double height) {
@@ -147,6 +189,18 @@ std::optional<std::int64_t> parseInteger(std::string_view text) {
 std::optional<double> parseReal(std::string_view text) {
     text = trimmed(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    // Whole numbers of up to 15 digits (nearly every number in a file) are exact as doubles: no need for the
+    // general conversion. "-0" stays negative zero, as the general one reads it.
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::string_view digits = text.substr(negative ? 1 : 0);
+    if (!digits.empty() && digits.size() <= 15 &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::int64_t whole = 0;
+        for (const char c : digits)
+            whole = whole * 10 + (c - '0');
+        const double value = static_cast<double>(whole);
+        return negative ? -value : value;
+    }
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value))
