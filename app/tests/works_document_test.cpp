@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "works/works_encoding.h"
 #include "works/works_error.h"
 #include "works/works_xml.h"
+#include "works/works_xml_canonical.h"
 
 namespace {
 
@@ -130,6 +132,20 @@ TEST(WorksEncoding, ValuesAsTheFormatWritesThem) {
                             "Arial,12.5,-1,5,75,0,1,0,0,0", "Arial,,-1,5,75,0,1,0,0,0", ""})
         EXPECT_FALSE(str2FontInfo(bad)) << bad;
     EXPECT_THROW(fontInfoToString({"Noto Sans,Noto Sans CJK", 12}), WorksError);
+    // The readers' UTF-8 forms read as the Qt-string ones do.
+    for (const char* text : {"#FF8000", "ff8000", "80FF0000", "#abc", "GG0000", "#12 456", "", "#", "#-12345",
+                             "#\xc3\xa9\xc3\xa9\xc3\xa9", "12345678901234567"}) {
+        std::optional<std::uint32_t> expected;
+        try {
+            expected = parseColor(QString::fromUtf8(text));
+        } catch (const WorksError&) {
+        }
+        EXPECT_EQ(parseColorUtf8(text), expected) << text;
+    }
+    for (const char* text : {"Arial,12,-1,5,75,0,1,0,0,0", "A,7,x,y,50,1,0,1,z,w", "Arial,12,-1,5,75,0,1,0,0",
+                             "Arial,12,-1,5,75,0,1,0,0,0,0", "Arial, 12 ,-1,5,75,0,1,0,0,0", "",
+                             "\xe4\xb8\xad \xc3\xa9,9,-1,5,50,0,0,0,0,0", ",9,-1,5,50,0,0,0,0,0"})
+        EXPECT_EQ(str2FontInfoUtf8(text), str2FontInfo(QString::fromUtf8(text))) << text;
 
     EXPECT_EQ(rectText(1.5, -2.5, 3.49, 4), "x: 2, y: -3, width: 3, height: 4");
     EXPECT_EQ(originSizeText(1919.5, 1080), "width: 1920, height: 1080");
@@ -141,8 +157,15 @@ TEST(WorksEncoding, ValuesAsTheFormatWritesThem) {
         EXPECT_FALSE(readRect(bad)) << bad;
 
     EXPECT_EQ(parseInteger(" -12 "), -12);
+    EXPECT_EQ(parseInteger("-0"), 0);
+    EXPECT_EQ(parseInteger("999999999999999999"), 999999999999999999LL);
+    EXPECT_EQ(parseInteger("-9223372036854775808"), INT64_MIN);
+    EXPECT_EQ(parseReal("-0").value_or(1) == 0 && std::signbit(*parseReal("-0")), true);
+    EXPECT_EQ(parseReal("123456789012345"), 123456789012345.0);
+    EXPECT_EQ(parseReal("+-7"), -7.0);
     EXPECT_EQ(parseInteger("+7"), 7);
-    for (const char* bad : {"", "1.0", "0x10", "12a", "99999999999999999999", "+-1", "- 1"})
+    for (const char* bad :
+         {"", "1.0", "0x10", "12a", "99999999999999999999", "+-1", "- 1", "-", "--1", "9223372036854775808"})
         EXPECT_FALSE(parseInteger(bad)) << bad;
     EXPECT_EQ(roundToInteger(-0.5), -1);
     EXPECT_EQ(roundToInteger(2.5), 3);
@@ -325,6 +348,91 @@ TEST(WorksXml, RoundTripGivesTheSameText) {
     for (std::size_t i = 0; i < again.transitions.size(); ++i)
         again.transitions[i].end = original.transitions[i].end;
     EXPECT_EQ(printWorksXml(again), first);
+}
+
+// Everything a read keeps, for comparing two reads.
+std::string described(const WorksDocument& d) {
+    std::string text = d.version.toStdString() + (d.hasResource ? " resource " : " none ");
+    for (const WorksTrack& track : d.tracks)
+        for (const WorksSlice& slice : track.slices)
+            text += slice.name ? "n" : "-";
+    return text + "\n" + (d.versionSupported() ? printWorksXml(d) : std::string());
+}
+
+// The writer's own form is read in one pass without the XML library's tree; whatever it reads must be what
+// the tree reads, and whatever it does not take (or raises on) goes to the tree. A comment before the root
+// keeps the text's meaning but leaves the writer's form, so the second read below always goes through the
+// tree.
+TEST(WorksXml, TheWritersFormReadsAsTheTreeReadsIt) {
+    const std::string good = printWorksXml(fullDocument());
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        bool onePass;  // read without the tree
+    };
+    const std::vector<Case> cases = {
+        {"as written", good, true},
+        {"every escape",
+         replaced("<name>fade</name>", "<name>f&quot;a&apos;d&#01;e&#9;&#127;&lt;&gt;</name>"), true},
+        {"an empty element written in full", replaced("<fromUUid/>", "<fromUUid></fromUUid>"), true},
+        {"an element the reader ignores", replaced("<uuid>{v1}</uuid>", "<uuid>{v1}</uuid><extra>1</extra>"),
+         true},
+        {"a repeated element: the first counts",
+         replaced("<uuid>{v1}</uuid>", "<uuid>{v1}</uuid><uuid>x</uuid>"), true},
+        {"a track of an unknown kind",
+         replaced("<classify type=\"1\" row=\"-1\">", "<classify type=\"3\" row=\"-1\">"), true},
+        {"a missing start drops the slice", replaced("<start>30</start>", ""), true},
+        {"archived", replaced("Version=\"1.0.0\"", "Version=\"1.0.0\" Archived=\"1\""), true},
+        {"a tab and a line feed", replaced("<name>fade</name>", "<name>a\tb\nc</name>"), true},
+        {"a carriage return", replaced("<name>fade</name>", "<name>a\r\nb\rc</name>"), false},
+        {"an unknown entity", replaced("<name>fade</name>", "<name>&nbsp;</name>"), false},
+        {"a reference to NUL", replaced("<name>fade</name>", "<name>a&#0;b</name>"), false},
+        {"a reference beyond ASCII", replaced("<name>fade</name>", "<name>&#233;&#x41;</name>"), false},
+        {"CDATA", replaced("<name>fade</name>", "<name><![CDATA[a<b]]></name>"), false},
+        {"a comment inside", replaced("<name>fade</name>", "<name>fa<!-- x -->de</name>"), false},
+        {"white space between elements", replaced("</sourceItem>", "</sourceItem>\n  "), false},
+        {"an attribute in single quotes", replaced("row=\"0\"", "row='0'"), false},
+        {"another version", replaced("Version=\"1.0.0\"", "Version=\"1.0.1\""), false},
+        {"a declaration", "<?xml version=\"1.0\"?>" + good, false},
+        {"a nested element", replaced("<name>fade</name>", "<name>fa<b>d</b>e</name>"), false},
+        {"a mismatched end tag", replaced("</name>", "</nam>"), false},
+        {"a material type that is not an integer",
+         replaced("<type>2</type><name>clip.mp4", "<type>x</type><name>"), false},
+        {"a huge start", replaced("<start>30</start>", "<start>9000000000000000000</start>"), false},
+        {"truncated", good.substr(0, good.size() - 3), false},
+        {"text after the root", good + "x", false},
+    };
+    // The comment moves the place a parse error names.
+    const auto error = [](const WorksError& e) {
+        const std::string what = e.what();
+        return "error: " + what.substr(0, what.find(" at byte "));
+    };
+    for (const Case& c : cases) {
+        const std::optional<WorksDocument> onePass = parseCanonicalWorksXml(c.text);
+        EXPECT_EQ(onePass.has_value(), c.onePass) << c.what;
+        std::string viaTree;
+        try {
+            viaTree = described(parseWorksXml("<!-- tree -->" + c.text));
+        } catch (const WorksError& e) {
+            viaTree = error(e);
+        }
+        if (onePass) {
+            EXPECT_EQ(described(*onePass), viaTree) << c.what;
+        }
+        std::string read;
+        try {
+            read = described(parseWorksXml(c.text));
+        } catch (const WorksError& e) {
+            read = error(e);
+        }
+        EXPECT_EQ(read, viaTree) << c.what;
+    }
 }
 
 TEST(WorksXml, NumbersIgnoreTheCLocale) {

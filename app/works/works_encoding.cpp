@@ -175,6 +175,18 @@ std::optional<QRectF> readRectUtf8(std::string_view text) {
 }
 
 std::optional<std::int64_t> parseInteger(std::string_view text) {
+    // Nearly every number in a file: an optional "-" and up to 18 digits, which cannot overflow.
+    if (!text.empty() && text.size() <= 19) {
+        const bool negative = text.front() == '-';
+        const std::string_view digits = text.substr(negative ? 1 : 0);
+        if (!digits.empty() && digits.size() <= 18 &&
+            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            std::int64_t value = 0;
+            for (const char c : digits)
+                value = value * 10 + (c - '0');
+            return negative ? -value : value;
+        }
+    }
     text = trimmed(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
