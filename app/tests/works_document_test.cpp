@@ -151,6 +151,10 @@ TEST(WorksEncoding, ValuesAsTheFormatWritesThem) {
     EXPECT_EQ(originSizeText(1919.5, 1080), "width: 1920, height: 1080");
     EXPECT_EQ(readRect("x: 1.5, y: 2, width: 3, height: 4"), QRectF(1.5, 2, 3, 4));
     EXPECT_EQ(readRect(" height :4,x:1, y: 2,width: 3, other: 9, x: 5"), QRectF(5, 2, 3, 4));
+    EXPECT_EQ(readRect("x: -7, y: 0, width: 123456789012345, height: 4"), QRectF(-7, 0, 123456789012345, 4));
+    EXPECT_EQ(readRect("x: 1, y: 2, width: 1234567890123456789, height: 4"),
+              QRectF(1, 2, 1234567890123456789.0, 4));
+    EXPECT_EQ(readRect("x: 1.5, y: 2, width: 3, height: 4e1"), QRectF(1.5, 2, 3, 40));
     for (const char* bad : {"", "x: 1, y: 2, width: 3", "x: 1, y 2, width: 3, height: 4",
                             "x: 1, y: 2, width: 3, height: 4, ", "x: 1, y: nan, width: 3, height: 4",
                             "x: 1, y: 1e999, width: 3, height: 4", "x: 1,5, y: 2, width: 3, height: 4"})
@@ -365,17 +369,23 @@ std::string described(const WorksDocument& d) {
 // tree.
 TEST(WorksXml, TheWritersFormReadsAsTheTreeReadsIt) {
     const std::string good = printWorksXml(fullDocument());
-    const auto replaced = [&](const std::string& from, const std::string& to) {
-        std::string text = good;
+    const auto replacedIn = [](std::string text, const std::string& from, const std::string& to) {
         const auto at = text.find(from);
         EXPECT_NE(at, std::string::npos) << from;
         return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        return replacedIn(good, from, to);
     };
     struct Case {
         const char* what;
         std::string text;
         bool onePass;  // read without the tree
     };
+    // Paths of slices in a row are shared when equal: an unescaped one lives only as long as its slice.
+    const std::string escapedPaths =
+        replacedIn(replaced("<path>/media/still.png</path>", "<path>/media/a&amp;b.png</path>"),
+                   "<path>stickers/cat.gif</path>", "<path>/media/a&amp;c.gif</path>");
     const std::vector<Case> cases = {
         {"as written", good, true},
         {"every escape",

@@ -56,6 +56,37 @@ std::optional<int> fontField(const QString& field) {
     return static_cast<int>(*value);
 }
 
+// A whole number of up to 15 digits with an optional "-" at the start of the text, taken off it; exact as a
+// double, and "-0" negative zero as the general conversion reads it.
+std::optional<double> takeWhole(std::string_view& text) {
+    const bool negative = !text.empty() && text.front() == '-';
+    std::size_t at = negative ? 1 : 0;
+    std::int64_t whole = 0;
+    while (at < text.size() && at < 17 && text[at] >= '0' && text[at] <= '9')
+        whole = whole * 10 + (text[at++] - '0');
+    const std::size_t digits = at - (negative ? 1 : 0);
+    if (digits == 0 || digits > 15) return std::nullopt;
+    text.remove_prefix(at);
+    const double value = static_cast<double>(whole);
+    return negative ? -value : value;
+}
+
+// The writer's own form "x: X, y: Y, width: W, height: H" with whole numbers (nearly every rectangle read),
+// without splitting it; none for any other text, which the general reading then takes.
+std::optional<QRectF> writtenRect(std::string_view text) {
+    static constexpr std::string_view kKeys[] = {"x: ", ", y: ", ", width: ", ", height: "};
+    double values[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (text.substr(0, kKeys[i].size()) != kKeys[i]) return std::nullopt;
+        text.remove_prefix(kKeys[i].size());
+        const std::optional<double> value = takeWhole(text);
+        if (!value) return std::nullopt;
+        values[i] = *value;
+    }
+    if (!text.empty()) return std::nullopt;
+    return QRectF(values[0], values[1], values[2], values[3]);
+}
+
 }  // namespace
 
 QString colorToHexString(std::uint32_t argb) {
@@ -153,6 +184,7 @@ std::optional<QRectF> readRect(const QString& text) {
 }
 
 std::optional<QRectF> readRectUtf8(std::string_view text) {
+    if (const std::optional<QRectF> written = writtenRect(text)) return written;
     // x, y, width, height; a later duplicate replaces an earlier one.
     std::optional<double> values[4];
     static constexpr std::string_view kKeys[] = {"x", "y", "width", "height"};
@@ -201,18 +233,9 @@ std::optional<std::int64_t> parseInteger(std::string_view text) {
 std::optional<double> parseReal(std::string_view text) {
     text = trimmed(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    // Whole numbers of up to 15 digits (nearly every number in a file) are exact as doubles: no need for the
-    // general conversion. "-0" stays negative zero, as the general one reads it.
-    const bool negative = !text.empty() && text.front() == '-';
-    const std::string_view digits = text.substr(negative ? 1 : 0);
-    if (!digits.empty() && digits.size() <= 15 &&
-        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        std::int64_t whole = 0;
-        for (const char c : digits)
-            whole = whole * 10 + (c - '0');
-        const double value = static_cast<double>(whole);
-        return negative ? -value : value;
-    }
+    // Nearly every number in a file is whole: no need for the general conversion.
+    std::string_view rest = text;
+    if (const std::optional<double> whole = takeWhole(rest); whole && rest.empty()) return whole;
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value))

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "works/works_error.h"
 #include "works/works_xml_entries.h"
@@ -86,6 +89,18 @@ bool mayHoldSpecial(std::string_view text) {
     return false;
 }
 
+// Whether n bytes are equal; names are short, and two overlapping word loads beat a call.
+bool sameBytes(const char* a, const char* b, std::size_t n) {
+    if (n < 8 || n > 16) return std::memcmp(a, b, n) == 0;
+    std::uint64_t x[2];
+    std::uint64_t y[2];
+    std::memcpy(&x[0], a, 8);
+    std::memcpy(&y[0], b, 8);
+    std::memcpy(&x[1], a + n - 8, 8);
+    std::memcpy(&y[1], b + n - 8, 8);
+    return x[0] == y[0] && x[1] == y[1];
+}
+
 class Scanner {
   public:
     explicit Scanner(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
@@ -104,9 +119,18 @@ class Scanner {
         if (!consume(literal)) throw NotCanonical{};
     }
     void expect(std::string_view name) {
-        if (static_cast<std::size_t>(end_ - at_) < name.size()) throw NotCanonical{};
-        for (const char c : name)
-            if (*at_++ != c) throw NotCanonical{};
+        if (static_cast<std::size_t>(end_ - at_) < name.size() || !sameBytes(at_, name.data(), name.size()))
+            throw NotCanonical{};
+        at_ += name.size();
+    }
+    // The name when the text continues with it and the name ends there.
+    bool consumeName(std::string_view name) {
+        if (static_cast<std::size_t>(end_ - at_) <= name.size() || !sameBytes(at_, name.data(), name.size()))
+            return false;
+        const char next = at_[name.size()];
+        if (next != '>' && next != '/') return false;
+        at_ += name.size();
+        return true;
     }
     // Letters, digits and "_", starting with a letter.
     std::string_view name() {
@@ -155,19 +179,32 @@ class Scanner {
     const char* end_;
 };
 
+// The child names of the last entry of a kind, in order, with their keys (views into the text): the next
+// entry of the kind nearly always has the same, and then each name is compared rather than scanned and looked
+// up.
+using Pattern = std::vector<std::pair<std::string_view, WorksXmlKey>>;
+
 // The children of an entry element whose "<name" was read: each "<key>text</key>" or "<key/>".
-void readFields(Scanner& in, std::string_view element, WorksXmlFields& fields) {
+void readFields(Scanner& in, std::string_view element, WorksXmlFields& fields, Pattern& pattern) {
     if (in.consume("/>")) return;
     in.expect(">");
-    for (;;) {
+    for (std::size_t index = 0;; ++index) {
         in.expect("<");
         if (in.consume("/")) {
             in.expect(element);
             in.expect(">");
             return;
         }
-        const std::string_view name = in.name();
-        const WorksXmlKey key = worksXmlKeyOf(name);
+        std::string_view name;
+        WorksXmlKey key = WorksXmlKey::none;
+        if (index < pattern.size() && in.consumeName(pattern[index].first)) {
+            std::tie(name, key) = pattern[index];
+        } else {
+            name = in.name();
+            key = worksXmlKeyOf(name);
+            pattern.resize(index);
+            pattern.emplace_back(name, key);
+        }
         if (in.consume("/>")) {
             fields.set(key, {});
             continue;
@@ -180,6 +217,14 @@ void readFields(Scanner& in, std::string_view element, WorksXmlFields& fields) {
         fields.set(key, value);
     }
 }
+
+// Patterns of the entry kinds.
+struct Patterns {
+    Pattern scene;
+    Pattern material;
+    Pattern slice;
+    Pattern transition;
+};
 
 void readRoot(Scanner& in, WorksDocument& document) {
     in.expect("<KivoEdit");
@@ -203,7 +248,7 @@ void readRoot(Scanner& in, WorksDocument& document) {
     in.expect(">");
 }
 
-void readTimeline(Scanner& in, WorksDocument& document, works_xml::Reading& reading) {
+void readTimeline(Scanner& in, WorksDocument& document, works_xml::Reading& reading, Patterns& patterns) {
     in.expect("<Timeline>");
     while (in.consume("<classify")) {
         reading.tracks.count();
@@ -218,7 +263,7 @@ void readTimeline(Scanner& in, WorksDocument& document, works_xml::Reading& read
             while (!in.consume("</classify>")) {
                 in.expect("<sourceItem");
                 WorksXmlFields fields;
-                readFields(in, "sourceItem", fields);
+                readFields(in, "sourceItem", fields, patterns.slice);
                 if (!track) continue;
                 reading.slices.count();
                 works_xml::readSlice(fields, *track, reading);
@@ -233,7 +278,7 @@ void readTimeline(Scanner& in, WorksDocument& document, works_xml::Reading& read
             in.expect("<TransItem");
             reading.transitions.count();
             WorksXmlFields fields;
-            readFields(in, "TransItem", fields);
+            readFields(in, "TransItem", fields, patterns.transition);
             works_xml::readTransition(fields, document);
         }
     }
@@ -245,11 +290,12 @@ WorksDocument read(std::string_view text) {
     Scanner in(text);
     WorksDocument document;
     works_xml::Reading reading;
+    Patterns patterns;
     readRoot(in, document);
 
     in.expect("<Render><scene");
     WorksXmlFields scene;
-    readFields(in, "scene", scene);
+    readFields(in, "scene", scene, patterns.scene);
     in.expect("</Render>");
     works_xml::readScene(scene, document);
 
@@ -261,12 +307,12 @@ WorksDocument read(std::string_view text) {
             in.expect("<MaterialData");
             reading.materials.count();
             WorksXmlFields fields;
-            readFields(in, "MaterialData", fields);
+            readFields(in, "MaterialData", fields, patterns.material);
             works_xml::readMaterial(fields, document);
         }
     }
 
-    readTimeline(in, document, reading);
+    readTimeline(in, document, reading, patterns);
     in.expect("</KivoEdit>");
     if (!in.done()) throw NotCanonical{};
     return document;

@@ -18,7 +18,7 @@ void fail(const std::string& message) {
 std::optional<QString> SharedText::of(const std::optional<std::string_view>& text) {
     if (!text) return std::nullopt;
     if (!last_ || *text != *last_) {
-        last_ = *text;
+        last_.emplace(*text);
         value_ = QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
     }
     return value_;

@@ -35,7 +35,8 @@ class SharedText {
     std::optional<QString> of(const std::optional<std::string_view>& text);
 
   private:
-    std::optional<std::string_view> last_;  // in the parsed buffer, which outlives the read
+    // A copy: the text may be one an entry's fields made (unescaped or joined), gone with that entry.
+    std::optional<std::string> last_;
     QString value_;
 };
 
