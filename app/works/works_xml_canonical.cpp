@@ -144,7 +144,7 @@ class Scanner {
     }
     // Text up to the next "<", unescaped into the fields' storage when it holds an escape. A carriage return
     // (which the XML library turns into a line feed) and other control characters leave the writer's form.
-    std::string_view text(WorksXmlFields& fields) {
+    std::string_view text(WorksXmlFields& fields, bool wanted) {
         const char* from = at_;
         const auto* end =
             static_cast<const char*>(std::memchr(from, '<', static_cast<std::size_t>(end_ - from)));
@@ -158,7 +158,8 @@ class Scanner {
             if (c != '&') throw NotCanonical{};
             escaped = true;
         }
-        return escaped ? fields.keep(unescaped(raw)) : raw;
+        // The text of a name not asked for (or asked for already) is dropped unread.
+        return escaped && wanted ? fields.keep(unescaped(raw)) : raw;
     }
     // An attribute's value after its opening quote, up to the closing one, which is passed: no escapes and no
     // control characters (which the XML library would turn into spaces).
@@ -183,6 +184,7 @@ class Scanner {
 // entry of the kind nearly always has the same, and then each name is compared rather than scanned and looked
 // up.
 using Pattern = std::vector<std::pair<std::string_view, WorksXmlKey>>;
+constexpr std::size_t kPatternLength = 64;  // a slice has some thirty children; a file may hold any number
 
 // The children of an entry element whose "<name" was read: each "<key>text</key>" or "<key/>".
 void readFields(Scanner& in, std::string_view element, WorksXmlFields& fields, Pattern& pattern) {
@@ -202,15 +204,17 @@ void readFields(Scanner& in, std::string_view element, WorksXmlFields& fields, P
         } else {
             name = in.name();
             key = worksXmlKeyOf(name);
-            pattern.resize(index);
-            pattern.emplace_back(name, key);
+            if (index < kPatternLength) {
+                pattern.resize(index);
+                pattern.emplace_back(name, key);
+            }
         }
         if (in.consume("/>")) {
             fields.set(key, {});
             continue;
         }
         in.expect(">");
-        const std::string_view value = in.text(fields);
+        const std::string_view value = in.text(fields, fields.wants(key));
         in.expect("</");
         in.expect(name);
         in.expect(">");
