@@ -18,6 +18,7 @@ compile() {  # prints the object of one source, built when missing or older than
 }
 objects=()
 for src in app/works/works_encoding.cpp app/works/works_xml_reader.cpp app/works/works_xml_writer.cpp \
+           app/works/works_xml_canonical.cpp app/works/works_xml_entries.cpp app/works/works_xml_fields.cpp \
            app/drawable/edit_time.cpp app/drawable/edit_types.cpp; do
   objects+=("$(compile "$root/$src")")
 done

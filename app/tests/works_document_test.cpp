@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include <QLocale>
+#include <pugixml.hpp>
 
 #include "locale_helper.h"
 #include "works/works_encoding.h"
 #include "works/works_error.h"
 #include "works/works_xml.h"
+#include "works/works_xml_canonical.h"
 
 namespace {
 
@@ -129,19 +132,44 @@ TEST(WorksEncoding, ValuesAsTheFormatWritesThem) {
                             "Arial,12.5,-1,5,75,0,1,0,0,0", "Arial,,-1,5,75,0,1,0,0,0", ""})
         EXPECT_FALSE(str2FontInfo(bad)) << bad;
     EXPECT_THROW(fontInfoToString({"Noto Sans,Noto Sans CJK", 12}), WorksError);
+    // The readers' UTF-8 forms read as the Qt-string ones do.
+    for (const char* text : {"#FF8000", "ff8000", "80FF0000", "#abc", "GG0000", "#12 456", "", "#", "#-12345",
+                             "#\xc3\xa9\xc3\xa9\xc3\xa9", "12345678901234567"}) {
+        std::optional<std::uint32_t> expected;
+        try {
+            expected = parseColor(QString::fromUtf8(text));
+        } catch (const WorksError&) {
+        }
+        EXPECT_EQ(parseColorUtf8(text), expected) << text;
+    }
+    for (const char* text : {"Arial,12,-1,5,75,0,1,0,0,0", "A,7,x,y,50,1,0,1,z,w", "Arial,12,-1,5,75,0,1,0,0",
+                             "Arial,12,-1,5,75,0,1,0,0,0,0", "Arial, 12 ,-1,5,75,0,1,0,0,0", "",
+                             "\xe4\xb8\xad \xc3\xa9,9,-1,5,50,0,0,0,0,0", ",9,-1,5,50,0,0,0,0,0"})
+        EXPECT_EQ(str2FontInfoUtf8(text), str2FontInfo(QString::fromUtf8(text))) << text;
 
     EXPECT_EQ(rectText(1.5, -2.5, 3.49, 4), "x: 2, y: -3, width: 3, height: 4");
     EXPECT_EQ(originSizeText(1919.5, 1080), "width: 1920, height: 1080");
     EXPECT_EQ(readRect("x: 1.5, y: 2, width: 3, height: 4"), QRectF(1.5, 2, 3, 4));
     EXPECT_EQ(readRect(" height :4,x:1, y: 2,width: 3, other: 9, x: 5"), QRectF(5, 2, 3, 4));
+    EXPECT_EQ(readRect("x: -7, y: 0, width: 123456789012345, height: 4"), QRectF(-7, 0, 123456789012345, 4));
+    EXPECT_EQ(readRect("x: 1, y: 2, width: 1234567890123456789, height: 4"),
+              QRectF(1, 2, 1234567890123456789.0, 4));
+    EXPECT_EQ(readRect("x: 1.5, y: 2, width: 3, height: 4e1"), QRectF(1.5, 2, 3, 40));
     for (const char* bad : {"", "x: 1, y: 2, width: 3", "x: 1, y 2, width: 3, height: 4",
                             "x: 1, y: 2, width: 3, height: 4, ", "x: 1, y: nan, width: 3, height: 4",
                             "x: 1, y: 1e999, width: 3, height: 4", "x: 1,5, y: 2, width: 3, height: 4"})
         EXPECT_FALSE(readRect(bad)) << bad;
 
     EXPECT_EQ(parseInteger(" -12 "), -12);
+    EXPECT_EQ(parseInteger("-0"), 0);
+    EXPECT_EQ(parseInteger("999999999999999999"), 999999999999999999LL);
+    EXPECT_EQ(parseInteger("-9223372036854775808"), INT64_MIN);
+    EXPECT_EQ(parseReal("-0").value_or(1) == 0 && std::signbit(*parseReal("-0")), true);
+    EXPECT_EQ(parseReal("123456789012345"), 123456789012345.0);
+    EXPECT_EQ(parseReal("+-7"), -7.0);
     EXPECT_EQ(parseInteger("+7"), 7);
-    for (const char* bad : {"", "1.0", "0x10", "12a", "99999999999999999999", "+-1", "- 1"})
+    for (const char* bad :
+         {"", "1.0", "0x10", "12a", "99999999999999999999", "+-1", "- 1", "-", "--1", "9223372036854775808"})
         EXPECT_FALSE(parseInteger(bad)) << bad;
     EXPECT_EQ(roundToInteger(-0.5), -1);
     EXPECT_EQ(roundToInteger(2.5), 3);
@@ -227,6 +255,67 @@ TEST(WorksXml, EveryKindWritesItsChildrenInOrder) {
     EXPECT_EQ(text.find('\n'), text.find("\nlines"));  // the only line break is the one inside the content
 }
 
+// The writer prints text itself; what it prints must be what an XML library prints for the same values, so
+// a file printed again after being read (by this writer or any other) is the same text. Every ASCII character
+// and some beyond, in the text of elements and in an attribute.
+TEST(WorksXml, ValuesAreEscapedAsTheXmlLibraryPrintsThem) {
+    struct StringWriter : pugi::xml_writer {
+        std::string text;
+        void write(const void* data, size_t size) override {
+            text.append(static_cast<const char*>(data), size);
+        }
+    };
+    std::vector<QString> values;
+    for (char16_t c = 1; c < 0x80; ++c)
+        values.push_back(QStringLiteral("a") + QChar(c) + QStringLiteral("b"));
+    values.push_back(QStringLiteral("\u00e9t\u00e9 & \u4e2d<>\"'\t\r\n \U0001F600"));
+    values.push_back(QString(QChar(0xD800)) + QStringLiteral("x"));  // a lone surrogate
+    for (const QString& value : values) {
+        WorksDocument d;
+        d.version = value;
+        WorksMaterial subtitle{EditMaterialType::subtitle, value, {}, value, {}, 0xFF000000};
+        subtitle.font.family = value.contains(QLatin1Char(',')) ? QStringLiteral("F") : value;
+        d.materials.push_back(subtitle);
+        d.materials.push_back({EditMaterialType::video, value, QStringLiteral("/m/") + value, {}, {}, 0});
+        WorksSlice text;
+        text.type = EditSliceType::text;
+        text.uuid = value;
+        text.previewRect = QRectF(1, 2, 3, 4);
+        text.font = subtitle.font;
+        text.content = value;
+        d.tracks.push_back({EditTrackType::text, -1, {text}});
+        d.transitions.push_back({0, 0, 0, value, value, value});
+
+        const std::string printed = printWorksXml(d);
+        pugi::xml_document xml;
+        // Exactly as written: no line-end or attribute white-space conversion.
+        ASSERT_TRUE(xml.load_buffer(printed.data(), printed.size(),
+                                    pugi::parse_minimal | pugi::parse_escapes | pugi::parse_ws_pcdata))
+            << printed;
+        StringWriter again;
+        xml.save(again, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+        EXPECT_EQ(printed, again.text) << "value " << value.toStdString();
+        EXPECT_EQ(xml.child("KivoEdit").attribute("Version").value(), value.toStdString());
+        EXPECT_EQ(xml.first_element_by_path("KivoEdit/Timeline/classify/sourceItem/content").child_value(),
+                  value.toStdString());
+    }
+
+    // A value ends at its first NUL, as it does in the library's strings; an empty one is an empty element.
+    WorksDocument d;
+    d.version = QStringLiteral("1.0.0") + QChar(u'\0') + QStringLiteral("x");
+    WorksSlice text;
+    text.type = EditSliceType::text;
+    text.previewRect = QRectF(1, 2, 3, 4);
+    text.font.family = QStringLiteral("A") + QChar(u'\0') + QStringLiteral("B");
+    text.content = QStringLiteral("\u00e9") + QChar(u'\0') + QStringLiteral("rest");
+    d.tracks.push_back({EditTrackType::text, -1, {text}});
+    const std::string printed = printWorksXml(d);
+    EXPECT_EQ(printed.rfind("<KivoEdit Version=\"1.0.0\">", 0), 0u) << printed;
+    EXPECT_NE(printed.find("<uuid/><type>8</type>"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("<font>A</font>"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("<content>\xc3\xa9</content>"), std::string::npos) << printed;
+}
+
 TEST(WorksXml, RoundTripGivesTheSameText) {
     const std::string first = printWorksXml(fullDocument());
     const WorksDocument read = parseWorksXml(first);
@@ -263,6 +352,97 @@ TEST(WorksXml, RoundTripGivesTheSameText) {
     for (std::size_t i = 0; i < again.transitions.size(); ++i)
         again.transitions[i].end = original.transitions[i].end;
     EXPECT_EQ(printWorksXml(again), first);
+}
+
+// Everything a read keeps, for comparing two reads.
+std::string described(const WorksDocument& d) {
+    std::string text = d.version.toStdString() + (d.hasResource ? " resource " : " none ");
+    for (const WorksTrack& track : d.tracks)
+        for (const WorksSlice& slice : track.slices)
+            text += slice.name ? "n" : "-";
+    return text + "\n" + (d.versionSupported() ? printWorksXml(d) : std::string());
+}
+
+// The writer's own form is read in one pass without the XML library's tree; whatever it reads must be what
+// the tree reads, and whatever it does not take (or raises on) goes to the tree. A comment before the root
+// keeps the text's meaning but leaves the writer's form, so the second read below always goes through the
+// tree.
+TEST(WorksXml, TheWritersFormReadsAsTheTreeReadsIt) {
+    const std::string good = printWorksXml(fullDocument());
+    const auto replacedIn = [](std::string text, const std::string& from, const std::string& to) {
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        return replacedIn(good, from, to);
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        bool onePass;  // read without the tree
+    };
+    // Paths of slices in a row are shared when equal: an unescaped one lives only as long as its slice.
+    const std::string escapedPaths =
+        replacedIn(replaced("<path>/media/still.png</path>", "<path>/media/a&amp;b.png</path>"),
+                   "<path>stickers/cat.gif</path>", "<path>/media/a&amp;c.gif</path>");
+    const std::vector<Case> cases = {
+        {"as written", good, true},
+        {"every escape",
+         replaced("<name>fade</name>", "<name>f&quot;a&apos;d&#01;e&#9;&#127;&lt;&gt;</name>"), true},
+        {"an empty element written in full", replaced("<fromUUid/>", "<fromUUid></fromUUid>"), true},
+        {"an element the reader ignores", replaced("<uuid>{v1}</uuid>", "<uuid>{v1}</uuid><extra>1</extra>"),
+         true},
+        {"a repeated element: the first counts",
+         replaced("<uuid>{v1}</uuid>", "<uuid>{v1}</uuid><uuid>x</uuid>"), true},
+        {"a track of an unknown kind",
+         replaced("<classify type=\"1\" row=\"-1\">", "<classify type=\"3\" row=\"-1\">"), true},
+        {"a missing start drops the slice", replaced("<start>30</start>", ""), true},
+        {"archived", replaced("Version=\"1.0.0\"", "Version=\"1.0.0\" Archived=\"1\""), true},
+        {"a tab and a line feed", replaced("<name>fade</name>", "<name>a\tb\nc</name>"), true},
+        {"a carriage return", replaced("<name>fade</name>", "<name>a\r\nb\rc</name>"), false},
+        {"an unknown entity", replaced("<name>fade</name>", "<name>&nbsp;</name>"), false},
+        {"a reference to NUL", replaced("<name>fade</name>", "<name>a&#0;b</name>"), false},
+        {"a reference beyond ASCII", replaced("<name>fade</name>", "<name>&#233;&#x41;</name>"), false},
+        {"CDATA", replaced("<name>fade</name>", "<name><![CDATA[a<b]]></name>"), false},
+        {"a comment inside", replaced("<name>fade</name>", "<name>fa<!-- x -->de</name>"), false},
+        {"white space between elements", replaced("</sourceItem>", "</sourceItem>\n  "), false},
+        {"an attribute in single quotes", replaced("row=\"0\"", "row='0'"), false},
+        {"another version", replaced("Version=\"1.0.0\"", "Version=\"1.0.1\""), false},
+        {"a declaration", "<?xml version=\"1.0\"?>" + good, false},
+        {"a nested element", replaced("<name>fade</name>", "<name>fa<b>d</b>e</name>"), false},
+        {"a mismatched end tag", replaced("</name>", "</nam>"), false},
+        {"a material type that is not an integer",
+         replaced("<type>2</type><name>clip.mp4", "<type>x</type><name>"), false},
+        {"a huge start", replaced("<start>30</start>", "<start>9000000000000000000</start>"), false},
+        {"truncated", good.substr(0, good.size() - 3), false},
+        {"text after the root", good + "x", false},
+    };
+    // The comment moves the place a parse error names.
+    const auto error = [](const WorksError& e) {
+        const std::string what = e.what();
+        return "error: " + what.substr(0, what.find(" at byte "));
+    };
+    for (const Case& c : cases) {
+        const std::optional<WorksDocument> onePass = parseCanonicalWorksXml(c.text);
+        EXPECT_EQ(onePass.has_value(), c.onePass) << c.what;
+        std::string viaTree;
+        try {
+            viaTree = described(parseWorksXml("<!-- tree -->" + c.text));
+        } catch (const WorksError& e) {
+            viaTree = error(e);
+        }
+        if (onePass) {
+            EXPECT_EQ(described(*onePass), viaTree) << c.what;
+        }
+        std::string read;
+        try {
+            read = described(parseWorksXml(c.text));
+        } catch (const WorksError& e) {
+            read = error(e);
+        }
+        EXPECT_EQ(read, viaTree) << c.what;
+    }
 }
 
 TEST(WorksXml, NumbersIgnoreTheCLocale) {

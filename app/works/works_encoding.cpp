@@ -27,12 +27,25 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-int hexDigit(QChar c) {
-    const char16_t u = c.unicode();
+int hexDigit(char16_t u) {
     if (u >= u'0' && u <= u'9') return u - u'0';
     if (u >= u'a' && u <= u'f') return u - u'a' + 10;
     if (u >= u'A' && u <= u'F') return u - u'A' + 10;
     return -1;
+}
+
+// Digits of a colour, "#" already dropped, as parseColor reads them; none for what it refuses.
+template <typename Char>
+std::optional<std::uint32_t> colorDigits(const Char* digits, std::size_t size) {
+    std::uint64_t value = 0;
+    if (size == 6) value = 0xFF;
+    if (size == 0 || size > 16) return std::nullopt;
+    for (std::size_t i = 0; i < size; ++i) {
+        const int digit = hexDigit(static_cast<char16_t>(digits[i]));
+        if (digit < 0) return std::nullopt;
+        value = value << 4 | static_cast<std::uint64_t>(digit);
+    }
+    return static_cast<std::uint32_t>(value & 0xFFFFFFFFu);
 }
 
 // A whole field of the font string as a decimal integer within int.
@@ -43,6 +56,37 @@ std::optional<int> fontField(const QString& field) {
     return static_cast<int>(*value);
 }
 
+// A whole number of up to 15 digits with an optional "-" at the start of the text, taken off it; exact as a
+// double, and "-0" negative zero as the general conversion reads it.
+std::optional<double> takeWhole(std::string_view& text) {
+    const bool negative = !text.empty() && text.front() == '-';
+    std::size_t at = negative ? 1 : 0;
+    std::int64_t whole = 0;
+    while (at < text.size() && at < 17 && text[at] >= '0' && text[at] <= '9')
+        whole = whole * 10 + (text[at++] - '0');
+    const std::size_t digits = at - (negative ? 1 : 0);
+    if (digits == 0 || digits > 15) return std::nullopt;
+    text.remove_prefix(at);
+    const double value = static_cast<double>(whole);
+    return negative ? -value : value;
+}
+
+// The writer's own form "x: X, y: Y, width: W, height: H" with whole numbers (nearly every rectangle read),
+// without splitting it; none for any other text, which the general reading then takes.
+std::optional<QRectF> writtenRect(std::string_view text) {
+    static constexpr std::string_view kKeys[] = {"x: ", ", y: ", ", width: ", ", height: "};
+    double values[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (text.substr(0, kKeys[i].size()) != kKeys[i]) return std::nullopt;
+        text.remove_prefix(kKeys[i].size());
+        const std::optional<double> value = takeWhole(text);
+        if (!value) return std::nullopt;
+        values[i] = *value;
+    }
+    if (!text.empty()) return std::nullopt;
+    return QRectF(values[0], values[1], values[2], values[3]);
+}
+
 }  // namespace
 
 QString colorToHexString(std::uint32_t argb) {
@@ -50,17 +94,17 @@ QString colorToHexString(std::uint32_t argb) {
 }
 
 std::uint32_t parseColor(const QString& text) {
-    QString digits = text.startsWith(QLatin1Char('#')) ? text.mid(1) : text;
-    if (digits.size() == 6) digits.prepend(QStringLiteral("FF"));
-    if (digits.isEmpty() || digits.size() > 16)
-        throw WorksError("not a colour: \"" + text.toStdString() + "\"");
-    std::uint64_t value = 0;
-    for (const QChar c : digits) {
-        const int digit = hexDigit(c);
-        if (digit < 0) throw WorksError("not a colour: \"" + text.toStdString() + "\"");
-        value = value << 4 | static_cast<std::uint64_t>(digit);
-    }
-    return static_cast<std::uint32_t>(value & 0xFFFFFFFFu);
+    const qsizetype skip = text.startsWith(QLatin1Char('#')) ? 1 : 0;
+    const std::optional<std::uint32_t> value =
+        colorDigits(text.utf16() + skip, static_cast<std::size_t>(text.size() - skip));
+    if (!value) throw WorksError("not a colour: \"" + text.toStdString() + "\"");
+    return *value;
+}
+
+std::optional<std::uint32_t> parseColorUtf8(std::string_view text) {
+    // A digit is ASCII, so counting bytes instead of UTF-16 units changes no accepted text.
+    if (!text.empty() && text.front() == '#') text.remove_prefix(1);
+    return colorDigits(text.data(), text.size());
 }
 
 QString fontInfoToString(const FontInfo& font) {
@@ -84,6 +128,35 @@ std::optional<FontInfo> str2FontInfo(const QString& text) {
     const std::optional<int> strikeOut = fontField(fields[7]);
     if (!size || !weight || !italic || !underline || !strikeOut) return std::nullopt;
     return FontInfo{fields[0], *size, *weight == 75, *italic == 1, *underline == 1, *strikeOut == 1};
+}
+
+std::optional<FontInfo> str2FontInfoUtf8(std::string_view text) {
+    // Beyond ASCII the family is decoded as part of the whole text, as str2FontInfo sees it.
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return str2FontInfo(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    std::string_view fields[10];
+    std::size_t count = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        if (count == 10) return std::nullopt;
+        fields[count++] = text.substr(0, comma);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    if (count != 10) return std::nullopt;
+    int numbers[5];
+    static constexpr std::size_t kNumeric[] = {1, 4, 5, 6, 7};  // size, weight, italic, underline, strikeOut
+    for (std::size_t i = 0; i < 5; ++i) {
+        const std::optional<std::int64_t> value = parseInteger(fields[kNumeric[i]]);
+        if (!value || *value < INT32_MIN || *value > INT32_MAX) return std::nullopt;
+        numbers[i] = static_cast<int>(*value);
+    }
+    return FontInfo{QString::fromLatin1(fields[0].data(), static_cast<qsizetype>(fields[0].size())),
+                    numbers[0],
+                    numbers[1] == 75,
+                    numbers[2] == 1,
+                    numbers[3] == 1,
+                    numbers[4] == 1};
 }
 
 std::string rectTextUtf8(double x, double y, double width, double height) {
@@ -111,6 +184,7 @@ std::optional<QRectF> readRect(const QString& text) {
 }
 
 std::optional<QRectF> readRectUtf8(std::string_view text) {
+    if (const std::optional<QRectF> written = writtenRect(text)) return written;
     // x, y, width, height; a later duplicate replaces an earlier one.
     std::optional<double> values[4];
     static constexpr std::string_view kKeys[] = {"x", "y", "width", "height"};
@@ -133,6 +207,18 @@ std::optional<QRectF> readRectUtf8(std::string_view text) {
 }
 
 std::optional<std::int64_t> parseInteger(std::string_view text) {
+    // Nearly every number in a file: an optional "-" and up to 18 digits, which cannot overflow.
+    if (!text.empty() && text.size() <= 19) {
+        const bool negative = text.front() == '-';
+        const std::string_view digits = text.substr(negative ? 1 : 0);
+        if (!digits.empty() && digits.size() <= 18 &&
+            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            std::int64_t value = 0;
+            for (const char c : digits)
+                value = value * 10 + (c - '0');
+            return negative ? -value : value;
+        }
+    }
     text = trimmed(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
@@ -147,6 +233,9 @@ std::optional<std::int64_t> parseInteger(std::string_view text) {
 std::optional<double> parseReal(std::string_view text) {
     text = trimmed(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    // Nearly every number in a file is whole: no need for the general conversion.
+    std::string_view rest = text;
+    if (const std::optional<double> whole = takeWhole(rest); whole && rest.empty()) return whole;
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value))

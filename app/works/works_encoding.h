@@ -33,12 +33,15 @@ QString colorToHexString(std::uint32_t argb);
 // taken as it stands, missing high digits counting as 0. Raises WorksError for a character that is not a
 // hexadecimal digit, for the empty text and for more than eight digits.
 std::uint32_t parseColor(const QString& text);
+// The same from UTF-8, none where parseColor raises.
+std::optional<std::uint32_t> parseColorUtf8(std::string_view text);
 
 // The ten-field font string "family,size,-1,5,weight,italic,underline,strikeOut,0,0" (weight 75 bold, else
 // 50). Raises WorksError for a family holding ",", which the string could not carry back.
 QString fontInfoToString(const FontInfo& font);
 // Exactly ten fields, with size, weight and the three flags decimal integers; otherwise none.
 std::optional<FontInfo> str2FontInfo(const QString& text);
+std::optional<FontInfo> str2FontInfoUtf8(std::string_view text);
 
 // "x: X, y: Y, width: W, height: H", each number rounded half away from zero.
 QString rectText(double x, double y, double width, double height);

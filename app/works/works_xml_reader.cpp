@@ -1,25 +1,20 @@
-#include <algorithm>
-#include <forward_list>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include <pugixml.hpp>
 
-#include "drawable/edit_time.h"
+#include "works/works_encoding.h"
 #include "works/works_error.h"
 #include "works/works_xml.h"
+#include "works/works_xml_canonical.h"
+#include "works/works_xml_entries.h"
 
 namespace cutloom {
 
 namespace {
 
 using Limits = WorksLimits;
-
-[[noreturn]] void fail(const std::string& message) {
-    throw WorksError("damaged project file: " + message);
-}
+using works_xml::fail;
 
 // The text of all text nodes inside the element, joined, walked without recursion.
 std::string joinedText(pugi::xml_node element) {
@@ -38,383 +33,192 @@ std::string joinedText(pugi::xml_node element) {
     return text;
 }
 
-QString qtext(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+// Every node below `top` (which lies at `depth`, the root element at 0) within the nesting limit, walked
+// without recursion. The reader calls it for each node it does not read itself, so every node of a file is
+// checked once: pugixml parses and frees without recursion, but nothing a project holds nests deeper than a
+// few levels.
+void checkBelow(pugi::xml_node top, int depth) {
+    pugi::xml_node node = top.first_child();
+    int level = depth + 1;
+    while (node) {
+        if (level > Limits::kMaxDepth) fail("elements nested too deeply");
+        if (const pugi::xml_node child = node.first_child()) {
+            node = child;
+            ++level;
+            continue;
+        }
+        pugi::xml_node next = node.next_sibling();
+        while (!next) {
+            node = node.parent();
+            --level;
+            if (node == top) return;
+            next = node.next_sibling();
+        }
+        node = next;
+    }
 }
 
-// Children of one element, by the format's rules of missing and unparsable values.
-class Fields {
-  public:
-    // Indexes the child elements once: a slice asks for some twenty of its children.
-    explicit Fields(pugi::xml_node element) {
-        children_.reserve(kUsualChildren);
-        for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
-            if (child.type() == pugi::node_element) children_.emplace_back(child.name(), child);
-    }
-
-    // The first child element of that name.
-    pugi::xml_node child(std::string_view name) const {
-        for (const auto& [childName, node] : children_)
-            if (childName == name) return node;
-        return {};
-    }
-    // The element's text, seen in the parsed buffer when it is one text node (nearly always), else joined
-    // into storage that lives as long as these fields.
-    std::optional<std::string_view> text(std::string_view name) const {
-        const pugi::xml_node found = child(name);
-        if (!found) return std::nullopt;
-        const pugi::xml_node first = found.first_child();
-        if (!first) return std::string_view();
+// The fields of an entry element lying at `depth`, with the nesting below them checked.
+WorksXmlFields fieldsOf(pugi::xml_node element, int depth) {
+    WorksXmlFields fields;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        const pugi::xml_node first = child.first_child();
+        // A lone text (nearly always) is seen in the parsed buffer; anything more is walked.
+        const bool loneLeaf = !first || (!first.next_sibling() && !first.first_child());
+        if (!loneLeaf) checkBelow(child, depth + 1);
+        if (child.type() != pugi::node_element) continue;
+        const WorksXmlKey key = worksXmlKeyOf(child.name());
+        if (!fields.wants(key)) continue;
         const pugi::xml_node_type type = first.type();
-        if (!first.next_sibling() && (type == pugi::node_pcdata || type == pugi::node_cdata))
-            return std::string_view(first.value());
-        return std::string_view(joined_.emplace_front(joinedText(found)));
+        if (!first)
+            fields.set(key, {});
+        else if (loneLeaf && (type == pugi::node_pcdata || type == pugi::node_cdata))
+            fields.set(key, first.value());
+        else
+            fields.set(key, fields.keep(joinedText(child)));
     }
-    std::optional<QString> qstring(const char* name) const {
-        const std::optional<std::string_view> value = text(name);
-        if (!value) return std::nullopt;
-        return qtext(*value);
-    }
-    // Missing: nullopt; present but not an integer: the flag says so.
-    struct Integer {
-        bool present = false;
-        std::optional<std::int64_t> value;
-    };
-    Integer integer(const char* name) const {
-        const std::optional<std::string_view> value = text(name);
-        if (!value) return {};
-        return {true, parseInteger(*value)};
-    }
-
-  private:
-    static constexpr std::size_t kUsualChildren = 32;  // a slice's rows, made room for at once
-    std::vector<std::pair<std::string_view, pugi::xml_node>> children_;
-    mutable std::forward_list<std::string> joined_;  // texts of several nodes, each kept in place
-};
-
-// Ends the read of one entry (a slice or a transition) without failing the file.
-struct Skip {};
-
-std::int64_t bounded(std::int64_t value, std::int64_t low, std::int64_t high, const char* what) {
-    if (value < low || value > high) fail(std::string(what) + " out of range: " + integerText(value));
-    return value;
+    return fields;
 }
 
-// Frame numbers: beyond the limit the file is refused; negative ones are time 0, as the model counts them.
-std::int64_t time(std::int64_t frames, const char* what) {
-    return timeOfFrame(bounded(frames, -Limits::kMaxFrames, Limits::kMaxFrames, what));
+bool named(pugi::xml_node node, std::string_view name) {
+    return node.name() == name;
 }
 
-std::int64_t required(const Fields& fields, const char* name) {
-    const Fields::Integer value = fields.integer(name);
-    if (!value.value) throw Skip{};
-    return *value.value;
-}
-
-std::int64_t whenPresent(const Fields& fields, const char* name, std::int64_t fallback) {
-    const Fields::Integer value = fields.integer(name);
-    if (!value.present) return fallback;
-    if (!value.value) throw Skip{};
-    return *value.value;
-}
-
-std::int64_t tolerant(const Fields& fields, const char* name, std::int64_t fallback) {
-    return fields.integer(name).value.value_or(fallback);
-}
-
-int plainInteger(std::int64_t value, const char* what) {
-    return static_cast<int>(bounded(value, -Limits::kMaxInteger, Limits::kMaxInteger, what));
-}
-
-int clamped(std::int64_t value, int high) {
-    return static_cast<int>(std::clamp<std::int64_t>(value, 0, high));
-}
-
-bool whenPresentBool(const Fields& fields, const char* name, bool fallback) {
-    const std::optional<std::string_view> value = fields.text(name);
-    if (!value) return fallback;
-    if (*value == "true") return true;
-    if (*value == "false") return false;
-    throw Skip{};
-}
-
-std::optional<QRectF> rect(const Fields& fields, const char* name) {
-    const std::optional<std::string_view> value = fields.text(name);
-    if (!value) return std::nullopt;
-    const std::optional<QRectF> r = readRectUtf8(*value);
-    if (!r) return std::nullopt;
-    for (const double v : {r->x(), r->y(), r->width(), r->height()})
-        if (std::abs(v) > Limits::kMaxCoordinate) fail(std::string(name) + " out of range");
-    return r;
-}
-
-std::optional<QRectF> previewRect(const Fields& fields) {
-    std::optional<QRectF> r = rect(fields, "previewRect");
-    if (r && (r->width() < 0 || r->height() < 0 || r->width() > Limits::kMaxSide ||
-              r->height() > Limits::kMaxSide))
-        fail("previewRect size out of range");
-    return r;
-}
-
-std::uint32_t color(const Fields& fields, const char* name, std::optional<std::uint32_t> fallback) {
-    const std::optional<QString> value = fields.qstring(name);
-    if (!value) {
-        if (!fallback) throw Skip{};
-        return *fallback;
-    }
-    try {
-        return parseColor(*value);
-    } catch (const WorksError&) {
-        throw Skip{};
-    }
-}
-
-FontInfo font(const Fields& fields) {
-    const std::optional<QString> value = fields.qstring("font");
-    if (!value) throw Skip{};
-    const std::optional<FontInfo> info = str2FontInfo(*value);
-    if (!info) throw Skip{};
-    bounded(info->size, 1, Limits::kMaxFontSize, "font size");
-    return *info;
-}
-
-// The rows every visual kind reads tolerantly.
-void readLook(const Fields& fields, WorksSlice& slice, bool zWhenPresent) {
-    slice.previewRect = previewRect(fields);
-    slice.clipRect = rect(fields, "clipRect");
-    slice.stretch = plainInteger(tolerant(fields, "stretch", 0), "stretch");
-    slice.transparent = clamped(tolerant(fields, "transparent", 255), 255);
-    slice.rotation = plainInteger(tolerant(fields, "roration", 0), "roration");
-    slice.z = plainInteger(zWhenPresent ? whenPresent(fields, "z", -1) : tolerant(fields, "z", -1), "z");
-    static constexpr const char* kAdjustments[] = {"contrast", "bright",      "highlight",
-                                                   "hue",      "temperature", "saturation"};
-    for (std::size_t i = 0; i < slice.adjustments.size(); ++i)
-        slice.adjustments[i] = plainInteger(tolerant(fields, kAdjustments[i], 0), kAdjustments[i]);
-}
-
-bool isStickerPath(const QString& path) {
-    return path.endsWith(QStringLiteral(".gif")) || path.endsWith(QStringLiteral(".json"));
-}
-
-WorksSlice readSlice(const Fields& fields, EditSliceType type) {
-    WorksSlice slice;
-    slice.type = type;
-    slice.start = time(required(fields, "start"), "start");
-    slice.duration = time(required(fields, "duration"), "duration");
-    slice.uuid = fields.qstring("uuid").value_or(QString());
-    if (type != EditSliceType::text) {
-        const std::optional<QString> path = fields.qstring("path");
-        if (!path) throw Skip{};
-        slice.path = *path;
-        slice.name = fields.qstring("name");
-    }
-    switch (type) {
-        case EditSliceType::video:
-            slice.offset = std::max<std::int64_t>(time(required(fields, "offset"), "offset"), 0);
-            slice.volume = clamped(whenPresent(fields, "volume", 128), 128);
-            slice.mute = whenPresentBool(fields, "mute", false);
-            readLook(fields, slice, true);
-            break;
-        case EditSliceType::image:
-            slice.sticker = isStickerPath(slice.path);
-            if (slice.sticker) slice.offset = time(tolerant(fields, "offset", 0), "offset");
-            readLook(fields, slice, false);
-            break;
-        case EditSliceType::music:
-            slice.volume = clamped(whenPresent(fields, "volume", 128), 128);
-            slice.mute = whenPresentBool(fields, "mute", false);
-            slice.offset = time(tolerant(fields, "offset", 0), "offset");
-            break;
-        case EditSliceType::audio:
-            slice.mute = whenPresentBool(fields, "mute", false);
-            slice.offset = time(tolerant(fields, "offset", 0), "offset");
-            slice.volume = clamped(tolerant(fields, "volume", 128), 128);
-            break;
-        case EditSliceType::text: {
-            slice.previewRect = previewRect(fields);
-            if (!slice.previewRect) throw Skip{};
-            slice.font = font(fields);
-            slice.color = color(fields, "color", std::nullopt);
-            const std::optional<QString> content = fields.qstring("content");
-            if (!content) throw Skip{};
-            slice.content = *content;
-            slice.backgroundColor = color(fields, "backgroundcolor", std::nullopt);
-            slice.backgroundAlpha = clamped(required(fields, "backgroundtransparent"), 255);
-            slice.rotation = plainInteger(required(fields, "roration"), "roration");
-            slice.z = plainInteger(whenPresent(fields, "z", -1), "z");
-            slice.borderColor = color(fields, "bordercolor", 0xFF000000u);
-            slice.outlineColor = color(fields, "outlinecolor", 0xFF000000u);
-            slice.transparent = clamped(tolerant(fields, "transparent", 255), 255);
-            slice.borderWidth = static_cast<int>(
-                bounded(tolerant(fields, "borderwidth", 2), 0, Limits::kMaxStrokeWidth, "borderwidth"));
-            slice.outlineWidth = static_cast<int>(
-                bounded(tolerant(fields, "outlinewidth", 1), 0, Limits::kMaxStrokeWidth, "outlinewidth"));
-            slice.outlineAlpha = clamped(tolerant(fields, "outlinetransparent", 255), 255);
-            slice.border = fields.text("border") == std::optional<std::string_view>("true");
-            slice.outline = fields.text("outline") == std::optional<std::string_view>("true");
-            break;
+// The Resource element lies at depth 1.
+void readResource(pugi::xml_node resource, WorksDocument& document, works_xml::Reading& reading) {
+    for (pugi::xml_node data = resource.first_child(); data; data = data.next_sibling()) {
+        if (!named(data, "MaterialData")) {
+            checkBelow(data, 2);
+            continue;
         }
-        default:
-            throw Skip{};
+        reading.materials.count();
+        works_xml::readMaterial(fieldsOf(data, 2), document);
     }
-    return slice;
 }
 
-class Counter {
-  public:
-    Counter(std::int64_t limit, const char* what) : limit_(limit), what_(what) {}
-    void count() {
-        if (++count_ > limit_) fail(std::string("more ") + what_ + " than a project holds");
+std::optional<std::string_view> attribute(pugi::xml_node node, const char* name) {
+    const pugi::xml_attribute found = node.attribute(name);
+    if (!found) return std::nullopt;
+    return found.value();
+}
+
+// A classify element lies at depth 2.
+void readTrack(pugi::xml_node classify, WorksDocument& document, works_xml::Reading& reading) {
+    std::optional<WorksTrack> track =
+        works_xml::trackOf(attribute(classify, "type"), attribute(classify, "row"));
+    if (!track) return checkBelow(classify, 2);
+    for (pugi::xml_node item = classify.first_child(); item; item = item.next_sibling()) {
+        if (!named(item, "sourceItem")) {
+            checkBelow(item, 3);
+            continue;
+        }
+        reading.slices.count();
+        works_xml::readSlice(fieldsOf(item, 3), *track, reading);
     }
+    document.tracks.push_back(std::move(*track));
+}
 
-  private:
-    std::int64_t limit_;
-    const char* what_;
-    std::int64_t count_ = 0;
-};
+// The Trans element lies at depth 2.
+void readTransitions(pugi::xml_node trans, WorksDocument& document, works_xml::Reading& reading) {
+    for (pugi::xml_node item = trans.first_child(); item; item = item.next_sibling()) {
+        if (!named(item, "TransItem")) {
+            checkBelow(item, 3);
+            continue;
+        }
+        reading.transitions.count();
+        works_xml::readTransition(fieldsOf(item, 3), document);
+    }
+}
 
-void readResource(pugi::xml_node resource, WorksDocument& document) {
-    Counter materials(Limits::kMaxMaterials, "materials");
-    for (pugi::xml_node data = resource.child("MaterialData"); data;
-         data = data.next_sibling("MaterialData")) {
-        materials.count();
-        const Fields fields(data);
-        const Fields::Integer flag = fields.integer("type");
-        if (!flag.present) continue;
-        if (!flag.value) fail("a material type that is not an integer");
-        WorksMaterial material;
-        material.type = materialTypeOfFlag(*flag.value);
-        material.uuid = fields.qstring("uuid").value_or(QString());
-        if (material.type == EditMaterialType::none) continue;
-        if (material.type == EditMaterialType::subtitle) {
-            try {
-                const std::optional<QString> name = fields.qstring("name");
-                if (!name) continue;
-                material.name = *name;
-                material.font = font(fields);
-                material.color = color(fields, "color", std::nullopt);
-            } catch (const Skip&) {
-                continue;
-            }
+// The Timeline element lies at depth 1; its first Trans element holds the transitions.
+void readTimeline(pugi::xml_node timeline, WorksDocument& document, works_xml::Reading& reading) {
+    bool transRead = false;
+    for (pugi::xml_node child = timeline.first_child(); child; child = child.next_sibling()) {
+        if (named(child, "classify")) {
+            reading.tracks.count();
+            readTrack(child, document, reading);
+        } else if (!transRead && named(child, "Trans")) {
+            transRead = true;
+            readTransitions(child, document, reading);
         } else {
-            const std::optional<QString> path = fields.qstring("path");
-            if (!path) continue;
-            material.path = *path;
+            checkBelow(child, 2);
         }
-        document.materials.push_back(std::move(material));
     }
+    works_xml::sortTracks(document);
 }
 
-void readTimeline(pugi::xml_node timeline, WorksDocument& document) {
-    Counter tracks(Limits::kMaxTracks, "tracks");
-    Counter slices(Limits::kMaxSlices, "slices");
-    for (pugi::xml_node classify = timeline.child("classify"); classify;
-         classify = classify.next_sibling("classify")) {
-        tracks.count();
-        const std::optional<std::int64_t> flag = parseInteger(classify.attribute("type").value());
-        const std::optional<std::int64_t> row = parseInteger(classify.attribute("row").value());
-        if (!classify.attribute("type") || !classify.attribute("row") || !flag || !row) continue;
-        WorksTrack track;
-        track.type = trackTypeOfFlag(*flag);
-        track.row = *row;
-        if (track.type == EditTrackType::unknow) continue;
-        for (pugi::xml_node item = classify.child("sourceItem"); item;
-             item = item.next_sibling("sourceItem")) {
-            slices.count();
-            const Fields fields(item);
-            const Fields::Integer kind = fields.integer("type");
-            if (!kind.value) continue;
-            const EditSliceType type = sliceTypeOfFlag(*kind.value);
-            if (type == EditSliceType::unknow) continue;
-            try {
-                track.slices.push_back(readSlice(fields, type));
-            } catch (const Skip&) {
-            }
+// The Render element lies at depth 1; the size is in its first scene element.
+void readRender(pugi::xml_node render, WorksDocument& document) {
+    bool sceneRead = false;
+    for (pugi::xml_node child = render.first_child(); child; child = child.next_sibling()) {
+        if (sceneRead || !named(child, "scene")) {
+            checkBelow(child, 2);
+            continue;
         }
-        document.tracks.push_back(std::move(track));
-    }
-    std::stable_sort(document.tracks.begin(), document.tracks.end(),
-                     [](const WorksTrack& a, const WorksTrack& b) { return a.row < b.row; });
-
-    const pugi::xml_node trans = timeline.child("Trans");
-    Counter transitions(Limits::kMaxTransitions, "transitions");
-    for (pugi::xml_node item = trans.child("TransItem"); item; item = item.next_sibling("TransItem")) {
-        transitions.count();
-        const Fields fields(item);
-        const Fields::Integer start = fields.integer("startframe");
-        const Fields::Integer duration = fields.integer("durationframe");
-        const std::optional<QString> name = fields.qstring("name");
-        const std::optional<QString> from = fields.qstring("fromUUid");
-        const std::optional<QString> to = fields.qstring("toUUid");
-        if (!start.value || !duration.value || !name || !from || !to) continue;
-        if (from->isEmpty() && to->isEmpty()) continue;
-        WorksTransition transition;
-        transition.start = time(*start.value, "startframe");
-        transition.duration = bounded(*duration.value, 0, Limits::kMaxMilliseconds, "durationframe");
-        transition.shader = *name;
-        transition.fromUuid = *from;
-        transition.toUuid = *to;
-        document.transitions.push_back(std::move(transition));
+        sceneRead = true;
+        works_xml::readScene(fieldsOf(child, 2), document);
     }
 }
 
-// pugixml parses and frees without recursion, but nothing a project holds nests deeper than a few levels.
-// The library's own walk (no recursion either) visits each node with one call, where stepping through the
-// node handles costs several calls into the library per node.
-class DepthCheck : public pugi::xml_tree_walker {
-  public:
-    bool for_each(pugi::xml_node& /*node*/) override {
-        deep_ = depth() > Limits::kMaxDepth;
-        return !deep_;
+// The first Render, Resource and Timeline elements are read; every other node is only checked.
+void readRoot(pugi::xml_node root, WorksDocument& document) {
+    works_xml::Reading reading;
+    bool renderRead = false;
+    bool timelineRead = false;
+    document.hasResource = false;
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (!renderRead && named(child, "Render")) {
+            renderRead = true;
+            readRender(child, document);
+        } else if (!document.hasResource && named(child, "Resource")) {
+            document.hasResource = true;
+            readResource(child, document, reading);
+        } else if (!timelineRead && named(child, "Timeline")) {
+            timelineRead = true;
+            readTimeline(child, document, reading);
+        } else {
+            checkBelow(child, 1);
+        }
     }
-    bool deep() const { return deep_; }
-
-  private:
-    bool deep_ = false;
-};
-
-void checkDepth(pugi::xml_document& xml) {
-    DepthCheck check;
-    xml.traverse(check);
-    if (check.deep()) fail("elements nested too deeply");
 }
 
-}  // namespace
-
-WorksDocument parseWorksXml(std::string_view text) {
-    if (static_cast<std::int64_t>(text.size()) > Limits::kMaxFileBytes) fail("larger than any project");
+// Any well-formed text, through the XML library's tree.
+WorksDocument parseTree(std::string_view text) {
     pugi::xml_document xml;
     const pugi::xml_parse_result parsed = xml.load_buffer(
         text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
     if (!parsed)
         fail(std::string(parsed.description()) + " at byte " +
              integerText(static_cast<std::int64_t>(parsed.offset)));
-    checkDepth(xml);
-    const pugi::xml_node root = xml.child("KivoEdit");
+    pugi::xml_node root;
+    for (pugi::xml_node child = xml.first_child(); child; child = child.next_sibling()) {
+        if (!root && named(child, "KivoEdit"))
+            root = child;
+        else
+            checkBelow(child, 0);
+    }
     if (!root) fail("no KivoEdit root element");
 
     WorksDocument document;
-    document.version = qtext(root.attribute("Version").value());
+    document.version = QString::fromUtf8(root.attribute("Version").value());
     if (!root.attribute("Version")) document.version.clear();
-    if (!document.versionSupported()) return document;
-    document.archived = std::string_view(root.attribute("Archived").value()) == "1";
-
-    const pugi::xml_node scene = root.child("Render").child("scene");
-    if (scene) {
-        const Fields fields(scene);
-        const std::optional<std::int64_t> width = fields.integer("width").value;
-        const std::optional<std::int64_t> height = fields.integer("height").value;
-        if (width && height)
-            document.sceneSize =
-                std::array<std::int64_t, 2>{bounded(*width, 1, Limits::kMaxSide, "canvas width"),
-                                            bounded(*height, 1, Limits::kMaxSide, "canvas height")};
+    if (!document.versionSupported()) {
+        checkBelow(root, 0);
+        return document;
     }
-    const pugi::xml_node resource = root.child("Resource");
-    document.hasResource = static_cast<bool>(resource);
-    if (resource) readResource(resource, document);
-    const pugi::xml_node timeline = root.child("Timeline");
-    if (timeline) readTimeline(timeline, document);
+    document.archived = std::string_view(root.attribute("Archived").value()) == "1";
+    readRoot(root, document);
     return document;
+}
+
+}  // namespace
+
+WorksDocument parseWorksXml(std::string_view text) {
+    if (static_cast<std::int64_t>(text.size()) > Limits::kMaxFileBytes) fail("larger than any project");
+    // The writer's own form, read in one pass without a tree; anything else, and any fault (so that its
+    // error is the library's), goes through the tree.
+    if (std::optional<WorksDocument> document = parseCanonicalWorksXml(text)) return std::move(*document);
+    return parseTree(text);
 }
 
 }  // namespace cutloom

@@ -7,6 +7,7 @@
 //   build/bin/app_works_files_bench   (EGL_PLATFORM=surfaceless LIBGL_ALWAYS_SOFTWARE=1 without a display)
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <memory>
@@ -182,6 +183,12 @@ BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One heap policy for every benchmark, whatever the fixture left behind: with the allocator's defaults,
+    // freeing a run's buffers of megabytes hands the heap's top back to the system (and the next run faults
+    // it in again) or not, depending on the largest block freed before, which made the yardstick itself
+    // vary by half.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     QCoreApplication app(argc, argv);
     nimbic::NimbicCore::ensureInitialized();
     if (!nimbic::GsDevice::createGsDevice()) {
