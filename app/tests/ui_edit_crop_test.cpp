@@ -233,11 +233,15 @@ class CropEditorTest : public PanelFixture {
     // A drag with the primary button: the pointer rests at `from` (the hover finds the handle), is pressed,
     // moves through the points and is released at the last.
     static void drag(QWidget* region, QPoint from, const std::vector<QPoint>& through) {
+        hold(region, from, through);
+        QTest::mouseRelease(region, Qt::LeftButton, {}, through.empty() ? from : through.back());
+    }
+    // The same drag, still held at the last point.
+    static void hold(QWidget* region, QPoint from, const std::vector<QPoint>& through) {
         QTest::mouseMove(region, from);
         QTest::mousePress(region, Qt::LeftButton, {}, from);
         for (const QPoint& p : through)
             QTest::mouseMove(region, p);
-        QTest::mouseRelease(region, Qt::LeftButton, {}, through.empty() ? from : through.back());
     }
 
     embedder::QtEmbedding embedding_;
@@ -355,9 +359,7 @@ TEST_F(CropEditorTest, ADragInProgressIsRecordedWhenTheEditorGoesOrShowsAnotherS
         CropFrameRegion* region = crop->frameRegion();
         const QPoint corner(region->width() - 4, region->height() - 4);
         const std::string before = saved();
-        QTest::mouseMove(region, corner);
-        QTest::mousePress(region, Qt::LeftButton, {}, corner);
-        QTest::mouseMove(region, corner / 2);
+        hold(region, corner, {corner / 2});
         ending();
         EXPECT_LT(image_->cropRect().width(), 160);
         ASSERT_EQ(stack().undoCount(), 1U);
@@ -382,9 +384,7 @@ TEST_F(CropEditorTest, AnUndoDuringADragStartsTheRestOfItAnew) {
     drag(region, {w - 4, h - 4}, {{w / 2, h / 2}});
     ASSERT_EQ(stack().undoCount(), 1U);
     const QPoint inside = region->frame().center().toPoint();
-    QTest::mouseMove(region, inside);
-    QTest::mousePress(region, Qt::LeftButton, {}, inside);
-    QTest::mouseMove(region, inside + QPoint(20, 10));
+    hold(region, inside, {inside + QPoint(20, 10)});
     stack().undo();  // the first drag: the whole picture again
     expectRect(image_->cropRect(), {0, 0, 160, 90});
     QTest::mouseMove(region, inside + QPoint(40, 20));
