@@ -7,11 +7,7 @@
 
 #include <cmath>
 
-#include "controller/output_controller.h"
-#include "locale_id.h"
-#include "localization_scope.h"
-#include "message_registry.h"
-#include "support/loop_runner.h"
+#include "export_flow_support.h"
 #include "support/qt_environment.h"
 #include "ui/widget/dialog/export_progress_dialog.h"
 #include "ui/widget/parts/manual_timer_source.h"
@@ -19,69 +15,10 @@
 namespace {
 
 using namespace cutloom;
-using embedder::Task;
+using namespace exportflowtest;
 
 [[maybe_unused]] const auto* const g_qt =
     ::testing::AddGlobalTestEnvironment(new embedder::testing::QtEnvironment("app_export_dialog"));
-
-// Fakes whose awaited steps take 15 ms each and log their start and their end. The box's done is pressed
-// at the third poll; the export's failure, if any, appears only once its thread was stopped.
-struct SlowFlow {
-    std::vector<std::string> steps;
-    std::vector<bool> busyAt;
-    std::function<void()> done;
-    int polls = 0;
-    bool stopped = false;
-    std::optional<std::string> teardownFailure;
-
-    void log(std::string step) {
-        steps.push_back(std::move(step));
-        busyAt.push_back(OutputController::isBusy());
-    }
-    Task<void> slowStep(std::string name) {
-        log(name);
-        const bool slept = co_await embedder::sleepFor(std::chrono::milliseconds(15));
-        static_cast<void>(slept);
-        log(name + " end");
-    }
-
-    std::shared_ptr<OutputController> controller() {
-        OutputController::Services s;
-        s.writeProject = [this] {
-            log("write");
-            return std::string("<project/>");
-        };
-        s.stopPreview = [this] { return slowStep("stopPreview"); };
-        s.startOutput = [this](ExportParam) -> Task<bool> {
-            co_await slowStep("startOutput");
-            co_return true;
-        };
-        s.outputFailure = [this]() -> std::optional<std::string> {
-            if (done && !stopped && ++polls == 3) done();
-            return stopped ? teardownFailure : std::nullopt;
-        };
-        s.stopOutput = [this]() -> Task<void> {
-            co_await slowStep("stopOutput");
-            stopped = true;
-        };
-        s.startPreview = [this] { log("startPreview"); };
-        s.openDialog = [this](const OutputOption&, std::function<void()> pressDone) {
-            log("openDialog");
-            done = std::move(pressDone);
-            return std::function<void()>([this] { log("closeDialog"); });
-        };
-        s.reveal = [this](const QString& path) { log("reveal " + path.toStdString()); };
-        s.showError = [this](const QString& reason) { log("error " + reason.toStdString()); };
-        return std::make_shared<OutputController>(std::move(s));
-    }
-};
-
-Task<void> exportThenFinish(std::shared_ptr<OutputController> controller,
-                            embedder::testing::LoopRunner* runner) {
-    co_await controller->exportVideo(
-        OutputOption{QStringLiteral("/out/v.mp4"), 640, 360, 30, 0, 1, 1.0, 2000});
-    runner->finish();
-}
 
 // Each awaited step ends before the next starts: the export thread starts only after the preview thread
 // ended, and the preview restarts, the box closes and the file is revealed only after the export thread
@@ -96,12 +33,14 @@ TEST(ExportFlowTiming, AwaitedStepsEndBeforeTheNextAndATeardownFailureIsShown) {
          {Row{std::nullopt, "reveal /out/v.mp4"},
           Row{"the writer could not finish the file", "error the writer could not finish the file"}}) {
         SCOPED_TRACE(row.last);
-        SlowFlow flow;
-        flow.teardownFailure = row.teardownFailure;
-        embedder::testing::LoopRunner runner;
-        std::optional<Task<void>> task;
-        const bool ended = runner.run([&] { task.emplace(exportThenFinish(flow.controller(), &runner)); });
-        ASSERT_TRUE(ended) << "the flow did not end";
+        Flow flow;
+        flow.stepTime = std::chrono::milliseconds(15);
+        flow.teardownFailure = row.teardownFailure.value_or("");
+        const std::shared_ptr<OutputController> controller = flow.controller();
+        ASSERT_TRUE(runFlows([&]() -> Task<void> {
+            co_await controller->exportVideo(
+                OutputOption{QStringLiteral("/out/v.mp4"), 640, 360, 30, 0, 1, 1.0, 2000});
+        }));
         EXPECT_EQ(flow.steps,
                   (std::vector<std::string>{"write", "stopPreview", "stopPreview end", "startOutput",
                                             "startOutput end", "openDialog", "stopOutput", "stopOutput end",
@@ -110,23 +49,6 @@ TEST(ExportFlowTiming, AwaitedStepsEndBeforeTheNextAndATeardownFailureIsShown) {
         EXPECT_FALSE(OutputController::isBusy());
     }
 }
-
-// A shown window with the English texts, the parent of the box.
-class EnglishWindow {
-  public:
-    EnglishWindow() {
-        window_.resize(1000, 720);
-        new intl::LocalizationScope(
-            intl::S::load(intl::LocaleId{QStringLiteral("en"), std::nullopt, std::nullopt}, registry_),
-            &window_);
-        window_.show();
-    }
-    QWidget* get() { return &window_; }
-
-  private:
-    intl::MessageRegistry registry_;  // before the window: the scope reads it until the window goes
-    QWidget window_;
-};
 
 // First "00:00:00.00/" and the output's length (nearest(duration x 1000 / speed)), then, from the first
 // running record, pts " / " total in the record's frame rate, with the bar at pts / total within 0..1.

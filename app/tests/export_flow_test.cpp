@@ -4,12 +4,8 @@
 
 #include <QTest>
 
-#include "controller/output_controller.h"
+#include "export_flow_support.h"
 #include "l10n.h"
-#include "locale_id.h"
-#include "localization_scope.h"
-#include "message_registry.h"
-#include "support/loop_runner.h"
 #include "support/qt_environment.h"
 #include "ui/widget/dialog/export_progress_dialog.h"
 #include "ui/widget/parts/dialog_text_button.h"
@@ -20,87 +16,13 @@
 namespace {
 
 using namespace cutloom;
-using embedder::Task;
+using namespace exportflowtest;
 
 [[maybe_unused]] const auto* const g_qt =
     ::testing::AddGlobalTestEnvironment(new embedder::testing::QtEnvironment("app_export_flow"));
 
-// Fakes that log each step; the box's done is pressed on the third poll, or the thread "fails" there.
-struct Flow {
-    std::vector<std::string> steps;
-    std::optional<ExportParam> param;
-    std::function<void()> done;
-    int polls = 0;
-    bool startReady = true;
-    std::optional<std::string> failAtThirdPoll;
-    std::optional<std::string> failure;
-    std::vector<bool> busyAt;  // OutputController::isBusy() at each step
-    bool writeFails = false;
-
-    std::shared_ptr<OutputController> controller() {
-        OutputController::Services s;
-        const auto log = [this](std::string step) {
-            steps.push_back(std::move(step));
-            busyAt.push_back(OutputController::isBusy());
-        };
-        s.writeProject = [this, log] {
-            log("write");
-            if (writeFails) throw std::runtime_error("a font family with \",\"");
-            return std::string("<project/>");
-        };
-        s.baseParam = [] {
-            ExportParam p;
-            p.projectPath = QStringLiteral("/p/a.clw2");
-            return p;
-        };
-        s.stopPreview = [log]() -> Task<void> {
-            log("stopPreview");
-            co_return;
-        };
-        s.startOutput = [this, log](ExportParam p) -> Task<bool> {
-            log("startOutput");
-            param = std::move(p);
-            co_return startReady;
-        };
-        s.outputFailure = [this]() -> std::optional<std::string> {
-            if (done || !startReady) {
-                ++polls;
-                if (polls == 3 && failAtThirdPoll) failure = failAtThirdPoll;
-                if (polls == 3 && !failAtThirdPoll) done();
-            }
-            return failure;
-        };
-        s.stopOutput = [log]() -> Task<void> {
-            log("stopOutput");
-            co_return;
-        };
-        s.startPreview = [log] { log("startPreview"); };
-        s.openDialog = [this, log](const OutputOption&, std::function<void()> pressDone) {
-            log("openDialog");
-            done = std::move(pressDone);
-            return std::function<void()>([log] { log("closeDialog"); });
-        };
-        s.reveal = [log](const QString& path) { log("reveal " + path.toStdString()); };
-        s.showError = [log](const QString& reason) { log("error " + reason.toStdString()); };
-        return std::make_shared<OutputController>(std::move(s));
-    }
-};
-
 OutputOption option() {
     return OutputOption{QStringLiteral("/out/v.mp4"), 1283, 721, 25, 2300, 2, 2.0, 10000};
-}
-
-// A coroutine function, not a capturing lambda: its parameters live in its frame across the waits.
-Task<void> driveThenFinish(const std::function<Task<void>()>* body, embedder::testing::LoopRunner* runner) {
-    co_await (*body)();
-    runner->finish();
-}
-
-void runFlows(const std::function<Task<void>()>& body) {
-    embedder::testing::LoopRunner runner;
-    std::optional<Task<void>> task;
-    const bool ended = runner.run([&] { task.emplace(driveThenFinish(&body, &runner)); });
-    EXPECT_TRUE(ended) << "the flow did not end";
 }
 
 TEST(ExportFlow, StepsRunInOrderAndTheFileIsRevealed) {
@@ -156,23 +78,6 @@ TEST(ExportFlow, AFailureShowsTheErrorAndRevealsNothing) {
         EXPECT_FALSE(OutputController::isBusy());
     }
 }
-
-// A shown window with the English texts, the parent of the box.
-class EnglishWindow {
-  public:
-    EnglishWindow() {
-        window_.resize(1000, 720);
-        new intl::LocalizationScope(
-            intl::S::load(intl::LocaleId{QStringLiteral("en"), std::nullopt, std::nullopt}, registry_),
-            &window_);
-        window_.show();
-    }
-    QWidget* get() { return &window_; }
-
-  private:
-    intl::MessageRegistry registry_;  // before the window: the scope reads it until the window goes
-    QWidget window_;
-};
 
 TEST(ExportFlow, AProjectThatCannotBeWrittenExportsNothing) {
     Flow flow;

@@ -8,16 +8,13 @@
 #include <mutex>
 
 #include "drawable/edit_text_slice.h"
-#include "drawable/edit_video_slice.h"
-#include "model_slices_support.h"
-#include "render/export_thread.h"
+#include "export_test_support.h"
 #include "render/export_timing.h"
 #include "render/render_manager.h"
-#include "works/works_writer.h"
 
 namespace {
 
-using namespace slicetest;
+using namespace exporttest;
 using cutloom::ExportParam;
 using cutloom::OutputProgress;
 using cutloom::RenderManager;
@@ -38,53 +35,13 @@ struct ExportOutcome {
     OutputProgress last;
 };
 
-class ExportRun : public SliceTest {
+// The shared export fixture, each export run through the GUI thread's render manager as the export command
+// does.
+class ExportRun : public ExportTest {
   protected:
-    void SetUp() override {
-        SliceTest::SetUp();
-        if (IsSkipped()) return;
-        clip_ = (folder_.path() / "frames.mp4").string();
-        const std::string frames =
-            "color=c=black:s=64x48:r=30:d=2,format=yuv420p,geq=lum='60+mod(N*47,130)':cb=128:cr=128";
-        clipMade_ = clients_test::ffmpeg(
-            {"-f",   "lavfi",   "-i",        frames,
-             "-f",   "lavfi",   "-i",        "sine=frequency=440:sample_rate=44100:duration=2",
-             "-c:v", "libx264", "-qp",       "0",
-             "-g",   "30",      "-pix_fmt",  "yuv420p",
-             "-c:a", "aac",     "-b:a",      "192k",
-             "-ac",  "2",       "-shortest", clip_});
-    }
-
-    // A slice of the clip on the default video track at start, shown from the clip's offset.
-    std::shared_ptr<EditVideoSlice> addClip(std::int64_t start, std::int64_t duration, int volume = 128,
-                                            bool mute = false) {
-        std::optional<MediaInfo> info = probe(clip_);
-        auto slice = make<EditVideoSlice>(duration, info, QString::fromStdString(clip_), start);
-        slice->setVolume(volume);
-        slice->setMute(mute);
-        return add(slice);
-    }
-
-    ExportParam param(const std::string& name, int fps = 30, double speed = 1.0) {
-        ExportParam p;
-        p.projectText = WorksWriter(project(), nullptr).writeToString();
-        p.projectPath = QString::fromStdString((folder_.path() / "project.clw2").string());
-        p.token = host().engine().uiMessenger().backgroundToken();
-        p.outputPath = (folder_.path() / name).string();
-        p.width = 64;
-        p.height = 48;
-        p.fps = fps;
-        p.bitRate = 2000;
-        p.keyFrameInterval = 1;
-        p.speed = speed;
-        p.durationMs = project().duration();
-        p.bindMediaCore = clients_test::bindMediaCoreCounted;
-        return p;
-    }
-
     // Runs one export through the GUI thread's render manager; stopAfterFirstRecord sends "exit" as soon as
     // the first record arrived.
-    ExportOutcome runExport(ExportParam p, bool stopAfterFirstRecord = false) {
+    ExportOutcome runManaged(ExportParam p, bool stopAfterFirstRecord = false) {
         ExportOutcome outcome;
         awaitVoid([&]() -> embedder::Task<void> {
             RenderManager& manager = RenderManager::instance();
@@ -109,10 +66,6 @@ class ExportRun : public SliceTest {
         return outcome;
     }
 
-    static int framesOf(const std::string& path) {
-        return std::stoi(clients_test::ffprobe(
-            path, "stream=nb_read_frames", {"-count_frames", "-select_streams", "v:0"})["nb_read_frames"]);
-    }
     static double durationOf(const std::string& path) {
         return std::stod(clients_test::ffprobe(path, "format=duration")["duration"]);
     }
@@ -180,7 +133,7 @@ class ExportRun : public SliceTest {
                     plugin->methods().dispatch(call, *held);
                 });
             });
-        const ExportOutcome outcome = runExport(param("late.mp4"));
+        const ExportOutcome outcome = runManaged(param("late.mp4"));
         host().tapCalls();  // the host's own dispatcher again
         ASSERT_FALSE(outcome.failure) << *outcome.failure;
         {
@@ -200,9 +153,6 @@ class ExportRun : public SliceTest {
         for (int n = 0; n < 30; ++n)
             EXPECT_NEAR(lumas[n], clipLuma(sourceFrame(n)), 12) << "output frame " << n;
     }
-
-    std::string clip_;
-    bool clipMade_ = false;
 };
 
 // Each row exports the same 2 s project; sizes are floored to a multiple of 4 by an even number.
@@ -228,7 +178,7 @@ TEST_F(ExportRun, FilesHaveTheSizeFramesCodecsAndDurationAsked) {
         ExportParam p = param(row.name, row.fps, row.speed);
         p.width = row.width;
         p.height = row.height;
-        const ExportOutcome outcome = runExport(std::move(p));
+        const ExportOutcome outcome = runManaged(std::move(p));
         ASSERT_TRUE(outcome.ready);
         ASSERT_FALSE(outcome.failure) << *outcome.failure;
         EXPECT_EQ(outcome.last, (OutputProgress{row.total, row.total, row.fps, true}));
@@ -257,7 +207,7 @@ TEST_F(ExportRun, FilesHaveTheSizeFramesCodecsAndDurationAsked) {
 TEST_F(ExportRun, ASourceOfOneColourPerFrameShowsEachFrameOnce) {
     SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
     addClip(0, 2000);
-    const ExportOutcome outcome = runExport(param("each.mp4"));
+    const ExportOutcome outcome = runManaged(param("each.mp4"));
     ASSERT_FALSE(outcome.failure) << *outcome.failure;
     const std::vector<int> lumas = centreLumas((folder_.path() / "each.mp4").string(), 64, 48);
     ASSERT_EQ(lumas.size(), static_cast<std::size_t>(kClipFrames));
@@ -299,7 +249,7 @@ TEST_F(ExportRun, MutedWindowsAreSilentAndVolume64IsHalfTheAmplitude) {
     addClip(0, 1000);
     addClip(1000, 1000, 64);
     addClip(2000, 1000, 128, true);
-    const ExportOutcome outcome = runExport(param("levels.m4a"));
+    const ExportOutcome outcome = runManaged(param("levels.m4a"));
     ASSERT_FALSE(outcome.failure) << *outcome.failure;
     const std::string path = (folder_.path() / "levels.m4a").string();
     const double full = rms(path, 200, 800);
@@ -319,7 +269,7 @@ TEST_F(ExportRun, ASubtitleIsDrawnThroughTheGuiThread) {
     options.backgroundAlpha = 255;
     options.backgroundColor = 0xFFFF0000;
     add(make<EditTextSlice>(1000, 0, QStringLiteral("t"), style, options));
-    const ExportOutcome outcome = runExport(param("text.mp4"));
+    const ExportOutcome outcome = runManaged(param("text.mp4"));
     ASSERT_FALSE(outcome.failure) << *outcome.failure;
     const std::string path = (folder_.path() / "text.mp4").string();
     EXPECT_EQ(framesOf(path), 30);
@@ -339,7 +289,7 @@ TEST_F(ExportRun, ACancelledExportLeavesAValidShorterFile) {
     SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
     for (int i = 0; i < 5; ++i)
         addClip(i * 2000, 2000);
-    const ExportOutcome outcome = runExport(param("cancel.mp4"), true);
+    const ExportOutcome outcome = runManaged(param("cancel.mp4"), true);
     ASSERT_TRUE(outcome.ready);
     ASSERT_FALSE(outcome.failure) << *outcome.failure;
     const std::string path = (folder_.path() / "cancel.mp4").string();
@@ -374,7 +324,7 @@ TEST_F(ExportRun, AFailingExportReportsItsReasonAndLeavesNoFile) {
         ExportParam p = param("failed.mp4");
         row.spoil(p);
         const std::string path = p.outputPath;
-        const ExportOutcome outcome = runExport(std::move(p));
+        const ExportOutcome outcome = runManaged(std::move(p));
         ASSERT_TRUE(outcome.failure);
         EXPECT_NE(outcome.failure->find(row.reasonPart), std::string::npos) << *outcome.failure;
         EXPECT_FALSE(outcome.last.running && outcome.last.pts == outcome.last.total) << "no final record";

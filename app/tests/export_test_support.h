@@ -215,9 +215,14 @@ class ExportTest : public SliceTest {
              "-ac",  "2",       "-shortest", clip_});
     }
 
-    std::shared_ptr<EditVideoSlice> addClip(std::int64_t start, std::int64_t duration) {
+    // A slice of the clip on the default video track at start, shown from the clip's offset.
+    std::shared_ptr<EditVideoSlice> addClip(std::int64_t start, std::int64_t duration, int volume = 128,
+                                            bool mute = false) {
         std::optional<MediaInfo> info = probe(clip_);
-        clips_.push_back(add(make<EditVideoSlice>(duration, info, QString::fromStdString(clip_), start)));
+        auto slice = make<EditVideoSlice>(duration, info, QString::fromStdString(clip_), start);
+        slice->setVolume(volume);
+        slice->setMute(mute);
+        clips_.push_back(add(slice));
         return clips_.back();
     }
 

@@ -269,6 +269,44 @@ TEST_F(SlicePainterTest, TheThumbnailIsCutToTheSliceAndTheDroppedMaterialComesFi
     EXPECT_LE(distance(render(painter, "thumb_manager").pixelColor(20, 20), Qt::red), 2);
 }
 
+// An image slice's picture is read once and kept while the project is open: a file changed on disk shows only
+// after the timeline's caches are cleared (a project closed), or once pictures passing the cache's bound
+// (64 MiB) pushed it out.
+TEST_F(SlicePainterTest, AnImageSlicesPictureIsKeptUntilTheCachesAreClearedOrPassTheirBound) {
+    host_test::TempDir dir;
+    const QString path = QString::fromStdString((dir.path() / "picture.png").string());
+    const auto write = [](const QString& file, QSize size, const QColor& colour) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.save(file));
+    };
+    const auto shown = [&](const QString& file) {
+        SlicePaintData data = record(PaintType::image, 100);
+        data.path = file;
+        data.name.clear();
+        const EditSlicePainter painter(data, 25.6, services(), &root_);
+        return render(painter, "picture").pixelColor(10, 20);
+    };
+    EditSlicePainter::clearPictureCaches();
+    write(path, QSize(32, 18), Qt::red);
+    EXPECT_LE(distance(shown(path), Qt::red), 2);
+    write(path, QSize(32, 18), Qt::blue);
+    EXPECT_LE(distance(shown(path), Qt::red), 2) << "kept while the project is open";
+    EditSlicePainter::clearPictureCaches();
+    EXPECT_LE(distance(shown(path), Qt::blue), 2) << "read again after the caches were cleared";
+
+    // Two pictures of 40 MB each (below the height they would be scaled down to): the second empties the
+    // cache.
+    write(path, QSize(32, 18), Qt::green);
+    for (const char* name : {"wide1.png", "wide2.png"}) {
+        const QString wide = QString::fromStdString((dir.path() / name).string());
+        write(wide, QSize(40'000, 250), Qt::white);
+        EXPECT_LE(distance(shown(wide), Qt::white), 2) << name;
+    }
+    EXPECT_LE(distance(shown(path), Qt::green), 2) << "pushed out by the bound";
+    EditSlicePainter::clearPictureCaches();
+}
+
 // The real host's thumbnail of a solid-colour clip, and the painter that keeps its manager across rebuilds.
 class HostSlicePainterTest : public SlicePainterTest {
   protected:

@@ -143,6 +143,13 @@ TEST(CropGeometry, StretchingMovesOnlyTheHandlesEdgesAndKeepsEightViewPixels) {
     }
 }
 
+TEST(CropGeometry, OnlyABoxWithRoomForTheSmallestFrameTakesDrags) {
+    for (const auto& [box, takes] : {std::pair{QSizeF(208, 108), true}, std::pair{QSizeF(16, 16), true},
+                                     std::pair{QSizeF(15.9, 40), false}, std::pair{QSizeF(40, 15), false},
+                                     std::pair{QSizeF(1, 1), false}, std::pair{QSizeF(566, 1), false}})
+        EXPECT_EQ(geometry::takesDrags(box), takes) << box.width() << " x " << box.height();
+}
+
 // --- The editor on the real stack -------------------------------------------------------------------------
 
 class CropEditorTest : public PanelFixture {
@@ -224,11 +231,15 @@ class CropEditorTest : public PanelFixture {
     // A drag with the primary button: the pointer rests at `from` (the hover finds the handle), is pressed,
     // moves through the points and is released at the last.
     static void drag(QWidget* region, QPoint from, const std::vector<QPoint>& through) {
+        hold(region, from, through);
+        QTest::mouseRelease(region, Qt::LeftButton, {}, through.empty() ? from : through.back());
+    }
+    // The same drag, still held at the last point.
+    static void hold(QWidget* region, QPoint from, const std::vector<QPoint>& through) {
         QTest::mouseMove(region, from);
         QTest::mousePress(region, Qt::LeftButton, {}, from);
         for (const QPoint& p : through)
             QTest::mouseMove(region, p);
-        QTest::mouseRelease(region, Qt::LeftButton, {}, through.empty() ? from : through.back());
     }
 
     embedder::QtEmbedding embedding_;
@@ -329,6 +340,75 @@ TEST_F(CropEditorTest, StretchingByHandlesStopsAtEightViewPixelsAndAtThePictureB
     ASSERT_EQ(stack().undoCount(), 3U);
     stack().undo();
     expectRect(image_->cropRect(), {40 * sx, 0, 160 - 40 * sx, 90});
+}
+
+// A drag still in progress when the editor goes or another slice comes under edit is recorded as its release
+// would: one step on the slice it began on, and the project counts as changed.
+TEST_F(CropEditorTest, ADragInProgressIsRecordedWhenTheEditorGoesOrShowsAnotherSlice) {
+    auto square = addImage(64, 64, folder_.filePath(QStringLiteral("square.png")), 5000);
+    const std::vector<std::pair<const char*, std::function<void()>>> endings = {
+        {"the panel closes", [this] { delete panel_.data(); }},
+        {"another slice", [this, square] { editor_->viewport().setEditingSlice(square); }},
+    };
+    for (const auto& [what, ending] : endings) {
+        SCOPED_TRACE(what);
+        MediaCropWidget* crop = openCrop(image_);
+        ASSERT_NE(crop, nullptr);
+        CropFrameRegion* region = crop->frameRegion();
+        const QPoint corner(region->width() - 4, region->height() - 4);
+        const std::string before = saved();
+        hold(region, corner, {corner / 2});
+        ending();
+        EXPECT_LT(image_->cropRect().width(), 160);
+        ASSERT_EQ(stack().undoCount(), 1U);
+        EXPECT_TRUE(stack().isChanged());
+        stack().undo();
+        EXPECT_EQ(saved(), before);
+        stack().clearHistory();
+        delete panel_.data();
+    }
+    EXPECT_EQ(square->cropRect(), QRectF(0, 0, 64, 64)) << "the other slice was never cropped";
+}
+
+// An undo during a drag that replaces the crop makes the rest of the drag a new one from the crop as it is
+// then: the release records a step from it, and undoing everything gives back the uncropped picture.
+TEST_F(CropEditorTest, AnUndoDuringADragStartsTheRestOfItAnew) {
+    MediaCropWidget* crop = openCrop(image_);
+    ASSERT_NE(crop, nullptr);
+    CropFrameRegion* region = crop->frameRegion();
+    const int w = region->width();
+    const int h = region->height();
+    const std::string uncropped = saved();
+    drag(region, {w - 4, h - 4}, {{w / 2, h / 2}});
+    ASSERT_EQ(stack().undoCount(), 1U);
+    const QPoint inside = region->frame().center().toPoint();
+    hold(region, inside, {inside + QPoint(20, 10)});
+    stack().undo();  // the first drag: the whole picture again
+    expectRect(image_->cropRect(), {0, 0, 160, 90});
+    QTest::mouseMove(region, inside + QPoint(40, 20));
+    QTest::mouseRelease(region, Qt::LeftButton, {}, inside + QPoint(40, 20));
+    expectRect(image_->cropRect(), {0, 0, 160, 90});  // the uncropped frame cannot move
+    while (stack().canUndo())
+        stack().undo();
+    EXPECT_EQ(saved(), uncropped);
+}
+
+// A panel squeezed until the picture area is lower than the smallest frame: a drag writes nothing.
+TEST_F(CropEditorTest, ABoxWithoutRoomForTheSmallestFrameTakesNoDrag) {
+    MediaCropWidget* crop = openCrop(image_);
+    ASSERT_NE(crop, nullptr);
+    window_->resize(30, 40);
+    crop->resize(30, 40);
+    QCoreApplication::processEvents();
+    CropFrameRegion* region = crop->frameRegion();
+    ASSERT_FALSE(geometry::takesDrags(QSizeF(region->size())))
+        << region->width() << " x " << region->height();
+    const int w = region->width();
+    const int h = region->height();
+    drag(region, {w - 4, h - 4}, {{0, 0}, {w, h}, {-5, -5}});
+    drag(region, {w / 2, h / 2}, {{w, h}});
+    expectRect(image_->cropRect(), {0, 0, 160, 90});
+    EXPECT_EQ(stack().undoCount(), 0U);
 }
 
 TEST_F(CropEditorTest, TheRadioButtonsSetKeepAspectWithoutAStepAndMarkTheProjectChanged) {

@@ -365,6 +365,36 @@ TEST_F(TwoSidedTest, TheDurationBoxMovesTheTransitionLiveAndRecordsStartThenDura
     EXPECT_EQ(t_->start(), 4600);
 }
 
+// An undo while the box holds a typed value: the edit's end still records it as one step from what the
+// history holds, whether the undone step was another one (the typed value stays on the transition) or the
+// box's own earlier one (the undo put the transition back; the end writes the typed value again).
+TEST_F(TwoSidedTest, AnUndoWhileADurationIsTypedLeavesTheEditsEndToRecordIt) {
+    TransitionEditWidget* panel = openPanel(t_);
+    const std::string original = saved();
+    panel->selectEffect(QStringLiteral("over_black"));
+    type(panel->durationBox(), QStringLiteral("3000"));
+    stack().undo();  // the effect, the box still focused
+    leave();
+    EXPECT_EQ(t_->duration(), 3000);
+    EXPECT_EQ(t_->start(), 3500);
+    EXPECT_TRUE(stack().isChanged()) << "the project differs from its saved state";
+    expectOneStepBetween(original, saved());
+
+    stack().clearHistory();
+    const std::string before = saved();
+    type(panel->durationBox(), QStringLiteral("2000"));
+    leave();
+    type(panel->durationBox(), QStringLiteral("1200"));
+    stack().undo();  // the box's own 2000
+    EXPECT_EQ(t_->duration(), 3000);
+    leave();
+    EXPECT_EQ(t_->duration(), 1200);
+    EXPECT_EQ(t_->start(), 4400);
+    ASSERT_EQ(stack().undoCount(), 1U);
+    stack().undo();
+    EXPECT_EQ(saved(), before);
+}
+
 TEST_F(TwoSidedTest, ChoosingAnEffectIsOneStepAndTheSameEffectNone) {
     TransitionEditWidget* panel = openPanel(t_);
     panel->selectEffect(QStringLiteral("clip_box"));

@@ -41,6 +41,7 @@
 #include "ui/widget/toolbar/toolbar_widget.h"
 #include "ui/widget/track/canvas/track_widget.h"
 #include "ui/widget/track/input/timeline_canvas_input.h"
+#include "ui/widget/track/painter/edit_slice_painter.h"
 #include "ui/widget/track/painter/video_thumbnail_manager.h"
 #include "ui/widget/track/painter/waveform_extraction_singleton.h"
 #include "works/works_writer.h"
@@ -195,6 +196,7 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
     options.services.deleteOldWaveforms = [] { ExtractWavSingleton::instance().checkAndDeleteOldFiles(); };
     options.services.clearTimelineCaches = [] {
         VideoThumbnailManager::imageCache().clear();
+        EditSlicePainter::clearPictureCaches();
         WaveformExtractionSingleton::instance().clear();
     };
     options.services.startPreview = [] { RenderManager::instance().startPreview(); };

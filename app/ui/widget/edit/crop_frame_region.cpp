@@ -22,6 +22,11 @@ CropFrameRegion::CropFrameRegion(std::shared_ptr<EditGraphicsSlice> slice,
     : QWidget(parent), slice_(std::move(slice)), notifyRealTime_(std::move(notifyRealTime)) {
     setObjectName(QStringLiteral("cropFrame"));
     setMouseTracking(true);
+    connect(&ChangeStack::instance(), &ChangeStack::changed, this, &CropFrameRegion::onHistoryStep);
+}
+
+CropFrameRegion::~CropFrameRegion() {
+    disconnect(&ChangeStack::instance(), nullptr, this, nullptr);
 }
 
 QSizeF CropFrameRegion::origin() const {
@@ -58,6 +63,23 @@ void CropFrameRegion::findHandleAt(QPointF p) {
     drag_.handle = handle.value_or(crop_geometry::Handle{});
 }
 
+void CropFrameRegion::onHistoryStep() {
+    if (!pressed_ || slice_->cropRect() == written_) return;
+    // The step replaced the crop this drag wrote: what the drag did so far is the step's to undo or redo now,
+    // and the rest of the drag starts anew at the pointer, from the crop and its frame as they are.
+    pressCrop_ = slice_->cropRect();
+    written_ = pressCrop_;
+    moved_ = false;
+    drag_.press = pointer_;
+    drag_.applied = {};
+    if (drag_.handle.id != 0) {
+        const QRectF shown = frame();
+        drag_.handle.point = crop_geometry::handlePoint(drag_.handle.id, shown);
+        drag_.handle.anchor = crop_geometry::anchorPoint(drag_.handle.id, shown);
+    }
+    update();
+}
+
 void CropFrameRegion::paintEvent(QPaintEvent*) {
     const QRectF shown = frame();
     if (shown.isEmpty()) return;
@@ -78,15 +100,16 @@ void CropFrameRegion::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     const QRectF shown = frame();
+    pointer_ = p;
     if (!moved_ && drag_.handle.id == 0 && !inside_) inside_ = shown.contains(p);
     if (drag_.handle.id != 0) {
-        slice_->setCropRect(
-            crop_geometry::stretchRect(p, QSizeF(size()), origin(), slice_->cropRect(), drag_));
+        written_ = crop_geometry::stretchRect(p, QSizeF(size()), origin(), slice_->cropRect(), drag_);
+        slice_->setCropRect(written_);
         update();
     } else if (inside_) {
         setCursorShape(Cursor::Move);
-        slice_->setCropRect(
-            crop_geometry::moveRect(p, shown, QSizeF(size()), origin(), slice_->cropRect(), drag_));
+        written_ = crop_geometry::moveRect(p, shown, QSizeF(size()), origin(), slice_->cropRect(), drag_);
+        slice_->setCropRect(written_);
         update();
     }
     moved_ = true;
@@ -95,7 +118,7 @@ void CropFrameRegion::mouseMoveEvent(QMouseEvent* event) {
 
 void CropFrameRegion::mousePressEvent(QMouseEvent* event) {
     // Exactly the primary button; a second button during a drag is ignored as well.
-    if (event->buttons() != Qt::LeftButton || pressed_) return;
+    if (event->buttons() != Qt::LeftButton || pressed_ || !crop_geometry::takesDrags(QSizeF(size()))) return;
     const QPointF p = event->position();
     // The handle under the press: the hover before it found the same one, unless there was none (a press
     // that no pointer movement preceded).
@@ -104,17 +127,23 @@ void CropFrameRegion::mousePressEvent(QMouseEvent* event) {
     inside_ = frame().contains(p);
     drag_.press = p;
     drag_.applied = {};
+    pointer_ = p;
     pressCrop_ = slice_->cropRect();
+    written_ = pressCrop_;
+}
+
+void CropFrameRegion::commitPending() {
+    if (!pressed_) return;
+    pressed_ = false;
+    if (std::exchange(moved_, false)) {
+        // Executing it writes the current rectangle once more.
+        ChangeStack::instance().add(std::make_unique<CropChange>(slice_, pressCrop_, slice_->cropRect()));
+    }
 }
 
 void CropFrameRegion::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !pressed_) return;
-    if (moved_) {
-        // Executing it writes the current rectangle once more.
-        ChangeStack::instance().add(std::make_unique<CropChange>(slice_, pressCrop_, slice_->cropRect()));
-    }
-    pressed_ = false;
-    moved_ = false;
+    commitPending();
     setCursorShape(drag_.handle.id != 0 ? Cursor::Precise : Cursor::Default);
     notifyRealTime();
     update();

@@ -23,6 +23,10 @@ double limitStretch(double d, double q, double point, double anchor, double low,
 
 }  // namespace
 
+bool takesDrags(QSizeF box) {
+    return box.width() - 2 * kInset >= kMinimumSide && box.height() - 2 * kInset >= kMinimumSide;
+}
+
 QRectF paintRect(QSizeF box, QSizeF origin, const QRectF& crop) {
     if (origin.width() <= 0 || origin.height() <= 0) return {};
     const double width = box.width() - 2 * kInset;

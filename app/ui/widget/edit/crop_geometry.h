@@ -23,6 +23,11 @@ enum Edge { kLeft = 1, kRight = 2, kTop = 4, kBottom = 8 };
 // Tried in this order; the first square holding the point wins (corners before edge middles).
 constexpr std::array<int, 8> kHitOrder{5, 6, 9, 10, 1, 4, 2, 8};
 
+// Whether the picture area of a box is at least the minimum side across and down: a smaller one (a panel
+// squeezed to a few pixels, a very wide or tall source) has no room for a frame of the minimum size, and a
+// drag there would write an empty, negative or out-of-source crop.
+bool takesDrags(QSizeF box);
+
 // The frame of a crop rectangle in a box (_calcCropPaintRect). An empty source gives an empty frame.
 QRectF paintRect(QSizeF box, QSizeF origin, const QRectF& crop);
 

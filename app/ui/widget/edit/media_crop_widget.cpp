@@ -71,6 +71,7 @@ MediaCropWidget::MediaCropWidget(EditorContext& editor, Services services, QWidg
 
 MediaCropWidget::~MediaCropWidget() {
     disconnect(&editor_.viewport(), nullptr, this, nullptr);
+    if (region_) region_->commitPending();  // a drag in progress is recorded before the editor goes
     if (textureWidget_) textureWidget_->setTextureId(0);
     releaseViewAndScene();
     // The view is gone first: the bridge it presented into may go now. Not awaited.
@@ -166,6 +167,7 @@ void MediaCropWidget::updateSliceInfo() {
 }
 
 void MediaCropWidget::rebuildBox() {
+    if (region_) region_->commitPending();  // a drag in progress belongs to the slice it began on
     delete box_.data();
     textureWidget_ = nullptr;
     region_ = nullptr;

@@ -277,7 +277,15 @@ double TransitionEditWidget::currentPosition() const {
 
 void TransitionEditWidget::updateSliceInfo() {
     if (!transition_) return;
-    mirror_.start = transition_->start();
+    // While the box is being edited the transition holds the typed value, which no step has recorded: a
+    // refresh then (an undo or a redo of another step) keeps the recorded start and duration in the mirror,
+    // so the edit's end still records the change from them. A step that moved the transition itself
+    // replaced the typed value: the mirror takes the transition's values again.
+    const bool typed = duration_->editing() && live_ == Span{transition_->start(), transition_->duration()};
+    if (!typed) {
+        live_.reset();
+        mirror_.start = transition_->start();
+    }
     const std::shared_ptr<EditSlice> left = transition_->leftSlice();
     const std::shared_ptr<EditSlice> right = transition_->rightSlice();
     Mirror next = mirror_;
@@ -301,7 +309,7 @@ void TransitionEditWidget::updateSliceInfo() {
         next.position = currentPosition();
     }
     next.shader = transition_->shader();
-    next.duration = transition_->duration();
+    next.duration = typed ? mirror_.duration : transition_->duration();
     if (selectedNow) editor_.project().trackNotifier().update();
     if (next.heading == mirror_.heading && next.enabled == mirror_.enabled && next.shader == mirror_.shader &&
         next.oneSided == mirror_.oneSided && next.position == mirror_.position &&
@@ -383,12 +391,14 @@ void TransitionEditWidget::liveDuration(int value) {
     if (!transition_) return;
     transition_->setDuration(value);
     placeFor(value);
+    live_ = Span{transition_->start(), transition_->duration()};
     // The preview and the timeline follow the typing; nothing is recorded yet.
     EditProject& project = editor_.project();
     project.setPreviewPts(project.previewPts());
 }
 
 void TransitionEditWidget::commitDuration(int value) {
+    live_.reset();
     if (!transition_) return;
     transition_->setDuration(value);
     placeFor(value);

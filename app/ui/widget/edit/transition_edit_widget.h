@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ui/widget/edit/transition_rules.h"
@@ -98,6 +99,8 @@ class TransitionEditWidget : public QWidget {
     EditorContext& editor_;
     std::shared_ptr<EditTransitionSlice> transition_;
     Mirror mirror_;
+    // The start and duration the box's edit in progress wrote onto the transition; none outside an edit.
+    std::optional<transition_rules::Span> live_;
     Alignment alignment_ = Alignment::Custom;
     int labelWidth_ = 92;
     QLabel* heading_ = nullptr;

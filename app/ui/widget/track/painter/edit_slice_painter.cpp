@@ -34,20 +34,46 @@ QColor toColor(const Rgba& rgba) {
     return QColor(rgba.red, rgba.green, rgba.blue, rgba.alpha);
 }
 
-// Image slices' pictures, decoded once per path for the run (small: they are drawn at most a row high).
-// GUI thread only.
-const QImage& pictureOf(const QString& path) {
-    static QHash<QString, QImage> pictures;
-    auto found = pictures.find(path);
-    if (found == pictures.end()) {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        const QSize size = reader.size();
-        if (size.isValid() && size.height() > kPictureMaxHeight)
-            reader.setScaledSize(size.scaled(size.width(), kPictureMaxHeight, Qt::KeepAspectRatio));
-        found = pictures.insert(path, reader.read());
+// Image slices' pictures, decoded once per path (small: they are drawn at most a row high, though a very wide
+// picture stays wide). Kept until the timeline's caches are cleared (a project closes) and never beyond
+// kPicturesMostBytes: a picture that would pass it empties the cache first. GUI thread only.
+constexpr qsizetype kPicturesMostBytes = 64 * 1024 * 1024;
+
+struct PictureCache {
+    QHash<QString, QImage> pictures;
+    qsizetype bytes = 0;
+
+    void clear() {
+        pictures.clear();
+        bytes = 0;
     }
-    return found.value();
+};
+
+PictureCache& pictureCache() {
+    static PictureCache cache;
+    return cache;
+}
+
+// Thumbnails scaled to the size they are drawn at (below), keyed by the source picture's cache key.
+std::map<std::pair<qint64, std::pair<int, int>>, QImage>& scaledThumbnails() {
+    static std::map<std::pair<qint64, std::pair<int, int>>, QImage> scaled;
+    return scaled;
+}
+
+QImage pictureOf(const QString& path) {
+    PictureCache& cache = pictureCache();
+    const auto found = cache.pictures.constFind(path);
+    if (found != cache.pictures.cend()) return found.value();
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && size.height() > kPictureMaxHeight)
+        reader.setScaledSize(size.scaled(size.width(), kPictureMaxHeight, Qt::KeepAspectRatio));
+    const QImage picture = reader.read();
+    if (cache.bytes + picture.sizeInBytes() > kPicturesMostBytes) cache.clear();
+    cache.pictures.insert(path, picture);
+    cache.bytes += picture.sizeInBytes();
+    return picture;
 }
 
 // Thumbnails scaled to the size they are drawn at, in device pixels, shared by every slice of the same
@@ -55,9 +81,8 @@ const QImage& pictureOf(const QString& path) {
 // The size follows the row height and the device alone, so zooming keeps them. GUI thread only.
 const QImage& scaledThumbnail(const QImage& image, QSize pixels, qreal ratio) {
     constexpr int kMostKept = 256;
-    using Key = std::pair<qint64, std::pair<int, int>>;
-    static std::map<Key, QImage> scaled;
-    const Key key{image.cacheKey(), {pixels.width(), pixels.height()}};
+    auto& scaled = scaledThumbnails();
+    const std::pair<qint64, std::pair<int, int>> key{image.cacheKey(), {pixels.width(), pixels.height()}};
     auto found = scaled.find(key);
     if (found == scaled.end() || found->second.devicePixelRatio() != ratio) {
         if (scaled.size() >= kMostKept) scaled.clear();
@@ -81,6 +106,11 @@ std::shared_ptr<const WaveformData> noData() {
 }
 
 }  // namespace
+
+void EditSlicePainter::clearPictureCaches() {
+    pictureCache().clear();
+    scaledThumbnails().clear();
+}
 
 EditSlicePainter::EditSlicePainter(SlicePaintData paintData, double pixelsPerSecond,
                                    const SlicePainterServices& services, QObject* parent)

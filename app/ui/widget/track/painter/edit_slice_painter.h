@@ -36,6 +36,10 @@ class EditSlicePainter : public QObject {
     // Disposes both managers.
     ~EditSlicePainter() override;
 
+    // Forgets the pictures of image slices and the scaled thumbnails every painter shares (part of clearing
+    // the timeline's caches when a project closes: its files may change before the next one shows them).
+    static void clearPictureCaches();
+
     // A rebuild of the canvas: the slice's new record and zoom.
     void rebuild(SlicePaintData paintData, double pixelsPerSecond);
     // Paints the slice into (0, 0, width, height) of the painter's current coordinates.
