@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 
 namespace cutloom {
 
+class EditTrack;
 class TimelineIndex;
 
 // Interleaved signed 16-bit stereo samples at 44,100 Hz, as the host's audio decoders answer them.
@@ -92,6 +94,7 @@ class EditSlice : public std::enable_shared_from_this<EditSlice> {
     void requestRefresh();
 
   private:
+    friend class EditTrack;
     friend class TimelineIndex;
 
     std::int64_t start_;
@@ -115,6 +118,10 @@ class EditSlice : public std::enable_shared_from_this<EditSlice> {
         std::size_t changedSlot = 0;
         std::size_t activeSlot = 0;
     } indexEntry_;
+    // The track that last took the slice and the slice's position in its list, kept by that track so that
+    // finding or removing the slice is constant time; the track checks the position before trusting it.
+    const EditTrack* track_ = nullptr;
+    std::size_t trackSlot_ = 0;
 };
 
 }  // namespace cutloom

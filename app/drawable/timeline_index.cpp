@@ -12,7 +12,7 @@ namespace cutloom {
 TimelineIndex::~TimelineIndex() {
     for (EditTrack* track : tracks_) {
         track->index_ = nullptr;
-        for (const std::shared_ptr<EditSlice>& slice : track->slices_)
+        for (const std::shared_ptr<EditSlice>& slice : track->slices())
             if (slice->index_ == this) slice->index_ = nullptr;
     }
     for (EditSlice* transition : transitions_)
@@ -23,13 +23,13 @@ void TimelineIndex::attachTrack(EditTrack& track) {
     if (track.index_ == this) return;
     track.index_ = this;
     tracks_.push_back(&track);
-    for (const std::shared_ptr<EditSlice>& slice : track.slices_)
+    for (const std::shared_ptr<EditSlice>& slice : track.slices())
         addSlice(*slice);
 }
 
 void TimelineIndex::detachTrack(EditTrack& track) {
     if (track.index_ != this) return;
-    for (const std::shared_ptr<EditSlice>& slice : track.slices_)
+    for (const std::shared_ptr<EditSlice>& slice : track.slices())
         removeSlice(*slice);
     track.index_ = nullptr;
     std::erase(tracks_, &track);
