@@ -33,10 +33,6 @@ namespace cutloom {
 
 namespace {
 
-QString baseName(const QString& path) {
-    return QFileInfo(path).completeBaseName();
-}
-
 // The scene item's geometry and look from the record; the item keeps the z it got when made unless the
 // record's is above 0.
 void applyItem(const WorksSlice& record, EditSlice& slice) {
@@ -98,11 +94,22 @@ void WorksXmlReaderClw2::progress(double value) const {
     if (options_.onProgress) options_.onProgress(value);
 }
 
-QString WorksXmlReaderClw2::resolve(const QString& path) const {
+QString WorksXmlReaderClw2::resolve(const QString& path) {
+    const auto found = resolved_.constFind(path);
+    if (found != resolved_.constEnd()) return *found;
     QString resolved = path;
     resolved.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (options_.archiveDir) resolved = QDir(*options_.archiveDir).filePath(resolved);
+    resolved_.insert(path, resolved);
     return resolved;
+}
+
+QString WorksXmlReaderClw2::baseName(const QString& path) {
+    const auto found = baseNames_.constFind(path);
+    if (found != baseNames_.constEnd()) return *found;
+    QString name = QFileInfo(path).completeBaseName();
+    baseNames_.insert(path, name);
+    return name;
 }
 
 bool WorksXmlReaderClw2::fileExists(const QString& path) {
@@ -127,6 +134,7 @@ embedder::Task<ChangeStack::Changes> WorksXmlReaderClw2::read(const WorksDocumen
     sceneSize_ = document.sceneSize.value_or(std::array<std::int64_t, 2>{
         static_cast<std::int64_t>(current.width), static_cast<std::int64_t>(current.height)});
     const WrapWidthScope wrapWidth(sceneSize_[0]);
+    linksTransitions_ = !document.transitions.empty();
     ChangeStack::Changes changes;
     if (options_.resource != nullptr && document.hasResource) co_await readResource(document, changes);
     progress(0.5);
@@ -187,7 +195,8 @@ embedder::Task<void> WorksXmlReaderClw2::readTimeLine(const WorksDocument& docum
         for (const WorksSlice& sliceRecord : record.slices) {
             std::shared_ptr<EditSlice> slice = co_await readSlice(sliceRecord);
             if (!slice) continue;
-            if (slice->type() == EditSliceType::video || slice->type() == EditSliceType::image)
+            if (linksTransitions_ &&
+                (slice->type() == EditSliceType::video || slice->type() == EditSliceType::image))
                 slicesByUuid_.insert(slice->uuid(), slice);
             changes.push_back(std::make_unique<AddSliceChange>(project_, track, std::move(slice)));
         }
