@@ -89,6 +89,12 @@ class EditSlice : public std::enable_shared_from_this<EditSlice> {
     virtual void setOffset(std::int64_t /*offset*/) {}
 
   protected:
+    // The last component of a path, as QFileInfo::fileName() gives it, without the cost of a QFileInfo:
+    // thousands of slices are made when a project opens.
+    static QString fileNameOf(const QString& path) {
+        return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    }
+
     // For a kind whose picture changes other than through its span (a crop preview set, media re-read): the
     // next cursor refresh of the slice's project visits the slice even when the cursor is elsewhere.
     void requestRefresh();
