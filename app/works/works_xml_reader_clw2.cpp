@@ -25,7 +25,7 @@
 #include "ui/view_model/edit_media_data.h"
 #include "ui/view_model/resource_model.h"
 #include "undo/add_material_change.h"
-#include "undo/add_slice_change.h"
+#include "undo/add_slices_change.h"
 #include "undo/add_track_change.h"
 #include "undo/add_transition_change.h"
 
@@ -95,13 +95,14 @@ void WorksXmlReaderClw2::progress(double value) const {
 }
 
 QString WorksXmlReaderClw2::resolve(const QString& path) {
-    const auto found = resolved_.constFind(path);
-    if (found != resolved_.constEnd()) return *found;
     QString resolved = path;
     resolved.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (options_.archiveDir) resolved = QDir(*options_.archiveDir).filePath(resolved);
-    resolved_.insert(path, resolved);
-    return resolved;
+    if (!options_.archiveDir) return resolved;
+    const auto found = resolved_.constFind(resolved);
+    if (found != resolved_.constEnd()) return *found;
+    QString inArchive = QDir(*options_.archiveDir).filePath(resolved);
+    resolved_.insert(resolved, inArchive);
+    return inArchive;
 }
 
 QString WorksXmlReaderClw2::baseName(const QString& path) {
@@ -192,14 +193,19 @@ embedder::Task<void> WorksXmlReaderClw2::readTimeLine(const WorksDocument& docum
             track = std::make_shared<EditTrack>(TrackRole::Extra, &project_.gsScene(), record.type);
             changes.push_back(std::make_unique<AddTrackChange>(project_, track));
         }
+        // One change for the track's slices: a project of thousands of slices is thousands of changes less.
+        std::vector<AddSlicesChange::Placement> placements;
+        placements.reserve(record.slices.size());
         for (const WorksSlice& sliceRecord : record.slices) {
             std::shared_ptr<EditSlice> slice = co_await readSlice(sliceRecord);
             if (!slice) continue;
             if (linksTransitions_ &&
                 (slice->type() == EditSliceType::video || slice->type() == EditSliceType::image))
                 slicesByUuid_.insert(slice->uuid(), slice);
-            changes.push_back(std::make_unique<AddSliceChange>(project_, track, std::move(slice)));
+            placements.emplace_back(track, std::move(slice));
         }
+        if (!placements.empty())
+            changes.push_back(std::make_unique<AddSlicesChange>(project_, std::move(placements)));
     }
     readTranstion(document, changes);
 }

@@ -69,8 +69,8 @@ class WorksXmlReaderClw2 {
     embedder::Task<std::shared_ptr<EditSlice>> readSubtitleNode(const WorksSlice& record);
     void readTranstion(const WorksDocument& document, ChangeStack::Changes& changes);
 
-    // Both once per path: a large project names the same few files in thousands of slices, and the slices
-    // then share one copy of each text.
+    // A large project names the same few files in thousands of slices: a path inside an archive and a base
+    // name are made once per path, and the slices share one copy of each text.
     QString resolve(const QString& path);
     QString baseName(const QString& path);
     // Whether the path names a file, asked of the file system once per path and read: a large project
