@@ -1,12 +1,11 @@
 #include "drawable/edit_audio_slice.h"
 
-#include <QFileInfo>
 #include <algorithm>
 
 namespace cutloom {
 
 EditAudioSlice::EditAudioSlice(std::int64_t duration, const QString& path, std::int64_t start)
-    : EditSlice(duration, start), path_(path), name_(QFileInfo(path).fileName()) {}
+    : EditSlice(duration, start), path_(path), name_(fileNameOf(path)) {}
 
 EditAudioSlice::~EditAudioSlice() = default;
 

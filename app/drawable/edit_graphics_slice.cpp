@@ -27,7 +27,6 @@ void EditGraphicsSlice::initConstantBuffer() {
     const nimbic::Size origin = originSize();
     cropRect_ = QRectF(0, 0, origin.width, origin.height);
     constantBuffer_.emplace(nimbic::GsConstantBuffer::create(kConstantDataSize));
-    cropPreviewConstantBuffer_.emplace(nimbic::GsConstantBuffer::create(kConstantDataSize));
     updateConstantBuffer();
 }
 
@@ -116,7 +115,14 @@ void EditGraphicsSlice::setSaturation(int value) {
 }
 
 void EditGraphicsSlice::setCropPreviewItem(std::shared_ptr<const nimbic::GsItem> item) {
-    if (item && cropPreviewConstantBuffer_) item->setConstantBuffer(*cropPreviewConstantBuffer_);
+    if (item && constantBuffer_) {
+        if (!cropPreviewConstantBuffer_) {
+            cropPreviewConstantBuffer_.emplace(nimbic::GsConstantBuffer::create(kConstantDataSize));
+            const ConstantData data = cropPreviewConstantData();
+            cropPreviewConstantBuffer_->update(nimbic::Address(data.data()), kConstantDataBytes);
+        }
+        item->setConstantBuffer(*cropPreviewConstantBuffer_);
+    }
     cropPreviewItem_ = std::move(item);
     // The next refresh puts the current picture on the preview item, wherever the cursor is.
     if (cropPreviewItem_) requestRefresh();

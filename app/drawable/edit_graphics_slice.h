@@ -83,10 +83,11 @@ class EditGraphicsSlice : public EditSlice {
     // once its picture size is known.
     EditGraphicsSlice(std::int64_t duration, std::int64_t start);
 
-    // The crop becomes the whole picture; both buffers are made and written.
+    // The crop becomes the whole picture; the slice's buffer is made and written (the crop preview's is made
+    // when the crop editor first shows the slice: few slices ever need one, and opening makes thousands).
     void initConstantBuffer();
     void setMediaRotation(double radians);
-    // Writes the slice's record and the crop-preview record into their buffers.
+    // Writes the slice's record and, once there is one, the crop-preview record into their buffers.
     void updateConstantBuffer() const;
     // Gives a new item the slice's buffer and makes it the slice's item (z of the slice's band).
     void adoptItem(nimbic::GsItem item);

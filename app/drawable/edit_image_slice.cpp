@@ -1,6 +1,5 @@
 #include "drawable/edit_image_slice.h"
 
-#include <QFileInfo>
 #include <QtGlobal>
 #include <optional>
 
@@ -10,10 +9,7 @@
 namespace cutloom {
 
 EditImageSlice::EditImageSlice(std::int64_t duration, Image image, const QString& path, std::int64_t start)
-    : EditGraphicsSlice(duration, start),
-      path_(path),
-      image_(std::move(image)),
-      name_(QFileInfo(path).fileName()) {
+    : EditGraphicsSlice(duration, start), path_(path), image_(std::move(image)), name_(fileNameOf(path)) {
     initConstantBuffer();
     const nimbic::Size size = originSize();
     nimbic::GsItem item = nimbic::GsItem::create(size.width, size.height);

@@ -137,6 +137,8 @@ class EditProject : public QObject {
     // The removal of every slice of every track (tracks() order, each track in slice order), then of every
     // transition in list order.
     std::vector<std::unique_ptr<Change>> clear();
+    // The same removals with every slice in one change (RemoveSlicesChange), for emptying a large project.
+    std::vector<std::unique_ptr<Change>> clearAtOnce();
 
     // A slice at start 0 made from a dropped resource: a video, image or music material (none without its
     // media information or picture), a subtitle template, or a sticker of the library (none when its length

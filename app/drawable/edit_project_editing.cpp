@@ -21,6 +21,7 @@
 #include "undo/add_slice_change.h"
 #include "undo/edit_transition_slice_change.h"
 #include "undo/remove_slice_change.h"
+#include "undo/remove_slices_change.h"
 #include "undo/remove_track_change.h"
 #include "undo/remove_transition_change.h"
 #include "undo/slice_duration_change.h"
@@ -138,6 +139,19 @@ std::vector<std::unique_ptr<Change>> EditProject::clear() {
     for (const std::shared_ptr<EditTrack>& track : tracks())
         for (const std::shared_ptr<EditSlice>& slice : track->slices())
             changes.push_back(std::make_unique<RemoveSliceChange>(*this, track, slice));
+    for (const std::shared_ptr<EditTransitionSlice>& transition : transitions_)
+        changes.push_back(std::make_unique<RemoveTransitionChange>(*this, transition));
+    return changes;
+}
+
+std::vector<std::unique_ptr<Change>> EditProject::clearAtOnce() {
+    std::vector<std::unique_ptr<Change>> changes;
+    std::vector<RemoveSlicesChange::Placement> placements;
+    for (const std::shared_ptr<EditTrack>& track : tracks())
+        for (const std::shared_ptr<EditSlice>& slice : track->slices())
+            placements.emplace_back(track, slice);
+    if (!placements.empty())
+        changes.push_back(std::make_unique<RemoveSlicesChange>(*this, std::move(placements)));
     for (const std::shared_ptr<EditTransitionSlice>& transition : transitions_)
         changes.push_back(std::make_unique<RemoveTransitionChange>(*this, transition));
     return changes;

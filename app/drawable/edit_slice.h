@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 
 namespace cutloom {
 
+class EditTrack;
 class TimelineIndex;
 
 // Interleaved signed 16-bit stereo samples at 44,100 Hz, as the host's audio decoders answer them.
@@ -87,11 +89,18 @@ class EditSlice : public std::enable_shared_from_this<EditSlice> {
     virtual void setOffset(std::int64_t /*offset*/) {}
 
   protected:
+    // The last component of a path, as QFileInfo::fileName() gives it, without the cost of a QFileInfo:
+    // thousands of slices are made when a project opens.
+    static QString fileNameOf(const QString& path) {
+        return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    }
+
     // For a kind whose picture changes other than through its span (a crop preview set, media re-read): the
     // next cursor refresh of the slice's project visits the slice even when the cursor is elsewhere.
     void requestRefresh();
 
   private:
+    friend class EditTrack;
     friend class TimelineIndex;
 
     std::int64_t start_;
@@ -115,6 +124,10 @@ class EditSlice : public std::enable_shared_from_this<EditSlice> {
         std::size_t changedSlot = 0;
         std::size_t activeSlot = 0;
     } indexEntry_;
+    // The track that last took the slice and the slice's position in its list, kept by that track so that
+    // finding or removing the slice is constant time; the track checks the position before trusting it.
+    const EditTrack* track_ = nullptr;
+    std::size_t trackSlot_ = 0;
 };
 
 }  // namespace cutloom

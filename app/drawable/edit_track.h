@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -34,8 +35,13 @@ class EditTrack {
     const nimbic::GsScene* gsScene() const { return scene_; }
     void setGsScene(const nimbic::GsScene* scene) { scene_ = scene; }
 
-    const std::vector<std::shared_ptr<EditSlice>>& slices() const { return slices_; }
-    bool holds(const EditSlice& slice) const;
+    // In the order of addition. Removals leave holes that the next read closes, so that taking many slices
+    // off a track in one step is linear.
+    const std::vector<std::shared_ptr<EditSlice>>& slices() const {
+        if (holes_ > 0) compact();
+        return slices_;
+    }
+    bool holds(const EditSlice& slice) const { return find(slice) != kNone; }
 
     // Set by the track head while the pointer is over the track.
     bool hover() const { return hover_; }
@@ -54,10 +60,21 @@ class EditTrack {
   private:
     friend class TimelineIndex;
 
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // The slice's position in slices_, or kNone.
+    std::size_t find(const EditSlice& slice) const;
+    // Closes the holes and renews the positions the slices keep.
+    void compact() const;
+
     TrackRole role_;
     const nimbic::GsScene* scene_;
     EditTrackType type_;
-    std::vector<std::shared_ptr<EditSlice>> slices_;
+    // May hold null entries (holes) while holes_ > 0; slices() closes them.
+    mutable std::vector<std::shared_ptr<EditSlice>> slices_;
+    mutable std::size_t holes_ = 0;
+    // A slice of this track was also put on another track (the model never does, but the track allows it):
+    // the position a slice keeps may name the other track, so this track searches its list.
+    bool searching_ = false;
     bool hover_ = false;
     bool folded_ = false;
     // The index of the project whose track list holds this track; null otherwise. Set by that index.

@@ -1,6 +1,5 @@
 #include "drawable/edit_video_slice.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <numbers>
 
@@ -14,7 +13,7 @@ EditVideoSlice::EditVideoSlice(std::int64_t duration, std::optional<MediaInfo> m
     : EditGraphicsSlice(duration, start),
       path_(path),
       mediaInfo_(std::move(mediaInfo)),
-      name_(QFileInfo(path).fileName()) {
+      name_(fileNameOf(path)) {
     initConstantBuffer();
     setMediaRotation(mediaInfo_ ? mediaInfo_->rotation() * std::numbers::pi / 180.0 : 0.0);
     updateConstantBuffer();

@@ -12,7 +12,7 @@ namespace cutloom {
 TimelineIndex::~TimelineIndex() {
     for (EditTrack* track : tracks_) {
         track->index_ = nullptr;
-        for (const std::shared_ptr<EditSlice>& slice : track->slices_)
+        for (const std::shared_ptr<EditSlice>& slice : track->slices())
             if (slice->index_ == this) slice->index_ = nullptr;
     }
     for (EditSlice* transition : transitions_)
@@ -23,13 +23,13 @@ void TimelineIndex::attachTrack(EditTrack& track) {
     if (track.index_ == this) return;
     track.index_ = this;
     tracks_.push_back(&track);
-    for (const std::shared_ptr<EditSlice>& slice : track.slices_)
+    for (const std::shared_ptr<EditSlice>& slice : track.slices())
         addSlice(*slice);
 }
 
 void TimelineIndex::detachTrack(EditTrack& track) {
     if (track.index_ != this) return;
-    for (const std::shared_ptr<EditSlice>& slice : track.slices_)
+    for (const std::shared_ptr<EditSlice>& slice : track.slices())
         removeSlice(*slice);
     track.index_ = nullptr;
     std::erase(tracks_, &track);
@@ -67,7 +67,7 @@ void TimelineIndex::join(EditSlice& slice, bool transition) {
         transitions_.push_back(&slice);
     } else {
         spans_.insert(&slice, slice.start(), slice.end());
-        ends_.insert(slice.end());
+        addEnd(slice.end());
     }
     markChanged(slice);
 }
@@ -88,7 +88,7 @@ void TimelineIndex::leave(EditSlice& slice) {
         std::erase(transitions_, &slice);
     } else {
         spans_.erase(&slice, slice.start(), slice.end());
-        ends_.erase(ends_.find(slice.end()));
+        removeEnd(slice.end());
     }
     if (entry.changed)
         unlist(changed_, entry.changedSlot,
@@ -105,10 +105,23 @@ void TimelineIndex::spanChanged(EditSlice& slice, std::int64_t oldStart, std::in
     if (!slice.indexEntry_.transition) {
         spans_.erase(&slice, oldStart, oldStart + oldDuration);
         spans_.insert(&slice, slice.start(), slice.end());
-        ends_.erase(ends_.find(oldStart + oldDuration));
-        ends_.insert(slice.end());
+        removeEnd(oldStart + oldDuration);
+        addEnd(slice.end());
     }
     markChanged(slice);
+}
+
+void TimelineIndex::addEnd(std::int64_t end) {
+    if (ends_.empty() || end > ends_.rbegin()->first)
+        ends_.emplace_hint(ends_.end(), end, 1);
+    else
+        ++ends_[end];
+}
+
+void TimelineIndex::removeEnd(std::int64_t end) {
+    const auto found = ends_.find(end);
+    if (found == ends_.end()) return;
+    if (--found->second == 0) ends_.erase(found);
 }
 
 void TimelineIndex::markForRefresh(EditSlice& slice) {

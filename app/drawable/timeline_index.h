@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include "drawable/span_index.h"
@@ -46,7 +46,7 @@ class TimelineIndex {
 
     bool holdsSlice(const EditSlice& slice) const;
     // The largest start + duration of the slices on the project's tracks; 0 without slices.
-    std::int64_t maxEnd() const { return ends_.empty() ? 0 : *ends_.rbegin(); }
+    std::int64_t maxEnd() const { return ends_.empty() ? 0 : ends_.rbegin()->first; }
 
     struct Visits {
         std::vector<std::shared_ptr<EditTransitionSlice>> transitions;  // in list order
@@ -77,8 +77,13 @@ class TimelineIndex {
     // The picked slices in joining order, their marks cleared.
     static std::vector<std::shared_ptr<EditSlice>> inJoiningOrder(std::vector<EditSlice*>& picked);
 
+    void addEnd(std::int64_t end);
+    void removeEnd(std::int64_t end);
+
     SpanIndex spans_;
-    std::multiset<std::int64_t> ends_;
+    // The slices' ends, each with the number of slices ending there: slices on parallel tracks often end
+    // together, and a project opens in time order, so most additions are a count or an append.
+    std::map<std::int64_t, std::size_t> ends_;
     std::vector<EditTrack*> tracks_;
     std::vector<EditSlice*> transitions_;
     std::vector<EditSlice*> changed_;  // marked changed (slices and transitions)

@@ -144,6 +144,104 @@ TEST_F(ProjectTest, ItemsEnterTheSceneOnlyWithTheirMediaAndLeaveWithTheirSlice) 
     EXPECT_EQ(project_->getSliceTrack(*shown), nullptr);
 }
 
+// Removals leave holes that the next read of the list closes; the list must read as if every removal had
+// erased its entry at once, whatever the order of removals, additions and reads.
+TEST_F(ProjectTest, ATrackKeepsItsOrderThroughRemovalsInAnyOrder) {
+    struct Step {
+        enum { Add, Remove, Read } kind;
+        int slice;
+    };
+    const std::vector<std::pair<const char*, std::vector<Step>>> cases = {
+        {"front first", {{Step::Remove, 0}, {Step::Remove, 1}, {Step::Read, 0}, {Step::Remove, 2}}},
+        {"back first", {{Step::Remove, 5}, {Step::Remove, 4}, {Step::Remove, 3}, {Step::Read, 0}}},
+        {"middle, then re-added at the end", {{Step::Remove, 2}, {Step::Remove, 3}, {Step::Add, 2}}},
+        {"holes then the last", {{Step::Remove, 1}, {Step::Remove, 2}, {Step::Remove, 5}, {Step::Remove, 4}}},
+        {"everything, then one back",
+         {{Step::Remove, 0},
+          {Step::Remove, 1},
+          {Step::Remove, 2},
+          {Step::Remove, 3},
+          {Step::Remove, 4},
+          {Step::Remove, 5},
+          {Step::Add, 3}}},
+        {"removed twice, added twice",
+         {{Step::Remove, 1}, {Step::Remove, 1}, {Step::Add, 1}, {Step::Add, 1}}},
+        {"many holes compacted by additions",
+         {{Step::Remove, 0},
+          {Step::Remove, 2},
+          {Step::Remove, 4},
+          {Step::Remove, 1},
+          {Step::Add, 0},
+          {Step::Add, 4},
+          {Step::Remove, 3},
+          {Step::Add, 2}}},
+    };
+    for (const auto& [name, steps] : cases) {
+        SCOPED_TRACE(name);
+        auto video = addExtraTrack(EditTrackType::video);
+        std::vector<std::shared_ptr<ProbeSlice>> made;
+        std::vector<const EditSlice*> expected;
+        for (int i = 0; i < 6; ++i) {
+            made.push_back(probe("s", EditSliceType::video, i * 1000, 1000));
+            video->addEditSlice(made.back());
+            expected.push_back(made.back().get());
+        }
+        const auto listed = [&video] {
+            std::vector<const EditSlice*> now;
+            for (const auto& slice : video->slices())
+                now.push_back(slice.get());
+            return now;
+        };
+        for (const Step& step : steps) {
+            const EditSlice* slice = made[step.slice].get();
+            const bool held = std::find(expected.begin(), expected.end(), slice) != expected.end();
+            EXPECT_EQ(video->holds(*slice), held);
+            if (step.kind == Step::Add) {
+                video->addEditSlice(made[step.slice]);
+                if (!held) expected.push_back(slice);
+            } else if (step.kind == Step::Remove) {
+                video->removeSlice(*slice);
+                std::erase(expected, slice);
+                EXPECT_FALSE(video->holds(*slice));
+                EXPECT_FALSE(inScene(*project_, *made[step.slice]));
+            } else {
+                EXPECT_EQ(listed(), expected);
+            }
+        }
+        EXPECT_EQ(listed(), expected);
+        for (const auto& slice : made) {
+            const bool held = std::find(expected.begin(), expected.end(), slice.get()) != expected.end();
+            EXPECT_EQ(video->holds(*slice), held);
+            EXPECT_EQ(inScene(*project_, *slice), held);
+            EXPECT_EQ(project_->getSliceTrack(*slice), held ? video : nullptr);
+        }
+    }
+}
+
+// The model never puts a slice on two tracks at once, but a track allows it: each track still finds,
+// lists and removes its own entry.
+TEST_F(ProjectTest, ASliceOnTwoTracksIsRemovedFromEachOnItsOwn) {
+    auto first = addExtraTrack(EditTrackType::video);
+    auto second = addExtraTrack(EditTrackType::video);
+    auto before = probe("before", EditSliceType::video, 0, 1000);
+    auto shared = probe("shared", EditSliceType::video, 1000, 1000);
+    auto after = probe("after", EditSliceType::video, 2000, 1000);
+    first->addEditSlice(before);
+    first->addEditSlice(shared);
+    first->addEditSlice(after);
+    second->addEditSlice(shared);
+    EXPECT_TRUE(first->holds(*shared));
+    EXPECT_TRUE(second->holds(*shared));
+    first->removeSlice(*before);
+    first->removeSlice(*shared);
+    EXPECT_FALSE(first->holds(*shared));
+    EXPECT_TRUE(second->holds(*shared));
+    ASSERT_EQ(first->slices().size(), 1u);
+    EXPECT_EQ(first->slices()[0], after);
+    second->removeSlice(*shared);
+    EXPECT_TRUE(second->slices().empty());
+    EXPECT_TRUE(first->holds(*after));
+}
 TEST_F(ProjectTest, ItemsTakeTheZOfTheirBand) {
     const std::int32_t n = zCounter() + 1;
     auto video = probe("v", EditSliceType::video, 0, 1000);

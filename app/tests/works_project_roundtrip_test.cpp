@@ -30,10 +30,13 @@
 #include "undo/add_material_change.h"
 #include "undo/add_slice_change.h"
 #include "undo/add_transition_change.h"
+#include "undo/remove_material_change.h"
 #include "works/works_error.h"
 #include "works/works_file.h"
 #include "works/works_reader.h"
 #include "works/works_writer.h"
+#include "works/works_xml.h"
+#include "works/works_xml_reader_clw2.h"
 
 namespace {
 
@@ -224,6 +227,80 @@ TEST_F(WorksProjectTest, WriteReadWriteGivesTheSameText) {
                 otherProject_->transitions()[0]->rightSlice());
     const std::string second = text(*otherProject_, otherResource_.get());
     EXPECT_EQ(second, first);
+}
+
+// An opening fills the project with one change per track's slices and empties the old one with one change
+// for all its slices: undone and redone, each step gives back the projects it found and left, as the steps of
+// one change per slice did.
+TEST_F(WorksProjectTest, TheOpeningStepsUndoAndRedoToTheSameProjects) {
+    SLICES_REQUIRE(mediaMade_, "ffmpeg could not make the media");
+    buildProject();
+    expectForeignReleases(8);  // four projects, each transition item taking its filters' two textures
+    const std::string full = text(project(), resource_.get());
+    otherProject_ = std::make_unique<EditProject>();
+    otherResource_ = makeResource();
+    // The scene is set apart from the steps (an opening resets it between them).
+    const nimbic::Size scene = project().gsScene().size();
+    onLoop([&] {
+        otherProject_->resetScene(static_cast<std::uint32_t>(scene.width),
+                                  static_cast<std::uint32_t>(scene.height));
+    });
+    const std::string empty = text(*otherProject_, otherResource_.get());
+    ChangeStack& stack = ChangeStack::instance();
+    const auto undoRedo = [&](EditProject& target, ResourceModel* resource, const std::string& before,
+                              const std::string& after) {
+        EXPECT_EQ(text(target, resource), after);
+        onLoop([&] { stack.undo(); });
+        EXPECT_EQ(text(target, resource), before);
+        onLoop([&] { stack.redo(); });
+        EXPECT_EQ(text(target, resource), after);
+        onLoop([&] { stack.undo(); });
+        EXPECT_EQ(text(target, resource), before);
+    };
+
+    // The reader's step into the empty project (pushed without forgetting it, unlike an opening).
+    awaitVoid([&]() -> embedder::Task<void> {
+        const WorksDocument document = parseWorksXml(full);
+        WorksXmlReaderClw2 reader(*otherProject_, {otherResource_.get(), std::nullopt, {}, false});
+        ChangeStack::Changes changes = co_await reader.read(document);
+        stack.addGroup(std::move(changes));
+    });
+    undoRedo(*otherProject_, otherResource_.get(), empty, full);
+
+    // The clearing step, with every slice in one change and with one change per slice, on two projects
+    // opened from the same text: both give the same texts through the step, its undo, redo and undo again
+    // (an undone clearing puts each track's slices back last first, as the single changes always did).
+    const auto clearingTexts = [&](bool atOnce) {
+        std::vector<std::string> texts;
+        auto opened = std::make_unique<EditProject>();
+        std::unique_ptr<ResourceModel> resource = makeResource();
+        load(*opened, resource.get(), full);
+        onLoop([&] {
+            ChangeStack::Changes clearing = atOnce ? opened->clearAtOnce() : opened->clear();
+            for (auto& change : opened->clearTrack())
+                clearing.push_back(std::move(change));
+            for (auto& change : resource->clear())
+                clearing.push_back(std::move(change));
+            stack.addGroup(std::move(clearing));
+        });
+        for (int step = 0; step < 4; ++step) {
+            texts.push_back(text(*opened, resource.get()));
+            onLoop([&] { step % 2 == 0 ? stack.undo() : stack.redo(); });
+        }
+        onLoop([&] {
+            stack.clearHistory();
+            opened.reset();
+            resource.reset();
+        });
+        return texts;
+    };
+    const std::vector<std::string> atOnce = clearingTexts(true);
+    EXPECT_EQ(atOnce, clearingTexts(false));
+    ASSERT_EQ(atOnce.size(), 4u);
+    EXPECT_EQ(atOnce[0], empty);
+    EXPECT_EQ(atOnce[1].size(), full.size()) << "every slice back";
+    EXPECT_EQ(atOnce[2], empty);
+    onLoop([&] { stack.clearHistory(); });
 }
 
 // The export thread's body: its own host client, media core binding and undo stack; a project of its own

@@ -11,25 +11,38 @@ AddSliceChange::AddSliceChange(EditProject& project, std::shared_ptr<EditTrack> 
                                std::shared_ptr<EditSlice> slice)
     : project_(project), track_(std::move(track)), slice_(std::move(slice)) {}
 
-void AddSliceChange::refreshTransitionPair() const {
-    if (slice_->type() != EditSliceType::transition) return;
-    refreshTransitionSlices(static_cast<const EditTransitionSlice&>(*slice_), project_.previewPts());
+namespace {
+
+void refreshTransitionPair(const EditProject& project, const EditSlice& slice) {
+    if (slice.type() != EditSliceType::transition) return;
+    refreshTransitionSlices(static_cast<const EditTransitionSlice&>(slice), project.previewPts());
+}
+
+}  // namespace
+
+void AddSliceChange::put(EditProject& project, const std::shared_ptr<EditTrack>& track,
+                         const std::shared_ptr<EditSlice>& slice) {
+    track->addEditSlice(slice);
+    refreshSlice(slice, project.previewPts());
+    refreshTransitionPair(project, *slice);
+    project.updateDuration();
+}
+
+void AddSliceChange::take(EditProject& project, EditTrack& track, EditSlice& slice) {
+    slice.setSelected(false);
+    track.removeSlice(slice);
+    hideSlice(slice);
+    slice.closeDecoderAsync();
+    refreshTransitionPair(project, slice);
+    project.updateDuration();
 }
 
 void AddSliceChange::execute() {
-    track_->addEditSlice(slice_);
-    refreshSlice(slice_, project_.previewPts());
-    refreshTransitionPair();
-    project_.updateDuration();
+    put(project_, track_, slice_);
 }
 
 void AddSliceChange::undo() {
-    slice_->setSelected(false);
-    track_->removeSlice(*slice_);
-    hideSlice(*slice_);
-    slice_->closeDecoderAsync();
-    refreshTransitionPair();
-    project_.updateDuration();
+    take(project_, *track_, *slice_);
 }
 
 }  // namespace cutloom

@@ -22,9 +22,12 @@ class AddSliceChange : public Change {
     const std::shared_ptr<EditTrack>& track() const { return track_; }
     const std::shared_ptr<EditSlice>& slice() const { return slice_; }
 
-  private:
-    void refreshTransitionPair() const;
+    // What execute() and undo() do, for a change of many slices (AddSlicesChange).
+    static void put(EditProject& project, const std::shared_ptr<EditTrack>& track,
+                    const std::shared_ptr<EditSlice>& slice);
+    static void take(EditProject& project, EditTrack& track, EditSlice& slice);
 
+  private:
     EditProject& project_;
     std::shared_ptr<EditTrack> track_;
     std::shared_ptr<EditSlice> slice_;

@@ -11,16 +11,25 @@ RemoveSliceChange::RemoveSliceChange(EditProject& project, std::shared_ptr<EditT
                                      std::shared_ptr<EditSlice> slice)
     : project_(project), track_(std::move(track)), slice_(std::move(slice)) {}
 
+void RemoveSliceChange::take(EditTrack& track, EditSlice& slice) {
+    slice.setSelected(false);
+    track.removeSlice(slice);
+    hideSlice(slice);
+    slice.closeDecoderAsync();
+}
+
+void RemoveSliceChange::put(const EditProject& project, const std::shared_ptr<EditTrack>& track,
+                            const std::shared_ptr<EditSlice>& slice) {
+    track->addEditSlice(slice);
+    refreshSlice(slice, project.previewPts());
+}
+
 void RemoveSliceChange::execute() {
-    slice_->setSelected(false);
-    track_->removeSlice(*slice_);
-    hideSlice(*slice_);
-    slice_->closeDecoderAsync();
+    take(*track_, *slice_);
 }
 
 void RemoveSliceChange::undo() {
-    track_->addEditSlice(slice_);
-    refreshSlice(slice_, project_.previewPts());
+    put(project_, track_, slice_);
 }
 
 }  // namespace cutloom

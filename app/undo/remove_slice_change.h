@@ -23,6 +23,11 @@ class RemoveSliceChange : public Change {
     const std::shared_ptr<EditTrack>& track() const { return track_; }
     const std::shared_ptr<EditSlice>& slice() const { return slice_; }
 
+    // What execute() and undo() do, for a change of many slices (RemoveSlicesChange).
+    static void take(EditTrack& track, EditSlice& slice);
+    static void put(const EditProject& project, const std::shared_ptr<EditTrack>& track,
+                    const std::shared_ptr<EditSlice>& slice);
+
   private:
     EditProject& project_;
     std::shared_ptr<EditTrack> track_;

@@ -40,7 +40,7 @@ embedder::Task<WorksInfo> WorksReader::loadText(std::string text, QString path) 
 
     // Everything is read: only now is the open project replaced.
     ChangeStack& stack = ChangeStack::instance();
-    ChangeStack::Changes clearing = project_.clear();
+    ChangeStack::Changes clearing = project_.clearAtOnce();
     for (auto& change : project_.clearTrack())
         clearing.push_back(std::move(change));
     if (resource_ != nullptr)

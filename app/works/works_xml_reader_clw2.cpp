@@ -25,17 +25,13 @@
 #include "ui/view_model/edit_media_data.h"
 #include "ui/view_model/resource_model.h"
 #include "undo/add_material_change.h"
-#include "undo/add_slice_change.h"
+#include "undo/add_slices_change.h"
 #include "undo/add_track_change.h"
 #include "undo/add_transition_change.h"
 
 namespace cutloom {
 
 namespace {
-
-QString baseName(const QString& path) {
-    return QFileInfo(path).completeBaseName();
-}
 
 // The scene item's geometry and look from the record; the item keeps the z it got when made unless the
 // record's is above 0.
@@ -98,11 +94,23 @@ void WorksXmlReaderClw2::progress(double value) const {
     if (options_.onProgress) options_.onProgress(value);
 }
 
-QString WorksXmlReaderClw2::resolve(const QString& path) const {
+QString WorksXmlReaderClw2::resolve(const QString& path) {
     QString resolved = path;
     resolved.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (options_.archiveDir) resolved = QDir(*options_.archiveDir).filePath(resolved);
-    return resolved;
+    if (!options_.archiveDir) return resolved;
+    const auto found = resolved_.constFind(resolved);
+    if (found != resolved_.constEnd()) return *found;
+    QString inArchive = QDir(*options_.archiveDir).filePath(resolved);
+    resolved_.insert(resolved, inArchive);
+    return inArchive;
+}
+
+QString WorksXmlReaderClw2::baseName(const QString& path) {
+    const auto found = baseNames_.constFind(path);
+    if (found != baseNames_.constEnd()) return *found;
+    QString name = QFileInfo(path).completeBaseName();
+    baseNames_.insert(path, name);
+    return name;
 }
 
 bool WorksXmlReaderClw2::fileExists(const QString& path) {
@@ -127,6 +135,7 @@ embedder::Task<ChangeStack::Changes> WorksXmlReaderClw2::read(const WorksDocumen
     sceneSize_ = document.sceneSize.value_or(std::array<std::int64_t, 2>{
         static_cast<std::int64_t>(current.width), static_cast<std::int64_t>(current.height)});
     const WrapWidthScope wrapWidth(sceneSize_[0]);
+    linksTransitions_ = !document.transitions.empty();
     ChangeStack::Changes changes;
     if (options_.resource != nullptr && document.hasResource) co_await readResource(document, changes);
     progress(0.5);
@@ -184,13 +193,19 @@ embedder::Task<void> WorksXmlReaderClw2::readTimeLine(const WorksDocument& docum
             track = std::make_shared<EditTrack>(TrackRole::Extra, &project_.gsScene(), record.type);
             changes.push_back(std::make_unique<AddTrackChange>(project_, track));
         }
+        // One change for the track's slices: a project of thousands of slices is thousands of changes less.
+        std::vector<AddSlicesChange::Placement> placements;
+        placements.reserve(record.slices.size());
         for (const WorksSlice& sliceRecord : record.slices) {
             std::shared_ptr<EditSlice> slice = co_await readSlice(sliceRecord);
             if (!slice) continue;
-            if (slice->type() == EditSliceType::video || slice->type() == EditSliceType::image)
+            if (linksTransitions_ &&
+                (slice->type() == EditSliceType::video || slice->type() == EditSliceType::image))
                 slicesByUuid_.insert(slice->uuid(), slice);
-            changes.push_back(std::make_unique<AddSliceChange>(project_, track, std::move(slice)));
+            placements.emplace_back(track, std::move(slice));
         }
+        if (!placements.empty())
+            changes.push_back(std::make_unique<AddSlicesChange>(project_, std::move(placements)));
     }
     readTranstion(document, changes);
 }

@@ -69,7 +69,10 @@ class WorksXmlReaderClw2 {
     embedder::Task<std::shared_ptr<EditSlice>> readSubtitleNode(const WorksSlice& record);
     void readTranstion(const WorksDocument& document, ChangeStack::Changes& changes);
 
-    QString resolve(const QString& path) const;
+    // A large project names the same few files in thousands of slices: a path inside an archive and a base
+    // name are made once per path, and the slices share one copy of each text.
+    QString resolve(const QString& path);
+    QString baseName(const QString& path);
     // Whether the path names a file, asked of the file system once per path and read: a large project
     // names the same few files in thousands of slices.
     bool fileExists(const QString& path);
@@ -83,6 +86,10 @@ class WorksXmlReaderClw2 {
     // Video and image slices (stickers too) by identifier, for the transitions; later ones replace earlier.
     QHash<QString, std::shared_ptr<EditSlice>> slicesByUuid_;
     QHash<QString, bool> fileExists_;
+    QHash<QString, QString> resolved_;
+    QHash<QString, QString> baseNames_;
+    // Only a document with transitions needs slicesByUuid_.
+    bool linksTransitions_ = false;
     QStringList missingFiles_;
     std::array<std::int64_t, 2> sceneSize_{};
 };
