@@ -82,6 +82,11 @@ FrameLookAhead::~FrameLookAhead() {
 }
 
 std::shared_ptr<ff::VFrameCtx> FrameLookAhead::take(std::int64_t ptsMs, std::int32_t format) {
+    // A time the library is never asked for (answered "Failed") ends the run before any arithmetic on it.
+    if (ptsMs < -kMaxRequestMs || ptsMs > kMaxRequestMs) {
+        interrupted();
+        return nullptr;
+    }
     const std::int64_t us = requestMicroseconds(ptsMs);
     const bool run = previousMs_ && continuesRun(*previousMs_, ptsMs);
     if (!run) {

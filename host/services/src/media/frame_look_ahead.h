@@ -40,7 +40,8 @@ class FrameLookAhead {
     FrameLookAhead(const FrameLookAhead&) = delete;
     FrameLookAhead& operator=(const FrameLookAhead&) = delete;
 
-    // Steps between two reads that make a run: forward, by at most this much.
+    // Steps between two reads that make a run: forward, by at most this much. Both times within
+    // kMaxRequestMs.
     static constexpr std::int64_t kRunStepMs = 1000;
     static bool continuesRun(std::int64_t previousMs, std::int64_t ptsMs) {
         return ptsMs > previousMs && ptsMs - previousMs <= kRunStepMs;
