@@ -550,6 +550,79 @@ TEST_F(MediaService, AThirtyFpsClipReadAtEveryGridTimeGivesEverySourceFrameOnce)
     destroy(decoder);
 }
 
+// While a run of reads goes on, the decoder object has the next picture fetched ahead; whatever the reads do
+// next, each answer must still be the library's picture for its own time, in its own format.
+TEST_F(MediaService, ReadsThatLeaveARunStillGetThePictureOfTheirOwnTimeAndFormat) {
+    HOST_REQUIRE_MEDIA_CORE();
+    constexpr int kWidth = 320, kHeight = 240, kLast = 59;
+    struct Read {
+        std::int64_t pts;
+        std::int64_t format;
+    };
+    const auto grid = [](double fps, int from, int count, std::int64_t format) {
+        std::vector<Read> reads;
+        for (int n = from; n < from + count; ++n)
+            reads.push_back({static_cast<std::int64_t>(n * 1000 / fps), format});
+        return reads;
+    };
+    const auto join = [](std::vector<std::vector<Read>> parts) {
+        std::vector<Read> reads;
+        for (const auto& part : parts)
+            reads.insert(reads.end(), part.begin(), part.end());
+        return reads;
+    };
+    const std::vector<std::pair<const char*, std::vector<Read>>> cases = {
+        {"a 60 fps timeline (every picture twice)", grid(60, 0, 40, 2)},
+        {"a 24 fps timeline (pictures skipped)", grid(24, 0, 30, 2)},
+        {"a run, a jump back into it, on again", join({grid(30, 0, 8, 2), {{500, 2}}, grid(30, 2, 6, 2)})},
+        {"a run, a jump past the fetched picture, on again",
+         join({grid(30, 0, 5, 2), {{900, 2}}, grid(30, 28, 4, 2)})},
+        {"a run that changes format",
+         join({grid(30, 0, 4, 2), grid(30, 4, 3, 1), grid(30, 7, 3, 2), grid(30, 10, 2, 7)})},
+        {"a run past the last picture", grid(30, 55, 10, 2)},
+        {"a run backwards", {{600, 2}, {566, 2}, {533, 2}, {500, 2}}},
+    };
+    for (const auto& [name, reads] : cases) {
+        SCOPED_TRACE(name);
+        const std::int64_t decoder = openDecoder(clips_->stripes, "createVideoDecoder");
+        ASSERT_GT(decoder, 0);
+        for (const Read& read : reads) {
+            // The library is asked for the read's last microsecond; keep clear of the pictures' starts, where
+            // the rounding to the clip's time base would decide.
+            const std::int64_t us = read.pts * 1000 + 999;
+            const std::int64_t intoPicture = (us * 30) % 1'000'000;
+            ASSERT_TRUE(intoPicture > 3000 && intoPicture < 997'000) << "a table time near a picture's start";
+            const int expected = static_cast<int>(std::min<std::int64_t>(us * 30 / 1'000'000, kLast));
+
+            const MethodResponse frame = readVideo(decoder, read.pts, read.format);
+            ASSERT_TRUE(frame.isSuccess()) << read.pts << ": " << frame.toDebugString();
+            const bool rgba = read.format == 1;
+            EXPECT_EQ(frame.value().find("pixelFormat")->asInt(), rgba ? 1 : 2) << read.pts;
+            // RGBA: the green channel of a grey picture is its brightness, close to the luma's.
+            const std::vector<std::uint8_t> luma =
+                host_test::readChannel(host_test::texturePointer(frame.value().find("texture0")->asInt()),
+                                       kWidth, kHeight, rgba ? 1 : 0);
+            host_test::releaseFrame(frame.value());
+            EXPECT_EQ(stripeNumber(luma, kWidth), expected) << "read at " << read.pts;
+        }
+        destroy(decoder);
+    }
+}
+
+TEST_F(MediaService, DestroyingADecoderWhileItFetchesAheadAnswersAndReleasesEverything) {
+    for (int round = 0; round < 5; ++round) {
+        const std::int64_t decoder = openDecoder(clips_->stripes, "createVideoDecoder");
+        ASSERT_GT(decoder, 0);
+        // Two reads of a run: the second starts the fetch of the next picture, which the destroy meets.
+        for (const std::int64_t pts : {0, 33}) {
+            const MethodResponse frame = readVideo(decoder, 30 * round + pts, 2);
+            ASSERT_TRUE(frame.isSuccess()) << frame.toDebugString();
+            host_test::releaseFrame(frame.value());
+        }
+        destroy(decoder);
+    }
+}
+
 // --- the single slot of each kind -----------------------------------------------------------------------
 
 TEST_F(MediaService, ANewerRequestCancelsTheWaitingOneWhileTheOneBeingDecodedCompletes) {

@@ -18,9 +18,6 @@ using embedder::Value;
 
 namespace {
 
-// Pool buffers idle for longer than this are freed before every request.
-constexpr unsigned kPoolIdleMs = 500;
-
 bool withinRequestRange(std::int64_t ms) {
     return ms >= -kMaxRequestMs && ms <= kMaxRequestMs;
 }
@@ -106,10 +103,9 @@ std::unique_ptr<ff::FFDecoder> openStreamDecoder(const ff::MovieCtx& movie, Stre
     return decoder;
 }
 
-MethodResponse readVideoFrameNow(ff::FFDecoder& decoder, std::int64_t ptsMs, std::int32_t format) {
-    if (!withinRequestRange(ptsMs)) return videoFailedAnswer();
+ff::RequireVideoFrame videoFrameRequest(std::int64_t ptsMs, std::int32_t format) {
     ff::RequireVideoFrame request;
-    request.pts = ff::Rational{ptsMs * 1000 + 999, 1'000'000};
+    request.pts = ff::Rational{requestMicroseconds(ptsMs), 1'000'000};
     request.fmt = format == kFrameRgba   ? ff::kPixelRgba
                   : format == kFrameNv12 ? ff::kPixelNv12
                                          : ff::kPixelYuv420p;
@@ -117,13 +113,31 @@ MethodResponse readVideoFrameNow(ff::FFDecoder& decoder, std::int64_t ptsMs, std
     // Bottom row first where the library's conversion is a plain copy: its copy then puts the rows in the
     // textures' order, and the upload copies them once, as they stand.
     request.bottom_up = true;
+    return request;
+}
+
+FetchedFrame checkedFrame(std::shared_ptr<ff::VFrameCtx> frame) {
+    if (!frame) return {nullptr, videoFailedAnswer()};
+    if (frame->format != AV_PIX_FMT_RGBA && frame->format != AV_PIX_FMT_YUV420P)
+        return {nullptr, unsupportedAnswer()};
+    if (frame->width <= 0 || frame->height <= 0) return {nullptr, videoFailedAnswer()};
+    return {std::move(frame), std::nullopt};
+}
+
+FetchedFrame fetchVideoFrame(ff::FFDecoder& decoder, std::int64_t ptsMs, std::int32_t format) {
+    if (!withinRequestRange(ptsMs)) return {nullptr, videoFailedAnswer()};
     ff::FFDecoder::memCollection(kPoolIdleMs);
+    return checkedFrame(decoder.getVideoFrame(videoFrameRequest(ptsMs, format)));
+}
+
+MethodResponse videoFrameAnswer(const ff::VFrameCtx& frame) {
+    return frame.format == AV_PIX_FMT_RGBA ? rgbaAnswer(frame) : yuv420pAnswer(frame);
+}
+
+MethodResponse readVideoFrameNow(ff::FFDecoder& decoder, std::int64_t ptsMs, std::int32_t format) {
     // Held until the textures are made: the planes return to the library's pool when it goes.
-    const std::shared_ptr<ff::VFrameCtx> frame = decoder.getVideoFrame(request);
-    if (!frame) return videoFailedAnswer();
-    if (frame->format != AV_PIX_FMT_RGBA && frame->format != AV_PIX_FMT_YUV420P) return unsupportedAnswer();
-    if (frame->width <= 0 || frame->height <= 0) return videoFailedAnswer();
-    return frame->format == AV_PIX_FMT_RGBA ? rgbaAnswer(*frame) : yuv420pAnswer(*frame);
+    const FetchedFrame fetched = fetchVideoFrame(decoder, ptsMs, format);
+    return fetched.frame ? videoFrameAnswer(*fetched.frame) : *fetched.failure;
 }
 
 MethodResponse readAudioSamplesNow(ff::FFDecoder& decoder, std::int64_t ptsMs, std::int64_t durationMs) {

@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "embedder/method_response.h"
 
 namespace ff {
 class FFDecoder;
 struct MovieCtx;
+struct RequireVideoFrame;
+struct VFrameCtx;
 }  // namespace ff
 
 namespace host {
@@ -26,6 +29,9 @@ inline constexpr std::int32_t kFrameNv12 = 3;
 // start, and audio blocks longer than ten minutes (a 106 MB answer). Both are answered "Failed".
 inline constexpr std::int64_t kMaxRequestMs = 1'000'000'000'000;
 inline constexpr std::int64_t kMaxAudioRequestMs = 600'000;
+
+// The library's pool buffers idle for longer than this are freed before every request.
+inline constexpr unsigned kPoolIdleMs = 500;
 
 // Sample layout of audio answers: interleaved signed 16-bit stereo at 44,100 Hz.
 inline constexpr std::int32_t kAnswerSampleRate = 44100;
@@ -50,6 +56,27 @@ std::unique_ptr<ff::FFDecoder> openStreamDecoder(const ff::MovieCtx& movie, Stre
 // (1 RGBA, 3 NV12, anything else YUV 4:2:0). Success is the frame map with its textures; each texture
 // carries one reference that passes to the receiver of the answer.
 embedder::MethodResponse readVideoFrameNow(ff::FFDecoder& decoder, std::int64_t ptsMs, std::int32_t format);
+
+// The two halves of readVideoFrameNow, for a worker that fetches a picture before it is asked for (see
+// FrameLookAhead). fetchVideoFrame asks the library for the picture of ptsMs in format; the picture is RGBA
+// or YUV 4:2:0 of a positive size, else `failure` holds the answer. videoFrameAnswer makes that picture's
+// textures and its answer map.
+struct FetchedFrame {
+    std::shared_ptr<ff::VFrameCtx> frame;
+    std::optional<embedder::MethodResponse> failure;  // set exactly when frame is null
+};
+FetchedFrame fetchVideoFrame(ff::FFDecoder& decoder, std::int64_t ptsMs, std::int32_t format);
+embedder::MethodResponse videoFrameAnswer(const ff::VFrameCtx& frame);
+
+// The library's request for the picture of ptsMs (within kMaxRequestMs) in format, and the check of what it
+// answered, as fetchVideoFrame does them.
+ff::RequireVideoFrame videoFrameRequest(std::int64_t ptsMs, std::int32_t format);
+FetchedFrame checkedFrame(std::shared_ptr<ff::VFrameCtx> frame);
+
+// The microseconds the library is asked for to show millisecond ptsMs (the last microsecond of it).
+inline std::int64_t requestMicroseconds(std::int64_t ptsMs) {
+    return ptsMs * 1000 + 999;
+}
 
 // The samples of [ptsMs, ptsMs + durationMs): exactly audioAnswerLength(durationMs) bytes, zeros where the
 // library supplied nothing (past the end of the stream).

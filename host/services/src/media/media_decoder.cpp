@@ -15,6 +15,7 @@ std::shared_ptr<MediaDecoder> MediaDecoder::open(const ff::MovieCtx& movie, Stre
 MediaDecoder::MediaDecoder(std::unique_ptr<ff::FFDecoder> decoder, StreamKind kind)
     : decoder_(std::move(decoder)),
       kind_(kind),
+      lookAhead_(kind == StreamKind::Video ? std::make_unique<FrameLookAhead>(*decoder_) : nullptr),
       worker_(kind == StreamKind::Video ? "host-video-dec" : "host-audio-dec", [this] { return step(); }) {}
 
 MediaDecoder::~MediaDecoder() {
@@ -57,8 +58,7 @@ bool MediaDecoder::step() {
             decodingVideo_ = std::exchange(pendingVideo_, std::nullopt);
         }
         if (!decodingVideo_) return false;
-        decodingVideo_->result.respond(
-            readVideoFrameNow(*decoder_, decodingVideo_->ptsMs, decodingVideo_->format));
+        serveVideo(*decodingVideo_);
         decodingVideo_.reset();
         return true;
     }
@@ -73,6 +73,24 @@ bool MediaDecoder::step() {
     return true;
 }
 
+void MediaDecoder::serveVideo(const VideoCall& call) {
+    std::shared_ptr<ff::VFrameCtx> picture = lookAhead_->take(call.ptsMs, call.format);
+    std::optional<embedder::MethodResponse> failure;
+    if (!picture) {
+        FetchedFrame fetched = fetchVideoFrame(*decoder_, call.ptsMs, call.format);
+        picture = std::move(fetched.frame);
+        failure = std::move(fetched.failure);
+    }
+    // The next picture of a run is fetched while this one is uploaded and its answer travels.
+    if (picture) {
+        lookAhead_->answered(call.ptsMs, call.format, picture->pts);
+    } else {
+        lookAhead_->interrupted();
+    }
+    // The picture is held until its textures are made: its planes return to the library's pool when it goes.
+    call.result.respond(picture ? videoFrameAnswer(*picture) : *failure);
+}
+
 void MediaDecoder::stop() {
     {
         std::lock_guard lock(mutex_);
@@ -80,6 +98,8 @@ void MediaDecoder::stop() {
         stopped_ = true;
     }
     worker_.stop();
+    // A fetch of the next picture is no read: it is canceled.
+    if (lookAhead_) lookAhead_->drop();
     std::optional<VideoCall> pendingVideo;
     std::optional<AudioCall> pendingAudio;
     {

@@ -7,6 +7,7 @@
 
 #include "decode_requests.h"
 #include "embedder/method_result.h"
+#include "frame_look_ahead.h"
 #include "slot_worker.h"
 
 namespace ff {
@@ -22,6 +23,9 @@ namespace host {
 // place, so a UI that asks faster than frames decode never builds a queue; the request being carried out
 // always finishes and is answered. The worker serves the kind of its stream only: a request of the other
 // kind waits until a newer one replaces it or the object stops.
+//
+// A video decoder's worker has the library fetch the next picture of a run of reads while it uploads the
+// current one (see FrameLookAhead).
 //
 // Threads: requests are posted and stop() is called on the platform thread; the worker carries them out
 // and answers them (MethodResult posts each answer to the caller's loop). Lock order: mutex_ only; the
@@ -63,6 +67,7 @@ class MediaDecoder {
 
     // Worker: takes the waiting request of the stream's kind and carries it out; false when none waits.
     bool step();
+    void serveVideo(const VideoCall& call);
 
     const std::unique_ptr<ff::FFDecoder> decoder_;  // the worker's only (and the destructor's)
     const StreamKind kind_;
@@ -75,6 +80,8 @@ class MediaDecoder {
     // The request being carried out: the worker's, then stop()'s after the join.
     std::optional<VideoCall> decodingVideo_;
     std::optional<AudioCall> decodingAudio_;
+    // Video decoders: the worker's, then stop()'s after the join.
+    std::unique_ptr<FrameLookAhead> lookAhead_;
 
     SlotWorker worker_;  // last: started after everything it reads, stopped before it goes
 };
