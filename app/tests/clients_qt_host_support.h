@@ -77,13 +77,15 @@ class QtHost {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
-            QTimer::singleShot(10, [this] { runner_.quit(); });
+            // The context ends a pending quit with the host, so a destroyed host is never touched.
+            QTimer::singleShot(10, &timerContext_, [this] { runner_.quit(); });
             runner_.run(limit);
         }
         return true;
     }
 
   private:
+    QObject timerContext_;
     host_test::TempDir logs_;
     std::shared_ptr<embedder::QtEventLoop> loop_ = embedder::QtEventLoop::create();
     embedder::testing::QtRunner runner_;
