@@ -14,6 +14,7 @@
 #include "drawable/edit_image_slice.h"
 #include "drawable/edit_project.h"
 #include "drawable/edit_track.h"
+#include "graphics_bench_main.h"
 #include "nimbic/gs_device.h"
 #include "nimbic/nimbic.h"
 #include "undo/add_slice_change.h"
@@ -97,13 +98,5 @@ BENCHMARK(BM_UndoDeleteAll)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    nimbic::NimbicCore::ensureInitialized();
-    if (!nimbic::GsDevice::createGsDevice()) {
-        std::fprintf(stderr, "no graphics device (no EGL desktop OpenGL 3.2 context) here\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::runGraphicsBenchmarks(argc, argv);
 }

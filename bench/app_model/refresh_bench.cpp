@@ -15,6 +15,7 @@
 #include "drawable/edit_project.h"
 #include "drawable/edit_slice.h"
 #include "drawable/edit_track.h"
+#include "graphics_bench_main.h"
 #include "nimbic/gs_device.h"
 #include "nimbic/gs_item.h"
 #include "nimbic/nimbic.h"
@@ -85,13 +86,5 @@ BENCHMARK(BM_UndoRedoMove)->Arg(100)->Arg(10'000)->Unit(benchmark::kMicrosecond)
 }  // namespace
 
 int main(int argc, char** argv) {
-    nimbic::NimbicCore::ensureInitialized();
-    if (!nimbic::GsDevice::createGsDevice()) {
-        std::fprintf(stderr, "no graphics device (no EGL desktop OpenGL 3.2 context) here\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::runGraphicsBenchmarks(argc, argv);
 }

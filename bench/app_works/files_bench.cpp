@@ -23,6 +23,7 @@
 #include "drawable/edit_text_slice.h"
 #include "drawable/edit_track.h"
 #include "embedder/task.h"
+#include "graphics_bench_main.h"
 #include "nimbic/gs_device.h"
 #include "nimbic/nimbic.h"
 #include "ui/view_model/edit_image_data.h"
@@ -190,13 +191,5 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     QCoreApplication app(argc, argv);
-    nimbic::NimbicCore::ensureInitialized();
-    if (!nimbic::GsDevice::createGsDevice()) {
-        std::fprintf(stderr, "no graphics device (no EGL desktop OpenGL 3.2 context) here\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::runGraphicsBenchmarks(argc, argv);
 }

@@ -28,6 +28,7 @@
 #include "drawable/edit_project.h"
 #include "drawable/edit_slice.h"
 #include "drawable/edit_track.h"
+#include "graphics_bench_main.h"
 #include "l10n.h"
 #include "locale_id.h"
 #include "localization_scope.h"
@@ -253,13 +254,5 @@ BENCHMARK(BM_Repaint)
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    nimbic::NimbicCore::ensureInitialized();
-    if (!nimbic::GsDevice::createGsDevice()) {
-        std::fprintf(stderr, "no graphics device (EGL desktop OpenGL 3.2) here\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::runGraphicsBenchmarks(argc, argv);
 }
