@@ -29,13 +29,6 @@ std::shared_ptr<EditAudioSlice> audioSlice(const std::shared_ptr<EditSlice>& sli
     return std::dynamic_pointer_cast<EditAudioSlice>(slice);
 }
 
-QHBoxLayout* bareRow(QWidget* widget) {
-    auto* row = new QHBoxLayout(widget);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    return row;
-}
-
 }  // namespace
 
 AudioEditWidget::AudioEditWidget(EditorContext& editor, QWidget* parent) : QWidget(parent), editor_(editor) {
@@ -71,29 +64,13 @@ void AudioEditWidget::build() {
     rows->setContentsMargins(16, 8, 16, 8);
     rows->setSpacing(4);
 
-    auto* nameRow = new QWidget(content);
-    nameRow->setFixedHeight(30);
-    QHBoxLayout* name = bareRow(nameRow);
-    name->addWidget(panel_parts::styleText(s.sourceName(), nameRow));
-    name->addSpacing(30);
-    nameField_ = new QLineEdit(nameRow);
-    nameField_->setObjectName(QStringLiteral("nameField"));
-    keepEditorKeys(nameField_);
+    const panel_parts::SourceRows source = panel_parts::addSourceRows(
+        rows, content, s.sourceName(), s.sourcePath(), slice_ ? slice_->path() : QString(),
+        [this](const QString& text) { addContentChange(text); });
+    source.nameRow->setFixedHeight(30);
+    nameField_ = source.nameField;
     if (slice_) nameField_->setText(slice_->name());
-    connect(nameField_, &QLineEdit::textEdited, this, &AudioEditWidget::addContentChange);
-    connect(nameField_, &QLineEdit::returnPressed, this, [this] { addContentChange(nameField_->text()); });
-    name->addWidget(nameField_, 1);
-    rows->addWidget(nameRow);
-
-    auto* pathRow = new QWidget(content);
-    QHBoxLayout* path = bareRow(pathRow);
-    path->addWidget(panel_parts::styleText(s.sourcePath(), pathRow));
-    path->addSpacing(30);
-    pathText_ = new ScrollTextWidget(slice_ ? slice_->path() : QString(), pathRow);
-    pathText_->setFixedHeight(30);
-    pathText_->setFrameShape(QFrame::Box);
-    path->addWidget(pathText_, 1);
-    rows->addWidget(pathRow);
+    pathText_ = source.pathText;
     rows->addSpacing(4);
     rows->addWidget(panel_parts::divider(content));
     rows->addSpacing(4);

@@ -63,13 +63,6 @@ QString pathOf(const EditSlice& slice) {
     return {};
 }
 
-QHBoxLayout* bareRow(QWidget* widget) {
-    auto* row = new QHBoxLayout(widget);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    return row;
-}
-
 }  // namespace
 
 MediaEditWidget::MediaEditWidget(EditorContext& editor, Services services, QWidget* parent)
@@ -143,27 +136,11 @@ QWidget* MediaEditWidget::buildMaterialBlock() {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(4);
 
-    auto* nameRow = new QWidget(block);
-    QHBoxLayout* name = bareRow(nameRow);
-    name->addWidget(panel_parts::styleText(s.sourceName(), nameRow));
-    name->addSpacing(30);
-    nameField_ = new QLineEdit(nameRow);
-    nameField_->setObjectName(QStringLiteral("nameField"));
-    keepEditorKeys(nameField_);
-    connect(nameField_, &QLineEdit::textEdited, this, &MediaEditWidget::addContentChange);
-    connect(nameField_, &QLineEdit::returnPressed, this, [this] { addContentChange(nameField_->text()); });
-    name->addWidget(nameField_, 1);
-    rows->addWidget(nameRow);
-
-    auto* pathRow = new QWidget(block);
-    QHBoxLayout* path = bareRow(pathRow);
-    path->addWidget(panel_parts::styleText(s.sourcePath(), pathRow));
-    path->addSpacing(30);
-    pathText_ = new ScrollTextWidget(committed_.path, pathRow);
-    pathText_->setFixedHeight(30);
-    pathText_->setFrameShape(QFrame::Box);
-    path->addWidget(pathText_, 1);
-    rows->addWidget(pathRow);
+    const panel_parts::SourceRows source =
+        panel_parts::addSourceRows(rows, block, s.sourceName(), s.sourcePath(), committed_.path,
+                                   [this](const QString& text) { addContentChange(text); });
+    nameField_ = source.nameField;
+    pathText_ = source.pathText;
     return block;
 }
 
@@ -217,7 +194,7 @@ QWidget* MediaEditWidget::buildGraphicsBlock() {
     for (const Row& spec : rows) {
         auto* row = new QWidget(block);
         row->setFixedHeight(kRowHeight);
-        QHBoxLayout* line = bareRow(row);
+        QHBoxLayout* line = panel_parts::bareRow(row);
         line->addWidget(panel_parts::styleText(spec.heading, row, labelWidth_));
         for (const Pair& pair : spec.pairs) {
             QLabel* label = panel_parts::styleText(pair.label, row, kPairLabelWidth);
@@ -249,7 +226,7 @@ QWidget* MediaEditWidget::buildFitRow() {
     const QString colon = QStringLiteral(":");
     auto* row = new QWidget(this);
     row->setFixedHeight(kRowHeight);
-    QHBoxLayout* line = bareRow(row);
+    QHBoxLayout* line = panel_parts::bareRow(row);
     line->addWidget(panel_parts::styleText(s.sourceFill(colon), row, labelWidth_));
     adaptive_ = panel_parts::textButton(s.autoFit(), row);
     stretch_ = panel_parts::textButton(s.stretch(), row);

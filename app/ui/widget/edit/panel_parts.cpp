@@ -1,14 +1,21 @@
 #include "ui/widget/edit/panel_parts.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
+
+#include <utility>
 
 #include "drawable/edit_slice.h"
 #include "ui/view_model/track_viewport_model.h"
 #include "ui/widget/parts/control_colors.h"
 #include "ui/widget/parts/control_painting.h"
+#include "ui/widget/parts/editor_keys.h"
+#include "ui/widget/parts/scroll_text_widget.h"
 
 namespace cutloom::panel_parts {
 
@@ -80,6 +87,41 @@ void closePanel(TrackViewportModel& viewport, const std::shared_ptr<EditSlice>& 
         if (viewport.editingSlice() && viewport.editingSlice() == weak.lock())
             viewport.setEditingSlice(nullptr);
     });
+}
+
+QHBoxLayout* bareRow(QWidget* widget, int spacing) {
+    auto* row = new QHBoxLayout(widget);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    return row;
+}
+
+SourceRows addSourceRows(QVBoxLayout* rows, QWidget* parent, const QString& nameCaption,
+                         const QString& pathCaption, const QString& path,
+                         std::function<void(const QString&)> onEdited) {
+    auto* nameRow = new QWidget(parent);
+    QHBoxLayout* name = bareRow(nameRow);
+    name->addWidget(styleText(nameCaption, nameRow));
+    name->addSpacing(30);
+    auto* field = new QLineEdit(nameRow);
+    field->setObjectName(QStringLiteral("nameField"));
+    keepEditorKeys(field);
+    QObject::connect(field, &QLineEdit::textEdited, field, onEdited);
+    QObject::connect(field, &QLineEdit::returnPressed, field,
+                     [field, onEdited = std::move(onEdited)] { onEdited(field->text()); });
+    name->addWidget(field, 1);
+    rows->addWidget(nameRow);
+
+    auto* pathRow = new QWidget(parent);
+    QHBoxLayout* pathLayout = bareRow(pathRow);
+    pathLayout->addWidget(styleText(pathCaption, pathRow));
+    pathLayout->addSpacing(30);
+    auto* pathText = new ScrollTextWidget(path, pathRow);
+    pathText->setFixedHeight(30);
+    pathText->setFrameShape(QFrame::Box);
+    pathLayout->addWidget(pathText, 1);
+    rows->addWidget(pathRow);
+    return {nameRow, field, pathText};
 }
 
 }  // namespace cutloom::panel_parts

@@ -5,15 +5,19 @@
 #include <functional>
 #include <memory>
 
+class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPainter;
 class QRect;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace cutloom {
 
 class EditSlice;
+class ScrollTextWidget;
 class TrackViewportModel;
 
 // Small pieces shared by the property panels. GUI thread only.
@@ -35,6 +39,19 @@ QPushButton* filledButton(const QString& text, int width, int height, QWidget* p
 void paintMenuRow(QPainter& painter, const QRect& row, const QString& text, bool hovered);
 // A one-pixel grey line across the panel.
 QWidget* divider(QWidget* parent);
+// A row layout on the widget without margins, with the given spacing between its children.
+QHBoxLayout* bareRow(QWidget* widget, int spacing = 0);
+
+// The source rows of the media and audio panels, added to rows: the name caption with its field, whose edits
+// (each keystroke, and Return) go to onEdited, then the path caption with the source's path.
+struct SourceRows {
+    QWidget* nameRow;
+    QLineEdit* nameField;
+    ScrollTextWidget* pathText;
+};
+SourceRows addSourceRows(QVBoxLayout* rows, QWidget* parent, const QString& nameCaption,
+                         const QString& pathCaption, const QString& path,
+                         std::function<void(const QString&)> onEdited);
 
 // "Back": closes the panel of the slice by clearing the slice under edit, after the press has returned (the
 // layout deletes the panel, and with it the pressed button). Nothing happens when meanwhile another slice

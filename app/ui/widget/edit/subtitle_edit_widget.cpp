@@ -41,13 +41,6 @@ namespace {
 constexpr int kLimit = 999'999'999;
 constexpr int kRowSpacing = 8;
 
-QHBoxLayout* bareRow(QWidget* widget) {
-    auto* row = new QHBoxLayout(widget);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    return row;
-}
-
 TextStyle::Decoration decorationOf(bool underline, bool strikeOut) {
     if (underline && strikeOut) return TextStyle::Decoration::underlineLineThrough;
     if (underline) return TextStyle::Decoration::underline;
@@ -166,7 +159,7 @@ void SubtitleEditWidget::build() {
 QWidget* SubtitleEditWidget::buildFontRow() {
     const intl::S& s = intl::S::of(&editor_.window());
     auto* row = new QWidget(this);
-    QHBoxLayout* line = bareRow(row);
+    QHBoxLayout* line = panel_parts::bareRow(row, 6);
     line->addWidget(panel_parts::styleText(s.font(), row));
     const std::vector<FontData>& installed = editor_.appModel().fontList();
     fonts_ = new SystemFontSelector(QList<FontData>(installed.begin(), installed.end()), mirror_.family,
@@ -214,7 +207,7 @@ QPushButton* SubtitleEditWidget::makeColourButton(Colour which, QWidget* parent)
 QWidget* SubtitleEditWidget::buildColourRow(Colour colour, Box alpha, const QString& label,
                                             const QString& alphaLabel) {
     auto* row = new QWidget(this);
-    QHBoxLayout* line = bareRow(row);
+    QHBoxLayout* line = panel_parts::bareRow(row, 6);
     line->addWidget(panel_parts::styleText(label, row));
     line->addWidget(makeColourButton(colour, row));
     line->addSpacing(10);
@@ -227,7 +220,7 @@ QWidget* SubtitleEditWidget::buildColourRow(Colour colour, Box alpha, const QStr
 QWidget* SubtitleEditWidget::buildLineRow(bool outline) {
     const intl::S& s = intl::S::of(&editor_.window());
     auto* row = new QWidget(this);
-    QHBoxLayout* line = bareRow(row);
+    QHBoxLayout* line = panel_parts::bareRow(row, 6);
     line->addWidget(panel_parts::styleText(outline ? s.shadow() : s.outline(), row));
     auto* check = new CustomCheckBox(outline ? mirror_.outline : mirror_.border, QSize(20, 20), row);
     connect(check, &QAbstractButton::clicked, this, [this, outline] { toggleLine(outline); });
@@ -247,7 +240,7 @@ QWidget* SubtitleEditWidget::buildLineRow(bool outline) {
 QWidget* SubtitleEditWidget::buildStyleRow() {
     const intl::S& s = intl::S::of(&editor_.window());
     auto* row = new QWidget(this);
-    QHBoxLayout* line = bareRow(row);
+    QHBoxLayout* line = panel_parts::bareRow(row, 6);
     const std::array<const char*, 4> pictures{"jiacu", "qingxie", "xiahuaxian", "strikeout"};
     for (int i = 0; i < 4; ++i) {
         const QString base = QStringLiteral("assets/images/font/%1").arg(QLatin1String(pictures[i]));
@@ -272,7 +265,7 @@ QWidget* SubtitleEditWidget::buildGeometryRow() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kRowSpacing);
     auto* position = new QWidget(block);
-    QHBoxLayout* line = bareRow(position);
+    QHBoxLayout* line = panel_parts::bareRow(position, 6);
     line->addWidget(panel_parts::styleText(s.sourcePos(QString()), position));
     line->addWidget(panel_parts::styleText(QStringLiteral("X"), position));
     line->addWidget(makeBox(X, -kLimit, kLimit, position));
@@ -281,7 +274,7 @@ QWidget* SubtitleEditWidget::buildGeometryRow() {
     line->addStretch(1);
     column->addWidget(position);
     auto* size = new QWidget(block);
-    line = bareRow(size);
+    line = panel_parts::bareRow(size, 6);
     line->addWidget(panel_parts::styleText(s.sourceSize(QString()), size));
     line->addWidget(panel_parts::styleText(s.width(), size));
     line->addWidget(makeBox(Width, minimumWidth_, kLimit, size));

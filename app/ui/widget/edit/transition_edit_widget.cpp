@@ -80,13 +80,6 @@ std::map<int, QString> alignmentLabels() {
     };
 }
 
-QHBoxLayout* bareRow(QWidget* widget) {
-    auto* row = new QHBoxLayout(widget);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    return row;
-}
-
 }  // namespace
 
 const std::vector<QString>& TransitionEditWidget::effectIds() {
@@ -138,7 +131,7 @@ void TransitionEditWidget::build() {
     // The effect.
     auto* effectRow = new QWidget(this);
     effectRow->setFixedHeight(kRowHeight);
-    QHBoxLayout* effect = bareRow(effectRow);
+    QHBoxLayout* effect = panel_parts::bareRow(effectRow, 8);
     QLabel* effectLabel = panel_parts::styleText(s.trans_type(), effectRow);
     effect->addWidget(effectLabel);
     CoustomDropDownMenu<QString>::Options effects;
@@ -163,7 +156,7 @@ void TransitionEditWidget::build() {
     // The duration.
     auto* durationRow = new QWidget(this);
     durationRow->setFixedHeight(kRowHeight);
-    QHBoxLayout* duration = bareRow(durationRow);
+    QHBoxLayout* duration = panel_parts::bareRow(durationRow, 8);
     QLabel* durationLabel = panel_parts::styleText(s.trans_duration(), durationRow);
     duration->addWidget(durationLabel);
     PanelSpinBox::Options box;
@@ -181,7 +174,7 @@ void TransitionEditWidget::build() {
     // The alignment and the position slider.
     auto* alignRow = new QWidget(this);
     alignRow->setFixedHeight(kRowHeight);
-    QHBoxLayout* align = bareRow(alignRow);
+    QHBoxLayout* align = panel_parts::bareRow(alignRow, 8);
     QLabel* alignLabel = panel_parts::styleText(s.trans_align(), alignRow);
     align->addWidget(alignLabel);
     CoustomDropDownMenu<int>::Options alignments;
