@@ -31,6 +31,7 @@
 #include "embedder/engine.h"
 #include "embedder/method_channel.h"
 #include "embedder/run_loop.h"
+#include "ffmpeg_encode_as_host.h"
 #include "host/host_methods.h"
 #include "host/host_plugin.h"
 
@@ -251,55 +252,20 @@ double exportWithFfmpeg(const std::vector<std::uint8_t>& pictures, const std::fi
     int in[2];
     if (pipe2(in, O_CLOEXEC) != 0) return -1;
     const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-    const pid_t pid = spawn({"ffmpeg",
-                             "-y",
-                             "-v",
-                             "error",
-                             "-f",
-                             "rawvideo",
-                             "-pix_fmt",
-                             "nv12",
-                             "-s",
-                             size,
-                             "-framerate",
-                             std::to_string(kFps),
-                             "-i",
-                             "pipe:0",
-                             "-f",
-                             "s16le",
-                             "-ar",
-                             "44100",
-                             "-ac",
-                             "2",
-                             "-i",
-                             samples.string(),
-                             "-c:v",
-                             "libx264",
-                             "-preset",
-                             "veryfast",
-                             "-tune",
-                             "ssim",
-                             "-bf",
-                             "0",
-                             "-b:v",
-                             std::to_string(kBitrateKbps) + "k",
-                             "-g",
-                             std::to_string(kFps * kKeyFrameSeconds),
-                             "-pix_fmt",
-                             "nv12",
-                             "-color_range",
-                             "tv",
-                             "-colorspace",
-                             "bt709",
-                             "-color_primaries",
-                             "bt709",
-                             "-color_trc",
-                             "bt709",
-                             "-c:a",
-                             "aac",
-                             "-b:a",
-                             "128k",
-                             path.string()},
+    const pid_t pid = spawn(bench_support::withHostEncode({"ffmpeg",     "-y",
+                                                           "-v",         "error",
+                                                           "-f",         "rawvideo",
+                                                           "-pix_fmt",   "nv12",
+                                                           "-s",         size,
+                                                           "-framerate", std::to_string(kFps),
+                                                           "-i",         "pipe:0",
+                                                           "-f",         "s16le",
+                                                           "-ar",        "44100",
+                                                           "-ac",        "2",
+                                                           "-i",         samples.string(),
+                                                           "-pix_fmt",   "nv12",
+                                                           path.string()},
+                                                          kFps, kBitrateKbps, kKeyFrameSeconds),
                             in[0], -1);
     close(in[0]);
     bool written = pid > 0;
