@@ -197,7 +197,16 @@ embedder::Task<void> WorksXmlReaderClw2::readTimeLine(const WorksDocument& docum
         std::vector<AddSlicesChange::Placement> placements;
         placements.reserve(record.slices.size());
         for (const WorksSlice& sliceRecord : record.slices) {
-            std::shared_ptr<EditSlice> slice = co_await readSlice(sliceRecord);
+            // Pictures whose material is read already are made without a coroutine each (most of a large
+            // project); the rest wait for what they need.
+            std::optional<std::shared_ptr<EditSlice>> made;
+            if (sliceRecord.type == EditSliceType::image && !sliceRecord.sticker)
+                made = readImageAtOnce(sliceRecord);
+            if (!made) {
+                std::shared_ptr<EditSlice> read = co_await readSlice(sliceRecord);
+                made = std::move(read);
+            }
+            std::shared_ptr<EditSlice> slice = std::move(*made);
             if (!slice) continue;
             if (linksTransitions_ &&
                 (slice->type() == EditSliceType::video || slice->type() == EditSliceType::image))
@@ -251,6 +260,14 @@ embedder::Task<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readVideoNode(con
     co_return slice;
 }
 
+std::optional<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readImageAtOnce(const WorksSlice& record) {
+    const QString path = resolve(record.path);
+    if (!fileExists(path)) return imageSliceOf(record, path, false, nullptr);
+    const auto found = materialsByPath_.find(path);
+    if (found == materialsByPath_.end()) return std::nullopt;
+    return imageSliceOf(record, path, true, found->second);
+}
+
 embedder::Task<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readImageNode(const WorksSlice& record) {
     const QString path = resolve(record.path);
     const bool exists = fileExists(path);
@@ -262,19 +279,25 @@ embedder::Task<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readImageNode(con
             material = nullptr;
         }
     }
+    co_return imageSliceOf(record, path, exists, material);
+}
+
+std::shared_ptr<EditSlice> WorksXmlReaderClw2::imageSliceOf(
+    const WorksSlice& record, const QString& path, bool exists,
+    const std::shared_ptr<EditMaterialData>& material) {
     const auto* image = dynamic_cast<const EditImageData*>(material.get());
     if (material && !image) {
         missingFiles_.push_back(path);
-        co_return nullptr;
+        return nullptr;
     }
     if (!material || !exists) missingFiles_.push_back(path);
-    if (image && !record.previewRect) co_return nullptr;
+    if (image && !record.previewRect) return nullptr;
     auto slice = std::make_shared<EditImageSlice>(record.duration, image ? image->image() : nullptr, path,
                                                   record.start);
     slice->setUuid(record.uuid);
     slice->setName(record.name ? *record.name : baseName(path));
     applyLook(record, *slice);
-    co_return slice;
+    return slice;
 }
 
 embedder::Task<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readGifNode(const WorksSlice& record) {
