@@ -86,6 +86,21 @@ void EditGraphicsSlice::setLookValue(int& field, int value) {
     updateConstantBuffer();
 }
 
+EditGraphicsSlice::Look EditGraphicsSlice::look() const {
+    return {translucent_, {contrast_, brightness_, highlight_, hue_, temperature_, saturation_}};
+}
+
+void EditGraphicsSlice::setLook(const Look& look) {
+    translucent_ = look.translucent;
+    contrast_ = look.adjustments[0];
+    brightness_ = look.adjustments[1];
+    highlight_ = look.adjustments[2];
+    hue_ = look.adjustments[3];
+    temperature_ = look.adjustments[4];
+    saturation_ = look.adjustments[5];
+    updateConstantBuffer();
+}
+
 void EditGraphicsSlice::setTranslucent(int value) {
     setLookValue(translucent_, value);
 }

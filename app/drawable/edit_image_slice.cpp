@@ -8,8 +8,12 @@
 
 namespace cutloom {
 
-EditImageSlice::EditImageSlice(std::int64_t duration, Image image, const QString& path, std::int64_t start)
-    : EditGraphicsSlice(duration, start), path_(path), image_(std::move(image)), name_(fileNameOf(path)) {
+EditImageSlice::EditImageSlice(std::int64_t duration, Image image, const QString& path, std::int64_t start,
+                               std::optional<QString> name)
+    : EditGraphicsSlice(duration, start),
+      path_(path),
+      image_(std::move(image)),
+      name_(name ? std::move(*name) : fileNameOf(path)) {
     initConstantBuffer();
     const nimbic::Size size = originSize();
     nimbic::GsItem item = nimbic::GsItem::create(size.width, size.height);

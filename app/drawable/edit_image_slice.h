@@ -17,7 +17,10 @@ class EditImageSlice : public EditGraphicsSlice {
   public:
     using Image = std::shared_ptr<const RgbaImage>;
 
-    EditImageSlice(std::int64_t duration, Image image, const QString& path, std::int64_t start);
+    // Named after the path's file name, or `name` when given (a project file's, read without making the
+    // other first).
+    EditImageSlice(std::int64_t duration, Image image, const QString& path, std::int64_t start,
+                   std::optional<QString> name = std::nullopt);
     ~EditImageSlice() override;
 
     EditSliceType type() const override { return EditSliceType::image; }

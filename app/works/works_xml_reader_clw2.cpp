@@ -47,25 +47,13 @@ void applyItem(const WorksSlice& record, EditSlice& slice) {
     item->setRotation(record.rotation * std::numbers::pi / 180);
 }
 
-// Only values that differ from the new slice's are set: every setter rewrites the slice's two constant
-// buffers in the media core, which dominates opening a large project.
+// Only what differs from the new slice's is set, the look at once: every setter rewrites the slice's
+// constant buffers in the media core, which dominates opening a large project.
 void applyLook(const WorksSlice& record, EditGraphicsSlice& slice) {
     applyItem(record, slice);
     if (record.clipRect && *record.clipRect != slice.cropRect()) slice.setCropRect(*record.clipRect);
-    if (record.transparent != slice.translucent()) slice.setTranslucent(record.transparent);
-    using Setter = void (EditGraphicsSlice::*)(int);
-    using Getter = int (EditGraphicsSlice::*)() const;
-    static constexpr std::pair<Getter, Setter> kAdjustments[] = {
-        {&EditGraphicsSlice::contrast, &EditGraphicsSlice::setContrast},
-        {&EditGraphicsSlice::brightness, &EditGraphicsSlice::setBrightness},
-        {&EditGraphicsSlice::highlight, &EditGraphicsSlice::setHighlight},
-        {&EditGraphicsSlice::hue, &EditGraphicsSlice::setHue},
-        {&EditGraphicsSlice::temperature, &EditGraphicsSlice::setTemperature},
-        {&EditGraphicsSlice::saturation, &EditGraphicsSlice::setSaturation}};
-    for (std::size_t i = 0; i < record.adjustments.size(); ++i) {
-        const auto [get, set] = kAdjustments[i];
-        if ((slice.*get)() != record.adjustments[i]) (slice.*set)(record.adjustments[i]);
-    }
+    const EditGraphicsSlice::Look look{record.transparent, record.adjustments};
+    if (look != slice.look()) slice.setLook(look);
 }
 
 // Sets the thread's text wrap width for the document's canvas while slices are made, and puts the old one
@@ -293,9 +281,8 @@ std::shared_ptr<EditSlice> WorksXmlReaderClw2::imageSliceOf(
     if (!material || !exists) missingFiles_.push_back(path);
     if (image && !record.previewRect) return nullptr;
     auto slice = std::make_shared<EditImageSlice>(record.duration, image ? image->image() : nullptr, path,
-                                                  record.start);
+                                                  record.start, record.name ? *record.name : baseName(path));
     slice->setUuid(record.uuid);
-    slice->setName(record.name ? *record.name : baseName(path));
     applyLook(record, *slice);
     return slice;
 }
