@@ -36,17 +36,21 @@ GsItem::GsItem(float width, float height, GsDevice* device) : GsItem(gs_vec2{wid
 
 GsItem::~GsItem() {
     // Unregisters from the engine context before the adapter goes.
-    if (engine_item_ && !detached_for_destruction_) engine_item_->Detach();
+    if (engine_item_ && !detached_for_destruction_ && ever_attached_.load()) engine_item_->Detach();
 }
 
 void GsItem::Attach() {
     if (attached_.exchange(true)) return;
-    if (engine_item_) engine_item_->Attach(&tick_);
+    if (!engine_item_) return;
+    ever_attached_.store(true);  // before the engine can know the item
+    engine_item_->Attach(&tick_);
 }
 
-// Also when not attached: the engine item is unregistered either way.
+// Also when not attached: the engine item is unregistered either way, unless the item was never attached.
+// Then an Attach racing with this call has not reached the engine yet, which ends as if this call came
+// first. Items of a scene that no view or output has used never take the engine's lock.
 void GsItem::Detach() {
-    if (engine_item_) engine_item_->Detach();
+    if (engine_item_ && ever_attached_.load()) engine_item_->Detach();
     attached_.store(false);
 }
 

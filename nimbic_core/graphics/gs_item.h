@@ -30,7 +30,8 @@ class GsItemOnTick : public GraphicsItem::TickCallback {
 //
 // Threads: fields are written without locks by the UI thread and read by the rendering thread; each is an
 // atomic of its own, so a frame drawn during a batch of changes may mix old and new values (callers
-// bracket batches with the device lock). Attach and Detach take the engine lock (through the engine item).
+// bracket batches with the device lock). Attach and Detach take the engine lock (through the engine
+// item); Detach only for an item attached at some time.
 class GsItem : public RefCountInterface {
   public:
     explicit GsItem(GsDevice* device = nullptr);
@@ -99,6 +100,8 @@ class GsItem : public RefCountInterface {
     std::optional<GraphicsItem> engine_item_;
     std::atomic<GsScene*> scene_{nullptr};
     std::atomic<bool> attached_{false};
+    // Set for good by the first Attach, before the engine item is registered.
+    std::atomic<bool> ever_attached_{false};
     bool detached_for_destruction_ = false;  // the destroying thread's alone
     std::atomic<gs_vec2> pos_{gs_vec2{}};
     gs_vec2 creation_size_;
