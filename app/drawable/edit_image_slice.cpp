@@ -9,11 +9,12 @@
 namespace cutloom {
 
 EditImageSlice::EditImageSlice(std::int64_t duration, Image image, const QString& path, std::int64_t start,
-                               std::optional<QString> name)
+                               std::optional<QString> name, const Look& look)
     : EditGraphicsSlice(duration, start),
       path_(path),
       image_(std::move(image)),
       name_(name ? std::move(*name) : fileNameOf(path)) {
+    setLook(look);  // before the buffer is made: written once, below
     initConstantBuffer();
     const nimbic::Size size = originSize();
     nimbic::GsItem item = nimbic::GsItem::create(size.width, size.height);

@@ -17,10 +17,10 @@ class EditImageSlice : public EditGraphicsSlice {
   public:
     using Image = std::shared_ptr<const RgbaImage>;
 
-    // Named after the path's file name, or `name` when given (a project file's, read without making the
-    // other first).
+    // Named after the path's file name, or `name` when given; with the look given (a project file's, so
+    // that reading one writes the slice's buffer once).
     EditImageSlice(std::int64_t duration, Image image, const QString& path, std::int64_t start,
-                   std::optional<QString> name = std::nullopt);
+                   std::optional<QString> name = std::nullopt, const Look& look = {});
     ~EditImageSlice() override;
 
     EditSliceType type() const override { return EditSliceType::image; }

@@ -280,8 +280,10 @@ std::shared_ptr<EditSlice> WorksXmlReaderClw2::imageSliceOf(
     }
     if (!material || !exists) missingFiles_.push_back(path);
     if (image && !record.previewRect) return nullptr;
-    auto slice = std::make_shared<EditImageSlice>(record.duration, image ? image->image() : nullptr, path,
-                                                  record.start, record.name ? *record.name : baseName(path));
+    auto slice =
+        std::make_shared<EditImageSlice>(record.duration, image ? image->image() : nullptr, path,
+                                         record.start, record.name ? *record.name : baseName(path),
+                                         EditGraphicsSlice::Look{record.transparent, record.adjustments});
     slice->setUuid(record.uuid);
     applyLook(record, *slice);
     return slice;
