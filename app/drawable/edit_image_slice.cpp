@@ -51,6 +51,10 @@ std::shared_ptr<EditSlice> EditImageSlice::copy() const {
     return made;
 }
 
+bool EditImageSlice::framePending(std::int64_t time) const {
+    return image_ && ((!uploadTried_ && (covers(time) || insideTransition(time))) || cropPreviewItem());
+}
+
 embedder::Task<void> EditImageSlice::updateFrame(std::int64_t time) {
     // The picture goes up at the first read at a time where the item can show (its span, or a transition
     // at either end drawing it), which comes before it is shown (a refresh, an export frame): a project

@@ -37,6 +37,7 @@ class EditImageSlice : public EditGraphicsSlice {
     // it does not change with time after that, and only while the crop editor shows the slice is it put on
     // the preview item again.
     embedder::Task<void> updateFrame(std::int64_t time) override;
+    bool framePending(std::int64_t time) const override;
     // Visible exactly inside the slice; the item leaves its drawing to a transition showing at either end.
     void updateGraphicsVisible(std::int64_t time) override;
 

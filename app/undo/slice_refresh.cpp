@@ -37,6 +37,7 @@ embedder::Task<void> showWhenRead(std::shared_ptr<EditSlice> slice, std::int64_t
 }  // namespace
 
 void refreshSlice(const std::shared_ptr<EditSlice>& slice, std::int64_t time) {
+    if (!slice->framePending(time)) return show(*slice, time);
     embedder::Task<void> read = slice->updateFrame(time);
     if (!read.done()) {
         showWhenRead(slice, time, std::move(read)).detach();
