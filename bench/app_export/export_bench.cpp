@@ -46,6 +46,7 @@
 #include "ffmpeg_encode_as_host.h"
 #include "host/host_methods.h"
 #include "host/host_plugin.h"
+#include "host/process_memory.h"
 #include "nimbic/gs_device.h"
 #include "nimbic/nimbic.h"
 #include "render/export_loop.h"
@@ -284,6 +285,7 @@ host::HostOptions hostOptions(const fs::path& logs) {
 // The GUI thread's start-up as the editor makes it, the host services in-process, one export through the
 // render manager; prints one "stats" line. Answers the exit status.
 int exportOnce(const fs::path& project, const fs::path& out, std::int64_t durationMs) {
+    host::applyProcessMemoryPolicy();  // as the editor's main sets it
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int argc = 1;
     char name[] = "export_bench";
