@@ -1,8 +1,6 @@
 #include "ffdec_instance.h"
 
-#include <algorithm>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "audio_slabs.h"
@@ -25,25 +23,7 @@ const char* kind_of(const AVCodecContext* ctx) {
     return ctx != nullptr && ctx->codec_type == AVMEDIA_TYPE_AUDIO ? "Audio" : "Video";
 }
 
-// Frame threads of a video decoder per 1080p worth of pixels, rounded up (720p and less decode on one
-// thread). FFmpeg's "auto" is one per core and one more, and every frame thread keeps its own decoding state
-// and frames in flight (about 10 MiB at 1080p): two 1080p decoders on 8 cores held ~130 MiB, most of what an
-// export needed beyond the ffmpeg program. Two threads decode 1080p H.264 several times faster than the
-// media core composes or plays it.
-constexpr std::int64_t kVideoThreadsPer1080p = 2;
-constexpr std::int64_t kMaxVideoThreads = 16;  // FFmpeg's own bound for frame threads
-
 }  // namespace
-
-std::string Instance::decode_threads(const AVCodecParameters& params) {
-    if (params.codec_type != AVMEDIA_TYPE_VIDEO) return "auto";
-    constexpr std::int64_t k1080p = 1920 * 1080;
-    const std::int64_t pixels =
-        std::max<std::int64_t>(params.width, 0) * std::max<std::int64_t>(params.height, 0);
-    const std::int64_t wanted = (pixels * kVideoThreadsPer1080p + k1080p - 1) / k1080p;
-    const std::int64_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::to_string(std::clamp<std::int64_t>(wanted, 1, std::min(cores + 1, kMaxVideoThreads)));
-}
 
 Instance::Instance() : jitter_(new FrameJitter) {}
 
@@ -87,7 +67,7 @@ bool Instance::open(const char* url, int stream_index) {
         return false;
     }
     codec_ctx_->pkt_timebase = stream_->time_base;
-    if (av_dict_set(&options_, "threads", decode_threads(*stream_->codecpar).c_str(), 0) < 0) {
+    if (av_dict_set(&options_, "threads", "auto", 0) < 0) {
         TOLK_LOG(kTag, tolk::TOLK_ERROR, "\"failed to set codec options\"\n");
     }
     r = avcodec_open2(codec_ctx_, codec, &options_);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "frame_jitter.h"
 
@@ -27,9 +26,6 @@ class Instance {
     // Opens url and the decoder of stream stream_index. On failure (one error line) the members made so far
     // stay until close().
     bool open(const char* url, int stream_index);
-    // The decoder's "threads" option for a stream: "auto" for any but video, which gets a few frame threads
-    // per 1080p worth of pixels.
-    static std::string decode_threads(const AVCodecParameters& params);
     void close();
     bool is_open() const { return format_ctx_ != nullptr; }
 

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <string>
-#include <thread>
 #include <vector>
 
 #include "audio_slabs.h"
@@ -129,37 +127,6 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, InstanceFrameCount,
                          ::testing::Values(CountCase{"h264_1080p.mp4", 0}, CountCase{"h264_1080p.mp4", 1},
                                            CountCase{"unlisted_first.mkv", 1}, CountCase{"tone.aac", 0},
                                            CountCase{"animated.gif", 0}));
-
-// A video decoder runs frame threads in proportion to its pictures' size, not one per core: each keeps its
-// own state and frames, which was most of an export's memory. Audio keeps FFmpeg's own choice.
-TEST(Instance, VideoDecodersRunFrameThreadsByPictureSize) {
-    const std::int64_t bound =
-        std::min<std::int64_t>(std::max(1u, std::thread::hardware_concurrency()) + 1, 16);
-    struct Case {
-        AVMediaType type;
-        int width, height;
-        std::int64_t threads;  // 0: "auto"
-    };
-    for (const Case& c :
-         {Case{AVMEDIA_TYPE_VIDEO, 640, 360, 1}, Case{AVMEDIA_TYPE_VIDEO, 1280, 720, 1},
-          Case{AVMEDIA_TYPE_VIDEO, 1920, 1080, 2}, Case{AVMEDIA_TYPE_VIDEO, 1920, 1088, 3},
-          Case{AVMEDIA_TYPE_VIDEO, 3840, 2160, 8}, Case{AVMEDIA_TYPE_VIDEO, 0, 0, 1},
-          Case{AVMEDIA_TYPE_VIDEO, -5, 1 << 30, 1}, Case{AVMEDIA_TYPE_VIDEO, 1 << 30, 1 << 30, 16},
-          Case{AVMEDIA_TYPE_AUDIO, 1920, 1080, 0}}) {
-        AVCodecParameters params{};
-        params.codec_type = c.type;
-        params.width = c.width;
-        params.height = c.height;
-        const std::string expected = c.threads == 0 ? "auto" : std::to_string(std::min(c.threads, bound));
-        EXPECT_EQ(Instance::decode_threads(params), expected) << c.width << "x" << c.height;
-    }
-    FD_REQUIRE_MEDIA();
-    Instance inst;
-    ASSERT_TRUE(inst.open(media("h264_1080p.mp4").c_str(), 0));
-    ASSERT_NE(inst.codec_context(), nullptr);
-    EXPECT_EQ(inst.codec_context()->thread_count, std::min<std::int64_t>(2, bound));
-    EXPECT_GT(decode_all(inst).frames, 0);
-}
 
 TEST(Instance, FramesWithoutTimestampsAreNotLost) {
     FD_REQUIRE_MEDIA();
