@@ -46,6 +46,7 @@
 #include "ffmpeg_encode_as_host.h"
 #include "host/host_methods.h"
 #include "host/host_plugin.h"
+#include "host/process_memory.h"
 #include "nimbic/gs_device.h"
 #include "nimbic/nimbic.h"
 #include "render/export_loop.h"
@@ -309,6 +310,7 @@ long long threadCpuMs(const std::string& prefix) {
 // The GUI thread's start-up as the editor makes it, the host services in-process, one export through the
 // render manager; prints one "stats" line. Answers the exit status.
 int exportOnce(const fs::path& project, const fs::path& out, std::int64_t durationMs) {
+    host::applyProcessMemoryPolicy();  // as the editor's main sets it
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int argc = 1;
     char name[] = "export_bench";
