@@ -11,6 +11,14 @@ namespace {
 constexpr std::uint32_t kConstantDataBytes = sizeof(EditGraphicsSlice::ConstantData);
 static_assert(kConstantDataBytes == 56);
 
+bool isSliceProgram(const std::string& program) {
+    return program == "rgba_crop" || program == "i420_bt709" || program == "bgra_crop";
+}
+
+std::string plainVariant(const std::string& program) {
+    return program + "_plain";
+}
+
 std::shared_ptr<EditTransitionSlice> shared(EditTransitionSlice* transition) {
     if (!transition) return nullptr;
     return std::static_pointer_cast<EditTransitionSlice>(transition->weak_from_this().lock());
@@ -84,6 +92,19 @@ void EditGraphicsSlice::setCropRect(const QRectF& rect) {
 void EditGraphicsSlice::setLookValue(int& field, int value) {
     field = value;
     updateConstantBuffer();
+    if (const nimbic::GsItem* item = gsItem(); item && !program_.empty()) showProgram(*item, program_);
+}
+
+bool EditGraphicsSlice::adjusted() const {
+    return contrast_ != 0 || brightness_ != 0 || highlight_ != 0 || hue_ != 0 || temperature_ != 0 ||
+           saturation_ != 0;
+}
+
+void EditGraphicsSlice::showProgram(const nimbic::GsItem& item, const std::string& program) const {
+    const bool preview = &item == cropPreviewItem_.get();
+    if (!preview) program_ = program;
+    const bool plain = isSliceProgram(program) && (preview || !adjusted());
+    item.setShader(plain ? plainVariant(program) : program);
 }
 
 EditGraphicsSlice::Look EditGraphicsSlice::look() const {
@@ -184,7 +205,7 @@ bool EditGraphicsSlice::showPicture(std::uint64_t read, const nimbic::GsTexture*
     for (const nimbic::GsItem* item : {gsItem(), cropPreviewItem_.get()}) {
         if (!item) continue;
         item->setTexture(texture0, texture1, texture2);
-        item->setShader(shader);
+        showProgram(*item, shader);
     }
     return true;
 }

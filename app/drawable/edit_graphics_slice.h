@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QRectF>
 
@@ -120,6 +121,12 @@ class EditGraphicsSlice : public EditSlice {
     bool showPicture(std::uint64_t read, const nimbic::GsTexture* texture0, const nimbic::GsTexture* texture1,
                      const nimbic::GsTexture* texture2, const char* shader);
 
+    // Puts a slice program ("rgba_crop", "i420_bt709", "bgra_crop"; others go as they are) on the slice's
+    // item or its crop-preview item: the program's plain variant wherever the picture is drawn unadjusted
+    // (the preview item, or all six adjustments neutral), which gives the same picture for less work per
+    // pixel. The slice's own item is re-pointed whenever the adjustments change.
+    void showProgram(const nimbic::GsItem& item, const std::string& program) const;
+
     // For copies: the item's position, size, keep-aspect flag and rotation (when both have items).
     void copyItemGeometryFrom(const EditGraphicsSlice& source) const;
     // For copies: the crop, the opacity and the six adjustments, through their setters.
@@ -128,8 +135,9 @@ class EditGraphicsSlice : public EditSlice {
   private:
     friend class EditTransitionSlice;
 
-    // Stores one of the look's values and rewrites both buffers.
+    // Stores one of the look's values, rewrites both buffers and re-points the item's program.
     void setLookValue(int& field, int value);
+    bool adjusted() const;
 
     std::shared_ptr<const nimbic::GsItem> cropPreviewItem_;
     QRectF cropRect_;
@@ -140,6 +148,9 @@ class EditGraphicsSlice : public EditSlice {
     EditTransitionSlice* endTransition_ = nullptr;
     std::uint64_t frameReads_ = 0;
     std::uint64_t shownRead_ = 0;
+    // The program last put on the slice's own item (before the variant choice); mutable as the kinds put it
+    // on from their const upload paths.
+    mutable std::string program_;
     int translucent_ = 255;
     int contrast_ = 0;
     int brightness_ = 0;

@@ -38,7 +38,7 @@ bool EditImageSlice::upload(const nimbic::GsItem& item) const {
         return false;
     }
     item.setTexture(&*texture);
-    item.setShader("rgba_crop");
+    showProgram(item, "rgba_crop");
     texture->destroy();  // the item keeps a reference of its own
     return true;
 }

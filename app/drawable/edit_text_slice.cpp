@@ -35,8 +35,8 @@ EditTextSlice::EditTextSlice(std::int64_t duration, std::int64_t start, const QS
     const nimbic::Size size = originSize();
     nimbic::GsItem item = nimbic::GsItem::create(size.width, size.height);
     item.setVisible(false);
-    item.setShader("rgba_crop");
     adoptItem(std::move(item));
+    if (const nimbic::GsItem* own = gsItem()) showProgram(*own, "rgba_crop");
     if (isUiThread()) updateImage().detach();
 }
 

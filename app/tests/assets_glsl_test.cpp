@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -65,6 +66,8 @@ struct Api {
     NB_FN(void*, createGsItem, float, float);
     NB_FN(void, destroyGsItem, void*);
     NB_FN(void, gsItemSetZValue, void*, int32_t);
+    NB_FN(void, gsItemSetPos, void*, float, float);
+    NB_FN(void, gsItemSetSize, void*, float, float);
     NB_FN(void, gsItemSetShader, void*, const char*);
     NB_FN(void, gsItemSetTexture, void*, void* const*);
     NB_FN(void, gsItemSetConstantBuffer, void*, void*);
@@ -354,6 +357,11 @@ class Stage {
         items_.push_back(i);
         return i;
     }
+    // Places an item: its centre from the scene's centre (y downwards) and its size, in scene pixels.
+    void place(void* item, float x, float y, float w, float h) {
+        api_.gsItemSetPos(item, x, y);
+        api_.gsItemSetSize(item, w, h);
+    }
     // Shows an item above everything shown before.
     void show(void* item) {
         api_.gsItemSetZValue(item, z_++);
@@ -471,6 +479,134 @@ INSTANTIATE_TEST_SUITE_P(Programs, SliceIdentity,
                          [](const ::testing::TestParamInfo<IdentityCase>& info) {
                              return std::string(info.param.program) +
                                     (info.param.record == Record::Whole ? "_zero_record" : "_no_buffer");
+                         });
+
+// A picture of pseudo-random bytes (opaque): neighbours differ, so any filtering or shift shows.
+Picture noise(int w, int h, unsigned seed) {
+    Picture p(w, h);
+    for (size_t i = 0; i < p.rgba.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        p.rgba[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(seed >> 16);
+    }
+    return p;
+}
+
+// Each slice program's plain variant (registered with it) draws what the program draws with neutral
+// adjustments, byte for byte, also translucent and cropped; with an adjustment the two differ, so a slice
+// must leave the variant as soon as one is set.
+TEST_F(Programs, PlainVariantsDrawTheUnadjustedPictureExactly) {
+    const Picture picture = noise(64, 32, 7);
+    const I420 planes(picture);
+    struct Look {
+        const char* name;
+        float transparency, contrast;
+        bool cropped;
+    };
+    for (const char* program : {"rgba_crop", "bgra_crop", "i420_bt709"})
+        for (const Look look : {Look{"neutral", 0, 0, false}, Look{"translucent", 0.5f, 0, false},
+                                Look{"cropped", 0, 0, true}, Look{"contrast", 0, 0.5f, false}}) {
+            SCOPED_TRACE(std::string(program) + " " + look.name);
+            SliceRecord record = SliceRecord::whole(64, 32);
+            record.transparency = look.transparency;
+            record.contrast = look.contrast;
+            if (look.cropped) {
+                record.cropLeft = 8, record.cropTop = 4, record.cropW = 32, record.cropH = 16;
+            }
+            const auto draw = [&](const std::string& name) {
+                Stage stage(64, 32);
+                stage.show(stage.item("rgba", {stage.rgba(Picture(2, 2).fill(0, 0, 2, 2, kWhite))}));
+                void* buffer = stage.buffer(&record, sizeof(record));
+                void* item = nullptr;
+                if (std::string(program) == "i420_bt709") {
+                    const auto p = stage.planes(planes);
+                    item = stage.item(name.c_str(), {p[0], p[1], p[2]}, buffer);
+                } else {
+                    void* texture =
+                        std::string(program) == "bgra_crop" ? stage.bgra(picture) : stage.rgba(picture);
+                    item = stage.item(name.c_str(), {texture}, buffer);
+                }
+                stage.show(item);
+                return stage.render();
+            };
+            const Nv12 full = draw(program);
+            const Nv12 plain = draw(std::string(program) + "_plain");
+            if (look.contrast == 0) {
+                EXPECT_EQ(plain.distance(full), 0);
+            } else {
+                EXPECT_GT(plain.distance(full), 20);
+            }
+        }
+}
+
+struct SamplingCase {
+    const char* name;
+    float x, y, w, h;  // the item's centre from the scene's centre and its size
+};
+
+void PrintTo(const SamplingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Sampling : public Programs, public ::testing::WithParamInterface<SamplingCase> {};
+
+// A 20 x 12 picture over part of a white 64 x 32 scene, drawn by "rgba" and by the three slice programs
+// (no record): the engine samples a picture placed 1:1 at its nearest texels and every other placement
+// filtered, and both must match the picture resampled bilinearly at the target's pixel centres (within the
+// rounding of the NV12 read-back). The fault this guards is nearest sampling where pixel centres do not meet
+// texel centres (half-pixel offsets, scaling), which shifts or blocks the picture.
+TEST_P(Sampling, PlacementsMatchBilinearResampling) {
+    const SamplingCase& c = GetParam();
+    const Picture picture = noise(20, 12, 11);
+    // Expected RGB at a scene pixel centre: bilinear over the picture (clamped at its edges) inside the
+    // item, white outside.
+    const auto expected = [&](int px, int py) -> std::optional<Rgb> {
+        const double left = 32 + c.x - c.w / 2, top = 16 + c.y - c.h / 2;
+        const double u = (px + 0.5 - left) / c.w, v = (py + 0.5 - top) / c.h;
+        if (u < 0 || u > 1 || v < 0 || v > 1) return std::nullopt;
+        const double sx = u * picture.w - 0.5, sy = v * picture.h - 0.5;
+        const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+        const double fx = sx - x0, fy = sy - y0;
+        const auto texel = [&](int x, int y) {
+            x = std::clamp(x, 0, picture.w - 1);
+            y = std::clamp(y, 0, picture.h - 1);
+            const uint8_t* p = &picture.rgba[static_cast<size_t>((y * picture.w + x) * 4)];
+            return Rgb{double(p[0]), double(p[1]), double(p[2])};
+        };
+        return mix(mix(texel(x0, y0), texel(x0 + 1, y0), fx),
+                   mix(texel(x0, y0 + 1), texel(x0 + 1, y0 + 1), fx), fy);
+    };
+    for (const char* program : {"rgba", "rgba_crop", "rgba_crop_plain"}) {
+        SCOPED_TRACE(program);
+        Stage stage(64, 32);
+        stage.show(stage.item("rgba", {stage.rgba(Picture(2, 2).fill(0, 0, 2, 2, kWhite))}));
+        void* item = stage.item(program, {stage.rgba(picture)});
+        stage.place(item, c.x, c.y, c.w, c.h);
+        stage.show(item);
+        const Nv12 drawn = stage.render();
+        int checked = 0;
+        // Luma only: it is per pixel (chroma is shared by 2 x 2 pixels in NV12).
+        for (int py = 0; py < 32; ++py)
+            for (int px = 0; px < 64; ++px) {
+                const std::optional<Rgb> want = expected(px, py);
+                // Pixels on the picture's edge mix it with the ground; their share is not modelled here.
+                if (!want || !expected(px - 1, py) || !expected(px + 1, py) || !expected(px, py - 1) ||
+                    !expected(px, py + 1))
+                    continue;
+                ++checked;
+                ASSERT_NEAR(drawn.yuv(px, py).y, toYuv(*want).y, 2) << "pixel " << px << ", " << py;
+            }
+        EXPECT_GT(checked, 60);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Sampling,
+                         ::testing::Values(SamplingCase{"one_to_one", -10, 4, 20, 12},
+                                           SamplingCase{"one_to_one_odd_corner", 5, -3, 20, 12},
+                                           SamplingCase{"half_pixel_offset", -9.5f, 4, 20, 12},
+                                           SamplingCase{"scaled_up", 0, 0, 50, 30},
+                                           SamplingCase{"scaled_down", 0, 0, 15, 9}),
+                         [](const ::testing::TestParamInfo<SamplingCase>& info) {
+                             return std::string(info.param.name);
                          });
 
 // 75 % colour bars as limited-range BT.709 planes come out as the same codes (within 2) through the

@@ -194,6 +194,23 @@ TEST_P(VideoFrameTable, ShowsTheSourceFrameOfEachCursorTime) {
 INSTANTIATE_TEST_SUITE_P(Clips, VideoFrameTable, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "RgbaPictures" : "Yuv420pPictures"; });
 
+// An unadjusted slice draws with its program's plain variant; an adjustment set while the picture stays must
+// reach the drawing at once, and clearing it gives the picture back.
+TEST_F(VideoSliceTest, AnAdjustmentTakesEffectOnTheShownPictureAndClearingItRestoresIt) {
+    const FrameClip& clip = FrameClip::instance();
+    auto slice = add(videoSlice(clip.path(), 0, 1000, 0));
+    refreshAt(400);
+    const Yuv colour = clip.yuvOf(frameAt(400));
+    ASSERT_GT(std::abs(colour.u - 128) + std::abs(colour.v - 128), 12) << "the frame must be colourful";
+    EXPECT_TRUE(nearYuv(render(), 32, 24, colour));
+    slice->setSaturation(-50);  // all colour gone
+    const Nv12Picture grey = render();
+    EXPECT_LE(std::abs(grey.U(32, 24) - 128), 3);
+    EXPECT_LE(std::abs(grey.V(32, 24) - 128), 3);
+    slice->setSaturation(0);
+    EXPECT_TRUE(nearYuv(render(), 32, 24, colour));
+}
+
 TEST_F(VideoSliceTest, MediaTimeIsClampedToTheClip) {
     // The clip lasts 2000 ms; a slice reaching past its end shows the last frame there, and one whose offset
     // is beyond it never asks before 0.

@@ -1,4 +1,5 @@
 // Shared fragment part of the slice programs (i420_bt709, rgba_crop, bgra_crop), pasted in at build time.
+// The engine also builds each with PLAIN_VARIANT defined, as "<name>_plain".
 // Their vertex program (slice.v.glsl) reads the slice's constant record and hands on the picture coordinate
 // and the colour adjustments folded into a few values; only what differs per pixel is left here.
 in vec2 v_tex_coord;
@@ -32,7 +33,10 @@ void main() {
         return;
     }
     vec4 colour = samplePicture(v_tex_coord);
+#ifndef PLAIN_VARIANT
+    // The plain variant serves slices whose adjustments are all neutral: adjust() is then the identity.
     colour.rgb = adjust(colour.rgb);
+#endif
     colour.a *= v_alpha;
     FragColor = colour;
 }

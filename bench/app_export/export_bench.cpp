@@ -46,6 +46,7 @@
 #include "ffmpeg_encode_as_host.h"
 #include "host/host_methods.h"
 #include "host/host_plugin.h"
+#include "host/process_memory.h"
 #include "nimbic/gs_device.h"
 #include "nimbic/nimbic.h"
 #include "render/export_loop.h"
@@ -281,9 +282,35 @@ host::HostOptions hostOptions(const fs::path& logs) {
     return options;
 }
 
+// CPU time (ms) of this process's threads whose name starts with prefix (Mesa names its rasterizer threads
+// "llvmpipe-N"), from /proc; threads that have ended are not counted.
+long long threadCpuMs(const std::string& prefix) {
+    const long ticks = sysconf(_SC_CLK_TCK);
+    long long total = 0;
+    std::error_code error;
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task", error)) {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        if (comm.rfind(prefix, 0) != 0) continue;
+        std::string stat;
+        std::getline(std::ifstream(task.path() / "stat"), stat);
+        // The fields after the command's closing parenthesis: state is field 3, utime 14 and stime 15.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        long long utime = 0, stime = 0;
+        for (int index = 3; fields >> field && index <= 15; ++index) {
+            if (index == 14) utime = std::atoll(field.c_str());
+            if (index == 15) stime = std::atoll(field.c_str());
+        }
+        total += utime + stime;
+    }
+    return ticks > 0 ? total * 1000 / ticks : 0;
+}
+
 // The GUI thread's start-up as the editor makes it, the host services in-process, one export through the
 // render manager; prints one "stats" line. Answers the exit status.
 int exportOnce(const fs::path& project, const fs::path& out, std::int64_t durationMs) {
+    host::applyProcessMemoryPolicy();  // as the editor's main sets it
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int argc = 1;
     char name[] = "export_bench";
@@ -352,6 +379,7 @@ int exportOnce(const fs::path& project, const fs::path& out, std::int64_t durati
         loop->run();
         EmbededPlatform::uninstall();
     }
+    const long long rasterCpuMs = threadCpuMs("llvmpipe");
     loop->shutdown();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (failure) {
@@ -361,11 +389,12 @@ int exportOnce(const fs::path& project, const fs::path& out, std::int64_t durati
     const auto ms = [](const std::atomic<std::int64_t>& usec) { return usec.load() / 1000; };
     std::printf(
         "stats frames=%lld export_ms=%lld setup_ms=%lld read_ms=%lld compose_ms=%lld answer_ms=%lld "
-        "audio_ms=%lld teardown_ms=%lld\n",
+        "audio_ms=%lld teardown_ms=%lld raster_cpu_ms=%lld\n",
         static_cast<long long>(stats->frames.load()), static_cast<long long>(seconds * 1000),
         static_cast<long long>(ms(stats->setUpUsec)), static_cast<long long>(ms(stats->readUsec)),
         static_cast<long long>(ms(stats->composeUsec)), static_cast<long long>(ms(stats->answerUsec)),
-        static_cast<long long>(ms(stats->audioUsec)), static_cast<long long>(ms(stats->tearDownUsec)));
+        static_cast<long long>(ms(stats->audioUsec)), static_cast<long long>(ms(stats->tearDownUsec)),
+        rasterCpuMs);
     return 0;
 }
 
@@ -468,9 +497,10 @@ int main(int argc, char** argv) {
                 for (const auto& [key, value] : s)
                     ourStats[key].values.push_back(value);
                 std::printf(
-                    "  (read %.0f, compose %.0f, answer %.0f, audio %.0f ms)",
+                    "  (read %.0f, compose %.0f, answer %.0f, audio %.0f ms; raster cpu %.1f s)",
                     s.count("read_ms") ? s.at("read_ms") : 0, s.count("compose_ms") ? s.at("compose_ms") : 0,
-                    s.count("answer_ms") ? s.at("answer_ms") : 0, s.count("audio_ms") ? s.at("audio_ms") : 0);
+                    s.count("answer_ms") ? s.at("answer_ms") : 0, s.count("audio_ms") ? s.at("audio_ms") : 0,
+                    s.count("raster_cpu_ms") ? s.at("raster_cpu_ms") / 1000 : 0);
             }
             std::printf("\n");
             std::fflush(stdout);
@@ -497,8 +527,8 @@ int main(int argc, char** argv) {
     }
     if (!ourStats.empty()) {
         std::printf("  ours, inside the export (ms, median):");
-        for (const char* key :
-             {"export_ms", "setup_ms", "read_ms", "compose_ms", "answer_ms", "audio_ms", "teardown_ms"})
+        for (const char* key : {"export_ms", "setup_ms", "read_ms", "compose_ms", "answer_ms", "audio_ms",
+                                "teardown_ms", "raster_cpu_ms"})
             if (ourStats.count(key)) std::printf(" %s %.0f", key, ourStats[key].median());
         std::printf("\n");
     }

@@ -12,6 +12,7 @@
 #include "embedder/qt/qt_embedding.h"
 #include "host/host_methods.h"
 #include "host/host_plugin.h"
+#include "host/process_memory.h"
 #include "main_window.h"
 #include "plugin_registration.h"
 
@@ -31,6 +32,7 @@ HostOptions hostOptions(FileRevealer* revealer) {
 }  // namespace
 
 int runHostApplication(int argc, char** argv) {
+    applyProcessMemoryPolicy();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Cutloom"));
     QApplication::setQuitOnLastWindowClosed(true);

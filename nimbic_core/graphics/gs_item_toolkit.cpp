@@ -1,5 +1,6 @@
 #include "graphics/gs_item_toolkit.h"
 
+#include <cmath>
 #include <utility>
 
 #include "graphics/gs_context_default.h"
@@ -12,6 +13,29 @@ namespace {
 
 GsTexture* TextureOf(const scoped_refptr<GsTextureWrapper>& wrapper) {
     return wrapper ? wrapper->texture() : nullptr;
+}
+
+bool Whole(float value) {
+    return std::floor(value) == value;
+}
+
+// The picture lies 1:1 on the target: unturned, its drawn size its texture's (uncropped), its corner on a
+// pixel corner, and the target's units its pixels. Each target pixel centre then meets a texel centre, where
+// bilinear filtering reads that one texel: sampling the nearest texel gives the same picture for a quarter
+// of the reads.
+bool PlacedOneToOne(const gs_transform& transform, const gs_vec2& crop, GsTexture* texture,
+                    const gs_vec2& space, uint32_t viewport_width, uint32_t viewport_height) {
+    if (!texture || transform.rotation != 0.0f) return false;
+    const auto width = static_cast<float>(texture->width());
+    const auto height = static_cast<float>(texture->height());
+    if (width <= 0.0f || height <= 0.0f || transform.size.x != width || transform.size.y != height)
+        return false;
+    const bool uncropped = crop.x <= 0.0f || crop.y <= 0.0f || (crop.x == width && crop.y == height);
+    if (!uncropped || space.x != static_cast<float>(viewport_width) ||
+        space.y != static_cast<float>(viewport_height))
+        return false;
+    return Whole(0.5f * (space.x - width) + transform.pos.x) &&
+           Whole(0.5f * (space.y - height) + transform.pos.y);
 }
 
 }  // namespace
@@ -109,8 +133,11 @@ void GsItemToolkit::DrawInto(const gs_vec2& space, uint32_t viewport_width, uint
     }
     const gs_transform transform(pos(), DrawSize(crop, textures[0].get()), rotation());
     GsContextDefault::SetViewport(0, 0, viewport_width, viewport_height);
-    GsTextureBinder binder(TextureOf(textures[0]), TextureOf(textures[1]), TextureOf(textures[2]),
-                           TextureOf(textures[3]));
+    const bool exact =
+        PlacedOneToOne(transform, crop, TextureOf(textures[0]), space, viewport_width, viewport_height);
+    GsTextureBinder binder(
+        TextureOf(textures[0]), TextureOf(textures[1]), TextureOf(textures[2]), TextureOf(textures[3]),
+        exact ? GsTextureBinder::FirstUnit::kExact : GsTextureBinder::FirstUnit::kFiltered);
     if (!GsContextDefault::BindShader(shader.c_str())) return;
     const bool buffer_bound = buffer && buffer->Bind(0);
     GsContextDefault::DrawRect(transform, space);

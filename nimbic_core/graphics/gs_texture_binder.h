@@ -9,8 +9,12 @@ class GsTexture;
 // null textures, and textures without engine texture, leave their unit alone.
 class GsTextureBinder {
   public:
+    // How unit 0 is sampled: filtered, or at the nearest texel (a picture placed 1:1 on its target).
+    enum class FirstUnit { kFiltered, kExact };
+
     explicit GsTextureBinder(GsTexture* texture0 = nullptr, GsTexture* texture1 = nullptr,
-                             GsTexture* texture2 = nullptr, GsTexture* texture3 = nullptr);
+                             GsTexture* texture2 = nullptr, GsTexture* texture3 = nullptr,
+                             FirstUnit first = FirstUnit::kFiltered);
     ~GsTextureBinder();
 
     GsTextureBinder(const GsTextureBinder&) = delete;

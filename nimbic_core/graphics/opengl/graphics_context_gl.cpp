@@ -34,6 +34,14 @@ constexpr GLsizeiptr kDefaultUboSize = 256;
 bool GraphicsContextGL::BindShader(const char* name) {
     if (!name) return false;
     auto* shader = static_cast<GraphicsShaderGL*>(GetShader(name));
+    if (!shader) {
+        // A plain variant stands for its program with neutral settings: a program registered without one
+        // (its source names no kPlainMacro) draws the same picture itself.
+        const std::string variant = name;
+        const std::size_t suffix = std::strlen(kPlainSuffix);
+        if (variant.size() > suffix && variant.ends_with(kPlainSuffix))
+            shader = static_cast<GraphicsShaderGL*>(GetShader(variant.substr(0, variant.size() - suffix)));
+    }
     if (!shader || !shader->Bind()) return false;
     current_ = shader;
     return true;
@@ -56,10 +64,19 @@ void GraphicsContextGL::BuildShader() {
 
 bool GraphicsContextGL::CompileShader(const char* name, const char* vertex_source,
                                       const char* fragment_source) {
-    const std::string prefix = kShaderPrefix;
+    if (!CompileProgram(name, std::string(), vertex_source, fragment_source)) return false;
+    if (std::strstr(fragment_source, kPlainMacro) != nullptr)
+        CompileProgram(std::string(name) + kPlainSuffix, std::string("#define ") + kPlainMacro + " 1\n",
+                       vertex_source, fragment_source);
+    return true;
+}
+
+bool GraphicsContextGL::CompileProgram(const std::string& name, const std::string& defines,
+                                       const char* vertex_source, const char* fragment_source) {
+    const std::string prefix = kShaderPrefix + defines;
     const std::string vertex = prefix + vertex_source;
     const std::string fragment = prefix + fragment_source;
-    auto shader = std::make_unique<GraphicsShaderGL>(name);
+    auto shader = std::make_unique<GraphicsShaderGL>(name.c_str());
     if (!shader->Init(vertex.c_str(), fragment.c_str())) return false;
     AddShader(name, shader.release());
     return true;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "graphics/graphics_context_impl.h"
 #include "graphics/opengl/gl_texture_recycler.h"
@@ -38,7 +39,9 @@ class GraphicsContextGL : public GraphicsContextImpl {
     void BuildShader() override;
     // Puts kShaderPrefix before both sources, compiles and links them and registers the program under
     // `name` (the first program registered under a name stays); both sources non-null. False when the
-    // program did not link.
+    // program did not link. A fragment source that names kPlainMacro also gets a program `name` +
+    // kPlainSuffix, built with that macro defined: a variant that leaves out work its caller knows to be an
+    // identity (a slice whose colour adjustments are all neutral), for the same picture.
     bool CompileShader(const char* name, const char* vertex_source, const char* fragment_source);
 
     virtual int BindContext() = 0;
@@ -66,8 +69,13 @@ class GraphicsContextGL : public GraphicsContextImpl {
     GLTextureRecycler& texture_recycler() { return texture_recycler_; }
 
     static constexpr const char* kShaderPrefix = "#version 150\n#define MACOSX\n";
+    static constexpr const char* kPlainMacro = "PLAIN_VARIANT";
+    static constexpr const char* kPlainSuffix = "_plain";
 
   private:
+    bool CompileProgram(const std::string& name, const std::string& defines, const char* vertex_source,
+                        const char* fragment_source);
+
     unsigned vertex_buffer_ = 0;
     unsigned index_buffer_ = 0;
     unsigned mvp_buffer_ = 0;

@@ -39,14 +39,15 @@ std::shared_ptr<VideoSession> VideoSession::open(const VideoEncodeOptions& optio
     std::unique_ptr<H264Encoder> encoder = H264Encoder::open(options, error);
     if (!encoder) return nullptr;
     std::shared_ptr<VideoSession> session(new VideoSession(options, std::move(encoder), std::move(worker)));
-    for (int i = 0; i < kPooledPictures; ++i) {
-        Picture picture = makePicture(options);
-        if (!picture) {
-            *error = "no memory for the pictures";
-            return nullptr;
-        }
-        session->pool_.push_back(std::move(picture));
+    // The first picture now, so that a size the machine cannot hold fails here rather than at the first
+    // submit.
+    Picture picture = makePicture(options);
+    if (!picture) {
+        *error = "no memory for the pictures";
+        return nullptr;
     }
+    session->pool_.push_back(std::move(picture));
+    session->madePictures_ = 1;
     return session;
 }
 
@@ -97,14 +98,29 @@ void VideoSession::submit(const Nv12Planes& planes, MethodResult result) {
     }
     lastPtsMs_ = ptsMs;
     Picture picture;
+    bool make = false;
     {
         std::lock_guard lock(mutex_);
         if (waiting_.empty() && !pool_.empty()) {
             picture = std::move(pool_.back());
             pool_.pop_back();
+        } else if (waiting_.empty() && madePictures_ < kPooledPictures) {
+            ++madePictures_;  // made below, outside the lock
+            make = true;
         } else {
             // Behind the requests already waiting, so pictures keep their order.
             waiting_.push_back(Waiting{Waiting::Kind::Picture, planes, std::move(result)});
+            return;
+        }
+    }
+    if (make) {
+        picture = makePicture(options_);
+        if (!picture) {
+            {
+                std::lock_guard lock(mutex_);
+                --madePictures_;
+            }
+            result.success(0);
             return;
         }
     }

@@ -39,7 +39,9 @@ struct Nv12Planes {
 // is free. The caller keeps its planes unchanged until the answer.
 class VideoSession : public std::enable_shared_from_this<VideoSession> {
   public:
-    // Pictures copied and not yet encoded: enough to keep libx264 fed across the caller's round trips.
+    // Pictures copied and not yet encoded: enough to keep libx264 fed across the caller's round trips. Made
+    // as they are first needed, so a caller slower than the encoder (an export composing each picture) holds
+    // one or two, not all of them.
     static constexpr int kPooledPictures = 4;
 
     // Opens libx264 with the options; null, with the reason in *error, when it does not open.
@@ -106,6 +108,7 @@ class VideoSession : public std::enable_shared_from_this<VideoSession> {
     // Platform thread <-> worker: the pool and the requests waiting for it. Leaf lock.
     std::mutex mutex_;
     std::vector<Picture> pool_;    // guarded by mutex_; free pictures
+    int madePictures_ = 0;         // guarded by mutex_; free or in use, at most kPooledPictures
     std::deque<Waiting> waiting_;  // guarded by mutex_; in arrival order
 
     // Worker thread once running (the platform thread only opens the encoder and reads its settings to
