@@ -89,10 +89,15 @@ void EditGraphicsSlice::setCropRect(const QRectF& rect) {
     updateConstantBuffer();
 }
 
-void EditGraphicsSlice::setLookValue(int& field, int value) {
-    field = value;
+// Both buffers take the new look, and the item's program follows whether it is adjusted.
+void EditGraphicsSlice::lookChanged() {
     updateConstantBuffer();
     if (const nimbic::GsItem* item = gsItem(); item && !program_.empty()) showProgram(*item, program_);
+}
+
+void EditGraphicsSlice::setLookValue(int& field, int value) {
+    field = value;
+    lookChanged();
 }
 
 bool EditGraphicsSlice::adjusted() const {
@@ -119,7 +124,7 @@ void EditGraphicsSlice::setLook(const Look& look) {
     hue_ = look.adjustments[3];
     temperature_ = look.adjustments[4];
     saturation_ = look.adjustments[5];
-    updateConstantBuffer();
+    lookChanged();
 }
 
 void EditGraphicsSlice::setTranslucent(int value) {

@@ -137,6 +137,7 @@ class EditGraphicsSlice : public EditSlice {
 
     // Stores one of the look's values, rewrites both buffers and re-points the item's program.
     void setLookValue(int& field, int value);
+    void lookChanged();
     bool adjusted() const;
 
     std::shared_ptr<const nimbic::GsItem> cropPreviewItem_;
