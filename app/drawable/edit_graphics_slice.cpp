@@ -89,10 +89,15 @@ void EditGraphicsSlice::setCropRect(const QRectF& rect) {
     updateConstantBuffer();
 }
 
-void EditGraphicsSlice::setLookValue(int& field, int value) {
-    field = value;
+// Both buffers take the new look, and the item's program follows whether it is adjusted.
+void EditGraphicsSlice::lookChanged() {
     updateConstantBuffer();
     if (const nimbic::GsItem* item = gsItem(); item && !program_.empty()) showProgram(*item, program_);
+}
+
+void EditGraphicsSlice::setLookValue(int& field, int value) {
+    field = value;
+    lookChanged();
 }
 
 bool EditGraphicsSlice::adjusted() const {
@@ -105,6 +110,21 @@ void EditGraphicsSlice::showProgram(const nimbic::GsItem& item, const std::strin
     if (!preview) program_ = program;
     const bool plain = isSliceProgram(program) && (preview || !adjusted());
     item.setShader(plain ? plainVariant(program) : program);
+}
+
+EditGraphicsSlice::Look EditGraphicsSlice::look() const {
+    return {translucent_, {contrast_, brightness_, highlight_, hue_, temperature_, saturation_}};
+}
+
+void EditGraphicsSlice::setLook(const Look& look) {
+    translucent_ = look.translucent;
+    contrast_ = look.adjustments[0];
+    brightness_ = look.adjustments[1];
+    highlight_ = look.adjustments[2];
+    hue_ = look.adjustments[3];
+    temperature_ = look.adjustments[4];
+    saturation_ = look.adjustments[5];
+    lookChanged();
 }
 
 void EditGraphicsSlice::setTranslucent(int value) {

@@ -60,6 +60,16 @@ class EditGraphicsSlice : public EditSlice {
     void setTemperature(int value);
     int saturation() const { return saturation_; }
     void setSaturation(int value);
+    // The opacity and the six adjustments in the order of their setters (contrast, brightness, highlight,
+    // hue, temperature, saturation), set at once with one rewrite of the buffers (a project being opened
+    // sets them on thousands of slices).
+    struct Look {
+        int translucent = 255;
+        std::array<int, 6> adjustments{};
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+    Look look() const;
+    void setLook(const Look& look);
     // The source picture's rotation in radians: a video's from its media information, 0 for other kinds.
     double mediaRotation() const { return mediaRotation_; }
 
@@ -127,6 +137,7 @@ class EditGraphicsSlice : public EditSlice {
 
     // Stores one of the look's values, rewrites both buffers and re-points the item's program.
     void setLookValue(int& field, int value);
+    void lookChanged();
     bool adjusted() const;
 
     std::shared_ptr<const nimbic::GsItem> cropPreviewItem_;

@@ -8,8 +8,13 @@
 
 namespace cutloom {
 
-EditImageSlice::EditImageSlice(std::int64_t duration, Image image, const QString& path, std::int64_t start)
-    : EditGraphicsSlice(duration, start), path_(path), image_(std::move(image)), name_(fileNameOf(path)) {
+EditImageSlice::EditImageSlice(std::int64_t duration, Image image, const QString& path, std::int64_t start,
+                               std::optional<QString> name, const Look& look)
+    : EditGraphicsSlice(duration, start),
+      path_(path),
+      image_(std::move(image)),
+      name_(name ? std::move(*name) : fileNameOf(path)) {
+    setLook(look);  // before the buffer is made: written once, below
     initConstantBuffer();
     const nimbic::Size size = originSize();
     nimbic::GsItem item = nimbic::GsItem::create(size.width, size.height);
@@ -44,6 +49,10 @@ std::shared_ptr<EditSlice> EditImageSlice::copy() const {
     made->name_ = name_;
     made->copyLookFrom(*this);
     return made;
+}
+
+bool EditImageSlice::framePending(std::int64_t time) const {
+    return image_ && ((!uploadTried_ && (covers(time) || insideTransition(time))) || cropPreviewItem());
 }
 
 embedder::Task<void> EditImageSlice::updateFrame(std::int64_t time) {

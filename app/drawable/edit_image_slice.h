@@ -17,7 +17,10 @@ class EditImageSlice : public EditGraphicsSlice {
   public:
     using Image = std::shared_ptr<const RgbaImage>;
 
-    EditImageSlice(std::int64_t duration, Image image, const QString& path, std::int64_t start);
+    // Named after the path's file name, or `name` when given; with the look given (a project file's, so
+    // that reading one writes the slice's buffer once).
+    EditImageSlice(std::int64_t duration, Image image, const QString& path, std::int64_t start,
+                   std::optional<QString> name = std::nullopt, const Look& look = {});
     ~EditImageSlice() override;
 
     EditSliceType type() const override { return EditSliceType::image; }
@@ -34,6 +37,7 @@ class EditImageSlice : public EditGraphicsSlice {
     // it does not change with time after that, and only while the crop editor shows the slice is it put on
     // the preview item again.
     embedder::Task<void> updateFrame(std::int64_t time) override;
+    bool framePending(std::int64_t time) const override;
     // Visible exactly inside the slice; the item leaves its drawing to a transition showing at either end.
     void updateGraphicsVisible(std::int64_t time) override;
 

@@ -61,10 +61,17 @@ EditProject::~EditProject() {
 }
 
 void EditProject::resetScene(std::uint32_t width, std::uint32_t height) {
-    scene_ = std::make_unique<nimbic::GsScene>(nimbic::GsScene::create(width, height));
-    for (auto& list : trackLists_)
-        for (const std::shared_ptr<EditTrack>& track : list)
-            track->setGsScene(scene_.get());
+    // An empty scene of that size already is kept: a new one makes its picture in the media core, and
+    // opening a project resets the scene each time.
+    const bool same =
+        scene_ && scene_->size() == nimbic::Size{static_cast<double>(width), static_cast<double>(height)} &&
+        transitions_.empty() && isEmpty();
+    if (!same) {
+        scene_ = std::make_unique<nimbic::GsScene>(nimbic::GsScene::create(width, height));
+        for (auto& list : trackLists_)
+            for (const std::shared_ptr<EditTrack>& track : list)
+                track->setGsScene(scene_.get());
+    }
     if (width > 80) textWrapWidth() = width;
     emit changed();
 }

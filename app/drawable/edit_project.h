@@ -50,8 +50,9 @@ class EditProject : public QObject {
     ~EditProject() override;
 
     // The scene: 1280 x 720 until reset. Resetting makes a new scene of that size, re-points every track to
-    // it and, for a width above 80, makes the width the subtitle wrap width; items are not carried over, so
-    // callers reset only while no slice is on the timeline. Notifies.
+    // it (an empty scene of that size already is kept) and, for a width above 80, makes the width the
+    // subtitle wrap width; items are not carried over, so callers reset only while no slice is on the
+    // timeline. Notifies.
     const nimbic::GsScene& gsScene() const { return *scene_; }
     void resetScene(std::uint32_t width, std::uint32_t height);
 

@@ -147,7 +147,12 @@ std::vector<std::unique_ptr<Change>> EditProject::clear() {
 std::vector<std::unique_ptr<Change>> EditProject::clearAtOnce() {
     std::vector<std::unique_ptr<Change>> changes;
     std::vector<RemoveSlicesChange::Placement> placements;
-    for (const std::shared_ptr<EditTrack>& track : tracks())
+    const std::vector<std::shared_ptr<EditTrack>> all = tracks();
+    std::size_t count = 0;
+    for (const std::shared_ptr<EditTrack>& track : all)
+        count += track->slices().size();
+    placements.reserve(count);
+    for (const std::shared_ptr<EditTrack>& track : all)
         for (const std::shared_ptr<EditSlice>& slice : track->slices())
             placements.emplace_back(track, slice);
     if (!placements.empty())

@@ -72,6 +72,10 @@ class EditSlice : public std::enable_shared_from_this<EditSlice> {
     virtual std::shared_ptr<EditSlice> copy() const;
     // Brings the slice's item to a project time; may wait for the host's decoders. Base: nothing.
     virtual embedder::Task<void> updateFrame(std::int64_t time);
+    // Whether updateFrame(time) may have anything to do now; false lets a refresh skip it and its coroutine
+    // (opening a project refreshes thousands of slices). A kind that overrides updateFrame keeps this true
+    // or answers it exactly. Base: true.
+    virtual bool framePending(std::int64_t /*time*/) const { return true; }
     // Base: the item is visible exactly when start <= time < start + duration; nothing without an item.
     virtual void updateGraphicsVisible(std::int64_t time);
     // The slice's sound for the window [time, time + length) ms, or none. Base: none.

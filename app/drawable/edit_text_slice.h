@@ -60,6 +60,8 @@ class EditTextSlice : public EditGraphicsSlice {
     static nimbic::Size measureSize(const QString& text, const QString& fontFamily, bool italic, double size);
 
     EditSliceType type() const override { return EditSliceType::text; }
+    // Its picture comes from updateImage() and the setters, never from a frame read.
+    bool framePending(std::int64_t /*time*/) const override { return false; }
     // Keeps the stacking place (z) of the original; crop and colour adjustments are not copied.
     std::shared_ptr<EditSlice> copy() const override;
     // The size a render was started with while it runs (and before the first picture), else the picture's.

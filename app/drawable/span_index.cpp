@@ -42,7 +42,8 @@ void SpanIndex::erase(EditSlice* slice, std::int64_t start, std::int64_t end) {
     const std::size_t before = found->second.size();
     eraseFrom(found->second, slice);
     if (found->second.size() == before) return;
-    if (found->second.empty()) buckets.erase(found);
+    // An emptied bucket stays with its memory: a project emptied is mostly refilled over the same times
+    // (opening a project replaces thousands of slices).
     if (--counts_[level] == 0) usedLevels_ &= ~(std::uint64_t{1} << level);
 }
 

@@ -124,6 +124,10 @@ TEST_F(ProjectTest, ResettingTheSceneRepointsTracksAndSetsTheWrapWidthAbove80) {
         EXPECT_EQ(held->gsScene(), &project_->gsScene());
     project_->resetScene(80, 80);
     EXPECT_EQ(textWrapWidth(), 1920);
+    // The empty scene of the same size stays: views showing it need not change over.
+    const auto handle = project_->gsScene().handle();
+    project_->resetScene(80, 80);
+    EXPECT_EQ(project_->gsScene().handle(), handle);
 }
 
 TEST_F(ProjectTest, ItemsEnterTheSceneOnlyWithTheirMediaAndLeaveWithTheirSlice) {

@@ -400,8 +400,14 @@ TEST_F(VideoSliceTest, AStillPictureAddedAwayFromTheCursorShowsWhenTheCursorArri
         add(std::make_shared<EditImageSlice>(2000, quadrants(64, 48), QStringLiteral("/m/q.png"), 5000));
     slice->gsItem()->setSize({kSceneWidth, kSceneHeight});
     EXPECT_TRUE(blackAt(render(), 16, 12));
+    // A refresh may skip its frame read away from its span, not inside it before the upload.
+    onLoop([&] {
+        EXPECT_FALSE(slice->framePending(0));
+        EXPECT_TRUE(slice->framePending(6000));
+    });
     refreshAt(6000);
     EXPECT_TRUE(nearRgb(render(), 16, 12, 255, 0, 0));
+    onLoop([&] { EXPECT_FALSE(slice->framePending(6000)); });
 
     std::shared_ptr<EditImageSlice> copy;
     onLoop([&] {

@@ -12,22 +12,48 @@ namespace cutloom {
 
 namespace {
 
-embedder::Task<void> readThenShow(std::shared_ptr<EditSlice> slice, std::int64_t time) {
-    try {
-        co_await slice->updateFrame(time);
-    } catch (const std::exception& e) {
-        qWarning("slice refresh: the frame read failed: %s", e.what());
-    } catch (...) {
-        qWarning("slice refresh: the frame read failed");
-    }
+void warnReadFailed(const char* what) {
+    qWarning("slice refresh: the frame read failed: %s", what);
+}
+
+// Shows the slice at the time once its frame read has ended.
+void show(EditSlice& slice, std::int64_t time) {
     const DeviceContextLock lock;
-    slice->updateGraphicsVisible(time);
+    slice.updateGraphicsVisible(time);
+}
+
+embedder::Task<void> showWhenRead(std::shared_ptr<EditSlice> slice, std::int64_t time,
+                                  embedder::Task<void> read) {
+    try {
+        co_await std::move(read);
+    } catch (const std::exception& e) {
+        warnReadFailed(e.what());
+    } catch (...) {
+        warnReadFailed("unknown error");
+    }
+    show(*slice, time);
 }
 
 }  // namespace
 
 void refreshSlice(const std::shared_ptr<EditSlice>& slice, std::int64_t time) {
-    readThenShow(slice, time).detach();
+    if (!slice->framePending(time)) return show(*slice, time);
+    embedder::Task<void> read = slice->updateFrame(time);
+    if (!read.done()) {
+        showWhenRead(slice, time, std::move(read)).detach();
+        return;
+    }
+    // Most reads end at once (a slice away from the cursor reads nothing): shown without a coroutine of
+    // its own, which opening a project of thousands of slices would make for each.
+    try {
+        auto finished = std::move(read).operator co_await();
+        finished.await_resume();
+    } catch (const std::exception& e) {
+        warnReadFailed(e.what());
+    } catch (...) {
+        warnReadFailed("unknown error");
+    }
+    show(*slice, time);
 }
 
 void refreshTransitionSlices(const EditTransitionSlice& transition, std::int64_t time) {

@@ -47,25 +47,13 @@ void applyItem(const WorksSlice& record, EditSlice& slice) {
     item->setRotation(record.rotation * std::numbers::pi / 180);
 }
 
-// Only values that differ from the new slice's are set: every setter rewrites the slice's two constant
-// buffers in the media core, which dominates opening a large project.
+// Only what differs from the new slice's is set, the look at once: every setter rewrites the slice's
+// constant buffers in the media core, which dominates opening a large project.
 void applyLook(const WorksSlice& record, EditGraphicsSlice& slice) {
     applyItem(record, slice);
     if (record.clipRect && *record.clipRect != slice.cropRect()) slice.setCropRect(*record.clipRect);
-    if (record.transparent != slice.translucent()) slice.setTranslucent(record.transparent);
-    using Setter = void (EditGraphicsSlice::*)(int);
-    using Getter = int (EditGraphicsSlice::*)() const;
-    static constexpr std::pair<Getter, Setter> kAdjustments[] = {
-        {&EditGraphicsSlice::contrast, &EditGraphicsSlice::setContrast},
-        {&EditGraphicsSlice::brightness, &EditGraphicsSlice::setBrightness},
-        {&EditGraphicsSlice::highlight, &EditGraphicsSlice::setHighlight},
-        {&EditGraphicsSlice::hue, &EditGraphicsSlice::setHue},
-        {&EditGraphicsSlice::temperature, &EditGraphicsSlice::setTemperature},
-        {&EditGraphicsSlice::saturation, &EditGraphicsSlice::setSaturation}};
-    for (std::size_t i = 0; i < record.adjustments.size(); ++i) {
-        const auto [get, set] = kAdjustments[i];
-        if ((slice.*get)() != record.adjustments[i]) (slice.*set)(record.adjustments[i]);
-    }
+    const EditGraphicsSlice::Look look{record.transparent, record.adjustments};
+    if (look != slice.look()) slice.setLook(look);
 }
 
 // Sets the thread's text wrap width for the document's canvas while slices are made, and puts the old one
@@ -197,7 +185,16 @@ embedder::Task<void> WorksXmlReaderClw2::readTimeLine(const WorksDocument& docum
         std::vector<AddSlicesChange::Placement> placements;
         placements.reserve(record.slices.size());
         for (const WorksSlice& sliceRecord : record.slices) {
-            std::shared_ptr<EditSlice> slice = co_await readSlice(sliceRecord);
+            // Pictures whose material is read already are made without a coroutine each (most of a large
+            // project); the rest wait for what they need.
+            std::optional<std::shared_ptr<EditSlice>> made;
+            if (sliceRecord.type == EditSliceType::image && !sliceRecord.sticker)
+                made = readImageAtOnce(sliceRecord);
+            if (!made) {
+                std::shared_ptr<EditSlice> read = co_await readSlice(sliceRecord);
+                made = std::move(read);
+            }
+            std::shared_ptr<EditSlice> slice = std::move(*made);
             if (!slice) continue;
             if (linksTransitions_ &&
                 (slice->type() == EditSliceType::video || slice->type() == EditSliceType::image))
@@ -251,6 +248,14 @@ embedder::Task<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readVideoNode(con
     co_return slice;
 }
 
+std::optional<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readImageAtOnce(const WorksSlice& record) {
+    const QString path = resolve(record.path);
+    if (!fileExists(path)) return imageSliceOf(record, path, false, nullptr);
+    const auto found = materialsByPath_.find(path);
+    if (found == materialsByPath_.end()) return std::nullopt;
+    return imageSliceOf(record, path, true, found->second);
+}
+
 embedder::Task<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readImageNode(const WorksSlice& record) {
     const QString path = resolve(record.path);
     const bool exists = fileExists(path);
@@ -262,19 +267,26 @@ embedder::Task<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readImageNode(con
             material = nullptr;
         }
     }
+    co_return imageSliceOf(record, path, exists, material);
+}
+
+std::shared_ptr<EditSlice> WorksXmlReaderClw2::imageSliceOf(
+    const WorksSlice& record, const QString& path, bool exists,
+    const std::shared_ptr<EditMaterialData>& material) {
     const auto* image = dynamic_cast<const EditImageData*>(material.get());
     if (material && !image) {
         missingFiles_.push_back(path);
-        co_return nullptr;
+        return nullptr;
     }
     if (!material || !exists) missingFiles_.push_back(path);
-    if (image && !record.previewRect) co_return nullptr;
-    auto slice = std::make_shared<EditImageSlice>(record.duration, image ? image->image() : nullptr, path,
-                                                  record.start);
+    if (image && !record.previewRect) return nullptr;
+    auto slice =
+        std::make_shared<EditImageSlice>(record.duration, image ? image->image() : nullptr, path,
+                                         record.start, record.name ? *record.name : baseName(path),
+                                         EditGraphicsSlice::Look{record.transparent, record.adjustments});
     slice->setUuid(record.uuid);
-    slice->setName(record.name ? *record.name : baseName(path));
     applyLook(record, *slice);
-    co_return slice;
+    return slice;
 }
 
 embedder::Task<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readGifNode(const WorksSlice& record) {

@@ -63,6 +63,12 @@ class WorksXmlReaderClw2 {
     embedder::Task<std::shared_ptr<EditSlice>> readSlice(const WorksSlice& record);
     embedder::Task<std::shared_ptr<EditSlice>> readVideoNode(const WorksSlice& record);
     embedder::Task<std::shared_ptr<EditSlice>> readImageNode(const WorksSlice& record);
+    // The picture slice at once when its material needs no reading (known, or the file is missing); none
+    // when it does.
+    std::optional<std::shared_ptr<EditSlice>> readImageAtOnce(const WorksSlice& record);
+    // The picture slice for the record and its material (null: missing or unreadable); null to skip it.
+    std::shared_ptr<EditSlice> imageSliceOf(const WorksSlice& record, const QString& path, bool exists,
+                                            const std::shared_ptr<EditMaterialData>& material);
     embedder::Task<std::shared_ptr<EditSlice>> readGifNode(const WorksSlice& record);
     embedder::Task<std::shared_ptr<EditSlice>> readMusicNode(const WorksSlice& record);
     embedder::Task<std::shared_ptr<EditSlice>> readAudioNode(const WorksSlice& record);

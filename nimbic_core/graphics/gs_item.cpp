@@ -4,15 +4,9 @@
 #include "graphics/graphics_item.h"
 #include "graphics/gs_device.h"
 
-// Forwards the engine's tick to the item's virtual TickSource.
-class GsItemOnTick : public GraphicsItem::TickCallback {
-  public:
-    explicit GsItemOnTick(GsItem* item) : item_(item) {}
-    void OnTick() override { item_->TickSource(); }
-
-  private:
-    GsItem* const item_;
-};
+void GsItemOnTick::OnTick() {
+    item_->TickSource();
+}
 
 namespace {
 
@@ -29,9 +23,8 @@ uint64_t GsItem::ZEpoch() {
     return z_epoch.load();
 }
 
-GsItem::GsItem(GsDevice* device) : tick_(std::make_unique<GsItemOnTick>(this)) {
-    if (GraphicsDevice* engine = GsDevice::EngineDevice(device))
-        engine_item_ = std::make_unique<GraphicsItem>(engine->gs_context());
+GsItem::GsItem(GsDevice* device) {
+    if (GraphicsDevice* engine = GsDevice::EngineDevice(device)) engine_item_.emplace(engine->gs_context());
 }
 
 GsItem::GsItem(const gs_vec2& size, GsDevice* device) : GsItem(device) {
@@ -43,17 +36,21 @@ GsItem::GsItem(float width, float height, GsDevice* device) : GsItem(gs_vec2{wid
 
 GsItem::~GsItem() {
     // Unregisters from the engine context before the adapter goes.
-    if (engine_item_) engine_item_->Detach();
+    if (engine_item_ && !detached_for_destruction_ && ever_attached_.load()) engine_item_->Detach();
 }
 
 void GsItem::Attach() {
     if (attached_.exchange(true)) return;
-    if (engine_item_) engine_item_->Attach(tick_.get());
+    if (!engine_item_) return;
+    ever_attached_.store(true);  // before the engine can know the item
+    engine_item_->Attach(&tick_);
 }
 
-// Also when not attached: the engine item is unregistered either way.
+// Also when not attached: the engine item is unregistered either way, unless the item was never attached.
+// Then an Attach racing with this call has not reached the engine yet, which ends as if this call came
+// first. Items of a scene that no view or output has used never take the engine's lock.
 void GsItem::Detach() {
-    if (engine_item_) engine_item_->Detach();
+    if (engine_item_ && ever_attached_.load()) engine_item_->Detach();
     attached_.store(false);
 }
 

@@ -4,14 +4,25 @@
 #include <cstdint>
 #include <memory>
 
+#include <optional>
+
+#include "graphics/graphics_item.h"
 #include "graphics/gs_types.h"
-#include "graphics/nb_mutex.h"
 #include "graphics/ref_count_interface.h"
 
-class GraphicsItem;
 class GsDevice;
-class GsItemOnTick;
+class GsItem;
 class GsScene;
+
+// Forwards the engine's tick to the item's virtual TickSource.
+class GsItemOnTick : public GraphicsItem::TickCallback {
+  public:
+    explicit GsItemOnTick(GsItem* item) : item_(item) {}
+    void OnTick() override;
+
+  private:
+    GsItem* const item_;
+};
 
 // One drawable of a scene: geometry (centre position in scene pixels from the scene centre, y downwards;
 // size; rotation in radians), stacking value z and editing flags. Reference counted; the object created is
@@ -19,7 +30,8 @@ class GsScene;
 //
 // Threads: fields are written without locks by the UI thread and read by the rendering thread; each is an
 // atomic of its own, so a frame drawn during a batch of changes may mix old and new values (callers
-// bracket batches with the device lock). Attach and Detach take the engine lock (through the engine item).
+// bracket batches with the device lock). Attach and Detach take the engine lock (through the engine
+// item); Detach only for an item attached at some time.
 class GsItem : public RefCountInterface {
   public:
     explicit GsItem(GsDevice* device = nullptr);
@@ -73,13 +85,24 @@ class GsItem : public RefCountInterface {
     bool selected() const { return selected_.load(std::memory_order_relaxed); }
     void SetSelected(bool selected) { selected_.store(selected, std::memory_order_relaxed); }
 
+  protected:
+    // For a subclass's destructor, so that no tick reaches its half-destroyed part: Detach, after which
+    // ~GsItem need not unregister the engine item again (nobody attaches an item being destroyed).
+    void DetachForDestruction() {
+        Detach();
+        detached_for_destruction_ = true;
+    }
+
   private:
-    std::unique_ptr<GraphicsItem> engine_item_;
+    // The tick adapter and the engine item live inside the item (a project makes and drops thousands of
+    // items at once); attached_ says whether the engine item carries the adapter.
+    GsItemOnTick tick_{this};
+    std::optional<GraphicsItem> engine_item_;
     std::atomic<GsScene*> scene_{nullptr};
-    // The tick adapter lives as long as the item; attached_ says whether the engine item carries it.
-    std::unique_ptr<GsItemOnTick> tick_;
     std::atomic<bool> attached_{false};
-    NBMutex mutex_;  // taken by no operation of the item
+    // Set for good by the first Attach, before the engine item is registered.
+    std::atomic<bool> ever_attached_{false};
+    bool detached_for_destruction_ = false;  // the destroying thread's alone
     std::atomic<gs_vec2> pos_{gs_vec2{}};
     gs_vec2 creation_size_;
     std::atomic<gs_vec2> size_{gs_vec2{}};

@@ -38,7 +38,7 @@ GsItemList::~GsItemList() {
 
 bool GsItemList::Add(GsItem* item, GsScene* scene) {
     WriteLocker lock(mutex_);
-    if (!listed_.try_emplace(item, items_.size()).second) return false;
+    if (!listed_.Insert(item, items_.size())) return false;
     item->AddListing();
     items_.push_back(Slot{scoped_refptr<GsItem>(item), 0});
     item->SetScene(scene);
@@ -47,14 +47,13 @@ bool GsItemList::Add(GsItem* item, GsScene* scene) {
 
 scoped_refptr<GsItem> GsItemList::Remove(GsItem* item, GsScene* scene) {
     WriteLocker lock(mutex_);
-    auto found = listed_.find(item);
-    if (found == listed_.end()) return {};
+    size_t position = listed_.Find(item);
+    if (position == GsItemPositions::kNone) return {};
     if (!positions_known_) {
         FindPositions();
-        found = listed_.find(item);
+        position = listed_.Find(item);
     }
-    const size_t position = found->second;
-    listed_.erase(found);
+    listed_.Erase(item);
     item->ClearScene(scene);
     item->DropListing();
     scoped_refptr<GsItem> dropped = std::move(items_[position].item);
@@ -124,7 +123,7 @@ void GsItemList::Settle() {
 
 void GsItemList::FindPositions() {
     for (size_t i = 0; i < items_.size(); ++i)
-        if (items_[i].item) listed_[items_[i].item.get()] = i;
+        if (items_[i].item) listed_.Assign(items_[i].item.get(), i);
     positions_known_ = true;
 }
 
@@ -164,7 +163,7 @@ std::vector<scoped_refptr<GsItem>> GsItemList::Take(GsScene* scene) {
         taken.push_back(std::move(slot.item));
     }
     items_.clear();
-    listed_.clear();
+    listed_.Clear();
     positions_known_ = true;
     sorted_ = 0;
     merged_ = 0;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "graphics/gs_item.h"
+#include "graphics/gs_item_positions.h"
 #include "graphics/rw_mutex.h"
 #include "graphics/scoped_refptr.h"
 
@@ -54,7 +54,7 @@ class GsItemList {
 
     std::vector<Slot> items_;  // guarded by mutex_
     // Every listed item, with its index in items_ while positions_known_. Guarded by mutex_.
-    std::unordered_map<GsItem*, size_t> listed_;
+    GsItemPositions listed_;
     bool positions_known_ = true;  // guarded by mutex_
     size_t holes_ = 0;             // guarded by mutex_
     // items_[0, sorted_) are in order of their recorded z; items_[sorted_, merged_) were appended before the

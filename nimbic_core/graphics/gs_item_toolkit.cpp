@@ -45,7 +45,7 @@ GsItemToolkit::GsItemToolkit(float width, float height) : GsItem(width, height) 
 // Detached first (no tick reaches a half-destroyed item); releases the constant buffer and textures after
 // the lock, then the GsItem part runs.
 GsItemToolkit::~GsItemToolkit() {
-    Detach();
+    DetachForDestruction();
     scoped_refptr<GsConstantBufferWrapper> buffer;
     scoped_refptr<GsTextureWrapper> textures[4];
     MutexLocker<Mutex> lock(mutex_);

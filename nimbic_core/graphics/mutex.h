@@ -1,24 +1,23 @@
 #pragma once
 
-#include <memory>
-
-class MutexImpl;
+#include <mutex>
 
 // Recursive mutual-exclusion lock: the owning thread may lock it again, each Lock needs its Unlock.
-// No ownership checks: unlocking a lock not held is a caller error.
+// No ownership checks: unlocking a lock not held is a caller error. Held inline (no allocation): every
+// scene item carries one or two, and opening a project makes thousands of items.
 class Mutex {
   public:
-    Mutex();
-    ~Mutex();
+    Mutex() = default;
+    ~Mutex() = default;
 
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
 
-    void Lock();
-    void Unlock();
+    void Lock() { mutex_.lock(); }
+    void Unlock() { mutex_.unlock(); }
     // True when it took the lock, false when another thread holds it.
-    bool TryLock();
+    bool TryLock() { return mutex_.try_lock(); }
 
   private:
-    std::unique_ptr<MutexImpl> impl_;
+    std::recursive_mutex mutex_;
 };
