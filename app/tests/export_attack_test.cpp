@@ -135,6 +135,53 @@ TEST_F(ExportAttack, SizesAndSpeedsAtTheEdges) {
     }
 }
 
+// Names the export dialog lets through: characters a media library or a shell would read as patterns or
+// options, spaces, and names beyond ASCII. Each gives exactly the file asked for.
+TEST_F(ExportAttack, NamesWithPatternCharactersGiveExactlyThatFile) {
+    SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
+    addClip(0, 300);
+    quiesce();
+    for (const char* name : {"frame%03d.mp4", "-y #1 & $HOME.mp4", "file,name;x.mov",
+                             "\xe5\xaf\xbc\xe5\x87\xba \xc3\xa9.m4a", "  .mp4"}) {
+        SCOPED_TRACE(name);
+        const Outcome outcome = runExport(param(name));
+        ASSERT_TRUE(outcome.ended);
+        EXPECT_FALSE(outcome.failure) << *outcome.failure;
+        EXPECT_TRUE(std::filesystem::exists(folder_.path() / name));
+    }
+    EXPECT_EQ(hiddenFiles(folder_.path()), 0);
+}
+
+// A project text whose transitions link a slice to itself and share slices, as a hand-edited file may: the
+// export renders it to the end.
+TEST_F(ExportAttack, TransitionsLinkingASliceToItselfRenderToTheEnd) {
+    SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
+    // The export thread's transitions release their two filter pictures, which the ledger did not see made.
+    expectForeignReleases(6);
+    const auto item = [this](const char* uuid, int startFrame) {
+        return "<sourceItem><type>2</type><start>" + std::to_string(startFrame) +
+               "</start><duration>30</duration><uuid>" + uuid + "</uuid><path>" + clip_ +
+               "</path><offset>0</offset><previewRect>x: 0, y: 0, width: 64, height: 48</previewRect>"
+               "</sourceItem>";
+    };
+    const auto transition = [](const char* from, const char* to, int startFrame) {
+        return "<TransItem><startframe>" + std::to_string(startFrame) +
+               "</startframe><durationframe>600</durationframe><name>fade</name><fromUUid>" + from +
+               "</fromUUid><toUUid>" + to + "</toUUid></TransItem>";
+    };
+    ExportParam p = param("linked.mp4");
+    p.projectText =
+        "<KivoEdit Version=\"1.0.0\"><Render><scene><width>64</width><height>48</height></scene>"
+        "</Render><Resource/><Timeline><classify type=\"2\" row=\"-1\">" +
+        item("{a}", 0) + item("{b}", 30) + "</classify><Trans>" + transition("{a}", "{a}", 10) +
+        transition("{a}", "{b}", 20) + transition("{b}", "{a}", 25) + "</Trans></Timeline></KivoEdit>";
+    p.durationMs = 2000;
+    const Outcome outcome = runExport(std::move(p));
+    ASSERT_TRUE(outcome.ended) << "the export thread hangs";
+    ASSERT_FALSE(outcome.failure) << *outcome.failure;
+    EXPECT_EQ(framesOf((folder_.path() / "linked.mp4").string()), 60);
+}
+
 // The App's shutdown drops a running export's handle. The thread may be waiting for a subtitle picture from
 // the GUI thread, which is inside the drop: the drop must not wait for that answer.
 TEST_F(ExportAttack, DroppingTheHandleWhileASubtitleIsDrawnDoesNotHang) {

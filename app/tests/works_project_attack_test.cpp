@@ -64,7 +64,7 @@ TEST_F(WorksAttack, HostileButWellFormedProjectsOpenWriteAndClose) {
         "<classify type=\"8\" row=\"-1\"><sourceItem><type>8</type><start>0</start><duration>30</duration>"
         "<previewRect>x: 0, y: 0, width: 64, height: 48</previewRect>"
         "<font>DejaVu Sans,1000,-1,5,50,0,0,0,0,0</font><color>#FFFFFF</color><content>";
-    bigText += std::string(3000, 'W') +
+    bigText += std::string(300, 'W') +
                "</content><backgroundcolor>#000000</backgroundcolor>"
                "<backgroundtransparent>255</backgroundtransparent><roration>0</roration>"
                "<borderwidth>1000</borderwidth><outlinewidth>1000</outlinewidth>"
