@@ -68,18 +68,21 @@ TEST_F(ExportAttack, ADiskThatFillsUpGivesAFailureAndLeavesAnEarlierFileAlone) {
     }
 }
 
-// The source file is cut short while the export reads it: the export ends, either with a failure and no
-// file or with a file ffprobe reads.
+// The source file is emptied, cut short or removed while the export reads it: the export ends, either with
+// a failure and no file or with a file ffprobe reads.
 TEST_F(ExportAttack, ASourceCutShortDuringTheExportEndsIt) {
     SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
+    const std::string whole = clip_;
     const std::string copy = (folder_.path() / "cut.mp4").string();
-    std::filesystem::copy_file(clip_, copy);
+    std::filesystem::copy_file(whole, copy);
     clip_ = copy;
     for (int i = 0; i < 3; ++i)
         addClip(i * 2000, 2000);
     quiesce();
-    for (const std::uintmax_t size : {std::uintmax_t{0}, std::filesystem::file_size(copy) / 3}) {
-        SCOPED_TRACE(size);
+    enum class Spoil { emptied, cutToAThird, removed };
+    for (const Spoil spoil : {Spoil::emptied, Spoil::cutToAThird, Spoil::removed}) {
+        SCOPED_TRACE(static_cast<int>(spoil));
+        std::filesystem::copy_file(whole, copy, std::filesystem::copy_options::overwrite_existing);
         ExportParam p = param("from_cut.mp4");
         const std::string path = p.outputPath;
         std::filesystem::remove(path);
@@ -88,7 +91,11 @@ TEST_F(ExportAttack, ASourceCutShortDuringTheExportEndsIt) {
                 const bool slept = co_await embedder::sleepFor(std::chrono::milliseconds(1));
                 static_cast<void>(slept);
             }
-            std::filesystem::resize_file(copy, size);
+            if (spoil == Spoil::removed)
+                std::filesystem::remove(copy);
+            else
+                std::filesystem::resize_file(
+                    copy, spoil == Spoil::emptied ? 0 : std::filesystem::file_size(copy) / 3);
         });
         ASSERT_TRUE(outcome.ended) << "the export thread hangs";
         if (outcome.failure) {
