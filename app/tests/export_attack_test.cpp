@@ -10,6 +10,7 @@
 
 #include "drawable/edit_text_slice.h"
 #include "export_test_support.h"
+#include "render/render_manager.h"
 
 namespace {
 
@@ -187,6 +188,50 @@ TEST_F(ExportAttack, TransitionsLinkingASliceToItselfRenderToTheEnd) {
     ASSERT_TRUE(outcome.ended) << "the export thread hangs";
     ASSERT_FALSE(outcome.failure) << *outcome.failure;
     EXPECT_EQ(framesOf((folder_.path() / "linked.mp4").string()), 60);
+}
+
+// Exports back to back as the export command runs them, the preview thread stopped before each and
+// started again after it, each cancelled at once, mid-way or not at all: every one ends with a file.
+TEST_F(ExportAttack, BackToBackExportsBetweenPreviewsEachEndWithAFile) {
+    SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
+    addClip(0, 2000);
+    quiesce();
+    using cutloom::RenderManager;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const std::string name = "round" + std::to_string(round) + ".mp4";
+        ExportParam p = param(name);
+        bool ready = false;
+        std::optional<std::string> failure;
+        awaitVoid([&]() -> embedder::Task<void> {
+            RenderManager& manager = RenderManager::instance();
+            manager.startPreview();
+            co_await manager.stopPreview();
+            ready = co_await manager.startOutput(std::move(p));
+            // Round 0 and 3 stop at once; 1 and 4 after the first record; the others run to the end.
+            while (manager.isOutputRunning() && round % 3 != 0) {
+                if (round % 3 == 1 && manager.outputProgress().running) break;
+                const bool slept = co_await embedder::sleepFor(std::chrono::milliseconds(2));
+                static_cast<void>(slept);
+            }
+            co_await manager.stopOutput();
+            failure = manager.outputFailure();
+            EXPECT_FALSE(manager.isOutputBusy());
+            manager.startPreview();
+        });
+        EXPECT_TRUE(ready);
+        EXPECT_FALSE(failure) << *failure;
+        const std::string path = (folder_.path() / name).string();
+        ASSERT_TRUE(std::filesystem::exists(path));
+        // Stopped before its first frame, the file holds no frame at all (ffprobe reads it, of length 0).
+        const int frames = round % 3 == 0 ? 0 : framesOf(path);
+        EXPECT_LE(frames, 60);
+        if (round % 3 == 2) {
+            EXPECT_EQ(frames, 60);
+        }
+    }
+    awaitVoid([]() -> embedder::Task<void> { co_await RenderManager::instance().stopPreview(); });
+    settle();
 }
 
 // The App's shutdown drops a running export's handle. The thread may be waiting for a subtitle picture from
