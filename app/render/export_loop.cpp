@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <QtGlobal>
 
 #include "drawable/edit_audio_slice.h"
@@ -52,6 +54,14 @@ using SteadyClock = std::chrono::steady_clock;
 using StatField = std::atomic<std::int64_t> ExportStats::*;
 
 using embedder::exceptionText;
+
+// The file at a path by device and inode; none when there is none.
+using FileIdentity = std::pair<dev_t, ino_t>;
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
+}
 
 // Awaits one host step of the teardown; its failure becomes the reason unless one came first.
 Task<void> attempt(Task<void> step, std::string& failure) {
@@ -180,6 +190,10 @@ class ExportRun {
     std::optional<VideoEncoder> video_;
     std::optional<MediaWriter> writer_;
     bool fileStarted_ = false;  // the writer was made: a failed export deletes its file
+    // The file the output path named before the writer was made (an earlier export the user overwrites).
+    // The host's writer replaces it only with a finished file: when the writer failed (a full disk) the
+    // earlier file is still there, and is no file this export wrote.
+    std::optional<FileIdentity> earlierFile_;
     std::optional<nimbic::GsOutputRaw> output_;
     std::optional<nimbic::BlockingAudioMixer> mixer_;
     std::optional<nimbic::SoundTouchController> stretcher_;
@@ -217,7 +231,7 @@ Task<void> ExportRun::run() {
     count(&ExportStats::tearDownUsec, tearDownStart);
     if (reason.empty()) reason = std::move(teardownFailure);
     if (!reason.empty()) {
-        if (fileStarted_) {
+        if (fileStarted_ && fileIdentity(param_.outputPath) != earlierFile_) {
             std::error_code ignored;
             std::filesystem::remove(param_.outputPath, ignored);
         }
@@ -298,6 +312,7 @@ Task<void> ExportRun::openEncoders() {
                                  sps.value_or(Bytes{}),
                                  pps.value_or(Bytes{}),
                                  extradata.value_or(Bytes{})};
+    earlierFile_ = fileIdentity(param_.outputPath);
     writer_.emplace(co_await MediaWriter::create(std::move(settings)));
     if (writer_->handle() == 0)
         throw std::runtime_error("the host made no media writer for " + param_.outputPath);

@@ -55,6 +55,9 @@ OutputThread::OutputThread(ProgressCallback onProgress)
 }
 
 OutputThread::~OutputThread() {
+    // The raster service goes first: a subtitle picture the thread awaits from this (then blocked) thread
+    // answers none at once, so the thread reaches its next frame's top and reads "exit".
+    proxy_.reset();
     // Dropping the worker joins the thread, whose end notice then never comes: a start() still waiting for
     // the thread's report must see the end here, or it would poll for ever.
     worker_.reset();

@@ -166,6 +166,7 @@ embedder::Task<void> WorksXmlReaderClw2::readResource(const WorksDocument& docum
             bare = std::make_shared<EditImageData>(path, nullptr);
         else
             bare = std::make_shared<EditMediaData>(record.type, path, std::nullopt);
+        if (!record.uuid.isEmpty()) bare->setUuid(record.uuid);
         changes.push_back(std::make_unique<AddMaterialChange>(resource, std::move(bare)));
     }
 }
