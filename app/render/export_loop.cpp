@@ -38,6 +38,7 @@
 #include "nimbic/nimbic.h"
 #include "nimbic/sound_touch_controller.h"
 #include "nimbic/sound_touch_controller_ffi.h"
+#include "render/earlier_export.h"
 #include "render/export_progress.h"
 #include "render/export_timing.h"
 #include "works/works_reader.h"
@@ -194,6 +195,9 @@ class ExportRun {
     // The host's writer replaces it only with a finished file: when the writer failed (a full disk) the
     // earlier file is still there, and is no file this export wrote.
     std::optional<FileIdentity> earlierFile_;
+    // The same file under a second name: the writer also finishes its file when this side failed, and a
+    // failure puts the earlier file back.
+    EarlierExport earlierExport_;
     std::optional<nimbic::GsOutputRaw> output_;
     std::optional<nimbic::BlockingAudioMixer> mixer_;
     std::optional<nimbic::SoundTouchController> stretcher_;
@@ -231,7 +235,8 @@ Task<void> ExportRun::run() {
     count(&ExportStats::tearDownUsec, tearDownStart);
     if (reason.empty()) reason = std::move(teardownFailure);
     if (!reason.empty()) {
-        if (fileStarted_ && fileIdentity(param_.outputPath) != earlierFile_) {
+        const bool restored = earlierExport_.restore();
+        if (!restored && fileStarted_ && fileIdentity(param_.outputPath) != earlierFile_) {
             std::error_code ignored;
             std::filesystem::remove(param_.outputPath, ignored);
         }
@@ -239,6 +244,7 @@ Task<void> ExportRun::run() {
         qWarning("export: %s", reason.c_str());
         post(Value(Value::Map{{"kind", std::string(ExportLoop::kFailedKind)}, {"reason", reason}}));
     } else {
+        earlierExport_.release();
         const std::int64_t total = clock_ ? clock_->total() : 0;
         post(OutputProgress{endPts_, total, param_.fps, true}.toValue());
     }
@@ -313,6 +319,7 @@ Task<void> ExportRun::openEncoders() {
                                  pps.value_or(Bytes{}),
                                  extradata.value_or(Bytes{})};
     earlierFile_ = fileIdentity(param_.outputPath);
+    earlierExport_ = EarlierExport(param_.outputPath);
     writer_.emplace(co_await MediaWriter::create(std::move(settings)));
     if (writer_->handle() == 0)
         throw std::runtime_error("the host made no media writer for " + param_.outputPath);

@@ -69,6 +69,45 @@ TEST_F(ExportAttack, ADiskThatFillsUpGivesAFailureAndLeavesAnEarlierFileAlone) {
     }
 }
 
+// The export fails on this side after the writer exists (a picture or a block refused): the host still
+// finishes its file and moves it over the earlier export of that name, which must come back. A success
+// replaces the earlier file; neither leaves a second name behind.
+TEST_F(ExportAttack, AFailureAfterTheWriterStartedKeepsTheEarlierFile) {
+    SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
+    addClip(0, 500);
+    quiesce();
+    struct Case {
+        const char* what;
+        std::vector<Rule> rules;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"picture refused", {Rule{"videoEncoderSendNV12Frame", 4, Answer::zero}}, true},
+        {"samples refused", {Rule{"audioEncoderSendS16Samples", 5, Answer::error}}, true},
+        {"writer cannot finish", {Rule{"destroyMediaWriter", 1, Answer::errorAfterHost}}, true},
+        {"finished", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExportParam p = param("again.mp4");
+        const std::string path = p.outputPath;
+        std::filesystem::remove(path);
+        std::ofstream(path, std::ios::binary) << "an earlier export";
+        Outcome outcome;
+        {
+            HostFront front(host(), c.rules);
+            outcome = runExport(std::move(p));
+        }
+        ASSERT_TRUE(outcome.ended) << "the export thread hangs";
+        EXPECT_EQ(outcome.failure.has_value(), c.fails);
+        if (c.fails)
+            EXPECT_EQ(contentOf(path), "an earlier export") << "the failed export lost the earlier file";
+        else
+            EXPECT_GT(std::filesystem::file_size(path), 1000u) << "the finished export did not replace it";
+        EXPECT_EQ(hiddenFiles(folder_.path()), 0) << "a second name is left behind";
+    }
+}
+
 // The source file is emptied, cut short or removed while the export reads it: the export ends, either with
 // a failure and no file or with a file ffprobe reads.
 TEST_F(ExportAttack, ASourceCutShortDuringTheExportEndsIt) {
