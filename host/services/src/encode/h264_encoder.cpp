@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <thread>
 
 #include "encode/av_error_text.h"
 
@@ -18,15 +17,6 @@ namespace {
 // libx264's "infinite" key-frame interval (X264_KEYINT_MAX_INFINITE): only scene cuts start a new GOP.
 constexpr int kNoKeyFrameLimit = 1 << 30;
 constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
-
-// One frame thread per core. libx264's own choice is one and a half per core, and each frame thread keeps
-// its pictures and state (about 21 MiB at 1080p): at 8 cores the extra four held ~85 MiB of an export's
-// memory while encoding no faster on a machine it shares with the media core. Half the cores was too few
-// (a bare encode ran 1.6 times ffmpeg's time).
-int encodeThreads() {
-    constexpr unsigned kMaxThreads = 64;
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, kMaxThreads));
-}
 
 }  // namespace
 
@@ -76,7 +66,7 @@ std::unique_ptr<H264Encoder> H264Encoder::open(const VideoEncodeOptions& options
     context->bit_rate = bitRateFor(options);
     context->gop_size = gopSizeFor(options);
     context->max_b_frames = 0;
-    context->thread_count = encodeThreads();
+    context->thread_count = 0;                      // as many as the machine has
     context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // every container we write keeps the headers apart
     // The media core renders limited-range BT.709.
     context->color_range = AVCOL_RANGE_MPEG;
