@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <utility>
 
 namespace cutloom {
 
@@ -15,9 +14,16 @@ namespace {
 
 std::atomic<unsigned> g_counter{0};
 
+std::optional<std::pair<dev_t, ino_t>> identityOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return std::pair{info.st_dev, info.st_ino};
+}
+
 }  // namespace
 
-EarlierExport::EarlierExport(const std::string& outputPath) : outputPath_(outputPath) {
+EarlierExport::EarlierExport(const std::string& outputPath)
+    : outputPath_(outputPath), earlier_(identityOf(outputPath)) {
     struct stat info {};
     if (::lstat(outputPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
     const std::filesystem::path path(outputPath);
@@ -38,24 +44,38 @@ EarlierExport::~EarlierExport() {
 }
 
 EarlierExport::EarlierExport(EarlierExport&& other) noexcept
-    : outputPath_(std::move(other.outputPath_)), keptPath_(std::exchange(other.keptPath_, {})) {}
+    : outputPath_(std::move(other.outputPath_)),
+      earlier_(other.earlier_),
+      keptPath_(std::exchange(other.keptPath_, {})) {}
 
 EarlierExport& EarlierExport::operator=(EarlierExport&& other) noexcept {
     if (this != &other) {
         if (held()) restore();
         outputPath_ = std::move(other.outputPath_);
+        earlier_ = other.earlier_;
         keptPath_ = std::exchange(other.keptPath_, {});
     }
     return *this;
 }
 
+void EarlierExport::discardExport() {
+    if (outputPath_.empty() || restore()) return;
+    if (identityOf(outputPath_) != earlier_) {
+        std::error_code ignored;
+        std::filesystem::remove(outputPath_, ignored);
+    }
+}
+
+void EarlierExport::keepExport() {
+    if (!held()) return;
+    std::remove(keptPath_.c_str());
+    keptPath_.clear();
+}
+
 bool EarlierExport::restore() {
     if (!held()) return false;
     // Still there (the writer never replaced it): renaming one name of a file onto another does nothing.
-    struct stat kept {};
-    struct stat shown {};
-    if (::stat(keptPath_.c_str(), &kept) == 0 && ::stat(outputPath_.c_str(), &shown) == 0 &&
-        kept.st_dev == shown.st_dev && kept.st_ino == shown.st_ino) {
+    if (identityOf(keptPath_) == identityOf(outputPath_)) {
         std::remove(keptPath_.c_str());
         keptPath_.clear();
         return true;
@@ -64,12 +84,6 @@ bool EarlierExport::restore() {
     const bool moved = std::rename(keptPath_.c_str(), outputPath_.c_str()) == 0;
     keptPath_.clear();
     return moved;
-}
-
-void EarlierExport::release() {
-    if (!held()) return;
-    std::remove(keptPath_.c_str());
-    keptPath_.clear();
 }
 
 }  // namespace cutloom

@@ -1,33 +1,46 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace cutloom {
 
-// The file an export is about to replace, kept under a second, hidden name in its folder (a hard link: no
-// copy, no space) until the export has ended. The host replaces the output path with its finished file
-// also when the export then fails on this side, so a failure puts the earlier file back; a success lets the
-// second name go. Where the folder's file system has no hard links nothing is kept.
+// What an export's output path named before its writer was made (an earlier export the user overwrites),
+// until the export has ended. The host replaces the path with its finished file also when the export then
+// fails on this side, so the earlier file is kept under a second, hidden name in its folder (a hard link: no
+// copy, no space), and a failure puts it back. Where the folder's file system has no hard links, a failure
+// still leaves alone an earlier file the writer never replaced (the writer itself failed, e.g. on a full
+// disk).
 class EarlierExport {
   public:
     EarlierExport() = default;
     explicit EarlierExport(const std::string& outputPath);
-    // Not ended by restore() or release() (the run was dropped): the earlier file goes back.
+    // Not ended by discardExport() or keepExport() (the run was dropped): the earlier file goes back.
     ~EarlierExport();
     EarlierExport(const EarlierExport&) = delete;
     EarlierExport& operator=(const EarlierExport&) = delete;
     EarlierExport(EarlierExport&& other) noexcept;
     EarlierExport& operator=(EarlierExport&& other) noexcept;
 
-    bool held() const { return !keptPath_.empty(); }
-    // Moves the earlier file back over whatever the output path names now; false when it could not.
-    bool restore();
-    // Removes the second name: the output path's new file stands.
-    void release();
+    // The export failed after its writer was made: the earlier file comes back, or, where none was kept,
+    // the file now at the path goes unless it is the earlier one.
+    void discardExport();
+    // The export finished: its file stands and the second name goes.
+    void keepExport();
 
   private:
+    using FileIdentity = std::pair<dev_t, ino_t>;
+
+    bool held() const { return !keptPath_.empty(); }
+    // Moves the earlier file back over whatever the path names now; false when it could not.
+    bool restore();
+
     std::string outputPath_;
-    std::string keptPath_;
+    std::optional<FileIdentity> earlier_;  // the file the path named at the start, by device and inode
+    std::string keptPath_;                 // its second name; empty: none kept
 };
 
 }  // namespace cutloom

@@ -5,15 +5,12 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include <QtGlobal>
 
@@ -55,14 +52,6 @@ using SteadyClock = std::chrono::steady_clock;
 using StatField = std::atomic<std::int64_t> ExportStats::*;
 
 using embedder::exceptionText;
-
-// The file at a path by device and inode; none when there is none.
-using FileIdentity = std::pair<dev_t, ino_t>;
-std::optional<FileIdentity> fileIdentity(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return FileIdentity{info.st_dev, info.st_ino};
-}
 
 // Awaits one host step of the teardown; its failure becomes the reason unless one came first.
 Task<void> attempt(Task<void> step, std::string& failure) {
@@ -191,12 +180,7 @@ class ExportRun {
     std::optional<VideoEncoder> video_;
     std::optional<MediaWriter> writer_;
     bool fileStarted_ = false;  // the writer was made: a failed export deletes its file
-    // The file the output path named before the writer was made (an earlier export the user overwrites).
-    // The host's writer replaces it only with a finished file: when the writer failed (a full disk) the
-    // earlier file is still there, and is no file this export wrote.
-    std::optional<FileIdentity> earlierFile_;
-    // The same file under a second name: the writer also finishes its file when this side failed, and a
-    // failure puts the earlier file back.
+    // The file the output path named before the writer was made, until the export ends.
     EarlierExport earlierExport_;
     std::optional<nimbic::GsOutputRaw> output_;
     std::optional<nimbic::BlockingAudioMixer> mixer_;
@@ -235,16 +219,12 @@ Task<void> ExportRun::run() {
     count(&ExportStats::tearDownUsec, tearDownStart);
     if (reason.empty()) reason = std::move(teardownFailure);
     if (!reason.empty()) {
-        const bool restored = earlierExport_.restore();
-        if (!restored && fileStarted_ && fileIdentity(param_.outputPath) != earlierFile_) {
-            std::error_code ignored;
-            std::filesystem::remove(param_.outputPath, ignored);
-        }
+        if (fileStarted_) earlierExport_.discardExport();
         if (clientInstalled_) Logger::logf("output thread error " + reason);
         qWarning("export: %s", reason.c_str());
         post(Value(Value::Map{{"kind", std::string(ExportLoop::kFailedKind)}, {"reason", reason}}));
     } else {
-        earlierExport_.release();
+        earlierExport_.keepExport();
         const std::int64_t total = clock_ ? clock_->total() : 0;
         post(OutputProgress{endPts_, total, param_.fps, true}.toValue());
     }
@@ -318,7 +298,6 @@ Task<void> ExportRun::openEncoders() {
                                  sps.value_or(Bytes{}),
                                  pps.value_or(Bytes{}),
                                  extradata.value_or(Bytes{})};
-    earlierFile_ = fileIdentity(param_.outputPath);
     earlierExport_ = EarlierExport(param_.outputPath);
     writer_.emplace(co_await MediaWriter::create(std::move(settings)));
     if (writer_->handle() == 0)

@@ -6,14 +6,15 @@
 #include "drawable/device_context_lock.h"
 #include "drawable/edit_slice.h"
 #include "drawable/edit_transition_slice.h"
+#include "embedder/exception_text.h"
 #include "embedder/task.h"
 
 namespace cutloom {
 
 namespace {
 
-void warnReadFailed(const char* what) {
-    qWarning("slice refresh: the frame read failed: %s", what);
+void warnReadFailed(const std::exception_ptr& error) {
+    qWarning("slice refresh: the frame read failed: %s", embedder::exceptionText(error).c_str());
 }
 
 // Shows the slice at the time once its frame read has ended.
@@ -26,10 +27,8 @@ embedder::Task<void> showWhenRead(std::shared_ptr<EditSlice> slice, std::int64_t
                                   embedder::Task<void> read) {
     try {
         co_await std::move(read);
-    } catch (const std::exception& e) {
-        warnReadFailed(e.what());
     } catch (...) {
-        warnReadFailed("unknown error");
+        warnReadFailed(std::current_exception());
     }
     show(*slice, time);
 }
@@ -48,10 +47,8 @@ void refreshSlice(const std::shared_ptr<EditSlice>& slice, std::int64_t time) {
     try {
         auto finished = std::move(read).operator co_await();
         finished.await_resume();
-    } catch (const std::exception& e) {
-        warnReadFailed(e.what());
     } catch (...) {
-        warnReadFailed("unknown error");
+        warnReadFailed(std::current_exception());
     }
     show(*slice, time);
 }

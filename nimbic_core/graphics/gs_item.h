@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-
 #include <optional>
 
 #include "graphics/graphics_item.h"
