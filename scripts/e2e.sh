@@ -542,9 +542,10 @@ sleep 0.5
 "$helpers/e2e_wm_close" "$wid" || fail "close" "the close request could not be sent" close
 question=$(wait_until 10 dialog_of_size 280 140 && dialog_of_size 280 140)
 if [ -z "$question" ] && kill -0 "$program_pid" 2>/dev/null; then
-  # As a user would: a second click on the close button. Logged, since the first should have been enough.
-  log "no answer to the close request within 10 s (windows: $(other_windows | tr '\n' ';')); asking again"
-  shot close-unanswered
+  # The helper returns once the X server has passed the request on: an unanswered one is the program's fault.
+  # A second click on the close button, as a user would, then shows whether it answers at all.
+  fail "close: the first request answered" \
+    "no answer within 10 s (windows: $(other_windows | tr '\n' ';')); asking again" close-unanswered
   "$helpers/e2e_wm_close" "$wid"
   question=$(wait_until 10 dialog_of_size 280 140 && dialog_of_size 280 140)
 fi

@@ -1,5 +1,6 @@
 // Asks a window to close the way a window manager does when the user clicks its close button: a
 // WM_PROTOCOLS client message carrying WM_DELETE_WINDOW. Usage (DISPLAY set): e2e_wm_close WINDOW_ID
+// Exit status 0 once the X server has passed the message on to the window's client, 1 when it could not.
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -46,10 +47,17 @@ int main(int argc, char** argv) {
     event.type = protocols;
     event.data.data32[0] = deleteWindow;
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, static_cast<xcb_window_t>(window), XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&event));
-    const int failed =
-        xcb_flush(connection) <= 0 || protocols == XCB_ATOM_NONE || deleteWindow == XCB_ATOM_NONE;
+    // Checked, and its answer awaited: the X server drops the unread requests of a client that has hung up
+    // (it closes the client on the socket's hang-up before reading them), so a request sent just before
+    // xcb_disconnect is lost now and then. The answer means the server has sent the message on.
+    xcb_generic_error_t* error = xcb_request_check(
+        connection, xcb_send_event_checked(connection, 0, static_cast<xcb_window_t>(window),
+                                           XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event)));
+    if (error)
+        std::fprintf(stderr, "%s: the X server refused the message (error %d)\n", argv[0], error->error_code);
+    const int failed = error != nullptr || xcb_connection_has_error(connection) ||
+                       protocols == XCB_ATOM_NONE || deleteWindow == XCB_ATOM_NONE;
+    std::free(error);
     xcb_disconnect(connection);
     return failed;
 }
