@@ -104,6 +104,40 @@ TEST_F(DrawTest, BuiltInProgramsAreRegisteredAndBindable) {
     EXPECT_EQ(in_use, 0);
 }
 
+// A deferred program is checked at once but holds no GL program until its first Bind, which links it with
+// the same interface; sources that compile but do not link are refused at once, as by Init.
+TEST_F(DrawTest, DeferredProgramsLinkWhenFirstBound) {
+    GraphicsContextEGL* context = device_->context();
+    MutexLocker<GraphicsContextImpl> lock(context);
+    GLContextBinding binding(context);
+    ASSERT_TRUE(binding.ok());
+    const std::string vertex = std::string(GraphicsContextGL::kShaderPrefix) + glsl_src[1];
+    const std::string fragment = std::string(GraphicsContextGL::kShaderPrefix) + glsl_src[2];
+    GraphicsShaderGL eager(glsl_src[0]);
+    ASSERT_TRUE(eager.Init(vertex.c_str(), fragment.c_str()));
+    GraphicsShaderGL deferred(glsl_src[0]);
+    ASSERT_TRUE(deferred.InitDeferred(vertex.c_str(), fragment.c_str()));
+    EXPECT_EQ(deferred.program(), 0u);
+    ASSERT_TRUE(deferred.Bind());
+    EXPECT_NE(deferred.program(), 0u);
+    GLint in_use = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &in_use);
+    EXPECT_EQ(static_cast<unsigned>(in_use), deferred.program());
+    EXPECT_EQ(deferred.sampler_locations(), eager.sampler_locations());
+    EXPECT_EQ(deferred.mvp_block_index(), eager.mvp_block_index());
+    EXPECT_EQ(deferred.buffer_block_indices(), eager.buffer_block_indices());
+    context->UnbindShader();
+
+    ScopedRecordingLogger log;
+    // Both stages compile; the fragment stage calls a function nothing defines.
+    const std::string unlinked = std::string(GraphicsContextGL::kShaderPrefix) +
+                                 "out vec4 FragColor;\nvec4 shade();\nvoid main() { FragColor = shade(); }\n";
+    GraphicsShaderGL refused("unlinked");
+    EXPECT_FALSE(refused.InitDeferred(vertex.c_str(), unlinked.c_str()));
+    EXPECT_FALSE(refused.Bind());
+    EXPECT_TRUE(log->Contains(Logger::Level::Error, "CreateProgram linked error"));
+}
+
 // The other language variants of the built-in sources compile and link too.
 TEST_F(DrawTest, BuiltInSourcesBuildUnderOtherLanguageVersions) {
     GraphicsContextEGL* context = device_->context();

@@ -9,6 +9,7 @@
 
 #include "gl_test_support.h"
 #include "graphics/graphics_output_texture.h"
+#include "graphics/opengl/graphics_output_raw_gl.h"
 #include "recording_logger.h"
 
 namespace {
@@ -124,6 +125,23 @@ TEST_F(OutputTest, WhiteAndBlackScenesGiveLimitedRangeNv12) {
     ASSERT_EQ(black.planes.size(), 2u);
     ExpectRows(black, 0, 0, 719, 0, 1280, 16, "black luma");
     ExpectRows(black, 1, 0, 359, 0, 1280, 128, "black chroma");
+}
+
+// A YUV output of the scene's own size is converted on the processor and never makes the plane targets of
+// the passes; another size makes them with its first picture.
+TEST_F(OutputTest, PlaneTargetsAreMadeOnlyForThePasses) {
+    const Picture same = RenderSolid(kWhite, 64, 32, 64, 32, GraphicsOutputRaw::OUTPUT_RAW_FORMAT_NV12);
+    ASSERT_EQ(same.planes.size(), 2u);
+    ExpectRows(same, 0, 0, 31, 0, 64, 235, "white luma");
+    EXPECT_FALSE(static_cast<GraphicsOutputRawGL*>(output_.get())->plane_targets_built());
+
+    TearDown();
+    SetUp();
+    const Picture smaller = RenderSolid(kWhite, 64, 32, 32, 16, GraphicsOutputRaw::OUTPUT_RAW_FORMAT_NV12);
+    ASSERT_EQ(smaller.planes.size(), 2u);
+    ExpectRows(smaller, 0, 0, 15, 0, 32, 235, "white luma");
+    ExpectRows(smaller, 1, 0, 7, 0, 32, 128, "white chroma");
+    EXPECT_TRUE(static_cast<GraphicsOutputRawGL*>(output_.get())->plane_targets_built());
 }
 
 TEST_F(OutputTest, OtherAspectRatiosAreFittedWithBlackBars) {

@@ -77,7 +77,8 @@ bool GraphicsContextGL::CompileProgram(const std::string& name, const std::strin
     const std::string vertex = prefix + vertex_source;
     const std::string fragment = prefix + fragment_source;
     auto shader = std::make_unique<GraphicsShaderGL>(name.c_str());
-    if (!shader->Init(vertex.c_str(), fragment.c_str())) return false;
+    // Checked now, linked for good when first drawn.
+    if (!shader->InitDeferred(vertex.c_str(), fragment.c_str())) return false;
     AddShader(name, shader.release());
     return true;
 }

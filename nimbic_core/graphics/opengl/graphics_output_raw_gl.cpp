@@ -125,6 +125,19 @@ void GraphicsOutputRawGL::BuildPlanes(OutputRawFormat format) {
     }
     color_buffer_.reset();
     built_format_ = format;
+    plane_targets_built_ = false;
+    if (IsYuv(format)) {
+        ColorVectors(context()->matrix_limit(), color_vectors_);
+        color_buffer_ = std::make_unique<GraphicsConstantBufferGL>(context(), 32u);
+        if (!color_buffer_->Init()) color_buffer_.reset();
+    }
+}
+
+void GraphicsOutputRawGL::BuildPlaneTargets() {
+    if (plane_targets_built_) return;
+    plane_targets_built_ = true;
+    const PlaneInfo* planes = nullptr;
+    const int count = Planes(built_format_, &planes);
     for (int k = 0; k < count; ++k) {
         const unsigned w = PlaneSide(width(), planes[k].half);
         const unsigned h = PlaneSide(height(), planes[k].half);
@@ -133,11 +146,6 @@ void GraphicsOutputRawGL::BuildPlanes(OutputRawFormat format) {
         const size_t bytes = size_t{w} * h * planes[k].bytes_per_pixel;
         pack_buffers_[k] = std::make_unique<GraphicsPackBufferGL>(context(), bytes);
         if (!pack_buffers_[k]->Init()) pack_buffers_[k].reset();
-    }
-    if (IsYuv(format)) {
-        ColorVectors(context()->matrix_limit(), color_vectors_);
-        color_buffer_ = std::make_unique<GraphicsConstantBufferGL>(context(), 32u);
-        if (!color_buffer_->Init()) color_buffer_.reset();
     }
 }
 
@@ -165,6 +173,7 @@ void GraphicsOutputRawGL::Output(uint64_t pts, int count) {
         if (ReadScene(scene_texture)) OutputSceneAsYuv(format, pts, count);
         return;
     }
+    BuildPlaneTargets();
     ConvertFormat(scene_texture, format);
     ReadPixel(format);
     OutputRawPixel(format, pts, count);

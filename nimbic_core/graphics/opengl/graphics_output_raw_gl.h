@@ -33,9 +33,9 @@ class GraphicsOutputRawGL : public GraphicsOutputRawImpl, public GLObject {
                         unsigned fps);
     ~GraphicsOutputRawGL() override;
 
-    // Builds the plane textures, pack buffers and colour buffer of the callback's format (once: attaching
-    // again in the same format keeps them), registers the output with the engine context, the calling
-    // thread as its owner, and stores the callback.
+    // Prepares the callback's format (once: attaching again in the same format keeps what was built; the
+    // plane textures and pack buffers come with the first output that draws them), registers the output with
+    // the engine context, the calling thread as its owner, and stores the callback.
     void Attach(OutputRawCallback* callback, bool direct) override;
     // Unregisters and clears the callback; the GL resources stay until the output is deleted.
     void Detach() override;
@@ -46,13 +46,21 @@ class GraphicsOutputRawGL : public GraphicsOutputRawImpl, public GLObject {
     void ReadPixel(OutputRawFormat format);
     void OutputRawPixel(OutputRawFormat format, uint64_t pts, int count);
 
+    // Whether the plane textures and pack buffers exist (made by the first output that draws passes).
+    bool plane_targets_built() const { return plane_targets_built_; }
+
     // The luma, U and V rows (weights for R, G, B, then the offset) of the inverse of the limited-range
     // matrix `matrix_limit` (16 floats, row after row).
     static void ColorVectors(const float* matrix_limit, float out[12]);
 
   private:
-    // Engine lock held: the GL resources of `format`, unless they exist already.
+    // Engine lock held: the colour buffer of `format`, unless built already; its plane targets wait for
+    // BuildPlaneTargets.
     void BuildPlanes(OutputRawFormat format);
+    // Engine lock held: the plane textures and pack buffers of the built format, made at the first output
+    // that draws the passes. An output converted on the processor never needs them (at 1080p NV12 they
+    // would hold ~6 MiB).
+    void BuildPlaneTargets();
     // A YUV output of the scene's own even size is converted on the processor from one read-back of the
     // scene (B, G, R, A memory): Mesa's software rasterizer takes its slow general path for passes into
     // one- and two-channel targets, which cost more than the conversion. Creates the read-back buffer.
@@ -61,6 +69,7 @@ class GraphicsOutputRawGL : public GraphicsOutputRawImpl, public GLObject {
     void OutputSceneAsYuv(OutputRawFormat format, uint64_t pts, int count);
 
     OutputRawFormat built_format_ = OutputRawFormat(0);  // guarded by the engine lock
+    bool plane_targets_built_ = false;                   // guarded by the engine lock
     std::unique_ptr<GraphicsTextureGL> textures_[kMaxPlanes];
     std::unique_ptr<GraphicsPackBufferGL> pack_buffers_[kMaxPlanes];
     std::unique_ptr<GraphicsConstantBufferGL> color_buffer_;

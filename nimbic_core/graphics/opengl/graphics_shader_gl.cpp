@@ -98,7 +98,27 @@ void GraphicsShaderGL::FindInterface() {
     }
 }
 
+bool GraphicsShaderGL::InitDeferred(const char* vertex_source, const char* fragment_source) {
+    if (!Init(vertex_source, fragment_source)) return false;
+    glDeleteProgram(program_);
+    program_ = 0;
+    sampler_locations_.clear();
+    buffer_block_indices_.clear();
+    mvp_block_index_ = -1;
+    deferred_vertex_ = vertex_source;
+    deferred_fragment_ = fragment_source;
+    return true;
+}
+
 bool GraphicsShaderGL::Bind() {
+    if (!program_ && !deferred_vertex_.empty()) {
+        const std::string vertex = std::move(deferred_vertex_);
+        const std::string fragment = std::move(deferred_fragment_);
+        deferred_vertex_.clear();
+        deferred_fragment_.clear();
+        if (!Init(vertex.c_str(), fragment.c_str()))
+            Logger::default_logger()->Error("program %s linked before but not now", name_.c_str());
+    }
     if (!program_) return false;
     glUseProgram(program_);
     return true;

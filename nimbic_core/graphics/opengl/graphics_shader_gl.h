@@ -16,7 +16,12 @@ class GraphicsShaderGL : public GraphicsShader {
     // Compiles and links; a_pos, a_tex_coord and FragColor are bound to locations 0, 1 and 0 before
     // linking. True when the program linked; compile and link failures are logged.
     bool Init(const char* vertex_source, const char* fragment_source);
-    // glUseProgram; false while no program is linked.
+    // Init, then drops the linked program and keeps the sources: the first Bind links it again. A linked
+    // program holds its compiled form in the driver (on llvmpipe about a megabyte each), and most programs of
+    // a bundle are never drawn by one process. True when the program linked.
+    bool InitDeferred(const char* vertex_source, const char* fragment_source);
+    // glUseProgram, linking a deferred program first; false while no program is linked (or it fails to
+    // link again, which is logged once).
     bool Bind() override;
     // -1 while no program is linked or when the program lacks the name.
     int GetUniformLocation(const char* name) const;
@@ -39,6 +44,9 @@ class GraphicsShaderGL : public GraphicsShader {
 
     const std::string name_;
     unsigned program_ = 0;
+    // The sources of a deferred program until its first Bind.
+    std::string deferred_vertex_;
+    std::string deferred_fragment_;
     std::vector<int> sampler_locations_;
     int mvp_block_index_ = -1;
     std::vector<unsigned> buffer_block_indices_;

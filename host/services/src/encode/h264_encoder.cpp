@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 #include "encode/av_error_text.h"
 
@@ -17,6 +18,16 @@ namespace {
 // libx264's "infinite" key-frame interval (X264_KEYINT_MAX_INFINITE): only scene cuts start a new GOP.
 constexpr int kNoKeyFrameLimit = 1 << 30;
 constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
+
+// Five frame threads per four cores. Each frame thread keeps its pictures and state (about 22 MiB at
+// 1080p), and libx264's own one and a half per core held ~45 MiB more of an export's peak than this (an
+// export composes far slower than it encodes). One per core was too few for a bare encode (1.07-1.12 times
+// ffmpeg's time against 0.95-1.0 here and with libx264's count).
+int encodeThreads() {
+    constexpr unsigned kMaxThreads = 64;
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    return static_cast<int>(std::min(cores + cores / 4, kMaxThreads));
+}
 
 }  // namespace
 
@@ -66,7 +77,7 @@ std::unique_ptr<H264Encoder> H264Encoder::open(const VideoEncodeOptions& options
     context->bit_rate = bitRateFor(options);
     context->gop_size = gopSizeFor(options);
     context->max_b_frames = 0;
-    context->thread_count = 0;                      // as many as the machine has
+    context->thread_count = encodeThreads();
     context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // every container we write keeps the headers apart
     // The media core renders limited-range BT.709.
     context->color_range = AVCOL_RANGE_MPEG;
