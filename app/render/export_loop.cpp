@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -155,9 +156,10 @@ class ExportRun {
     Task<std::vector<SoundAnswer>> readBlockInTurn(std::int64_t blockUsec);
     bool sameSpans(std::int64_t a, std::int64_t b) const;
     bool sameSoundWindows(std::int64_t a, std::int64_t b) const;
-    Task<void> mixBlock(std::vector<SoundAnswer> answers);
-    Task<void> sendAudio(Bytes samples);
-    Task<void> drainStretcher(std::int64_t endPts);
+    void mixBlock(std::vector<SoundAnswer> answers);
+    void sendAudio(Bytes samples);
+    Task<void> awaitSends();
+    void drainStretcher(std::int64_t endPts);
     Task<std::string> tearDown();
     void post(const Value& message) { context_.owner().post(message); }
     // Adds the time since `since` to one counter of the optional stats.
@@ -188,17 +190,27 @@ class ExportRun {
     std::vector<std::uint8_t> mixBuffer_;
     std::optional<ExportClock> clock_;
     std::int64_t audioPts_ = 0;  // sample frames sent to the audio encoder
-    std::int64_t endPts_ = 0;    // the output's end for the final record
+    // Audio blocks sent and not yet answered, in the order sent. A frame's blocks are answered while the
+    // next frame composes: the loop awaits them at the next frame's audio step (or at its end, or in the
+    // teardown), so a refused block still fails the export, at most one frame later.
+    struct SentBlock {
+        std::int64_t pts = 0;
+        Task<std::int64_t> answer;
+    };
+    std::deque<SentBlock> sentBlocks_;
+    std::int64_t endPts_ = 0;  // the output's end for the final record
     // The picture the NV12 sink sent inside the output step; the loop awaits its answer before the next
     // frame step, so the planes stay the output's until the host has copied them.
     std::optional<Task<std::int64_t>> sentFrame_;
-    // The next frame's picture reads and the first audio block's sample reads, started just before a frame's
-    // output step so that the host decodes while the media core composes. Their answers resume on this
+    // The next frame's picture reads and the frame's first audio block's sample reads, started just before
+    // its output step so that the host decodes while the media core composes. Their answers resume on this
     // thread's loop, so they reach the items only after that step; the next frame (or the teardown) awaits
     // them.
     std::vector<Task<void>> nextReads_;
-    std::optional<std::int64_t> nextReadsAt_;                   // the source time they read
-    std::optional<std::vector<SliceSamples>> firstBlockReads_;  // none: not started ahead
+    std::optional<std::int64_t> nextReadsAt_;  // the source time they read
+    // The sample reads of the audio block due next, when started ahead: the frame's first block before its
+    // output step, each later block of the frame while the block before it mixes.
+    std::optional<std::vector<SliceSamples>> blockReads_;
 };
 
 Task<void> ExportRun::run() {
@@ -368,10 +380,13 @@ Task<void> ExportRun::frames() {
             co_await renderFrame(step, nextSourceMs, firstBlock);
         }
         const SteadyClock::time_point audioStart = SteadyClock::now();
+        // The previous frame's blocks, answered while this frame composed.
+        Task<void> previous = awaitSends();
+        co_await std::move(previous);
         for (std::size_t i = 0; i < blocks.size(); ++i) {
             std::vector<SoundAnswer> answers;
-            if (i == 0 && firstBlockReads_) {
-                Task<std::vector<SoundAnswer>> reading = awaitSamples(std::move(*firstBlockReads_));
+            if (blockReads_) {
+                Task<std::vector<SoundAnswer>> reading = awaitSamples(std::move(*blockReads_));
                 answers = co_await std::move(reading);
             } else if (blocks[i] >= kBlockUsec &&
                        sameSoundWindows((blocks[i] - kBlockUsec) / 1000, blocks[i] / 1000)) {
@@ -387,8 +402,13 @@ Task<void> ExportRun::frames() {
                 Task<std::vector<SoundAnswer>> reading = readBlockInTurn(blocks[i]);
                 answers = co_await std::move(reading);
             }
-            firstBlockReads_.reset();
-            co_await mixBlock(std::move(answers));
+            blockReads_.reset();
+            // The frame's next block reads while this one mixes, unless a decoder opens or closes in it.
+            if (i + 1 < blocks.size() &&
+                sameSoundWindows((blocks[i + 1] - kBlockUsec) / 1000, blocks[i + 1] / 1000)) {
+                blockReads_ = startBlockReads(blocks[i + 1]);
+            }
+            mixBlock(std::move(answers));
         }
         count(&ExportStats::audioUsec, audioStart);
         if (param_.stats) param_.stats->frames.fetch_add(1, std::memory_order_relaxed);
@@ -400,7 +420,9 @@ Task<void> ExportRun::frames() {
     }
     endPts_ = std::min(clock_->framePts(), clock_->total());
     // The video ends where the first frame not rendered would start, also when the length is off the grid.
-    if (stretcher_) co_await drainStretcher(clock_->framePts());
+    if (stretcher_) drainStretcher(clock_->framePts());
+    Task<void> last = awaitSends();
+    co_await std::move(last);
 }
 
 // Every slice's (and transition's) picture read for project time t, all in flight at once.
@@ -446,7 +468,7 @@ Task<void> ExportRun::renderFrame(const ExportClock::Step& step, std::optional<s
     }
     if (firstBlock && *firstBlock >= kBlockUsec &&
         sameSoundWindows((*firstBlock - kBlockUsec) / 1000, *firstBlock / 1000))
-        firstBlockReads_ = startBlockReads(*firstBlock);
+        blockReads_ = startBlockReads(*firstBlock);
     nimbic::GsDevice::outputFrame(static_cast<std::uint64_t>(step.pts));
     count(&ExportStats::composeUsec, composeStart);
     if (!sentFrame_)
@@ -523,7 +545,7 @@ Task<std::vector<SoundAnswer>> ExportRun::readBlockInTurn(std::int64_t blockUsec
 }
 
 // Pushes the block's samples into the mixer in track order, mixes them and sends the result.
-Task<void> ExportRun::mixBlock(std::vector<SoundAnswer> answers) {
+void ExportRun::mixBlock(std::vector<SoundAnswer> answers) {
     for (const SoundAnswer& answer : answers) {
         const std::optional<AudioSamples>& samples = answer.samples;
         if (!samples) continue;
@@ -538,8 +560,8 @@ Task<void> ExportRun::mixBlock(std::vector<SoundAnswer> answers) {
     nimbic::BlockingAudioMixerFFI::blockingAudioMixerDoMix(mixer_->handle(), mixBuffer_.data(),
                                                            static_cast<std::uint32_t>(kBlockBytes));
     if (!stretcher_) {
-        co_await sendAudio(Bytes(mixBuffer_.begin(), mixBuffer_.end()));
-        co_return;
+        sendAudio(Bytes(mixBuffer_.begin(), mixBuffer_.end()));
+        return;
     }
     nimbic::SoundTouchControllerFFI::soundTouchControllerPushSamples(stretcher_->handle(), mixBuffer_.data(),
                                                                      kBlockFrames);
@@ -547,20 +569,37 @@ Task<void> ExportRun::mixBlock(std::vector<SoundAnswer> answers) {
         const std::uint32_t k = nimbic::SoundTouchControllerFFI::soundTouchControllerReadSamples(
             stretcher_->handle(), mixBuffer_.data(), kBlockFrames);
         if (k == 0) break;
-        co_await sendAudio(Bytes(mixBuffer_.begin(), mixBuffer_.begin() + k * 4));
+        sendAudio(Bytes(mixBuffer_.begin(), mixBuffer_.begin() + k * 4));
     }
 }
 
-Task<void> ExportRun::sendAudio(Bytes samples) {
+// Sends one block with the next audio pts; its answer is awaited later, in order (awaitSends).
+void ExportRun::sendAudio(Bytes samples) {
     const auto frames = static_cast<std::int64_t>(samples.size() / 4);
-    const std::int64_t taken = co_await audio_->sendS16Samples(std::move(samples), audioPts_);
-    if (taken <= 0)
-        throw std::runtime_error("the audio encoder took no samples at " + std::to_string(audioPts_));
+    Task<std::int64_t> answer = audio_->sendS16Samples(std::move(samples), audioPts_);
+    sentBlocks_.push_back(SentBlock{audioPts_, std::move(answer)});
     audioPts_ += frames;
 }
 
+// Awaits every block sent so far, oldest first; the first refusal or error is raised once all have ended.
+Task<void> ExportRun::awaitSends() {
+    std::exception_ptr failure;
+    while (!sentBlocks_.empty()) {
+        SentBlock block = std::move(sentBlocks_.front());
+        sentBlocks_.pop_front();
+        try {
+            const std::int64_t taken = co_await std::move(block.answer);
+            if (taken <= 0)
+                throw std::runtime_error("the audio encoder took no samples at " + std::to_string(block.pts));
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
 // The time stretch holds back some sound; silence pushes it out until the sound reaches the video's end.
-Task<void> ExportRun::drainStretcher(std::int64_t endPts) {
+void ExportRun::drainStretcher(std::int64_t endPts) {
     const std::int64_t wanted = endPts * kSampleRate / 1000000;
     std::vector<std::uint8_t> silence(kBlockBytes, 0);
     // The stretcher's latency is far below this many blocks; the bound only guards against a stuck one.
@@ -573,7 +612,7 @@ Task<void> ExportRun::drainStretcher(std::int64_t endPts) {
                 stretcher_->handle(), mixBuffer_.data(), kBlockFrames);
             if (k == 0) break;
             const std::int64_t take = std::min<std::int64_t>(k, wanted - audioPts_);
-            co_await sendAudio(Bytes(mixBuffer_.begin(), mixBuffer_.begin() + take * 4));
+            sendAudio(Bytes(mixBuffer_.begin(), mixBuffer_.begin() + take * 4));
         }
     }
 }
@@ -596,8 +635,8 @@ Task<std::string> ExportRun::tearDown() {
     std::vector<Task<void>> ahead = std::move(nextReads_);
     nextReads_.clear();
     std::vector<SliceSamples> blockAhead;
-    if (firstBlockReads_) blockAhead = std::move(*firstBlockReads_);
-    firstBlockReads_.reset();
+    if (blockReads_) blockAhead = std::move(*blockReads_);
+    blockReads_.reset();
     // A read ahead of a frame or block that was not rendered: its failure is no failure of the export.
     try {
         Task<void> frameReads = awaitAll(std::move(ahead));
@@ -609,6 +648,14 @@ Task<std::string> ExportRun::tearDown() {
         const std::vector<SoundAnswer> unused = co_await std::move(blockReads);
         static_cast<void>(unused);
     } catch (...) {
+    }
+    // Blocks still in flight (the loop failed or left before awaiting them) are answered before the audio
+    // encoder is flushed.
+    try {
+        Task<void> sends = awaitSends();
+        co_await std::move(sends);
+    } catch (...) {
+        note(std::current_exception());
     }
     // A picture sent by the last output step is answered before its planes go.
     if (sentFrame_) {

@@ -23,7 +23,7 @@ struct ExportStats {
     std::atomic<std::int64_t> readUsec{0};     // awaiting the slices' frame reads (host decoders)
     std::atomic<std::int64_t> composeUsec{0};  // filter and output steps: scene, NV12 pass, read-back
     std::atomic<std::int64_t> answerUsec{0};   // awaiting the video encoder's answer to each picture
-    std::atomic<std::int64_t> audioUsec{0};    // audio blocks: sample reads, mixing, sends
+    std::atomic<std::int64_t> audioUsec{0};    // sample reads, mixing, the previous frame's send answers
     std::atomic<std::int64_t> tearDownUsec{0};
 };
 

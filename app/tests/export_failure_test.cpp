@@ -131,13 +131,21 @@ INSTANTIATE_TEST_SUITE_P(
             1.0,
             "videoEncoderSendNV12Frame",
             3},
-        // Frames 0 and 1 carry two blocks each: the fifth is frame 2's first.
+        // Frames 0 and 1 carry two blocks each: the fifth is frame 2's first. A frame's blocks are answered
+        // while the next frame composes, so frame 2 still reports its progress and frame 3 fails.
         Row{"samples refused",
             {at("audioEncoderSendS16Samples", Answer::zero, 5)},
             nullptr,
             1.0,
             "took no samples",
-            2},
+            3},
+        // The last block is answered after the last frame: the export still fails, with no final record.
+        Row{"last samples refused",
+            {at("audioEncoderSendS16Samples", Answer::zero, 25)},
+            nullptr,
+            1.0,
+            "took no samples at 21168",
+            15},
         Row{"samples refused while stretched",
             {at("audioEncoderSendS16Samples", Answer::zero, 2)},
             nullptr,

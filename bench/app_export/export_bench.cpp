@@ -11,7 +11,7 @@
 // wall time and peak RSS (wait4) of each child are printed as median and range.
 //
 //   export_bench [rounds=5] [both|ours|ffmpeg] [keep-folder]
-//   export_bench --export project.clw2 out.mp4 [ms]    (one export alone, for perf; ms: its length)
+//   export_bench --export project.clw2 out.mp4 [ms [speed]]  (one export alone, for perf; ms: its length)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -309,7 +309,7 @@ long long threadCpuMs(const std::string& prefix) {
 
 // The GUI thread's start-up as the editor makes it, the host services in-process, one export through the
 // render manager; prints one "stats" line. Answers the exit status.
-int exportOnce(const fs::path& project, const fs::path& out, std::int64_t durationMs) {
+int exportOnce(const fs::path& project, const fs::path& out, std::int64_t durationMs, double speed) {
     host::applyProcessMemoryPolicy();  // as the editor's main sets it
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int argc = 1;
@@ -357,7 +357,7 @@ int exportOnce(const fs::path& project, const fs::path& out, std::int64_t durati
         param.fps = kFps;
         param.bitRate = kBitrateKbps;
         param.keyFrameInterval = kKeyFrameSeconds;
-        param.speed = 1.0;
+        param.speed = speed;
         param.durationMs = durationMs;
         param.stats = stats;
         loop->post([&] {
@@ -445,8 +445,9 @@ std::string loadAverage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--export")
-        return exportOnce(argv[2], argv[3], argc == 5 ? std::atoll(argv[4]) : kSeconds * 1000);
+    if (argc >= 4 && argc <= 6 && std::string(argv[1]) == "--export")
+        return exportOnce(argv[2], argv[3], argc >= 5 ? std::atoll(argv[4]) : kSeconds * 1000,
+                          argc == 6 ? std::atof(argv[5]) : 1.0);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::string sides = argc > 2 ? argv[2] : "both";
     const bool keep = argc > 3;
