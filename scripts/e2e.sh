@@ -392,10 +392,10 @@ done) &
 recorded() { awk -v b="$(stat -c %s "$1" 2>/dev/null || echo 0)" 'BEGIN {printf "%.3f", (b > 44 ? (b - 44) / 176400 : 0)}'; }
 at_least() { awk -v a="$(recorded "$1")" -v b="$2" 'BEGIN {exit !(a >= b)}'; }
 # play_once WAV: Space, 1 s, Space, with the sink's monitor recorded from just before to just after.
-# The null sink renders ahead by its clients' latency (2 s for a recorder that asks for none) and hands the
-# monitor nothing until then, and parec drops what it has not received when interrupted: so parec asks for
-# 20 ms, Space waits until sound actually arrives, and parec is stopped only once its file has caught up with
-# the clock, that is, holds the whole window around the play.
+# While no client asks for less, the null sink renders up to 2 s ahead and a new recorder gets nothing until
+# that has passed; parec drops what it has not received when interrupted. So parec asks for 20 ms, Space waits
+# until sound arrives in the file, and parec stops only once the file has caught up with the clock, that is,
+# holds the whole window around the play.
 play_once() {
   focus_main
   rm -f "$1"
