@@ -383,22 +383,45 @@ fi
 wav_copy() { find "$XDG_DATA_HOME/Cutloom/wav" -name '*.wav' -size +1k 2>/dev/null | grep -q .; }
 wait_until 30 wav_copy || log "no extracted WAV copy in $XDG_DATA_HOME/Cutloom/wav after 30 s"
 sleep 0.5
+# sound.log: when parec and the editor's stream come and go, against the key presses (ms clock).
+stamp() { echo "$(date +%s%3N) $*" >>"$work/sound.log"; }
+(pactl subscribe 2>/dev/null | while IFS= read -r line; do
+  case $line in *sink-input* | *source-output*) stamp "pulse: $line" ;; esac
+done) &
+# recorded WAV: seconds of sound parec has written so far (its 44-byte header is not sound).
+recorded() { awk -v b="$(stat -c %s "$1" 2>/dev/null || echo 0)" 'BEGIN {printf "%.3f", (b > 44 ? (b - 44) / 176400 : 0)}'; }
+at_least() { awk -v a="$(recorded "$1")" -v b="$2" 'BEGIN {exit !(a >= b)}'; }
 # play_once WAV: Space, 1 s, Space, with the sink's monitor recorded from just before to just after.
+# While no client asks for less, the null sink renders up to 2 s ahead and a new recorder gets nothing until
+# that has passed; parec drops what it has not received when interrupted. So parec asks for 20 ms, Space waits
+# until sound arrives in the file, and parec stops only once the file has caught up with the clock, that is,
+# holds the whole window around the play.
 play_once() {
   focus_main
-  parec -d e2e_sink.monitor --rate=44100 --channels=2 --format=s16le --file-format=wav "$1" &
+  rm -f "$1"
+  stamp "parec start"
+  parec -d e2e_sink.monitor --latency-msec=20 --rate=44100 --channels=2 --format=s16le --file-format=wav \
+    "$1" &
   parec_pid=$!
-  wait_until 10 recording || log "parec shows no recording stream"
+  wait_until 10 at_least "$1" 0.1 || log "parec records nothing"
+  local since=$(date +%s%3N) from
+  from=$(recorded "$1")
+  stamp "recording ($from s)"
   sleep 0.2
+  stamp "Space"
   xdotool key space
   sleep 1
+  stamp "Space"
   xdotool key space
   sleep 0.3
+  local wanted
+  wanted=$(awk -v f="$from" -v a="$since" -v b="$(date +%s%3N)" 'BEGIN {printf "%.3f", f + (b - a) / 1000 - 0.05}')
+  wait_until 10 at_least "$1" "$wanted" || log "parec recorded $(recorded "$1") s of the $wanted s wanted"
   kill -INT "$parec_pid" 2>/dev/null # parec finishes its file on SIGINT
   wait "$parec_pid" 2>/dev/null
+  stamp "parec stopped: $(recorded "$1") s recorded, $wanted s wanted"
   parec_pid=""
 }
-recording() { pactl list short source-outputs 2>/dev/null | grep -q .; }
 # tone WAV: "RMS frequency", true when the recording holds the 440 Hz tone rather than silence.
 tone() {
   sox "$1" -n stat >"$work/sound.txt" 2>&1
@@ -419,14 +442,7 @@ fi
 if tone "$out/played.wav"; then
   pass "play: the sink's monitor recorded the tone" "RMS $rms, ~$freq Hz"
 else
-  # Seen now and then: a first 1 s play that reaches the sink as silence. Logged loudly, then once more.
-  log "WARNING: the first 1 s play reached the sink as silence (RMS ${rms:-?}); playing once more"
-  play_once "$out/played-again.wav"
-  if tone "$out/played-again.wav"; then
-    pass "play: the sink's monitor recorded the tone (second play)" "RMS $rms, ~$freq Hz"
-  else
-    fail "play: the sink's monitor recorded the tone" "RMS ${rms:-?}, ~${freq:-?} Hz (silence or noise)" play-sound
-  fi
+  fail "play: the sink's monitor recorded the tone" "RMS ${rms:-?}, ~${freq:-?} Hz (silence or noise)" play-sound
 fi
 
 # === Step 5: double-click the item, then Back ===================================================================
