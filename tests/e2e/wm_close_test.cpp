@@ -13,53 +13,22 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/private_x_server.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using host_test::ChildProcess;
+using host_test::PrivateXServer;
 
 struct XcbDisconnect {
     void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
 };
 
-// A private X server for one test, on the first free display; stopped at the end.
-class PrivateXServer {
-  public:
-    bool start() {
-        const std::string xvfb = host_test::findProgram("Xvfb");
-        if (xvfb.empty()) return false;
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return false;
-        ChildProcess::Options options;
-        options.passFd = fds[1];
-        options.quiet = true;
-        server_ =
-            std::make_unique<ChildProcess>(std::vector<std::string>{xvfb, "-displayfd", "3", "-screen", "0",
-                                                                    "640x480x24", "-nolisten", "tcp"},
-                                           options);
-        close(fds[1]);
-        const std::string number = host_test::readLine(fds[0], 20s);
-        close(fds[0]);
-        if (number.empty()) return false;
-        display_ = ":" + number;
-        return true;
-    }
-    ~PrivateXServer() {
-        if (server_) server_->stop();
-    }
-
-    const std::string& display() const { return display_; }
-
-  private:
-    std::unique_ptr<ChildProcess> server_;
-    std::string display_;
-};
-
 class WmCloseHelperTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!server_.start()) GTEST_SKIP() << "Xvfb is not available";
+        if (!server_.start("640x480x24")) GTEST_SKIP() << "Xvfb is not available";
         connection_.reset(xcb_connect(server_.display().c_str(), nullptr));
         ASSERT_FALSE(xcb_connection_has_error(connection_.get()));
         xcb_connection_t* c = connection_.get();

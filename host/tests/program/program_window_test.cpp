@@ -10,12 +10,14 @@
 #include <memory>
 
 #include "support/child_process.h"
+#include "support/private_x_server.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using host_test::ChildProcess;
+using host_test::PrivateXServer;
 
 struct XcbDisconnect {
     void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
@@ -26,39 +28,6 @@ struct FreeReply {
 };
 template <class T>
 using Reply = std::unique_ptr<T, FreeReply<T>>;
-
-// A private X server for one test, on the first free display; stopped at the end.
-class PrivateXServer {
-  public:
-    bool start() {
-        const std::string xvfb = host_test::findProgram("Xvfb");
-        if (xvfb.empty()) return false;
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return false;
-        ChildProcess::Options options;
-        options.passFd = fds[1];
-        options.quiet = true;
-        server_ =
-            std::make_unique<ChildProcess>(std::vector<std::string>{xvfb, "-displayfd", "3", "-screen", "0",
-                                                                    "1600x1000x24", "-nolisten", "tcp"},
-                                           options);
-        close(fds[1]);
-        const std::string number = host_test::readLine(fds[0], 20s);
-        close(fds[0]);
-        if (number.empty()) return false;
-        display_ = ":" + number;
-        return true;
-    }
-    ~PrivateXServer() {
-        if (server_) server_->stop();
-    }
-
-    const std::string& display() const { return display_; }
-
-  private:
-    std::unique_ptr<ChildProcess> server_;
-    std::string display_;
-};
 
 class X11Client {
   public:
@@ -155,7 +124,7 @@ bool waitFor(Condition condition, std::chrono::milliseconds limit) {
 
 TEST(ProgramWindow, ShowsItsMainWindowOnXAndExitsCleanlyWhenClosed) {
     PrivateXServer server;
-    if (!server.start()) GTEST_SKIP() << "no Xvfb here (scripts/install-deps.sh installs it)";
+    if (!server.start("1600x1000x24")) GTEST_SKIP() << "no Xvfb here (scripts/install-deps.sh installs it)";
     X11Client x(server.display());
     ASSERT_TRUE(x.ok()) << "cannot connect to " << server.display();
 
