@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <limits>
-#include <thread>
 
 #include "encode/av_error_text.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/cpu.h>
 #include <libavutil/opt.h>
 }
 
@@ -22,11 +22,12 @@ constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
 // Five frame threads per four cores. Each frame thread keeps its pictures and state (about 22 MiB at
 // 1080p), and libx264's own one and a half per core held ~45 MiB more of an export's peak than this (an
 // export composes far slower than it encodes). One per core was too few for a bare encode (1.07-1.12 times
-// ffmpeg's time against 0.95-1.0 here and with libx264's count).
+// ffmpeg's time against 0.95-1.0 here and with libx264's count). The cores are those this process may run
+// on (its affinity, as libx264 counts them), not the machine's.
 int encodeThreads() {
-    constexpr unsigned kMaxThreads = 64;
-    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-    return static_cast<int>(std::min(cores + cores / 4, kMaxThreads));
+    constexpr int kMaxThreads = 64;
+    const int cores = std::max(1, av_cpu_count());
+    return std::min(cores + cores / 4, kMaxThreads);
 }
 
 }  // namespace
