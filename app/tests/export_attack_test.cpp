@@ -18,13 +18,6 @@ using namespace exporttest;
 
 [[maybe_unused]] const bool g_environments = (registerEnvironments(), true);
 
-std::string contentOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Files in the folder whose names start with a dot: the host's hidden temporary files.
 int hiddenFiles(const std::filesystem::path& folder) {
     int count = 0;

@@ -66,9 +66,6 @@ class ExportRun : public ExportTest {
         return outcome;
     }
 
-    static double durationOf(const std::string& path) {
-        return std::stod(clients_test::ffprobe(path, "format=duration")["duration"]);
-    }
     // The centre luma of every frame of a file, as the ffmpeg program decodes it.
     static std::vector<int> centreLumas(const std::string& path, int width, int height) {
         const std::optional<std::string> gray = clients_test::runProgram(

@@ -16,28 +16,6 @@ using namespace exporttest;
 
 [[maybe_unused]] const bool g_environments = (registerEnvironments(), true);
 
-std::string contentOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-double durationOf(const std::string& path) {
-    return std::stod(clients_test::ffprobe(path, "format=duration")["duration"]);
-}
-
-// Waits on the loop until the front holds a call back; false after the limit.
-embedder::Task<bool> untilHolding(const HostFront& front) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!front.holding()) {
-        if (std::chrono::steady_clock::now() > until) co_return false;
-        const bool slept = co_await embedder::sleepFor(std::chrono::milliseconds(1));
-        static_cast<void>(slept);
-    }
-    co_return true;
-}
-
 struct Kind {
     const char* name;  // the output's file name: .m4a is sound only
     double speed;

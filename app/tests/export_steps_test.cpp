@@ -16,17 +16,6 @@ std::int64_t ptsOf(std::int64_t n, int fps) {
     return n / fps * 1000000 + std::llround(static_cast<double>(n % fps) * 1000000.0 / fps);
 }
 
-// Waits on the loop until the front holds a call back; false after the limit.
-embedder::Task<bool> untilHolding(const HostFront& front) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!front.holding()) {
-        if (std::chrono::steady_clock::now() > until) co_return false;
-        const bool slept = co_await embedder::sleepFor(std::chrono::milliseconds(1));
-        static_cast<void>(slept);
-    }
-    co_return true;
-}
-
 class ExportSteps : public ExportTest {};
 
 TEST_F(ExportSteps, SetUpAndTeardownReachTheHostInOrder) {

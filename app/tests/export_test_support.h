@@ -9,11 +9,13 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -309,6 +311,30 @@ class ExportTest : public SliceTest {
 inline std::int64_t intOf(const Value& map, const char* key) {
     const Value* found = map.find(key);
     return found && found->isInt() ? found->asInt() : -1;
+}
+
+// The whole file as bytes ("" when it cannot be read).
+inline std::string contentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The file's duration in seconds, as ffprobe reads its format.
+inline double durationOf(const std::string& path) {
+    return std::stod(clients_test::ffprobe(path, "format=duration")["duration"]);
+}
+
+// Waits on the loop until the front holds a call back; false after the limit.
+inline embedder::Task<bool> untilHolding(const HostFront& front) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!front.holding()) {
+        if (std::chrono::steady_clock::now() > until) co_return false;
+        const bool slept = co_await embedder::sleepFor(std::chrono::milliseconds(1));
+        static_cast<void>(slept);
+    }
+    co_return true;
 }
 
 }  // namespace exporttest
