@@ -279,16 +279,8 @@ TEST_F(ExportAttack, DroppingTheHandleWhileASubtitleIsDrawnDoesNotHang) {
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         bool dropped = false;
-        std::atomic<bool> done{false};
-        // A hang is reported, not waited for: the drop below would block the test for ever.
-        std::thread watchdog([&done] {
-            for (int i = 0; i < 300 && !done; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (!done) {
-                std::fprintf(stderr, "dropping a running export's handle hangs\n");
-                std::abort();
-            }
-        });
+        // The drop below would block the test for ever.
+        HangWatchdog watchdog("dropping a running export's handle");
         awaitVoid([&]() -> embedder::Task<void> {
             auto thread = std::make_unique<OutputThread>([](const OutputProgress&) {});
             const bool ready = co_await thread->start(param("drop.mp4"));
@@ -298,8 +290,7 @@ TEST_F(ExportAttack, DroppingTheHandleWhileASubtitleIsDrawnDoesNotHang) {
             thread.reset();
             dropped = true;
         });
-        done = true;
-        watchdog.join();
+        watchdog.stop();
         EXPECT_TRUE(dropped);
         settle();
     }

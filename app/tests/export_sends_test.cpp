@@ -95,16 +95,8 @@ TEST_F(ExportSends, DroppingTheHandleWithASendInFlightDoesNotHang) {
     addClip(0, 1000);
     quiesce();
     HostFront front(host(), {Rule{"audioEncoderSendS16Samples", 2, Answer::hold}});
-    std::atomic<bool> done{false};
-    // A hang is reported, not waited for: the drop below would block the test for ever.
-    std::thread watchdog([&done] {
-        for (int i = 0; i < 300 && !done; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!done) {
-            std::fprintf(stderr, "dropping an export's handle with a send in flight hangs\n");
-            std::abort();
-        }
-    });
+    // The drop below would block the test for ever.
+    HangWatchdog watchdog("dropping an export's handle with a send in flight");
     bool dropped = false;
     awaitVoid([&]() -> embedder::Task<void> {
         auto thread = std::make_unique<OutputThread>([](const OutputProgress&) {});
@@ -121,8 +113,7 @@ TEST_F(ExportSends, DroppingTheHandleWithASendInFlightDoesNotHang) {
         releaser.join();
         dropped = true;
     });
-    done = true;
-    watchdog.join();
+    watchdog.stop();
     EXPECT_TRUE(dropped);
     settle();
 }

@@ -6,8 +6,11 @@
 // and a media core whose chosen functions fail on the export thread. Everything else is real: the export
 // thread, the media core on Mesa, the host's encoders and writer in-process, media made by the ffmpeg
 // program.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +20,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "detail/thread_binding.h"
@@ -336,5 +340,30 @@ inline embedder::Task<bool> untilHolding(const HostFront& front) {
     }
     co_return true;
 }
+
+// A hang is reported, not waited for: aborts the test program with `what` unless stopped within 30 s.
+class HangWatchdog {
+  public:
+    explicit HangWatchdog(const char* what)
+        : thread_([this, what] {
+              for (int i = 0; i < 300 && !done_; ++i)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              if (!done_) {
+                  std::fprintf(stderr, "%s hangs\n", what);
+                  std::abort();
+              }
+          }) {}
+    ~HangWatchdog() { stop(); }
+    HangWatchdog(const HangWatchdog&) = delete;
+    HangWatchdog& operator=(const HangWatchdog&) = delete;
+    void stop() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+  private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;  // last: started once done_ exists
+};
 
 }  // namespace exporttest
