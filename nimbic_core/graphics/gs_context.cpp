@@ -26,6 +26,10 @@ void GsContext::DrawRect(const gs_transform& transform, const gs_vec2& target) {
     if (GraphicsContext* c = context()) c->DrawRect(transform, target);
 }
 
+void GsContext::DrawOpaqueRect(const gs_transform& transform, const gs_vec2& target) {
+    if (GraphicsContext* c = context()) c->DrawOpaqueRect(transform, target);
+}
+
 void GsContext::DrawVertexArray(GsVertex* vertices, uint32_t count, uint32_t* indices, uint32_t index_count,
                                 const gs_transform& transform, const gs_vec2& target) {
     if (GraphicsContext* c = context())

@@ -19,6 +19,10 @@ void GsContextDefault::DrawRect(const gs_transform& transform, const gs_vec2& ta
     GsContext(GsDevice::DefaultDevice()).DrawRect(transform, target);
 }
 
+void GsContextDefault::DrawOpaqueRect(const gs_transform& transform, const gs_vec2& target) {
+    GsContext(GsDevice::DefaultDevice()).DrawOpaqueRect(transform, target);
+}
+
 void GsContextDefault::DrawVertexArray(GsVertex* vertices, uint32_t count, uint32_t* indices,
                                        uint32_t index_count, const gs_transform& transform,
                                        const gs_vec2& target) {

@@ -11,6 +11,7 @@ class GsContextDefault {
     static void UnbindShader();
     static void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
     static void DrawRect(const gs_transform& transform, const gs_vec2& target);
+    static void DrawOpaqueRect(const gs_transform& transform, const gs_vec2& target);
     static void DrawVertexArray(GsVertex* vertices, uint32_t count, uint32_t* indices, uint32_t index_count,
                                 const gs_transform& transform, const gs_vec2& target);
 };

@@ -8,6 +8,7 @@
 #include "graphics/gs_texture.h"
 #include "graphics/gs_texture_binder.h"
 #include "graphics/mutex_locker.h"
+#include "graphics/slice_record.h"
 
 namespace {
 
@@ -140,7 +141,19 @@ void GsItemToolkit::DrawInto(const gs_vec2& space, uint32_t viewport_width, uint
         exact ? GsTextureBinder::FirstUnit::kExact : GsTextureBinder::FirstUnit::kFiltered);
     if (!GsContextDefault::BindShader(shader.c_str())) return;
     const bool buffer_bound = buffer && buffer->Bind(0);
-    GsContextDefault::DrawRect(transform, space);
+    // Drawn without blending when the program's output is opaque wherever it lands: the same pixels, and
+    // llvmpipe neither reads the ground nor, where the quad covers a whole tile, shades what lies under it.
+    // Without a bound record the block may read another item's buffer, so only a bound one counts.
+    SliceRecord record{};
+    GsTexture* const picture = TextureOf(textures[0]);
+    const bool opaque =
+        buffer_bound && buffer->Read(&record, sizeof(record)) &&
+        SliceDrawsOpaque(shader, &record, picture ? picture->width() : 0, picture ? picture->height() : 0);
+    if (opaque) {
+        GsContextDefault::DrawOpaqueRect(transform, space);
+    } else {
+        GsContextDefault::DrawRect(transform, space);
+    }
     if (buffer_bound) buffer->Unbind();
     GsContextDefault::UnbindShader();
 }
