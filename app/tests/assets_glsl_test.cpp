@@ -662,6 +662,51 @@ TEST_F(Programs, TransparencyFadesEverySliceProgram) {
         }
 }
 
+// An I420 slice over a white and over a black ground: where its record leaves it opaque it hides the ground
+// entirely (the engine then draws it unblended), while a translucent record or a crop reaching past the
+// picture lets the ground show exactly there. The fault guarded is an unblended draw where the ground must
+// show: it would come out black over either ground.
+TEST_F(Programs, I420SliceHidesItsGroundExactlyWhereOpaque) {
+    const I420 planes(noise(64, 32, 5));
+    struct Look {
+        const char* name;
+        float transparency;
+        float cropLeft, cropW;  // 0 wide: the whole picture
+        float x, w;             // the item's centre from the scene's and its width (height 32)
+        int ground_x;           // a pixel where the ground must show, -1: nowhere
+    };
+    for (const Look look :
+         {Look{"whole", 0, 0, 0, 0, 64, -1}, Look{"scaled_and_placed", 0, 0, 0, 3.5f, 41, 1},
+          Look{"cropped_inside", 0, 8, 40, 0, 64, -1}, Look{"translucent", 0.25f, 0, 0, 0, 64, 16},
+          Look{"cropped_past_the_right", 0, 32, 64, 0, 64, 48}}) {
+        SCOPED_TRACE(look.name);
+        SliceRecord record = SliceRecord::whole(64, 32);
+        record.transparency = look.transparency;
+        if (look.cropW > 0) record.cropLeft = look.cropLeft, record.cropW = look.cropW;
+        const auto draw = [&](Rgb ground) {
+            Stage stage(64, 32);
+            stage.show(stage.item("rgba", {stage.rgba(Picture(2, 2).fill(0, 0, 2, 2, ground))}));
+            const auto p = stage.planes(planes);
+            void* item =
+                stage.item("i420_bt709_plain", {p[0], p[1], p[2]}, stage.buffer(&record, sizeof(record)));
+            stage.place(item, look.x, 0, look.w, 32);
+            stage.show(item);
+            return stage.render();
+        };
+        const Nv12 over_white = draw(kWhite);
+        const Nv12 over_black = draw(kBlack);
+        const int inside_x = look.ground_x == 16 ? -1 : 24;  // a pixel the picture covers
+        if (inside_x >= 0) {
+            EXPECT_EQ(over_white.yuv(inside_x, 16).y, over_black.yuv(inside_x, 16).y);
+        }
+        if (look.ground_x < 0) {
+            EXPECT_EQ(over_white.distance(over_black), 0);
+        } else {
+            EXPECT_GT(over_white.yuv(look.ground_x, 16).y - over_black.yuv(look.ground_x, 16).y, 40);
+        }
+    }
+}
+
 // A 64 x 64 picture of four coloured quadrants: red, green / blue, white.
 Picture quadrants(int w, int h, Rgb tl, Rgb tr, Rgb bl, Rgb br) {
     Picture p(w, h);
