@@ -9,6 +9,15 @@ bool OpaquePicture(std::string_view program) {
     return program == "i420_bt709" || program == "i420_bt709_plain";
 }
 
+// The units that hold a slice program's picture (bit i: unit i); 0 for other programs.
+unsigned SlicePictureUnits(std::string_view program) {
+    constexpr std::string_view kPlain = "_plain";
+    if (program.ends_with(kPlain)) program.remove_suffix(kPlain.size());
+    if (program == "i420_bt709") return 0b111u;  // Y, U, V
+    if (program == "rgba_crop" || program == "bgra_crop") return 0b1u;
+    return 0;
+}
+
 // How far outside 0 .. 1 a corner's coordinate may come out here, in double, where the program's float
 // arithmetic still keeps every covered point inside its 1e-4 slack.
 constexpr double kCornerTolerance = 1e-6;
@@ -35,6 +44,28 @@ bool CornerInside(const SliceRecord& r, double shown_w, double shown_h, double q
 }
 
 }  // namespace
+
+unsigned UnitsSampledAtQuadCoordinate(std::string_view program, const SliceRecord* record,
+                                      unsigned texture_width, unsigned texture_height) {
+    if (program == "rgba") return 0b1u;
+    const unsigned units = SlicePictureUnits(program);
+    if (units == 0 || !record || record->media_rotation != 0.0f) return 0;
+    const SliceRecord& r = *record;
+    // A NaN picture size reaches the program as it stands (only zero and below stand for texture 0).
+    if (std::isnan(r.origin_size[0]) || std::isnan(r.origin_size[1])) return 0;
+    // A zero crop size on either side means the whole picture; so does a crop of exactly the shown size.
+    if (!(r.crop_size[0] > 0.0f) || !(r.crop_size[1] > 0.0f)) {
+        return r.crop_size[0] <= 0.0f || r.crop_size[1] <= 0.0f ? units : 0;
+    }
+    float shown_w = r.origin_size[0], shown_h = r.origin_size[1];
+    if (shown_w <= 0.0f || shown_h <= 0.0f) {
+        shown_w = static_cast<float>(texture_width);
+        shown_h = static_cast<float>(texture_height);
+    }
+    const bool whole = r.crop_origin[0] == 0.0f && r.crop_origin[1] == 0.0f && r.crop_size[0] == shown_w &&
+                       r.crop_size[1] == shown_h;
+    return whole ? units : 0;
+}
 
 bool SliceDrawsOpaque(std::string_view program, const SliceRecord* record, unsigned texture_width,
                       unsigned texture_height) {

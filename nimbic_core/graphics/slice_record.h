@@ -27,3 +27,10 @@ static_assert(sizeof(SliceRecord) == 56, "the record of slice.v.glsl");
 // size (0: none bound).
 bool SliceDrawsOpaque(std::string_view program, const SliceRecord* record, unsigned texture_width,
                       unsigned texture_height);
+
+// The texture units (bit i: unit i) that `program` samples at the quad's own coordinate as it stands
+// (0 .. 1 across the quad): unit 0 of the built-in "rgba", and every picture unit of a slice program whose
+// record (null: unknown) neither crops nor turns its picture. Other programs, transitions among them, move
+// or scale their lookups, and none of their units qualify. Texture 0 sizes a zero picture size as above.
+unsigned UnitsSampledAtQuadCoordinate(std::string_view program, const SliceRecord* record,
+                                      unsigned texture_width, unsigned texture_height);
