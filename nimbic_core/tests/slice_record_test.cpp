@@ -1,5 +1,6 @@
-// When a slice is drawn without blending: the decision from its program and record, and that an opaque
-// picture drawn without blending gives the very pixels blending it gives.
+// What the engine takes from a slice's program and record: when it is drawn without blending (and that an
+// opaque picture drawn so gives the very pixels blending it gives), and which units sample the quad's own
+// coordinate.
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,50 @@ TEST(SliceDrawsOpaque, FollowsProgramTransparencyAndCrop) {
         EXPECT_EQ(SliceDrawsOpaque(c.program, &c.record, c.texture_w, c.texture_h), c.opaque) << c.name;
     }
     EXPECT_TRUE(SliceDrawsOpaque("i420_bt709", nullptr, 64, 32)) << "no record reads as zeros";
+}
+
+struct UnitsCase {
+    const char* name;
+    const char* program;
+    SliceRecord record;
+    bool record_known;
+    unsigned units;  // bit i: unit i
+};
+
+// The fault guarded: a unit read at its nearest texel although the program moves, scales or turns its
+// lookup there (a crop, a media rotation, a transition's shift), which blocks or shifts the picture.
+TEST(UnitsSampledAtQuadCoordinate, OnlyUncroppedUnturnedSlicesAndRgba) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const SliceRecord whole = Whole(64, 32);
+    const UnitsCase cases[] = {
+        {"rgba_needs_no_record", "rgba", SliceRecord{}, false, 0b1},
+        {"i420_every_plane", "i420_bt709", whole, true, 0b111},
+        {"i420_plain", "i420_bt709_plain", whole, true, 0b111},
+        {"rgba_crop_picture_only", "rgba_crop", whole, true, 0b1},
+        {"bgra_crop_plain", "bgra_crop_plain", whole, true, 0b1},
+        {"record_unknown", "i420_bt709", whole, false, 0},
+        {"zero_record", "i420_bt709", SliceRecord{}, true, 0b111},
+        {"zero_crop_width", "i420_bt709", Cropped(64, 32, 8, 4, 0, 16), true, 0b111},
+        {"whole_crop_of_texture_size", "i420_bt709", Cropped(0, 0, 0, 0, 64, 32), true, 0b111},
+        {"crop_of_another_size", "i420_bt709", Cropped(0, 0, 0, 0, 32, 32), true, 0},
+        {"cropped", "i420_bt709", Cropped(64, 32, 8, 4, 32, 16), true, 0},
+        {"crop_moved", "i420_bt709", Cropped(64, 32, 1, 0, 64, 32), true, 0},
+        {"crop_nan", "i420_bt709", Cropped(64, 32, 0, 0, nan, 32), true, 0},
+        {"picture_size_nan", "i420_bt709", Cropped(nan, 32, 0, 0, 0, 0), true, 0},
+        {"quarter_turn", "i420_bt709", Turned(Whole(32, 64), kQuarter), true, 0},
+        {"half_turn", "rgba_crop", Turned(whole, 2 * kQuarter), true, 0},
+        {"adjusted_colours_still_qualify", "rgba_crop", With(whole, &SliceRecord::hue, 0.5f), true, 0b1},
+        {"translucent_still_qualifies", "i420_bt709", With(whole, &SliceRecord::transparency, 0.5f), true,
+         0b111},
+        {"transition_moves_its_lookups", "trans_move", SliceRecord{}, true, 0},
+        {"transition_scales_its_lookups", "scale_in", SliceRecord{}, true, 0},
+        {"plain_suffix_alone", "_plain", whole, true, 0},
+    };
+    for (const UnitsCase& c : cases) {
+        EXPECT_EQ(UnitsSampledAtQuadCoordinate(c.program, c.record_known ? &c.record : nullptr, 64, 32),
+                  c.units)
+            << c.name;
+    }
 }
 
 // Draws rectangles into a scene and reads it back.
