@@ -609,6 +609,64 @@ INSTANTIATE_TEST_SUITE_P(Programs, Sampling,
                              return std::string(info.param.name);
                          });
 
+// An I420 picture drawn where a plane lies texel for pixel (the luma at full size, the chroma at half size)
+// is read at that plane's nearest texels, the other planes filtered; each draw must equal the same one
+// nudged 1/1024 pixel off the grid, which filters every plane (within the rounding of that nudge). The
+// fault guarded is a plane read at its nearest texels where it does not lie texel for pixel (the half-size
+// chroma of a full-size picture), which blocks its colour.
+TEST_F(Programs, I420PlanesReadAtTheirNearestTexelsOnlyTexelForPixel) {
+    const I420 planes(noise(40, 24, 13));
+    struct Place {
+        const char* name;
+        float x, y, w, h;
+    };
+    for (const Place place : {Place{"full_size", -2, 3, 40, 24}, Place{"half_size", 4, -2, 20, 12},
+                              Place{"half_size_odd_corner", 5, 1, 20, 12}}) {
+        SCOPED_TRACE(place.name);
+        const auto draw = [&](float nudge) {
+            Stage stage(64, 32);
+            const SliceRecord record = SliceRecord::whole(40, 24);
+            const auto p = stage.planes(planes);
+            void* item =
+                stage.item("i420_bt709_plain", {p[0], p[1], p[2]}, stage.buffer(&record, sizeof(record)));
+            stage.place(item, place.x + nudge, place.y, place.w, place.h);
+            stage.show(item);
+            return stage.render();
+        };
+        EXPECT_LE(draw(0).distance(draw(1.0f / 1024)), 1);
+    }
+}
+
+// A transition moves its lookups: at a progress of a fraction of a texel, the move shows the left picture
+// shifted by that fraction and filtered, also when the pictures lie texel for pixel on the canvas. The
+// fault guarded is the left picture read at its nearest texels there, which jumps whole pixels.
+TEST_F(Programs, TransitionShiftsAreFilteredAtOneToOne) {
+    const Picture left = noise(64, 32, 17);
+    Stage stage(64, 32);
+    const float progress = 0.3f / 64;
+    const float block[2] = {progress, 2.0f};
+    stage.show(stage.item("trans_move",
+                          {stage.rgba(left), stage.rgba(Picture(64, 32).fill(0, 0, 64, 32, kWhite))},
+                          stage.buffer(block, sizeof(block))));
+    const Nv12 drawn = stage.render();
+    int checked = 0;
+    for (int py = 1; py < 31; ++py)
+        for (int px = 1; px < 62; ++px) {
+            // Texel coordinate of the lookup, and the left picture filtered there.
+            const double sx = ((px + 0.5) / 64 + progress) * 64 - 0.5, sy = py;
+            const int x0 = static_cast<int>(std::floor(sx));
+            const double fx = sx - x0;
+            const auto texel = [&](int x, int y) {
+                const uint8_t* p = &left.rgba[static_cast<size_t>((y * 64 + std::clamp(x, 0, 63)) * 4)];
+                return Rgb{double(p[0]), double(p[1]), double(p[2])};
+            };
+            const Rgb want = mix(texel(x0, static_cast<int>(sy)), texel(x0 + 1, static_cast<int>(sy)), fx);
+            ++checked;
+            ASSERT_NEAR(drawn.yuv(px, py).y, toYuv(want).y, 2) << "pixel " << px << ", " << py;
+        }
+    EXPECT_GT(checked, 1000);
+}
+
 // 75 % colour bars as limited-range BT.709 planes come out as the same codes (within 2) through the
 // export's own conversion back to NV12.
 TEST_F(Programs, I420ColourBarsFollowBt709) {
