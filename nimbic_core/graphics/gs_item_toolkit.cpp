@@ -3,10 +3,10 @@
 #include <cmath>
 #include <utility>
 
+#include "graphics/graphics_texture_array.h"
 #include "graphics/gs_context_default.h"
 #include "graphics/gs_scene.h"
 #include "graphics/gs_texture.h"
-#include "graphics/gs_texture_binder.h"
 #include "graphics/mutex_locker.h"
 #include "graphics/slice_record.h"
 
@@ -14,6 +14,10 @@ namespace {
 
 GsTexture* TextureOf(const scoped_refptr<GsTextureWrapper>& wrapper) {
     return wrapper ? wrapper->texture() : nullptr;
+}
+
+GraphicsTexture* EngineTexture(GsTexture* texture) {
+    return texture ? texture->impl() : nullptr;
 }
 
 bool Whole(float value) {
@@ -25,8 +29,9 @@ bool Whole(float value) {
 // corner, and the target's units its pixels. Each target pixel centre then meets a texel centre, where
 // bilinear filtering reads that one texel: the nearest texel gives the same picture for a quarter of the
 // reads. A half-size chroma plane stays filtered.
-unsigned UnitsPlacedOneToOne(unsigned candidates, const gs_transform& transform, GsTexture* const textures[4],
-                             const gs_vec2& space, uint32_t viewport_width, uint32_t viewport_height) {
+unsigned UnitsPlacedOneToOne(unsigned candidates, const gs_transform& transform,
+                             GraphicsTexture* const textures[4], const gs_vec2& space,
+                             uint32_t viewport_width, uint32_t viewport_height) {
     if (candidates == 0 || transform.rotation != 0.0f || space.x != static_cast<float>(viewport_width) ||
         space.y != static_cast<float>(viewport_height))
         return 0;
@@ -35,7 +40,7 @@ unsigned UnitsPlacedOneToOne(unsigned candidates, const gs_transform& transform,
         return 0;
     unsigned exact = 0;
     for (unsigned i = 0; i < 4; ++i) {
-        const GsTexture* texture = textures[i];
+        const GraphicsTexture* texture = textures[i];
         if (!((candidates >> i) & 1u) || !texture || texture->width() == 0 || texture->height() == 0)
             continue;
         if (static_cast<float>(texture->width()) == transform.size.x &&
@@ -139,12 +144,28 @@ void GsItemToolkit::DrawInto(const gs_vec2& space, uint32_t viewport_width, uint
         crop = crop_size_;
     }
     const gs_transform transform(pos(), DrawSize(crop, textures[0].get()), rotation());
-    GsTexture* const units[4] = {TextureOf(textures[0]), TextureOf(textures[1]), TextureOf(textures[2]),
-                                 TextureOf(textures[3])};
+    GsTexture* const planes[4] = {TextureOf(textures[0]), TextureOf(textures[1]), TextureOf(textures[2]),
+                                  TextureOf(textures[3])};
+    GraphicsTexture* units[4] = {EngineTexture(planes[0]), EngineTexture(planes[1]), EngineTexture(planes[2]),
+                                 EngineTexture(planes[3])};
     const unsigned picture_w = units[0] ? units[0]->width() : 0;
     const unsigned picture_h = units[0] ? units[0]->height() : 0;
+    // An I420 slice gets its U and V planes side by side in one texture, made once per picture (its
+    // program then filters one texture instead of two); before the program is bound, as pairing draws.
+    std::string program = shader;
+    if (SliceReadsChromaPlanes(shader) && !units[3] &&
+        GsContextDefault::PairPlanes(planes[1], planes[2], pair_)) {
+        program = shader + kPairedProgramSuffix;
+        units[1] = pair_.texture.get();
+        units[2] = nullptr;
+    }
     GsContextDefault::SetViewport(0, 0, viewport_width, viewport_height);
-    if (!GsContextDefault::BindShader(shader.c_str())) return;
+    if (!GsContextDefault::BindShader(program.c_str())) {
+        // Without the paired variant (a program registered without it): the three planes as they are.
+        if (program == shader || !GsContextDefault::BindShader(shader.c_str())) return;
+        units[1] = EngineTexture(planes[1]);
+        units[2] = EngineTexture(planes[2]);
+    }
     // The record as the program reads it: only a bound one counts, as without it the block may read
     // another item's buffer.
     const bool buffer_bound = buffer && buffer->Bind(0);
@@ -153,7 +174,8 @@ void GsItemToolkit::DrawInto(const gs_vec2& space, uint32_t viewport_width, uint
     const unsigned exact = UnitsPlacedOneToOne(
         UnitsSampledAtQuadCoordinate(shader, record_known ? &record : nullptr, picture_w, picture_h),
         transform, units, space, viewport_width, viewport_height);
-    GsTextureBinder binder(units[0], units[1], units[2], units[3], exact);
+    GraphicsTextureArray bound(units[0], units[1], units[2], units[3]);
+    bound.Bind(exact);
     // Drawn without blending when the program's output is opaque wherever it lands: the same pixels, and
     // llvmpipe neither reads the ground nor, where the quad covers a whole tile, shades what lies under it.
     if (record_known && SliceDrawsOpaque(shader, &record, picture_w, picture_h)) {
@@ -161,6 +183,7 @@ void GsItemToolkit::DrawInto(const gs_vec2& space, uint32_t viewport_width, uint
     } else {
         GsContextDefault::DrawRect(transform, space);
     }
+    bound.Unbind();
     if (buffer_bound) buffer->Unbind();
     GsContextDefault::UnbindShader();
 }

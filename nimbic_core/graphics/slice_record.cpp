@@ -45,6 +45,10 @@ bool CornerInside(const SliceRecord& r, double shown_w, double shown_h, double q
 
 }  // namespace
 
+bool SliceReadsChromaPlanes(std::string_view program) {
+    return SlicePictureUnits(program) == 0b111u;
+}
+
 unsigned UnitsSampledAtQuadCoordinate(std::string_view program, const SliceRecord* record,
                                       unsigned texture_width, unsigned texture_height) {
     if (program == "rgba") return 0b1u;

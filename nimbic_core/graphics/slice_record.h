@@ -28,6 +28,10 @@ static_assert(sizeof(SliceRecord) == 56, "the record of slice.v.glsl");
 bool SliceDrawsOpaque(std::string_view program, const SliceRecord* record, unsigned texture_width,
                       unsigned texture_height);
 
+// Whether `program` is an I420 slice program: its units 1 and 2 hold the U and V planes, which the engine
+// may hand it paired in one texture (the "_paired" variant).
+bool SliceReadsChromaPlanes(std::string_view program);
+
 // The texture units (bit i: unit i) that `program` samples at the quad's own coordinate as it stands
 // (0 .. 1 across the quad): unit 0 of the built-in "rgba", and every picture unit of a slice program whose
 // record (null: unknown) neither crops nor turns its picture. Other programs, transitions among them, move
