@@ -233,3 +233,132 @@ TEST_F(OpaqueDrawTest, UnblendedPictureWithAlphaReplacesItsGround) {
 }
 
 }  // namespace
+
+namespace {
+
+// Draws `rects` with PlanesPairing's pairing in the middle of the pass: the pass must go on as if it had
+// not happened.
+class PairingDraw : public GraphicsScene::DrawCallback {
+  public:
+    PairingDraw(GraphicsContextGL* context, RectsDraw* rects, GraphicsTexture* first, GraphicsTexture* second,
+                GraphicsPlanePair* pair)
+        : context_(context), rects_(rects), first_(first), second_(second), pair_(pair) {}
+    void Draw() override {
+        paired_ = context_->PairPlanes(first_, second_, *pair_);
+        rects_->Draw();
+    }
+    bool paired() const { return paired_; }
+
+  private:
+    GraphicsContextGL* const context_;
+    RectsDraw* const rects_;
+    GraphicsTexture* const first_;
+    GraphicsTexture* const second_;
+    GraphicsPlanePair* const pair_;
+    bool paired_ = false;
+};
+
+class PlanesPairing : public OpaqueDrawTest {
+  protected:
+    GraphicsTexture* Plane(unsigned w, unsigned h, unsigned seed) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(w) * h);
+        for (uint8_t& b : bytes) {
+            seed = seed * 1103515245u + 12345u;
+            b = static_cast<uint8_t>(seed >> 16);
+        }
+        textures_.emplace_back(device_->CreateTexture(GRAPHICS_FORMAT_R8, w, h));
+        EXPECT_TRUE(textures_.back());
+        if (textures_.back()) textures_.back()->Update(bytes.data(), w);
+        return textures_.back().get();
+    }
+    // One frame of a scene whose draw pairs the planes before its rectangles.
+    bool PairIn(unsigned w, unsigned h, std::vector<Rect> rects, GraphicsTexture* first,
+                GraphicsTexture* second, GraphicsPlanePair* pair, std::vector<uint8_t>* pixels) {
+        std::unique_ptr<GraphicsScene> scene(device_->CreateScene(w, h));
+        EXPECT_TRUE(scene);
+        if (!scene) return false;
+        RectsDraw rects_draw(device_->context(), w, h);
+        rects_draw.Set(std::move(rects));
+        PairingDraw draw(device_->context(), &rects_draw, first, second, pair);
+        scene->Attach(&draw);
+        scene->AddRef();
+        device_->OutputFrame(0, 0);
+        scene->Detach();
+        *pixels = gltest::ReadTexture(device_->context(), scene->texture());
+        return draw.paired();
+    }
+    // The R and G bytes of the pair texture, rows as GL keeps them.
+    std::vector<uint8_t> PairBytes(const GraphicsPlanePair& pair) {
+        std::vector<uint8_t> rgba = gltest::ReadTexture(device_->context(), pair.texture.get());
+        std::vector<uint8_t> rg;
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            rg.push_back(rgba[i]);
+            rg.push_back(rgba[i + 1]);
+        }
+        return rg;
+    }
+    std::vector<uint8_t> PlaneBytes(GraphicsTexture* a, GraphicsTexture* b) {
+        // Each plane drawn alone by "rgba" at 1:1 comes back as (byte, 0, 0, 255).
+        const auto first =
+            Render(a->width(), a->height(), {Rect{"rgba", a, nullptr, Full(a->width(), a->height())}});
+        const auto second =
+            Render(b->width(), b->height(), {Rect{"rgba", b, nullptr, Full(b->width(), b->height())}});
+        std::vector<uint8_t> rg;
+        for (size_t i = 0; i < first.size() && i < second.size(); i += 4) {
+            rg.push_back(first[i]);
+            rg.push_back(second[i]);
+        }
+        return rg;
+    }
+};
+
+// The pair holds both planes byte for byte, is made again only for new pictures (an upload to either
+// plane, or other planes), and pairing inside a pass leaves the pass's target, viewport, blending and
+// program as they were. The faults guarded: a stale pair after an upload, a pair of shifted or filtered
+// texels, and a pass that goes on drawing into the pair.
+TEST_F(PlanesPairing, PairsBothPlanesTexelForTexelAndFollowsUploads) {
+    GraphicsTexture* u = Plane(19, 11, 1);
+    GraphicsTexture* v = Plane(19, 11, 2);
+    GraphicsTexture* ground = Noise(24, 16, 3);
+    GraphicsTexture* picture = Noise(10, 6, 4);
+    const std::vector<Rect> rects = {Rect{"rgba", ground, nullptr, Full(24, 16)},
+                                     Rect{"rgba", picture, nullptr, {{1.5f, -2}, {13, 7}, 0.3f}}};
+    const auto plain = Render(24, 16, rects);
+    GraphicsPlanePair pair;
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(PairIn(24, 16, rects, u, v, &pair, &pixels));
+    EXPECT_EQ(pixels, plain) << "the pass goes on as without pairing";
+    ASSERT_TRUE(pair.texture);
+    EXPECT_EQ(pair.texture->width(), 19u);
+    EXPECT_EQ(pair.texture->height(), 11u);
+    EXPECT_EQ(PairBytes(pair), PlaneBytes(u, v));
+    const GraphicsTexture* made = pair.texture.get();
+
+    // The same pictures: kept as they are.
+    const uint64_t first = pair.first;
+    ASSERT_TRUE(PairIn(24, 16, rects, u, v, &pair, &pixels));
+    EXPECT_EQ(pair.texture.get(), made);
+    EXPECT_EQ(pair.first, first);
+
+    // A new picture in V: the pair follows it.
+    std::vector<uint8_t> flat(19 * 11, 77);
+    v->Update(flat.data(), 19);
+    ASSERT_TRUE(PairIn(24, 16, rects, u, v, &pair, &pixels));
+    EXPECT_EQ(pixels, plain);
+    EXPECT_EQ(PairBytes(pair), PlaneBytes(u, v));
+    EXPECT_EQ(PairBytes(pair)[1], 77);
+
+    // Planes of another size: a pair of their size.
+    GraphicsTexture* u2 = Plane(8, 5, 5);
+    GraphicsTexture* v2 = Plane(8, 5, 6);
+    ASSERT_TRUE(PairIn(24, 16, rects, u2, v2, &pair, &pixels));
+    EXPECT_EQ(pair.texture->width(), 8u);
+    EXPECT_EQ(PairBytes(pair), PlaneBytes(u2, v2));
+
+    // Planes that do not pair: other sizes, or not one byte each.
+    EXPECT_FALSE(PairIn(24, 16, rects, u, v2, &pair, &pixels));
+    EXPECT_FALSE(PairIn(24, 16, rects, u, ground, &pair, &pixels));
+    EXPECT_FALSE(PairIn(24, 16, rects, u, nullptr, &pair, &pixels));
+}
+
+}  // namespace
