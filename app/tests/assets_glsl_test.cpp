@@ -637,6 +637,45 @@ TEST_F(Programs, I420PlanesReadAtTheirNearestTexelsOnlyTexelForPixel) {
     }
 }
 
+// The engine hands an I420 slice its U and V planes paired in one texture (the "_paired" variant); an
+// item with a fourth texture keeps its three planes as they are. Both must draw the same picture byte for
+// byte, placed 1:1, scaled, off the grid, cropped, translucent and adjusted: the fault guarded is a pair
+// that mixes, shifts or filters the planes differently from the program reading them apart.
+TEST_F(Programs, I420PairedChromaDrawsTheSamePicture) {
+    const I420 planes(noise(40, 24, 23));
+    struct Look {
+        const char* name;
+        const char* program;
+        float x, y, w, h;
+        float transparency, contrast;
+        bool cropped;
+    };
+    for (const Look look : {Look{"one_to_one", "i420_bt709_plain", -2, 3, 40, 24, 0, 0, false},
+                            Look{"scaled_up_off_grid", "i420_bt709_plain", 1.25f, -0.5f, 61, 29, 0, 0, false},
+                            Look{"half_size", "i420_bt709_plain", 4, -2, 20, 12, 0, 0, false},
+                            Look{"cropped", "i420_bt709_plain", 0, 0, 48, 30, 0, 0, true},
+                            Look{"translucent", "i420_bt709_plain", 3, 1, 40, 24, 0.4f, 0, false},
+                            Look{"adjusted", "i420_bt709", 0, 0, 52, 28, 0, 0.6f, false}}) {
+        SCOPED_TRACE(look.name);
+        SliceRecord record = SliceRecord::whole(40, 24);
+        record.transparency = look.transparency;
+        record.contrast = look.contrast;
+        if (look.cropped) record.cropLeft = 6, record.cropTop = 3, record.cropW = 24, record.cropH = 15;
+        const auto draw = [&](bool fourth) {
+            Stage stage(64, 32);
+            stage.show(stage.item("rgba", {stage.rgba(noise(8, 8, 29))}));
+            const auto p = stage.planes(planes);
+            void* extra = fourth ? stage.rgba(Picture(2, 2).fill(0, 0, 2, 2, kWhite)) : nullptr;
+            void* item =
+                stage.item(look.program, {p[0], p[1], p[2], extra}, stage.buffer(&record, sizeof(record)));
+            stage.place(item, look.x, look.y, look.w, look.h);
+            stage.show(item);
+            return stage.render();
+        };
+        EXPECT_EQ(draw(false).distance(draw(true)), 0);
+    }
+}
+
 // A transition moves its lookups: at a progress of a fraction of a texel, the move shows the left picture
 // shifted by that fraction and filtered, also when the pictures lie texel for pixel on the canvas. The
 // fault guarded is the left picture read at its nearest texels there, which jumps whole pixels.
