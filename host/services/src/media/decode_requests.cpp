@@ -22,23 +22,14 @@ bool withinRequestRange(std::int64_t ms) {
     return ms >= -kMaxRequestMs && ms <= kMaxRequestMs;
 }
 
-// The top `height` rows of a plane of `rows` lines as a media core texture; the reference the call answers
-// passes to the receiver of the answer. A picture the library delivered bottom row first (the texture's own
-// order) is copied once, as it stands, from its line of the plane's `height`-th row; one in the usual order
-// is reversed on the way.
-std::int64_t uploadPlane(const ff::VFrameCtx& frame, int plane, std::int32_t rows, int format,
-                         std::int32_t width, std::int32_t height) {
+// The top `height` rows of a plane as a media core texture; the reference the call answers passes to the
+// receiver of the answer. The upload reverses the rows into the texture's order on the way (a band at a
+// time), straight from the picture's planes, which are the decoder's own where no conversion was needed.
+std::int64_t uploadPlane(const ff::VFrameCtx& frame, int plane, int format, std::int32_t width,
+                         std::int32_t height) {
     const auto stride = static_cast<std::uint32_t>(frame.linesize[plane]);
-    void* texture = nullptr;
-    if (frame.bottom_up) {
-        const std::uint8_t* bottom =
-            frame.data[plane] + std::ptrdiff_t{rows - height} * frame.linesize[plane];
-        texture = createGsTextureBottomUp(bottom, stride, format, static_cast<std::uint32_t>(width),
-                                          static_cast<std::uint32_t>(height));
-    } else {
-        texture = createGsTexture(frame.data[plane], stride, format, static_cast<std::uint32_t>(width),
-                                  static_cast<std::uint32_t>(height));
-    }
+    void* texture = createGsTexture(frame.data[plane], stride, format, static_cast<std::uint32_t>(width),
+                                    static_cast<std::uint32_t>(height));
     return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(texture));
 }
 
@@ -48,7 +39,7 @@ constexpr int kTextureR8 = 2;
 MethodResponse rgbaAnswer(const ff::VFrameCtx& frame) {
     if (frame.data[0] == nullptr || frame.linesize[0] < frame.width * 4) return videoFailedAnswer();
     Value::Map answer{{"width", frame.width}, {"height", frame.height}, {"pixelFormat", kFrameRgba}};
-    answer["texture0"] = uploadPlane(frame, 0, frame.height, kTextureRgba, frame.width, frame.height);
+    answer["texture0"] = uploadPlane(frame, 0, kTextureRgba, frame.width, frame.height);
     return MethodResponse::success(Value(std::move(answer)));
 }
 
@@ -58,14 +49,13 @@ MethodResponse rgbaAnswer(const ff::VFrameCtx& frame) {
 MethodResponse yuv420pAnswer(const ff::VFrameCtx& frame) {
     const std::int32_t chromaWidth = frame.width / 2;
     const std::int32_t chromaHeight = frame.height / 2;
-    const std::int32_t chromaRows = (frame.height + 1) / 2;  // the lines of the library's chroma planes
     if (frame.data[0] == nullptr || frame.data[1] == nullptr || frame.data[2] == nullptr ||
         frame.linesize[0] < frame.width || frame.linesize[1] < chromaWidth || frame.linesize[2] < chromaWidth)
         return videoFailedAnswer();
     Value::Map answer{{"width", frame.width}, {"height", frame.height}, {"pixelFormat", kFrameYuv420p}};
-    answer["texture0"] = uploadPlane(frame, 0, frame.height, kTextureR8, frame.width, frame.height);
-    answer["texture1"] = uploadPlane(frame, 1, chromaRows, kTextureR8, chromaWidth, chromaHeight);
-    answer["texture2"] = uploadPlane(frame, 2, chromaRows, kTextureR8, chromaWidth, chromaHeight);
+    answer["texture0"] = uploadPlane(frame, 0, kTextureR8, frame.width, frame.height);
+    answer["texture1"] = uploadPlane(frame, 1, kTextureR8, chromaWidth, chromaHeight);
+    answer["texture2"] = uploadPlane(frame, 2, kTextureR8, chromaWidth, chromaHeight);
     return MethodResponse::success(Value(std::move(answer)));
 }
 
@@ -110,9 +100,6 @@ ff::RequireVideoFrame videoFrameRequest(std::int64_t ptsMs, std::int32_t format)
                   : format == kFrameNv12 ? ff::kPixelNv12
                                          : ff::kPixelYuv420p;
     request.divider = 1;
-    // Bottom row first where the library's conversion is a plain copy: its copy then puts the rows in the
-    // textures' order, and the upload copies them once, as they stand.
-    request.bottom_up = true;
     return request;
 }
 
