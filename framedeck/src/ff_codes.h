@@ -44,16 +44,13 @@ enum MemoryMode : int32_t {
 };
 
 // One picture at pts seconds from the start of the file. divider n >= 2 gives about 1/n of the size.
-// cancel, when set by the caller, abandons the request; null means the decoder's own flag. bottom_up asks
-// for the rows bottom row first (the order GL keeps a texture in) where that costs nothing: when the
-// conversion is a plain copy (same format and size), the copy is made upward; otherwise the picture comes
-// top row first as usual. VFrameCtx::bottom_up says which.
+// cancel, when set by the caller, abandons the request; null means the decoder's own flag. A picture the
+// decoder already has in fmt at that size comes without a copy (see VFrameCtx::decoded).
 struct RequireVideoFrame {
     Rational pts;
     PixelFormat fmt = kPixelNone;
     int32_t divider = 1;
     std::atomic<bool>* cancel = nullptr;
-    bool bottom_up = false;
 };
 
 // The samples of range (seconds from the start of the file) in fmt at sample_rate with channels in

@@ -139,10 +139,9 @@ std::shared_ptr<VFrameCtx> FFDecoder::pri_getVideoFrame(const RequireVideoFrame&
                  static_cast<long long>(req.pts.num), serial);
         return nullptr;
     }
-    // The kept picture of a still stream serves every time, but only asked as it was made: format, size and
-    // row order.
+    // The kept picture of a still stream serves every time, but only asked as it was made: format and size.
     if (d->still_frame && d->still_frame->divider == req.divider &&
-        d->still_frame->format == pixfmt_to_avpixfmt(req.fmt) && d->still_asked_bottom_up == req.bottom_up)
+        d->still_frame->format == pixfmt_to_avpixfmt(req.fmt))
         return d->still_frame;
     Rational t = req.pts;
     if (start_known(s)) t += movie_start(s);
@@ -155,10 +154,7 @@ std::shared_ptr<VFrameCtx> FFDecoder::pri_getVideoFrame(const RequireVideoFrame&
     }
     if (d->filter != nullptr && excute_filting(d->filter, frame) < 0) return nullptr;
     std::shared_ptr<VFrameCtx> pic = d->convert_to_dst_frame(frame, req);
-    if (pic && s->still_image) {
-        d->still_frame = pic;
-        d->still_asked_bottom_up = req.bottom_up;
-    }
+    if (pic && s->still_image) d->still_frame = pic;
     return pic;
 }
 

@@ -39,20 +39,18 @@ int round_up(int v, int multiple) {
     return (v + multiple - 1) / multiple * multiple;
 }
 
-// The planes of frame read from their last line upward: each pointer moved to the plane's last line (of
-// the frame's own height, chroma planes by the format's subsampling), each line size negated. A palette
-// is no plane of lines and stays as it is. False for formats without a layout of lines (hardware,
-// bitstream).
-bool flip_planes(const AVFrame& frame, const uint8_t* data[4], int linesize[4]) {
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
-    if (desc == nullptr || (desc->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM)) != 0)
+// Whether frame's planes are lines in memory that a picture may point into as they stand: not hardware
+// or a bitstream, no palette, every plane there with a positive line size.
+bool plain_planes(const AVFrame& frame) {
+    const auto fmt = static_cast<AVPixelFormat>(frame.format);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(fmt);
+    if (desc == nullptr ||
+        (desc->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL)) != 0)
         return false;
-    const bool palette = (desc->flags & AV_PIX_FMT_FLAG_PAL) != 0;
-    for (int i = 0; i < 4; ++i) {
-        if (frame.data[i] == nullptr || (palette && i == 1)) continue;
-        const int rows = i == 1 || i == 2 ? AV_CEIL_RSHIFT(frame.height, desc->log2_chroma_h) : frame.height;
-        data[i] = frame.data[i] + static_cast<ptrdiff_t>(rows - 1) * frame.linesize[i];
-        linesize[i] = -frame.linesize[i];
+    const int planes = av_pix_fmt_count_planes(fmt);
+    if (planes <= 0 || planes > 4) return false;
+    for (int i = 0; i < planes; ++i) {
+        if (frame.data[i] == nullptr || frame.linesize[i] <= 0) return false;
     }
     return true;
 }
@@ -187,6 +185,27 @@ std::shared_ptr<VFrameCtx> FFDecoderPrivate::convert_to_dst_frame(const AVFrameP
                  stream->height, frame->width, frame->height);
         return nullptr;
     }
+    auto pic = std::make_shared<VFrameCtx>();
+    pic->width = width;
+    pic->height = height;
+    pic->format = dst_fmt;
+    pic->src_width = stream->width;
+    pic->src_height = stream->height;
+    pic->divider = req.divider;
+    const int64_t ts =
+        frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    pic->pts = av_rescale_q(ts, rational_convert(stream->time_base), kMicroseconds);
+    // Already in the asked format and size: the decoded picture itself, shared with the worker's cache
+    // (whose frames are never written again), so no copy of it is made and none is held.
+    if (frame->format == dst_fmt && frame->width == width && frame->height == height &&
+        plain_planes(*frame)) {
+        for (int i = 0; i < 4; ++i) {
+            pic->data[i] = frame->data[i];
+            pic->linesize[i] = frame->linesize[i];
+        }
+        pic->decoded = frame;
+        return pic;
+    }
     sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                width, height, static_cast<AVPixelFormat>(dst_fmt), SWS_FAST_BILINEAR, nullptr,
                                nullptr, nullptr);
@@ -208,13 +227,9 @@ std::shared_ptr<VFrameCtx> FFDecoderPrivate::convert_to_dst_frame(const AVFrameP
         TOLK_LOG(name, tolk::TOLK_ERROR, "\"bad picture line size: %dx%d fmt %d\"\n", width, height, dst_fmt);
         return nullptr;
     }
-    auto pic = std::make_shared<VFrameCtx>();
     pic->buffer = static_cast<uint8_t*>(zx::mempool::malloc(static_cast<uint32_t>(padded), 16));
     if (pic->buffer == nullptr) return nullptr;
     pic->buffer_size = size;
-    pic->width = width;
-    pic->height = height;
-    pic->format = dst_fmt;
     uint8_t* planes[4] = {};
     int strides[4] = {};
     av_image_fill_arrays(planes, strides, pic->buffer, static_cast<AVPixelFormat>(dst_fmt), width, height,
@@ -223,21 +238,7 @@ std::shared_ptr<VFrameCtx> FFDecoderPrivate::convert_to_dst_frame(const AVFrameP
         pic->data[i] = planes[i];
         pic->linesize[i] = strides[i];
     }
-    pic->src_width = stream->width;
-    pic->src_height = stream->height;
-    pic->divider = req.divider;
-    const int64_t ts =
-        frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
-    pic->pts = av_rescale_q(ts, rational_convert(stream->time_base), kMicroseconds);
-    // Bottom row first where the scaler only copies: it then reads the source upward (each plane from its
-    // last line, the line sizes negated), and the copy it makes anyway comes out flipped. A conversion
-    // that filters lines (chroma resampled, a size changed) would pair other lines read upward, so it
-    // keeps the usual order.
-    const uint8_t* source[4] = {frame->data[0], frame->data[1], frame->data[2], frame->data[3]};
-    int source_strides[4] = {frame->linesize[0], frame->linesize[1], frame->linesize[2], frame->linesize[3]};
-    pic->bottom_up = req.bottom_up && frame->format == dst_fmt && frame->width == width &&
-                     frame->height == height && flip_planes(*frame, source, source_strides);
-    const int r = sws_scale(sws, source, source_strides, 0, frame->height, planes, strides);
+    const int r = sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
     if (r <= 0) {
         TOLK_LOG(name, tolk::TOLK_ERROR, "\"sws error: %s\"\n", ffmpeg_error(r));
         return nullptr;

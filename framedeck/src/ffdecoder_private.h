@@ -91,9 +91,8 @@ class FFDecoderPrivate {
     std::atomic<bool> abort{false};  // the cancel flag of requests that bring none
     int64_t last_pts = 0;            // stream time base
     std::shared_ptr<VFrameCtx> still_frame;
-    bool still_asked_bottom_up = false;  // the row order still_frame was asked for (it may not have it)
-    const StreamCtx* stream = nullptr;   // not owned
-    AVFilterMgr* filter = nullptr;       // owned
+    const StreamCtx* stream = nullptr;  // not owned
+    AVFilterMgr* filter = nullptr;      // owned
     SwsContext* sws = nullptr;
     AVAudioFifo* fifo = nullptr;   // decoded samples in the stream's format
     AVAudioFifo* ofifo = nullptr;  // resampled samples in the requested format, not yet delivered

@@ -152,95 +152,68 @@ TEST(DecoderVideo, RgbaAgreesWithTheCommandLineConversion) {
     }
 }
 
-// A picture's planes as (lines, bytes per line) in the layout packed() writes.
-std::vector<std::pair<int, int>> plane_shapes(const ff::VFrameCtx& pic) {
-    const int w = pic.width, h = pic.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
-    switch (pic.format) {
-        case AV_PIX_FMT_YUV420P:
-            return {{h, w}, {ch, cw}, {ch, cw}};
-        case AV_PIX_FMT_NV12:
-            return {{h, w}, {ch, cw * 2}};
-        case AV_PIX_FMT_RGBA:
-            return {{h, w * 4}};
-        default:
-            return {};
-    }
-}
-
-// packed() with every plane's lines in reverse order.
-std::vector<uint8_t> packed_upside_down(const ff::VFrameCtx& pic) {
-    std::vector<uint8_t> out;
-    int plane = 0;
-    for (const auto& [lines, bytes] : plane_shapes(pic)) {
-        for (int y = lines - 1; y >= 0; --y) {
-            const uint8_t* row = pic.data[plane] + static_cast<ptrdiff_t>(y) * pic.linesize[plane];
-            out.insert(out.end(), row, row + bytes);
-        }
-        ++plane;
-    }
-    return out;
-}
-
-struct BottomUpCase {
+struct DeliveredCase {
     const char* name;
     const char* make;        // ffmpeg arguments before the output file
-    ff::PixelFormat copied;  // the one format the scaler only copies into (kPixelNone: none)
+    ff::PixelFormat shared;  // the one format the decoder delivers in (kPixelNone: none of those asked)
 };
 
-class DecoderVideoBottomUp : public ::testing::TestWithParam<BottomUpCase> {};
+class DecoderVideoDelivered : public ::testing::TestWithParam<DeliveredCase> {};
 
-// Asked bottom up, a picture whose conversion is a plain copy holds the same lines as asked top down, every
-// plane's in reverse order (odd sizes: the chroma planes' extra line too); any other conversion keeps the
-// usual order and the same picture. Stills are kept per row order asked.
-TEST_P(DecoderVideoBottomUp, PicturesHoldTheSameLinesInReverseOrder) {
+// A picture asked in the format and size the decoder delivers is the decoder's own, not a copy; any other is
+// converted into a pool buffer. Either stays as it was while the decoder moves on far past it (its cache
+// and frame pool turning over several times), jumps back, and is closed: the picture keeps what it shows.
+TEST_P(DecoderVideoDelivered, PicturesAreSharedOnlyAsDecodedAndOutliveTheDecoder) {
     fdtest::TempDir tmp;
     const std::string path = tmp.file(GetParam().name);
     ASSERT_TRUE(fdtest::ffmpeg(std::string(GetParam().make) + " " + fdtest::shell_quote(path)));
     const ff::StreamCtx* s = fdtest::first_stream(path, ff::kStreamVideo);
     ASSERT_NE(s, nullptr);
-    ff::FFDecoder dec;
-    ASSERT_TRUE(dec.open(s));
-    for (const ff::PixelFormat fmt : {ff::kPixelYuv420p, ff::kPixelNv12, ff::kPixelRgba}) {
-        for (const ff::Rational t : {ff::Rational{0, 1}, ff::Rational{7, 25}}) {
-            SCOPED_TRACE(::testing::Message() << "format " << fmt << " at " << t.num << "/" << t.den);
-            ff::RequireVideoFrame request{t, fmt, 1, nullptr};
-            const auto down = dec.getVideoFrame(request);
-            request.bottom_up = true;
-            const auto up = dec.getVideoFrame(request);
-            ASSERT_TRUE(down && up);
-            EXPECT_FALSE(down->bottom_up);
-            EXPECT_EQ(up->bottom_up, fmt == GetParam().copied) << "flipped exactly where the scaler copies";
-            EXPECT_NE(down.get(), up.get());
-            if (s->still_image) {
-                EXPECT_EQ(dec.getVideoFrame(request).get(), up.get()) << "kept per row order";
-            }
-            EXPECT_EQ(std::make_pair(up->width, up->height), std::make_pair(down->width, down->height));
-            const std::vector<uint8_t> reference = fdtest::packed(*down);
-            ASSERT_FALSE(reference.empty());
-            if (up->bottom_up) {
-                EXPECT_TRUE(packed_upside_down(*up) == reference);
-                EXPECT_FALSE(fdtest::packed(*up) == reference) << "the picture is the same upside down";
-            } else {
-                EXPECT_TRUE(fdtest::packed(*up) == reference);
-            }
+    struct Kept {
+        std::shared_ptr<ff::VFrameCtx> picture;
+        std::vector<uint8_t> lines;  // its content when it came
+    };
+    std::vector<Kept> kept;
+    {
+        ff::FFDecoder dec;
+        ASSERT_TRUE(dec.open(s));
+        for (const ff::PixelFormat fmt : {ff::kPixelYuv420p, ff::kPixelNv12, ff::kPixelRgba}) {
+            SCOPED_TRACE(::testing::Message() << "format " << fmt);
+            auto pic = dec.getVideoFrame({ff::Rational{0, 1}, fmt, 1, nullptr});
+            ASSERT_TRUE(pic);
+            const bool shared = fmt == GetParam().shared;
+            EXPECT_EQ(pic->decoded != nullptr, shared);
+            EXPECT_EQ(pic->buffer == nullptr, shared);
+            kept.push_back({pic, fdtest::packed(*pic)});
+            ASSERT_FALSE(kept.back().lines.empty());
         }
+        for (int k = 1; k < 30; ++k) {
+            ASSERT_TRUE(dec.getVideoFrame({ff::Rational{k, 25}, ff::kPixelYuv420p, 1, nullptr}));
+            ASSERT_TRUE(dec.getVideoFrame({ff::Rational{k, 25}, ff::kPixelRgba, 1, nullptr}));
+        }
+        ASSERT_TRUE(dec.getVideoFrame({ff::Rational{0, 1}, ff::kPixelYuv420p, 1, nullptr}));
+    }
+    for (const Kept& k : kept) {
+        SCOPED_TRACE(::testing::Message() << "format " << k.picture->format);
+        EXPECT_TRUE(fdtest::packed(*k.picture) == k.lines);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sources, DecoderVideoBottomUp,
-    ::testing::Values(BottomUpCase{"odd.mp4",
-                                   "-f lavfi -i testsrc2=size=321x241:rate=25:duration=0.4 -c:v libx264 "
-                                   "-preset ultrafast -pix_fmt yuv420p",
-                                   ff::kPixelYuv420p},
-                      BottomUpCase{"chroma444.mkv",
-                                   "-f lavfi -i testsrc2=size=96x70:rate=25:duration=0.4 -c:v ffv1 "
-                                   "-pix_fmt yuv444p",
-                                   ff::kPixelNone},
-                      BottomUpCase{"palette.png", "-f lavfi -i testsrc2=size=65x47 -frames:v 1 -pix_fmt pal8",
-                                   ff::kPixelNone},
-                      BottomUpCase{"rgba.png", "-f lavfi -i testsrc2=size=63x45 -frames:v 1 -pix_fmt rgba",
-                                   ff::kPixelRgba}),
+    Sources, DecoderVideoDelivered,
+    ::testing::Values(DeliveredCase{"odd.mp4",
+                                    "-f lavfi -i testsrc2=size=321x241:rate=25:duration=1.2 -c:v libx264 "
+                                    "-preset ultrafast -pix_fmt yuv420p",
+                                    ff::kPixelYuv420p},
+                      DeliveredCase{"chroma444.mkv",
+                                    "-f lavfi -i testsrc2=size=96x70:rate=25:duration=1.2 -c:v ffv1 "
+                                    "-pix_fmt yuv444p",
+                                    ff::kPixelNone},
+                      DeliveredCase{"palette.png",
+                                    "-f lavfi -i testsrc2=size=65x47 -frames:v 1 -pix_fmt pal8",
+                                    ff::kPixelNone},
+                      DeliveredCase{"rgba.png", "-f lavfi -i testsrc2=size=63x45 -frames:v 1 -pix_fmt rgba",
+                                    ff::kPixelRgba}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n) {
@@ -279,7 +252,7 @@ TEST_P(DecoderVideoDivider, DividedSizesRoundUpAndLinesAreAligned) {
         EXPECT_EQ(pic->divider, c.divider);
         EXPECT_EQ(pic->linesize[0] % 32, 0);
         EXPECT_GE(pic->linesize[0], c.out_width * (fmt == ff::kPixelRgba ? 4 : 1));
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(pic->buffer) % 16, 0u);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(pic->data[0]) % 16, 0u);
         EXPECT_EQ(pic->pts, 500000);
     }
 }

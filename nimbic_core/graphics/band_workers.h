@@ -24,10 +24,20 @@ class BandWorkers {
     // set order; returns when all have returned. The job must not throw.
     void Run(unsigned bands, const std::function<void(unsigned)>& job);
 
+    // The same, but band k is run only after produce(k) returned: the caller produces the bands in order (a
+    // read-back, say) while the helpers run the ones produced already, then runs bands itself. The job must
+    // not throw; produce may, once every band before it was produced (the bands produced are run first).
+    void RunAsProduced(unsigned bands, const std::function<void(unsigned)>& produce,
+                       const std::function<void(unsigned)>& job);
+
     unsigned helpers() const { return static_cast<unsigned>(threads_.size()); }
 
   private:
     void HelperLoop();
+    // mutex_ held: a job of which no band is produced yet.
+    void Start(const std::function<void(unsigned)>& job);
+    // mutex_ held: runs bands on the caller until none is left, waits for the helpers' last, ends the job.
+    void Finish(std::unique_lock<std::mutex>& lock);
     // mutex_ held: takes the next band and runs it unlocked; false when none is left.
     bool RunOneBand(std::unique_lock<std::mutex>& lock);
 
@@ -35,10 +45,9 @@ class BandWorkers {
     std::condition_variable wake_;                        // a job came, or the end
     std::condition_variable done_;                        // the last band of a job ended
     const std::function<void(unsigned)>* job_ = nullptr;  // guarded by mutex_
-    unsigned bands_ = 0;                                  // guarded by mutex_
     unsigned next_ = 0;                                   // guarded by mutex_: the next band to take
+    unsigned produced_ = 0;                               // guarded by mutex_: bands below it may be taken
     unsigned finished_ = 0;                               // guarded by mutex_
-    uint64_t generation_ = 0;                             // guarded by mutex_: one more per job
     bool stop_ = false;                                   // guarded by mutex_
     std::vector<std::thread> threads_;
 };

@@ -26,3 +26,15 @@ void YuvFromBgra(const uint8_t* bgra, unsigned width, unsigned height, const flo
 // one picture can be converted on several threads at once; YuvFromBgra is the band of every row.
 void YuvFromBgraRows(const uint8_t* bgra, unsigned width, unsigned height, const float color_vectors[12],
                      const YuvPlanes& out, unsigned first_row, unsigned end_row);
+
+// The code that converts: the portable loops, or AVX2 vector code with the same arithmetic (identical bytes).
+// YuvFromBgraRows takes the fastest the processor has.
+enum class YuvCode { kPortable, kAvx2 };
+
+// Whether this build and processor can run `code`.
+bool YuvCodeAvailable(YuvCode code);
+
+// YuvFromBgraRows with the given code (the portable loops where `code` is not available).
+void YuvFromBgraRowsWith(YuvCode code, const uint8_t* bgra, unsigned width, unsigned height,
+                         const float color_vectors[12], const YuvPlanes& out, unsigned first_row,
+                         unsigned end_row);

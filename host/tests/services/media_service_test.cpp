@@ -399,7 +399,9 @@ TEST_F(MediaService, FrameAnswersCarryOneRgbaOrThreeYuvTexturesOfTheSpecifiedSiz
     destroy(decoder);
 }
 
-TEST_F(MediaService, OddPicturesGetChromaTexturesOfHalfTheSizeRoundedDownWithTheLibrarysStrides) {
+// Each plane reaches the media core bottom row first, its rows packed tightly out of the library's longer
+// ones (641 chroma samples a row here).
+TEST_F(MediaService, OddPicturesGetChromaTexturesOfHalfTheSizeRoundedDownInPackedRows) {
     const std::int64_t decoder = openDecoder(clips_->odd, "createVideoDecoder");
     ASSERT_GT(decoder, 0);
     const MethodResponse yuv = readVideo(decoder, 0, 2);
@@ -412,7 +414,9 @@ TEST_F(MediaService, OddPicturesGetChromaTexturesOfHalfTheSizeRoundedDownWithThe
     ASSERT_TRUE(luma && u);
     EXPECT_EQ(std::make_pair(luma->width, luma->height), std::make_pair(1281u, 721u));
     EXPECT_EQ(std::make_pair(u->width, u->height), std::make_pair(640u, 360u));
-    EXPECT_GE(u->stride, 641u) << "the plane's own rows hold 641 samples";
+    EXPECT_EQ(luma->stride, 1281u);
+    EXPECT_EQ(u->stride, 640u);
+    EXPECT_TRUE(luma->bottomUp && u->bottomUp);
     host_test::releaseFrame(yuv.value());
     destroy(decoder);
 }

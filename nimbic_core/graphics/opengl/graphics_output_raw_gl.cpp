@@ -170,7 +170,7 @@ void GraphicsOutputRawGL::Output(uint64_t pts, int count) {
         return;
     }
     if (ConvertsOnProcessor(scene_texture, format)) {
-        if (ReadScene(scene_texture)) OutputSceneAsYuv(format, pts, count);
+        OutputSceneAsYuv(scene_texture, format, pts, count);
         return;
     }
     BuildPlaneTargets();
@@ -187,43 +187,55 @@ bool GraphicsOutputRawGL::ConvertsOnProcessor(GraphicsTextureGL* scene_texture, 
     return true;
 }
 
-bool GraphicsOutputRawGL::ReadScene(GraphicsTextureGL* scene_texture) {
-    GLContextBinding binding(context());
-    if (!binding.ok()) return false;
-    CHECK_GL_ERROR();
-    if (!scene_texture->BindReadFrameBuffer()) return false;
-    // Into client memory, B, G, R, A: the scene's own memory layout, so that GL copies the rows as they
-    // stand. (Mesa reads into a pack buffer through a shader pass, as slow as the passes this replaces.)
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, static_cast<GLsizei>(width()), static_cast<GLsizei>(height()), GL_BGRA,
-                 GL_UNSIGNED_BYTE, scene_bytes_.data());
-    const bool ok = CHECK_GL_ERROR() == 0;
-    scene_texture->ReleaseReadFrameBuffer();
-    return ok;
-}
-
-void GraphicsOutputRawGL::OutputSceneAsYuv(OutputRawFormat format, uint64_t pts, int count) {
+void GraphicsOutputRawGL::OutputSceneAsYuv(GraphicsTextureGL* scene_texture, OutputRawFormat format,
+                                           uint64_t pts, int count) {
     GraphicsFrame* frame = nullptr;
     if (!LockFrame(&frame, pts, count) || !frame) return;
     const bool nv12 = format == OUTPUT_RAW_FORMAT_NV12;
     const int v_plane = nv12 ? 1 : 2;
-    if (frame->plane(0) && frame->plane(1) && frame->plane(v_plane)) {
-        const YuvPlanes planes{frame->plane(0),
-                               frame->stride(0),
-                               frame->plane(1),
-                               frame->stride(1),
-                               frame->plane(v_plane) + (nv12 ? 1 : 0),
-                               frame->stride(v_plane),
-                               nv12 ? 2u : 1u};
-        if (!band_workers_) band_workers_ = std::make_unique<BandWorkers>(kConvertHelpers);
-        const unsigned pairs = height() / 2;
-        band_workers_->Run(kConvertBands, [&](unsigned band) {
-            const unsigned first = pairs * band / kConvertBands * 2;
-            const unsigned end = pairs * (band + 1) / kConvertBands * 2;
-            YuvFromBgraRows(scene_bytes_.data(), width(), height(), color_vectors_, planes, first, end);
+    const bool planes_ok = frame->plane(0) && frame->plane(1) && frame->plane(v_plane);
+    const YuvPlanes planes{frame->plane(0),
+                           frame->stride(0),
+                           frame->plane(1),
+                           frame->stride(1),
+                           planes_ok ? frame->plane(v_plane) + (nv12 ? 1 : 0) : nullptr,
+                           frame->stride(v_plane),
+                           nv12 ? 2u : 1u};
+    GLContextBinding binding(context());
+    if (!binding.ok()) return;
+    CHECK_GL_ERROR();
+    if (!scene_texture->BindReadFrameBuffer()) return;
+    // Into client memory, B, G, R, A: the scene's own memory layout, so that GL copies the rows as they
+    // stand. (Mesa reads into a pack buffer through a shader pass, as slow as the passes this replaces.)
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    if (!band_workers_) band_workers_ = std::make_unique<BandWorkers>(kConvertHelpers);
+    const unsigned pairs = height() / 2;
+    const size_t row_bytes = size_t{width()} * 4;
+    auto first_row = [&](unsigned band) { return pairs * band / kConvertBands * 2; };
+    // Band by band: this thread reads the next band back while the helpers convert the ones read, which
+    // find their rows still in the cache. Output rows [first, end) are GL rows [height - end, height -
+    // first).
+    bool read_ok = true;  // this thread's only
+    band_workers_->RunAsProduced(
+        kConvertBands,
+        [&](unsigned band) {
+            const unsigned first = first_row(band);
+            const unsigned end = first_row(band + 1);
+            if (end == first || !read_ok) return;
+            const unsigned gl_row = height() - end;
+            glReadPixels(0, static_cast<GLint>(gl_row), static_cast<GLsizei>(width()),
+                         static_cast<GLsizei>(end - first), GL_BGRA, GL_UNSIGNED_BYTE,
+                         scene_bytes_.data() + gl_row * row_bytes);
+            if (CHECK_GL_ERROR() != 0) read_ok = false;
+        },
+        [&](unsigned band) {
+            if (!planes_ok) return;
+            YuvFromBgraRows(scene_bytes_.data(), width(), height(), color_vectors_, planes, first_row(band),
+                            first_row(band + 1));
         });
-    }
-    FinishFrame(*frame, pts);
+    scene_texture->ReleaseReadFrameBuffer();
+    // A failed read delivers nothing: the pool frame stays free.
+    if (read_ok) FinishFrame(*frame, pts);
 }
 
 void GraphicsOutputRawGL::ConvertFormat(GraphicsTextureGL* scene_texture, OutputRawFormat format) {

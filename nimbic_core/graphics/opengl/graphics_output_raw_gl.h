@@ -65,8 +65,8 @@ class GraphicsOutputRawGL : public GraphicsOutputRawImpl, public GLObject {
     // scene (B, G, R, A memory): Mesa's software rasterizer takes its slow general path for passes into
     // one- and two-channel targets, which cost more than the conversion. Creates the read-back buffer.
     bool ConvertsOnProcessor(GraphicsTextureGL* scene_texture, OutputRawFormat format);
-    bool ReadScene(GraphicsTextureGL* scene_texture);
-    void OutputSceneAsYuv(OutputRawFormat format, uint64_t pts, int count);
+    // Reads the scene back in bands and converts each band on the band workers as soon as it was read.
+    void OutputSceneAsYuv(GraphicsTextureGL* scene_texture, OutputRawFormat format, uint64_t pts, int count);
 
     OutputRawFormat built_format_ = OutputRawFormat(0);  // guarded by the engine lock
     bool plane_targets_built_ = false;                   // guarded by the engine lock

@@ -22,50 +22,49 @@ bool withinRequestRange(std::int64_t ms) {
     return ms >= -kMaxRequestMs && ms <= kMaxRequestMs;
 }
 
-// The top `height` rows of a plane of `rows` lines as a media core texture; the reference the call answers
-// passes to the receiver of the answer. A picture the library delivered bottom row first (the texture's own
-// order) is copied once, as it stands, from its line of the plane's `height`-th row; one in the usual order
-// is reversed on the way.
-std::int64_t uploadPlane(const ff::VFrameCtx& frame, int plane, std::int32_t rows, int format,
-                         std::int32_t width, std::int32_t height) {
-    const auto stride = static_cast<std::uint32_t>(frame.linesize[plane]);
-    void* texture = nullptr;
-    if (frame.bottom_up) {
-        const std::uint8_t* bottom =
-            frame.data[plane] + std::ptrdiff_t{rows - height} * frame.linesize[plane];
-        texture = createGsTextureBottomUp(bottom, stride, format, static_cast<std::uint32_t>(width),
-                                          static_cast<std::uint32_t>(height));
-    } else {
-        texture = createGsTexture(frame.data[plane], stride, format, static_cast<std::uint32_t>(width),
-                                  static_cast<std::uint32_t>(height));
+// The top `height` rows of a plane as a media core texture; the reference the call answers passes to the
+// receiver of the answer. The rows are reversed into scratch first (the textures keep the bottom row
+// first), tightly packed, outside the media core, which then copies them once, as they stand, while it
+// holds its context.
+std::int64_t uploadPlane(const ff::VFrameCtx& frame, int plane, int format, std::size_t bytesPerPixel,
+                         std::int32_t width, std::int32_t height, UploadScratch& scratch) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * bytesPerPixel;
+    const auto rows = static_cast<std::size_t>(height);
+    if (scratch.size() < rowBytes * rows) scratch.resize(rowBytes * rows);
+    const std::ptrdiff_t stride = frame.linesize[plane];
+    for (std::size_t y = 0; y < rows; ++y) {
+        const std::uint8_t* source = frame.data[plane] + static_cast<std::ptrdiff_t>(rows - 1 - y) * stride;
+        std::memcpy(scratch.data() + y * rowBytes, source, rowBytes);
     }
+    void* texture =
+        createGsTextureBottomUp(scratch.data(), static_cast<std::uint32_t>(rowBytes), format,
+                                static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(texture));
 }
 
 constexpr int kTextureRgba = 0;  // media core texture formats
 constexpr int kTextureR8 = 2;
 
-MethodResponse rgbaAnswer(const ff::VFrameCtx& frame) {
+MethodResponse rgbaAnswer(const ff::VFrameCtx& frame, UploadScratch& scratch) {
     if (frame.data[0] == nullptr || frame.linesize[0] < frame.width * 4) return videoFailedAnswer();
     Value::Map answer{{"width", frame.width}, {"height", frame.height}, {"pixelFormat", kFrameRgba}};
-    answer["texture0"] = uploadPlane(frame, 0, frame.height, kTextureRgba, frame.width, frame.height);
+    answer["texture0"] = uploadPlane(frame, 0, kTextureRgba, 4, frame.width, frame.height, scratch);
     return MethodResponse::success(Value(std::move(answer)));
 }
 
 // The chroma planes are uploaded at half the picture's size rounded down, as the UI's programs expect, with
 // the library's line sizes (which hold the planes' rounded-up width) as strides; their top rows, so an odd
 // picture leaves out its last chroma row and column.
-MethodResponse yuv420pAnswer(const ff::VFrameCtx& frame) {
+MethodResponse yuv420pAnswer(const ff::VFrameCtx& frame, UploadScratch& scratch) {
     const std::int32_t chromaWidth = frame.width / 2;
     const std::int32_t chromaHeight = frame.height / 2;
-    const std::int32_t chromaRows = (frame.height + 1) / 2;  // the lines of the library's chroma planes
     if (frame.data[0] == nullptr || frame.data[1] == nullptr || frame.data[2] == nullptr ||
         frame.linesize[0] < frame.width || frame.linesize[1] < chromaWidth || frame.linesize[2] < chromaWidth)
         return videoFailedAnswer();
     Value::Map answer{{"width", frame.width}, {"height", frame.height}, {"pixelFormat", kFrameYuv420p}};
-    answer["texture0"] = uploadPlane(frame, 0, frame.height, kTextureR8, frame.width, frame.height);
-    answer["texture1"] = uploadPlane(frame, 1, chromaRows, kTextureR8, chromaWidth, chromaHeight);
-    answer["texture2"] = uploadPlane(frame, 2, chromaRows, kTextureR8, chromaWidth, chromaHeight);
+    answer["texture0"] = uploadPlane(frame, 0, kTextureR8, 1, frame.width, frame.height, scratch);
+    answer["texture1"] = uploadPlane(frame, 1, kTextureR8, 1, chromaWidth, chromaHeight, scratch);
+    answer["texture2"] = uploadPlane(frame, 2, kTextureR8, 1, chromaWidth, chromaHeight, scratch);
     return MethodResponse::success(Value(std::move(answer)));
 }
 
@@ -110,9 +109,6 @@ ff::RequireVideoFrame videoFrameRequest(std::int64_t ptsMs, std::int32_t format)
                   : format == kFrameNv12 ? ff::kPixelNv12
                                          : ff::kPixelYuv420p;
     request.divider = 1;
-    // Bottom row first where the library's conversion is a plain copy: its copy then puts the rows in the
-    // textures' order, and the upload copies them once, as they stand.
-    request.bottom_up = true;
     return request;
 }
 
@@ -130,14 +126,15 @@ FetchedFrame fetchVideoFrame(ff::FFDecoder& decoder, std::int64_t ptsMs, std::in
     return checkedFrame(decoder.getVideoFrame(videoFrameRequest(ptsMs, format)));
 }
 
-MethodResponse videoFrameAnswer(const ff::VFrameCtx& frame) {
-    return frame.format == AV_PIX_FMT_RGBA ? rgbaAnswer(frame) : yuv420pAnswer(frame);
+MethodResponse videoFrameAnswer(const ff::VFrameCtx& frame, UploadScratch& scratch) {
+    return frame.format == AV_PIX_FMT_RGBA ? rgbaAnswer(frame, scratch) : yuv420pAnswer(frame, scratch);
 }
 
 MethodResponse readVideoFrameNow(ff::FFDecoder& decoder, std::int64_t ptsMs, std::int32_t format) {
     // Held until the textures are made: the planes return to the library's pool when it goes.
     const FetchedFrame fetched = fetchVideoFrame(decoder, ptsMs, format);
-    return fetched.frame ? videoFrameAnswer(*fetched.frame) : *fetched.failure;
+    UploadScratch scratch;
+    return fetched.frame ? videoFrameAnswer(*fetched.frame, scratch) : *fetched.failure;
 }
 
 MethodResponse readAudioSamplesNow(ff::FFDecoder& decoder, std::int64_t ptsMs, std::int64_t durationMs) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "embedder/method_response.h"
 
@@ -66,7 +67,11 @@ struct FetchedFrame {
     std::optional<embedder::MethodResponse> failure;  // set exactly when frame is null
 };
 FetchedFrame fetchVideoFrame(ff::FFDecoder& decoder, std::int64_t ptsMs, std::int32_t format);
-embedder::MethodResponse videoFrameAnswer(const ff::VFrameCtx& frame);
+// Memory a worker keeps for the pictures it uploads: each plane is reversed into it (the textures keep the
+// bottom row first) before the media core is entered. Grown to the largest plane and kept for the next
+// picture; one thread's at a time.
+using UploadScratch = std::vector<std::uint8_t>;
+embedder::MethodResponse videoFrameAnswer(const ff::VFrameCtx& frame, UploadScratch& scratch);
 
 // The library's request for the picture of ptsMs (within kMaxRequestMs) in format, and the check of what it
 // answered, as fetchVideoFrame does them.

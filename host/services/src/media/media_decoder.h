@@ -82,6 +82,7 @@ class MediaDecoder {
     std::optional<AudioCall> decodingAudio_;
     // Video decoders: the worker's, then stop()'s after the join.
     std::unique_ptr<FrameLookAhead> lookAhead_;
+    UploadScratch uploadScratch_;  // the worker's: its pictures' planes on their way into textures
 
     SlotWorker worker_;  // last: started after everything it reads, stopped before it goes
 };
