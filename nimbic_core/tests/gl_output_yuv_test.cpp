@@ -1,9 +1,11 @@
 // The raw output's processor-side YUV conversion of a scene of its own size (read back band by band, each
 // band converted on the band workers): byte for byte the portable conversion of the scene read back whole,
-// at sizes whose bands are empty or one row pair; a failed read delivers nothing.
+// at sizes whose bands are empty or one row pair; a failed read delivers nothing; and an output attached
+// again in another format while the render thread converts loses no memory under it.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <string>
@@ -182,6 +184,32 @@ TEST_F(OutputYuvTest, AFailedReadDeliversNothingAndLeavesThePoolFrameFree) {
         EXPECT_EQ(pictures[0].pts, 66666u);
         ExpectSceneConverted(pictures[0], kNv12);
     }
+}
+
+// Attaching in another format drops the pool frames of the old one; the device's own render thread converts
+// into such a frame meanwhile (a 1080p scene keeps it at it). Every picture must be its sink's format; under
+// ASan or TSan a frame dropped under the conversion shows as a use after free. Timing-bound: the dropping
+// Attach hits a running conversion within the run on most runs.
+TEST_F(OutputYuvTest, AttachingInAnotherFormatWhileTheRenderThreadConvertsDropsNoFrameInUse) {
+    MakeNoiseScene(1920, 1080, 21);
+    std::unique_ptr<GraphicsOutputRaw> output(device_->CreateOutputRaw(scene_.get(), 1920, 1080));
+    ASSERT_TRUE(output);
+    RawSink nv12(kNv12), i420(kI420);
+    output->Attach(&nv12, true);
+    ASSERT_TRUE(device_->Start());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+        output->Attach(i % 2 ? &nv12 : &i420, true);
+        std::this_thread::sleep_for(std::chrono::microseconds(100 + 50 * (i % 7)));
+    }
+    device_->Stop();
+    output->Detach();
+    const std::vector<Picture> nv12_pictures = nv12.pictures(), i420_pictures = i420.pictures();
+    EXPECT_FALSE(nv12_pictures.empty() && i420_pictures.empty());
+    for (const Picture& picture : nv12_pictures)
+        ASSERT_EQ(picture.planes.size(), 2u);
+    for (const Picture& picture : i420_pictures)
+        ASSERT_EQ(picture.planes.size(), 3u);
 }
 
 }  // namespace
