@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -129,8 +130,9 @@ TEST(YuvFromBgraRows, BandsGiveWhatTheWholePictureGives) {
     EXPECT_EQ(banded, whole);
 }
 
-// The vector code gives the portable loops' bytes: widths around its 32- and 16-pixel steps, both chroma
-// layouts, and a matrix strong enough to drive results past 0 and 255 (the clamps).
+// The vector code gives the portable loops' bytes: widths around its 32- and 16-pixel steps, every chroma
+// layout (NV12 pairs and separate planes, which it converts; V before U and a step of 3, which it leaves to
+// the portable loops), and a matrix strong enough to drive results past 0 and 255 (the clamps).
 TEST(YuvFromBgraRows, VectorCodeGivesThePortableBytes) {
     if (!YuvCodeAvailable(YuvCode::kAvx2)) GTEST_SKIP() << "no AVX2 on this processor";
     const float bt709[12] = {0.1826f, 0.6142f,      0.0620f, 16.0f / 255, -0.1006f, -0.3386f,
@@ -139,7 +141,7 @@ TEST(YuvFromBgraRows, VectorCodeGivesThePortableBytes) {
     std::mt19937 random(11);
     for (const float* vectors : {bt709, strong}) {
         for (const unsigned w : {2u, 14u, 16u, 18u, 30u, 32u, 34u, 48u, 66u, 1922u}) {
-            for (const bool nv12 : {true, false}) {
+            for (const char* layout : {"NV12", "I420", "NV21", "step 3"}) {
                 constexpr unsigned h = 6;
                 std::vector<uint8_t> bgra(size_t{w} * h * 4);
                 for (uint8_t& byte : bgra)
@@ -152,15 +154,18 @@ TEST(YuvFromBgraRows, VectorCodeGivesThePortableBytes) {
                     std::vector<uint8_t> out(size_t{y_stride} * h + size_t{c_stride} * h, 0x5A);
                     uint8_t* y = out.data();
                     uint8_t* u = y + size_t{y_stride} * h;
+                    const std::string name = layout;
                     const YuvPlanes planes =
-                        nv12 ? YuvPlanes{y, y_stride, u, c_stride, u + 1, c_stride, 2}
-                             : YuvPlanes{y, y_stride, u, c_stride, u + c_stride * h / 2, c_stride, 1};
+                        name == "NV12" ? YuvPlanes{y, y_stride, u, c_stride, u + 1, c_stride, 2}
+                        : name == "I420"
+                            ? YuvPlanes{y, y_stride, u, c_stride, u + c_stride * h / 2, c_stride, 1}
+                        : name == "NV21" ? YuvPlanes{y, y_stride, u + 1, c_stride, u, c_stride, 2}
+                                         : YuvPlanes{y, y_stride, u, c_stride * 2, u + 1, c_stride * 2, 3};
                     YuvFromBgraRowsWith(code, bgra.data(), w, h, vectors, planes, 0, h);
                     return out;
                 };
                 EXPECT_EQ(run(YuvCode::kAvx2), run(YuvCode::kPortable))
-                    << "width " << w << (nv12 ? " NV12" : " I420")
-                    << (vectors == bt709 ? " BT.709" : " strong");
+                    << "width " << w << " " << layout << (vectors == bt709 ? " BT.709" : " strong");
             }
         }
     }

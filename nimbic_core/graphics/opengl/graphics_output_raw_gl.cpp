@@ -107,11 +107,12 @@ void GraphicsOutputRawGL::ColorVectors(const float* matrix_limit, float out[12])
 
 void GraphicsOutputRawGL::Attach(OutputRawCallback* callback, bool direct) {
     if (!context()) return;
-    {
-        MutexLocker<GraphicsContextImpl> lock(context());
-        BuildPlanes(callback ? callback->format() : OutputRawFormat(0));
-        context()->AddOutput(this);
-    }
+    // All under the engine lock: attaching in another format drops the pool frames of the old one, which an
+    // output step on the render thread may be filling (it holds the engine lock from LockFrame to
+    // FinishFrame). The pool's and callback's locks nest inside the engine lock.
+    MutexLocker<GraphicsContextImpl> lock(context());
+    BuildPlanes(callback ? callback->format() : OutputRawFormat(0));
+    context()->AddOutput(this);
     GraphicsOutputRawImpl::Attach(callback, direct);
 }
 
