@@ -609,6 +609,103 @@ INSTANTIATE_TEST_SUITE_P(Programs, Sampling,
                              return std::string(info.param.name);
                          });
 
+// An I420 picture drawn where a plane lies texel for pixel (the luma at full size, the chroma at half size)
+// is read at that plane's nearest texels, the other planes filtered; each draw must equal the same one
+// nudged 1/1024 pixel off the grid, which filters every plane (within the rounding of that nudge). The
+// fault guarded is a plane read at its nearest texels where it does not lie texel for pixel (the half-size
+// chroma of a full-size picture), which blocks its colour.
+TEST_F(Programs, I420PlanesReadAtTheirNearestTexelsOnlyTexelForPixel) {
+    const I420 planes(noise(40, 24, 13));
+    struct Place {
+        const char* name;
+        float x, y, w, h;
+    };
+    for (const Place place : {Place{"full_size", -2, 3, 40, 24}, Place{"half_size", 4, -2, 20, 12},
+                              Place{"half_size_odd_corner", 5, 1, 20, 12}}) {
+        SCOPED_TRACE(place.name);
+        const auto draw = [&](float nudge) {
+            Stage stage(64, 32);
+            const SliceRecord record = SliceRecord::whole(40, 24);
+            const auto p = stage.planes(planes);
+            void* item =
+                stage.item("i420_bt709_plain", {p[0], p[1], p[2]}, stage.buffer(&record, sizeof(record)));
+            stage.place(item, place.x + nudge, place.y, place.w, place.h);
+            stage.show(item);
+            return stage.render();
+        };
+        EXPECT_LE(draw(0).distance(draw(1.0f / 1024)), 1);
+    }
+}
+
+// The engine hands an I420 slice its U and V planes paired in one texture (the "_paired" variant); an
+// item with a fourth texture keeps its three planes as they are. Both must draw the same picture byte for
+// byte, placed 1:1, scaled, off the grid, cropped, translucent and adjusted: the fault guarded is a pair
+// that mixes, shifts or filters the planes differently from the program reading them apart.
+TEST_F(Programs, I420PairedChromaDrawsTheSamePicture) {
+    const I420 planes(noise(40, 24, 23));
+    struct Look {
+        const char* name;
+        const char* program;
+        float x, y, w, h;
+        float transparency, contrast;
+        bool cropped;
+    };
+    for (const Look look : {Look{"one_to_one", "i420_bt709_plain", -2, 3, 40, 24, 0, 0, false},
+                            Look{"scaled_up_off_grid", "i420_bt709_plain", 1.25f, -0.5f, 61, 29, 0, 0, false},
+                            Look{"half_size", "i420_bt709_plain", 4, -2, 20, 12, 0, 0, false},
+                            Look{"cropped", "i420_bt709_plain", 0, 0, 48, 30, 0, 0, true},
+                            Look{"translucent", "i420_bt709_plain", 3, 1, 40, 24, 0.4f, 0, false},
+                            Look{"adjusted", "i420_bt709", 0, 0, 52, 28, 0, 0.6f, false}}) {
+        SCOPED_TRACE(look.name);
+        SliceRecord record = SliceRecord::whole(40, 24);
+        record.transparency = look.transparency;
+        record.contrast = look.contrast;
+        if (look.cropped) record.cropLeft = 6, record.cropTop = 3, record.cropW = 24, record.cropH = 15;
+        const auto draw = [&](bool fourth) {
+            Stage stage(64, 32);
+            stage.show(stage.item("rgba", {stage.rgba(noise(8, 8, 29))}));
+            const auto p = stage.planes(planes);
+            void* extra = fourth ? stage.rgba(Picture(2, 2).fill(0, 0, 2, 2, kWhite)) : nullptr;
+            void* item =
+                stage.item(look.program, {p[0], p[1], p[2], extra}, stage.buffer(&record, sizeof(record)));
+            stage.place(item, look.x, look.y, look.w, look.h);
+            stage.show(item);
+            return stage.render();
+        };
+        EXPECT_EQ(draw(false).distance(draw(true)), 0);
+    }
+}
+
+// A transition moves its lookups: at a progress of a fraction of a texel, the move shows the left picture
+// shifted by that fraction and filtered, also when the pictures lie texel for pixel on the canvas. The
+// fault guarded is the left picture read at its nearest texels there, which jumps whole pixels.
+TEST_F(Programs, TransitionShiftsAreFilteredAtOneToOne) {
+    const Picture left = noise(64, 32, 17);
+    Stage stage(64, 32);
+    const float progress = 0.3f / 64;
+    const float block[2] = {progress, 2.0f};
+    stage.show(stage.item("trans_move",
+                          {stage.rgba(left), stage.rgba(Picture(64, 32).fill(0, 0, 64, 32, kWhite))},
+                          stage.buffer(block, sizeof(block))));
+    const Nv12 drawn = stage.render();
+    int checked = 0;
+    for (int py = 1; py < 31; ++py)
+        for (int px = 1; px < 62; ++px) {
+            // Texel coordinate of the lookup, and the left picture filtered there.
+            const double sx = ((px + 0.5) / 64 + progress) * 64 - 0.5, sy = py;
+            const int x0 = static_cast<int>(std::floor(sx));
+            const double fx = sx - x0;
+            const auto texel = [&](int x, int y) {
+                const uint8_t* p = &left.rgba[static_cast<size_t>((y * 64 + std::clamp(x, 0, 63)) * 4)];
+                return Rgb{double(p[0]), double(p[1]), double(p[2])};
+            };
+            const Rgb want = mix(texel(x0, static_cast<int>(sy)), texel(x0 + 1, static_cast<int>(sy)), fx);
+            ++checked;
+            ASSERT_NEAR(drawn.yuv(px, py).y, toYuv(want).y, 2) << "pixel " << px << ", " << py;
+        }
+    EXPECT_GT(checked, 1000);
+}
+
 // 75 % colour bars as limited-range BT.709 planes come out as the same codes (within 2) through the
 // export's own conversion back to NV12.
 TEST_F(Programs, I420ColourBarsFollowBt709) {
@@ -660,6 +757,51 @@ TEST_F(Programs, TransparencyFadesEverySliceProgram) {
             stage.show(item);
             EXPECT_TRUE(near(stage.render().rgb(16, 16), mix(colour, kWhite, transparency), 4));
         }
+}
+
+// An I420 slice over a white and over a black ground: where its record leaves it opaque it hides the ground
+// entirely (the engine then draws it unblended), while a translucent record or a crop reaching past the
+// picture lets the ground show exactly there. The fault guarded is an unblended draw where the ground must
+// show: it would come out black over either ground.
+TEST_F(Programs, I420SliceHidesItsGroundExactlyWhereOpaque) {
+    const I420 planes(noise(64, 32, 5));
+    struct Look {
+        const char* name;
+        float transparency;
+        float cropLeft, cropW;  // 0 wide: the whole picture
+        float x, w;             // the item's centre from the scene's and its width (height 32)
+        int ground_x;           // a pixel where the ground must show, -1: nowhere
+    };
+    for (const Look look :
+         {Look{"whole", 0, 0, 0, 0, 64, -1}, Look{"scaled_and_placed", 0, 0, 0, 3.5f, 41, 1},
+          Look{"cropped_inside", 0, 8, 40, 0, 64, -1}, Look{"translucent", 0.25f, 0, 0, 0, 64, 16},
+          Look{"cropped_past_the_right", 0, 32, 64, 0, 64, 48}}) {
+        SCOPED_TRACE(look.name);
+        SliceRecord record = SliceRecord::whole(64, 32);
+        record.transparency = look.transparency;
+        if (look.cropW > 0) record.cropLeft = look.cropLeft, record.cropW = look.cropW;
+        const auto draw = [&](Rgb ground) {
+            Stage stage(64, 32);
+            stage.show(stage.item("rgba", {stage.rgba(Picture(2, 2).fill(0, 0, 2, 2, ground))}));
+            const auto p = stage.planes(planes);
+            void* item =
+                stage.item("i420_bt709_plain", {p[0], p[1], p[2]}, stage.buffer(&record, sizeof(record)));
+            stage.place(item, look.x, 0, look.w, 32);
+            stage.show(item);
+            return stage.render();
+        };
+        const Nv12 over_white = draw(kWhite);
+        const Nv12 over_black = draw(kBlack);
+        const int inside_x = look.ground_x == 16 ? -1 : 24;  // a pixel the picture covers
+        if (inside_x >= 0) {
+            EXPECT_EQ(over_white.yuv(inside_x, 16).y, over_black.yuv(inside_x, 16).y);
+        }
+        if (look.ground_x < 0) {
+            EXPECT_EQ(over_white.distance(over_black), 0);
+        } else {
+            EXPECT_GT(over_white.yuv(look.ground_x, 16).y - over_black.yuv(look.ground_x, 16).y, 40);
+        }
+    }
 }
 
 // A 64 x 64 picture of four coloured quadrants: red, green / blue, white.

@@ -31,4 +31,7 @@ class GraphicsTexture {
     virtual void SetRotation(float rotation) = 0;
     virtual float rotation() const = 0;
     virtual void* native_obj() = 0;
+    // A number that names the picture the texture holds: unique among textures, new at every upload; 0 for
+    // textures whose content is not known that way (render targets).
+    virtual uint64_t content_serial() const { return 0; }
 };

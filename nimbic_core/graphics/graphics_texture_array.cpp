@@ -9,16 +9,14 @@ GraphicsTextureArray::GraphicsTextureArray(GraphicsTexture* texture0, GraphicsTe
                                            GraphicsTexture* texture2, GraphicsTexture* texture3)
     : textures_{texture0, texture1, texture2, texture3} {}
 
-void GraphicsTextureArray::Bind(bool exact_first) {
-    if (textures_[0]) {
-        if (exact_first) {
-            textures_[0]->BindShaderResourceExact(0);
+void GraphicsTextureArray::Bind(unsigned exact_units) {
+    for (int i = 0; i < 4; ++i) {
+        if (!textures_[i]) continue;
+        if ((exact_units >> i) & 1u) {
+            textures_[i]->BindShaderResourceExact(i);
         } else {
-            textures_[0]->BindShaderResource(0);
+            textures_[i]->BindShaderResource(i);
         }
-    }
-    for (int i = 1; i < 4; ++i) {
-        if (textures_[i]) textures_[i]->BindShaderResource(i);
     }
 }
 

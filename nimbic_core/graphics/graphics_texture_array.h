@@ -10,9 +10,9 @@ class GraphicsTextureArray {
     GraphicsTextureArray(GraphicsTexture* texture0, GraphicsTexture* texture1, GraphicsTexture* texture2,
                          GraphicsTexture* texture3);
 
-    // Binds slot i to unit i for every slot that holds a texture; exact_first samples slot 0 at its nearest
-    // texel (a picture placed 1:1 on the target).
-    void Bind(bool exact_first = false);
+    // Binds slot i to unit i for every slot that holds a texture; a slot whose bit is set in exact_units
+    // (bit i: slot i) is sampled at its nearest texel (a picture placed texel for pixel on the target).
+    void Bind(unsigned exact_units = 0);
     void Unbind();
 
   private:

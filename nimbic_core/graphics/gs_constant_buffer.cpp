@@ -24,6 +24,10 @@ void GsConstantBuffer::Unbind() {
     if (buffer_) buffer_->Unbind();
 }
 
+bool GsConstantBuffer::Read(void* out, uint32_t size) const {
+    return buffer_ && buffer_->Read(out, size);
+}
+
 void GsConstantBuffer::Update(const void* data, uint32_t size) {
     if (buffer_ && data) buffer_->Update(data, size);
 }

@@ -21,6 +21,8 @@ class GsConstantBuffer {
     void Unbind();
     // Copies at most the buffer's size.
     void Update(const void* data, uint32_t size);
+    // The first `size` bytes the next draw reads (inside a frame step); false without them.
+    bool Read(void* out, uint32_t size) const;
     GraphicsConstantBuffer* impl() const { return buffer_; }
 
   private:

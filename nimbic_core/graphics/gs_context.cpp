@@ -3,6 +3,7 @@
 #include "graphics/graphics_context.h"
 #include "graphics/graphics_device.h"
 #include "graphics/gs_device.h"
+#include "graphics/gs_texture.h"
 
 GraphicsContext* GsContext::context() const {
     GraphicsDevice* engine = device_ ? device_->impl() : nullptr;
@@ -24,6 +25,17 @@ void GsContext::SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t hei
 
 void GsContext::DrawRect(const gs_transform& transform, const gs_vec2& target) {
     if (GraphicsContext* c = context()) c->DrawRect(transform, target);
+}
+
+void GsContext::DrawOpaqueRect(const gs_transform& transform, const gs_vec2& target) {
+    if (GraphicsContext* c = context()) c->DrawOpaqueRect(transform, target);
+}
+
+bool GsContext::PairPlanes(GsTexture* first, GsTexture* second, GraphicsPlanePair& pair) {
+    GraphicsContext* c = context();
+    GraphicsTexture* a = first ? first->impl() : nullptr;
+    GraphicsTexture* b = second ? second->impl() : nullptr;
+    return c && a && b && c->PairPlanes(a, b, pair);
 }
 
 void GsContext::DrawVertexArray(GsVertex* vertices, uint32_t count, uint32_t* indices, uint32_t index_count,

@@ -19,6 +19,14 @@ void GsContextDefault::DrawRect(const gs_transform& transform, const gs_vec2& ta
     GsContext(GsDevice::DefaultDevice()).DrawRect(transform, target);
 }
 
+void GsContextDefault::DrawOpaqueRect(const gs_transform& transform, const gs_vec2& target) {
+    GsContext(GsDevice::DefaultDevice()).DrawOpaqueRect(transform, target);
+}
+
+bool GsContextDefault::PairPlanes(GsTexture* first, GsTexture* second, GraphicsPlanePair& pair) {
+    return GsContext(GsDevice::DefaultDevice()).PairPlanes(first, second, pair);
+}
+
 void GsContextDefault::DrawVertexArray(GsVertex* vertices, uint32_t count, uint32_t* indices,
                                        uint32_t index_count, const gs_transform& transform,
                                        const gs_vec2& target) {

@@ -3,11 +3,12 @@
 #include <cmath>
 #include <utility>
 
+#include "graphics/graphics_texture_array.h"
 #include "graphics/gs_context_default.h"
 #include "graphics/gs_scene.h"
 #include "graphics/gs_texture.h"
-#include "graphics/gs_texture_binder.h"
 #include "graphics/mutex_locker.h"
+#include "graphics/slice_record.h"
 
 namespace {
 
@@ -15,27 +16,38 @@ GsTexture* TextureOf(const scoped_refptr<GsTextureWrapper>& wrapper) {
     return wrapper ? wrapper->texture() : nullptr;
 }
 
+GraphicsTexture* EngineTexture(GsTexture* texture) {
+    return texture ? texture->impl() : nullptr;
+}
+
 bool Whole(float value) {
     return std::floor(value) == value;
 }
 
-// The picture lies 1:1 on the target: unturned, its drawn size its texture's (uncropped), its corner on a
-// pixel corner, and the target's units its pixels. Each target pixel centre then meets a texel centre, where
-// bilinear filtering reads that one texel: sampling the nearest texel gives the same picture for a quarter
-// of the reads.
-bool PlacedOneToOne(const gs_transform& transform, const gs_vec2& crop, GsTexture* texture,
-                    const gs_vec2& space, uint32_t viewport_width, uint32_t viewport_height) {
-    if (!texture || transform.rotation != 0.0f) return false;
-    const auto width = static_cast<float>(texture->width());
-    const auto height = static_cast<float>(texture->height());
-    if (width <= 0.0f || height <= 0.0f || transform.size.x != width || transform.size.y != height)
-        return false;
-    const bool uncropped = crop.x <= 0.0f || crop.y <= 0.0f || (crop.x == width && crop.y == height);
-    if (!uncropped || space.x != static_cast<float>(viewport_width) ||
+// The units among `candidates` (bit i: unit i, sampled at the quad's own coordinate) whose texture lies
+// texel for pixel on the target: the quad unturned, its drawn size the texture's, its corner on a pixel
+// corner, and the target's units its pixels. Each target pixel centre then meets a texel centre, where
+// bilinear filtering reads that one texel: the nearest texel gives the same picture for a quarter of the
+// reads. A half-size chroma plane stays filtered.
+unsigned UnitsPlacedOneToOne(unsigned candidates, const gs_transform& transform,
+                             GraphicsTexture* const textures[4], const gs_vec2& space,
+                             uint32_t viewport_width, uint32_t viewport_height) {
+    if (candidates == 0 || transform.rotation != 0.0f || space.x != static_cast<float>(viewport_width) ||
         space.y != static_cast<float>(viewport_height))
-        return false;
-    return Whole(0.5f * (space.x - width) + transform.pos.x) &&
-           Whole(0.5f * (space.y - height) + transform.pos.y);
+        return 0;
+    if (!Whole(0.5f * (space.x - transform.size.x) + transform.pos.x) ||
+        !Whole(0.5f * (space.y - transform.size.y) + transform.pos.y))
+        return 0;
+    unsigned exact = 0;
+    for (unsigned i = 0; i < 4; ++i) {
+        const GraphicsTexture* texture = textures[i];
+        if (!((candidates >> i) & 1u) || !texture || texture->width() == 0 || texture->height() == 0)
+            continue;
+        if (static_cast<float>(texture->width()) == transform.size.x &&
+            static_cast<float>(texture->height()) == transform.size.y)
+            exact |= 1u << i;
+    }
+    return exact;
 }
 
 }  // namespace
@@ -132,15 +144,46 @@ void GsItemToolkit::DrawInto(const gs_vec2& space, uint32_t viewport_width, uint
         crop = crop_size_;
     }
     const gs_transform transform(pos(), DrawSize(crop, textures[0].get()), rotation());
+    GsTexture* const planes[4] = {TextureOf(textures[0]), TextureOf(textures[1]), TextureOf(textures[2]),
+                                  TextureOf(textures[3])};
+    GraphicsTexture* units[4] = {EngineTexture(planes[0]), EngineTexture(planes[1]), EngineTexture(planes[2]),
+                                 EngineTexture(planes[3])};
+    const unsigned picture_w = units[0] ? units[0]->width() : 0;
+    const unsigned picture_h = units[0] ? units[0]->height() : 0;
+    // An I420 slice gets its U and V planes side by side in one texture, made once per picture (its
+    // program then filters one texture instead of two); before the program is bound, as pairing draws.
+    std::string program = shader;
+    if (SliceReadsChromaPlanes(shader) && !units[3] &&
+        GsContextDefault::PairPlanes(planes[1], planes[2], pair_)) {
+        program = shader + kPairedProgramSuffix;
+        units[1] = pair_.texture.get();
+        units[2] = nullptr;
+    }
     GsContextDefault::SetViewport(0, 0, viewport_width, viewport_height);
-    const bool exact =
-        PlacedOneToOne(transform, crop, TextureOf(textures[0]), space, viewport_width, viewport_height);
-    GsTextureBinder binder(
-        TextureOf(textures[0]), TextureOf(textures[1]), TextureOf(textures[2]), TextureOf(textures[3]),
-        exact ? GsTextureBinder::FirstUnit::kExact : GsTextureBinder::FirstUnit::kFiltered);
-    if (!GsContextDefault::BindShader(shader.c_str())) return;
+    if (!GsContextDefault::BindShader(program.c_str())) {
+        // Without the paired variant (a program registered without it): the three planes as they are.
+        if (program == shader || !GsContextDefault::BindShader(shader.c_str())) return;
+        units[1] = EngineTexture(planes[1]);
+        units[2] = EngineTexture(planes[2]);
+    }
+    // The record as the program reads it: only a bound one counts, as without it the block may read
+    // another item's buffer.
     const bool buffer_bound = buffer && buffer->Bind(0);
-    GsContextDefault::DrawRect(transform, space);
+    SliceRecord record{};
+    const bool record_known = buffer_bound && buffer->Read(&record, sizeof(record));
+    const unsigned exact = UnitsPlacedOneToOne(
+        UnitsSampledAtQuadCoordinate(shader, record_known ? &record : nullptr, picture_w, picture_h),
+        transform, units, space, viewport_width, viewport_height);
+    GraphicsTextureArray bound(units[0], units[1], units[2], units[3]);
+    bound.Bind(exact);
+    // Drawn without blending when the program's output is opaque wherever it lands: the same pixels, and
+    // llvmpipe neither reads the ground nor, where the quad covers a whole tile, shades what lies under it.
+    if (record_known && SliceDrawsOpaque(shader, &record, picture_w, picture_h)) {
+        GsContextDefault::DrawOpaqueRect(transform, space);
+    } else {
+        GsContextDefault::DrawRect(transform, space);
+    }
+    bound.Unbind();
     if (buffer_bound) buffer->Unbind();
     GsContextDefault::UnbindShader();
 }

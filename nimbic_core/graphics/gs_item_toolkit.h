@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "graphics/graphics_context.h"
 #include "graphics/gs_constant_buffer_wrapper.h"
 #include "graphics/gs_item.h"
 #include "graphics/gs_texture_wrapper.h"
@@ -54,6 +55,7 @@ class GsItemToolkit : public GsItem {
     scoped_refptr<GsTextureWrapper> textures_[4];    // guarded by mutex_
     scoped_refptr<GsConstantBufferWrapper> buffer_;  // guarded by mutex_
     gs_vec2 crop_size_;                              // guarded by mutex_
+    GraphicsPlanePair pair_;  // the paired U and V planes; only drawing touches it (under the engine lock)
     mutable Mutex mutex_;
     std::atomic<bool> keep_aspect_{false};
     std::atomic<bool> draw_enabled_{true};

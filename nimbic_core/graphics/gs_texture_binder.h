@@ -9,12 +9,11 @@ class GsTexture;
 // null textures, and textures without engine texture, leave their unit alone.
 class GsTextureBinder {
   public:
-    // How unit 0 is sampled: filtered, or at the nearest texel (a picture placed 1:1 on its target).
-    enum class FirstUnit { kFiltered, kExact };
-
+    // Units whose bit is set in exact_units (bit i: unit i) are sampled at the nearest texel (a picture
+    // placed texel for pixel on its target), the others filtered.
     explicit GsTextureBinder(GsTexture* texture0 = nullptr, GsTexture* texture1 = nullptr,
                              GsTexture* texture2 = nullptr, GsTexture* texture3 = nullptr,
-                             FirstUnit first = FirstUnit::kFiltered);
+                             unsigned exact_units = 0);
     ~GsTextureBinder();
 
     GsTextureBinder(const GsTextureBinder&) = delete;

@@ -27,12 +27,13 @@
 namespace gltest {
 
 // One rectangle of a test scene: a program, up to one texture on unit 0, an optional constant buffer at
-// index 0, and where it goes.
+// index 0, where it goes, and whether it is drawn as an opaque picture (without blending).
 struct Rect {
     std::string program = "rgba";
     GraphicsTexture* texture = nullptr;
     GraphicsConstantBuffer* buffer = nullptr;
     internal_transform transform;
+    bool opaque = false;
 };
 
 // Draws its rectangles in order into the bound target of the given size, as the public items do.
@@ -55,7 +56,12 @@ class RectsDraw : public GraphicsScene::DrawCallback,
             if (rect.texture) rect.texture->BindShaderResource(0);
             if (context_->BindShader(rect.program.c_str())) {
                 const bool bound = rect.buffer && rect.buffer->Bind(0);
-                context_->DrawRect(rect.transform, {static_cast<float>(width_), static_cast<float>(height_)});
+                const internal_vec2 target{static_cast<float>(width_), static_cast<float>(height_)};
+                if (rect.opaque) {
+                    context_->DrawOpaqueRect(rect.transform, target);
+                } else {
+                    context_->DrawRect(rect.transform, target);
+                }
                 if (bound) rect.buffer->Unbind();
                 context_->UnbindShader();
             }

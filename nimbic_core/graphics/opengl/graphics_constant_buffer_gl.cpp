@@ -73,6 +73,12 @@ bool GraphicsConstantBufferGL::Bind(int index) {
     return true;
 }
 
+bool GraphicsConstantBufferGL::Read(void* out, unsigned size) const {
+    if (!out || size > size_) return false;
+    std::memcpy(out, data_.get(), size);
+    return true;
+}
+
 void GraphicsConstantBufferGL::Unbind() {
     if (context() && binding_ > 0) context()->RemoveUboIndex(binding_);
 }

@@ -30,6 +30,8 @@ class GraphicsConstantBufferGL : public GraphicsConstantBufferImpl, public GLObj
     bool Bind(int index) override;
     // Releases the binding point; the next draw gives that block the zero buffer.
     void Unbind() override;
+    // From the CPU copy, which the next Bind uploads if it changed; needs the engine lock.
+    bool Read(void* out, unsigned size) const override;
 
     unsigned size() const { return size_; }
     unsigned buffer() const { return buffer_; }

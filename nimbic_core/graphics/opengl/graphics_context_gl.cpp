@@ -14,6 +14,7 @@
 #include "graphics/opengl/gl_api.h"
 #include "graphics/opengl/glsl_src.h"
 #include "graphics/opengl/graphics_shader_gl.h"
+#include "graphics/opengl/graphics_texture_gl.h"
 
 namespace {
 
@@ -25,6 +26,18 @@ const float kVertices[20] = {
     0.5f,  -0.5f, 0.0f, 1.0f, 0.0f,  //
 };
 const uint32_t kIndices[6] = {0, 1, 3, 1, 2, 3};
+
+// Copies texel for pixel: the quad covers a target of the planes' size, which are read at their nearest
+// texels, so each pixel gets its own texel of each.
+const char kPairFragment[] = R"(
+in vec2 v_tex_coord;
+out vec4 FragColor;
+uniform sampler2D u_tex0;
+uniform sampler2D u_tex1;
+void main() {
+    FragColor = vec4(texture(u_tex0, v_tex_coord).r, texture(u_tex1, v_tex_coord).r, 0.0, 1.0);
+}
+)";
 
 constexpr GLsizeiptr kMvpSize = 3 * 16 * sizeof(float);
 constexpr GLsizeiptr kDefaultUboSize = 256;
@@ -60,14 +73,22 @@ void GraphicsContextGL::SetViewPort(unsigned x, unsigned y, unsigned width, unsi
 void GraphicsContextGL::BuildShader() {
     for (int row = 0; row < kGlslSrcRows; ++row)
         CompileShader(glsl_src[row * 3], glsl_src[row * 3 + 1], glsl_src[row * 3 + 2]);
+    CompileProgram(kPairProgram, std::string(), glsl_src[1], kPairFragment);
 }
 
 bool GraphicsContextGL::CompileShader(const char* name, const char* vertex_source,
                                       const char* fragment_source) {
     if (!CompileProgram(name, std::string(), vertex_source, fragment_source)) return false;
-    if (std::strstr(fragment_source, kPlainMacro) != nullptr)
-        CompileProgram(std::string(name) + kPlainSuffix, std::string("#define ") + kPlainMacro + " 1\n",
-                       vertex_source, fragment_source);
+    const bool plain = std::strstr(fragment_source, kPlainMacro) != nullptr;
+    const std::string plain_define = std::string("#define ") + kPlainMacro + " 1\n";
+    if (plain) CompileProgram(std::string(name) + kPlainSuffix, plain_define, vertex_source, fragment_source);
+    if (std::strstr(fragment_source, kPairedMacro) != nullptr) {
+        const std::string paired_define = std::string("#define ") + kPairedMacro + " 1\n";
+        CompileProgram(std::string(name) + kPairedSuffix, paired_define, vertex_source, fragment_source);
+        if (plain)
+            CompileProgram(std::string(name) + kPlainSuffix + kPairedSuffix, plain_define + paired_define,
+                           vertex_source, fragment_source);
+    }
     return true;
 }
 
@@ -219,6 +240,65 @@ void GraphicsContextGL::DrawRect(const internal_transform& transform, const inte
     CHECK_GL_ERROR();
     glBindVertexArray(0);
     CHECK_GL_ERROR();
+}
+
+bool GraphicsContextGL::PairPlanes(GraphicsTexture* first, GraphicsTexture* second, GraphicsPlanePair& pair) {
+    auto* a = static_cast<GraphicsTextureGL*>(first);
+    auto* b = static_cast<GraphicsTextureGL*>(second);
+    if (!a || !b || a->format() != GRAPHICS_FORMAT_R8 || b->format() != GRAPHICS_FORMAT_R8 ||
+        a->width() != b->width() || a->height() != b->height() || a->width() == 0 || a->height() == 0)
+        return false;
+    const uint64_t first_serial = a->content_serial();
+    const uint64_t second_serial = b->content_serial();
+    if (first_serial == 0 || second_serial == 0) return false;
+    auto* made = static_cast<GraphicsTextureGL*>(pair.texture.get());
+    const bool sized = made && made->width() == a->width() && made->height() == a->height();
+    if (sized && pair.first == first_serial && pair.second == second_serial) return true;
+    auto* program = static_cast<GraphicsShaderGL*>(GetShader(kPairProgram));
+    if (!program) return false;
+    if (!sized) {
+        auto texture =
+            std::make_unique<GraphicsTextureGL>(this, GRAPHICS_FORMAT_RG8, a->width(), a->height());
+        pair.texture.reset();
+        if (!texture->Init(true)) return false;
+        made = texture.get();
+        pair.texture = std::move(texture);
+    }
+    pair.first = pair.second = 0;  // until drawn
+
+    GLint target = 0;
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const bool blending = glIsEnabled(GL_BLEND) == GL_TRUE;
+    GraphicsShaderGL* const previous = current_;
+    bool drawn = false;
+    if (made->BindRenderTarget() && program->Bind()) {
+        current_ = program;
+        glDisable(GL_BLEND);
+        const auto w = static_cast<float>(a->width());
+        const auto h = static_cast<float>(a->height());
+        glViewport(0, 0, static_cast<GLsizei>(a->width()), static_cast<GLsizei>(a->height()));
+        const bool bound = a->BindShaderResourceExact(0) && b->BindShaderResourceExact(1);
+        if (bound) DrawRect(internal_transform({w, h}), {w, h});
+        a->ReleaseShaderResource();
+        b->ReleaseShaderResource();
+        drawn = bound;
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    if (blending) glEnable(GL_BLEND);
+    current_ = previous;
+    if (previous) {
+        previous->Bind();
+    } else {
+        glUseProgram(0);
+    }
+    CHECK_GL_ERROR();
+    if (!drawn) return false;
+    pair.first = first_serial;
+    pair.second = second_serial;
+    return true;
 }
 
 void GraphicsContextGL::DrawOpaqueRect(const internal_transform& transform, const internal_vec2& target) {

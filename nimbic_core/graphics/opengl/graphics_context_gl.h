@@ -34,6 +34,7 @@ class GraphicsContextGL : public GraphicsContextImpl {
     void SetViewPort(unsigned x, unsigned y, unsigned width, unsigned height) override;
     void DrawRect(const internal_transform& transform, const internal_vec2& target) override;
     void DrawOpaqueRect(const internal_transform& transform, const internal_vec2& target) override;
+    bool PairPlanes(GraphicsTexture* first, GraphicsTexture* second, GraphicsPlanePair& pair) override;
     // Compiles the six built-in programs with the prefix "#version 150\n#define MACOSX\n"; a program that
     // fails is logged and skipped.
     void BuildShader() override;
@@ -71,6 +72,13 @@ class GraphicsContextGL : public GraphicsContextImpl {
     static constexpr const char* kShaderPrefix = "#version 150\n#define MACOSX\n";
     static constexpr const char* kPlainMacro = "PLAIN_VARIANT";
     static constexpr const char* kPlainSuffix = "_plain";
+    // A fragment source that names kPairedMacro also gets `name` + kPairedSuffix (and, with a plain variant,
+    // `name` + kPlainSuffix + kPairedSuffix) built with it defined: it reads the two planes it otherwise
+    // takes on units 1 and 2 as one two-byte texture on unit 1 (PairPlanes), for the same picture.
+    static constexpr const char* kPairedMacro = "PAIRED_CHROMA";
+    static constexpr const char* kPairedSuffix = kPairedProgramSuffix;
+    // The engine's own program of PairPlanes.
+    static constexpr const char* kPairProgram = "engine_pair_planes";
 
   private:
     bool CompileProgram(const std::string& name, const std::string& defines, const char* vertex_source,

@@ -1,6 +1,7 @@
 #include "graphics/opengl/graphics_texture_gl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "graphics/logger.h"
@@ -51,6 +52,11 @@ void SetSamplingParameters() {
 }
 
 }  // namespace
+
+uint64_t GraphicsTextureGL::NextSerial() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 GraphicsTextureGL::GraphicsTextureGL(GraphicsContextGL* context, unsigned width, unsigned height)
     : GraphicsTextureGL(context, GRAPHICS_FORMAT_RGBA, width, height) {}
@@ -308,6 +314,7 @@ void GraphicsTextureGL::Update(const uint8_t* bytes, unsigned stride, GraphicsRo
     CHECK_GL_ERROR();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glBindTexture(GL_TEXTURE_2D, 0);
+    serial_ = NextSerial();
 }
 
 void GraphicsTextureGL::Update(void*) {

@@ -66,6 +66,8 @@ class GraphicsTextureGL : public GraphicsTextureImpl, public GLObject {
     // No surfaces on this platform: logs that it is unimplemented.
     void Update(void* iosurface) override;
     void* native_obj() override;
+    // Needs the engine lock.
+    uint64_t content_serial() const override { return fbo_ ? 0 : serial_; }
 
     unsigned texture() const { return texture_; }
     unsigned fbo() const { return fbo_; }
@@ -80,4 +82,7 @@ class GraphicsTextureGL : public GraphicsTextureImpl, public GLObject {
     TargetLayout target_layout_ = TargetLayout::kRgba;
     const GraphicsFormatInternal format_;
     std::optional<GraphicsFrame> source_;
+    uint64_t serial_ = NextSerial();  // renewed by every upload; engine lock
+
+    static uint64_t NextSerial();
 };

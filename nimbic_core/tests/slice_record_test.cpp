@@ -1,0 +1,364 @@
+// What the engine takes from a slice's program and record: when it is drawn without blending (and that an
+// opaque picture drawn so gives the very pixels blending it gives), and which units sample the quad's own
+// coordinate.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "gl_test_support.h"
+#include "graphics/slice_record.h"
+
+namespace {
+
+using gltest::Full;
+using gltest::Rect;
+using gltest::RectsDraw;
+
+constexpr float kQuarter = 1.5707963f;
+
+// A record that shows the whole w x h picture, unadjusted.
+SliceRecord Whole(float w, float h) {
+    SliceRecord r{};
+    r.origin_size[0] = r.crop_size[0] = w;
+    r.origin_size[1] = r.crop_size[1] = h;
+    return r;
+}
+
+SliceRecord Cropped(float w, float h, float left, float top, float cw, float ch) {
+    SliceRecord r = Whole(w, h);
+    r.crop_origin[0] = left;
+    r.crop_origin[1] = top;
+    r.crop_size[0] = cw;
+    r.crop_size[1] = ch;
+    return r;
+}
+
+SliceRecord With(SliceRecord r, float SliceRecord::*field, float value) {
+    r.*field = value;
+    return r;
+}
+
+SliceRecord Turned(SliceRecord r, float rotation) {
+    r.media_rotation = rotation;
+    return r;
+}
+
+struct OpaqueCase {
+    const char* name;
+    const char* program;
+    SliceRecord record;
+    unsigned texture_w, texture_h;  // texture 0
+    bool opaque;
+};
+
+// The fault guarded: a draw taken as opaque that lets its ground through somewhere (a translucent record,
+// a crop reaching past the picture, a program whose picture has alpha), which drawing it unblended would
+// wipe out; and the common opaque cases (whole, cropped inside, turned) missed.
+TEST(SliceDrawsOpaque, FollowsProgramTransparencyAndCrop) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const SliceRecord whole = Whole(64, 32);
+    const OpaqueCase cases[] = {
+        {"whole", "i420_bt709", whole, 64, 32, true},
+        {"plain_variant", "i420_bt709_plain", whole, 64, 32, true},
+        {"rgba_picture_may_have_alpha", "rgba_crop", whole, 64, 32, false},
+        {"bgra_picture_may_have_alpha", "bgra_crop", whole, 64, 32, false},
+        {"other_program", "trans_move", whole, 64, 32, false},
+        {"prefix_only", "i420_bt709_plainer", whole, 64, 32, false},
+        {"zero_record_takes_texture_size", "i420_bt709", SliceRecord{}, 64, 32, true},
+        {"zero_record_without_texture", "i420_bt709", SliceRecord{}, 0, 0, false},
+        {"translucent", "i420_bt709", With(whole, &SliceRecord::transparency, 0.01f), 64, 32, false},
+        {"invisible", "i420_bt709", With(whole, &SliceRecord::transparency, 1.0f), 64, 32, false},
+        {"transparency_below_zero", "i420_bt709", With(whole, &SliceRecord::transparency, -0.5f), 64, 32,
+         true},
+        {"transparency_nan", "i420_bt709", With(whole, &SliceRecord::transparency, nan), 64, 32, false},
+        {"adjusted_colour_stays_opaque", "i420_bt709", With(whole, &SliceRecord::contrast, 0.7f), 64, 32,
+         true},
+        {"crop_inside", "i420_bt709", Cropped(64, 32, 8, 4, 32, 16), 64, 32, true},
+        {"crop_to_the_edges", "i420_bt709", Cropped(64, 32, 32, 16, 32, 16), 64, 32, true},
+        {"crop_past_right", "i420_bt709", Cropped(64, 32, 40, 0, 32, 32), 64, 32, false},
+        {"crop_past_bottom", "i420_bt709", Cropped(64, 32, 0, 1, 64, 32), 64, 32, false},
+        {"crop_before_left", "i420_bt709", Cropped(64, 32, -2, 0, 32, 32), 64, 32, false},
+        {"crop_size_nan", "i420_bt709", Cropped(64, 32, 0, 0, nan, 32), 64, 32, false},
+        {"crop_origin_nan", "i420_bt709", Cropped(64, 32, nan, 0, 32, 32), 64, 32, false},
+        {"quarter_turn", "i420_bt709", Turned(Whole(32, 64), kQuarter), 64, 32, true},
+        {"half_turn_cropped", "i420_bt709", Turned(Cropped(64, 32, 8, 4, 32, 16), 2 * kQuarter), 64, 32,
+         true},
+        {"quarter_turn_crop_past", "i420_bt709", Turned(Cropped(32, 64, 0, 40, 32, 32), kQuarter), 64, 32,
+         false},
+        {"odd_turn_whole", "i420_bt709", Turned(whole, 0.4f), 64, 32, true},
+        {"odd_turn_crop_inside", "i420_bt709", Turned(Cropped(64, 32, 0, 0, 32, 16), 0.4f), 64, 32, true},
+        {"odd_turn_crop_past", "i420_bt709", Turned(Cropped(64, 32, 40, 0, 32, 32), 0.4f), 64, 32, false},
+    };
+    for (const OpaqueCase& c : cases) {
+        EXPECT_EQ(SliceDrawsOpaque(c.program, &c.record, c.texture_w, c.texture_h), c.opaque) << c.name;
+    }
+    EXPECT_TRUE(SliceDrawsOpaque("i420_bt709", nullptr, 64, 32)) << "no record reads as zeros";
+}
+
+struct UnitsCase {
+    const char* name;
+    const char* program;
+    SliceRecord record;
+    bool record_known;
+    unsigned units;  // bit i: unit i
+};
+
+// The fault guarded: a unit read at its nearest texel although the program moves, scales or turns its
+// lookup there (a crop, a media rotation, a transition's shift), which blocks or shifts the picture.
+TEST(UnitsSampledAtQuadCoordinate, OnlyUncroppedUnturnedSlicesAndRgba) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const SliceRecord whole = Whole(64, 32);
+    const UnitsCase cases[] = {
+        {"rgba_needs_no_record", "rgba", SliceRecord{}, false, 0b1},
+        {"i420_every_plane", "i420_bt709", whole, true, 0b111},
+        {"i420_plain", "i420_bt709_plain", whole, true, 0b111},
+        {"rgba_crop_picture_only", "rgba_crop", whole, true, 0b1},
+        {"bgra_crop_plain", "bgra_crop_plain", whole, true, 0b1},
+        {"record_unknown", "i420_bt709", whole, false, 0},
+        {"zero_record", "i420_bt709", SliceRecord{}, true, 0b111},
+        {"zero_crop_width", "i420_bt709", Cropped(64, 32, 8, 4, 0, 16), true, 0b111},
+        {"whole_crop_of_texture_size", "i420_bt709", Cropped(0, 0, 0, 0, 64, 32), true, 0b111},
+        {"crop_of_another_size", "i420_bt709", Cropped(0, 0, 0, 0, 32, 32), true, 0},
+        {"cropped", "i420_bt709", Cropped(64, 32, 8, 4, 32, 16), true, 0},
+        {"crop_moved", "i420_bt709", Cropped(64, 32, 1, 0, 64, 32), true, 0},
+        {"crop_nan", "i420_bt709", Cropped(64, 32, 0, 0, nan, 32), true, 0},
+        {"picture_size_nan", "i420_bt709", Cropped(nan, 32, 0, 0, 0, 0), true, 0},
+        {"quarter_turn", "i420_bt709", Turned(Whole(32, 64), kQuarter), true, 0},
+        {"half_turn", "rgba_crop", Turned(whole, 2 * kQuarter), true, 0},
+        {"adjusted_colours_still_qualify", "rgba_crop", With(whole, &SliceRecord::hue, 0.5f), true, 0b1},
+        {"translucent_still_qualifies", "i420_bt709", With(whole, &SliceRecord::transparency, 0.5f), true,
+         0b111},
+        {"transition_moves_its_lookups", "trans_move", SliceRecord{}, true, 0},
+        {"transition_scales_its_lookups", "scale_in", SliceRecord{}, true, 0},
+        {"plain_suffix_alone", "_plain", whole, true, 0},
+    };
+    for (const UnitsCase& c : cases) {
+        EXPECT_EQ(UnitsSampledAtQuadCoordinate(c.program, c.record_known ? &c.record : nullptr, 64, 32),
+                  c.units)
+            << c.name;
+    }
+}
+
+// Draws rectangles into a scene and reads it back.
+class OpaqueDrawTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        device_ = gltest::MakeDevice();
+        ASSERT_TRUE(device_) << "no EGL context on this machine";
+    }
+    void TearDown() override {
+        textures_.clear();
+        device_.reset();
+    }
+
+    std::vector<uint8_t> Render(unsigned width, unsigned height, std::vector<Rect> rects) {
+        std::unique_ptr<GraphicsScene> scene(device_->CreateScene(width, height));
+        EXPECT_TRUE(scene);
+        if (!scene) return {};
+        RectsDraw draw(device_->context(), width, height);
+        draw.Set(std::move(rects));
+        scene->Attach(&draw);
+        scene->AddRef();
+        device_->OutputFrame(0, 0);
+        scene->Detach();
+        return gltest::ReadTexture(device_->context(), scene->texture());
+    }
+
+    GraphicsTexture* Texture(unsigned w, unsigned h, const std::vector<uint8_t>& rgba) {
+        textures_.emplace_back(device_->CreateTexture(GRAPHICS_FORMAT_RGBA, w, h));
+        EXPECT_TRUE(textures_.back());
+        if (textures_.back()) textures_.back()->Update(rgba.data(), w * 4);
+        return textures_.back().get();
+    }
+
+    // Pseudo-random colours, alpha 255: any filtering or shift shows.
+    GraphicsTexture* Noise(unsigned w, unsigned h, unsigned seed) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(w) * h * 4);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            bytes[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(seed >> 16);
+        }
+        return Texture(w, h, bytes);
+    }
+
+    std::unique_ptr<GraphicsDeviceEGL> device_;
+    std::vector<std::unique_ptr<GraphicsTexture>> textures_;
+};
+
+// An opaque picture over a noisy ground, placed 1:1, off the pixel grid, scaled both ways and turned (so
+// filtering, partly covered edges and the ground beside it all take part): drawn without blending it gives
+// the same bytes as blended over its ground, and the blending state after it is what it was.
+TEST_F(OpaqueDrawTest, UnblendedOpaquePictureEqualsBlendedOne) {
+    GraphicsTexture* ground = Noise(64, 48, 3);
+    GraphicsTexture* picture = Noise(20, 12, 11);
+    const internal_transform placements[] = {
+        {{-10, 4}, {20, 12}, 0},  {{5.5f, -3.25f}, {20, 12}, 0}, {{0, 0}, {47, 29}, 0}, {{3, 1}, {13, 7}, 0},
+        {{0, 0}, {40, 24}, 0.3f}, {{-7, 5}, {20, 12}, -2.1f},    {{0, 0}, {64, 48}, 0},
+    };
+    for (const internal_transform& t : placements) {
+        SCOPED_TRACE(testing::Message() << "at " << t.pos.x << ", " << t.pos.y << " size " << t.size.x
+                                        << " x " << t.size.y << " turned " << t.rotation);
+        const auto blended =
+            Render(64, 48,
+                   {Rect{"rgba", ground, nullptr, Full(64, 48)}, Rect{"rgba", picture, nullptr, t, false},
+                    Rect{"rgba", ground, nullptr, {{20, 20}, {8, 8}, 0}, false}});
+        const auto unblended =
+            Render(64, 48,
+                   {Rect{"rgba", ground, nullptr, Full(64, 48)}, Rect{"rgba", picture, nullptr, t, true},
+                    Rect{"rgba", ground, nullptr, {{20, 20}, {8, 8}, 0}, false}});
+        ASSERT_FALSE(blended.empty());
+        EXPECT_EQ(blended, unblended);
+    }
+}
+
+// A picture with alpha drawn without blending replaces its ground, alpha and all: what the decision must
+// never let through (and proof that the draw really goes unblended).
+TEST_F(OpaqueDrawTest, UnblendedPictureWithAlphaReplacesItsGround) {
+    const std::vector<uint8_t> half_red = {255, 0, 0, 128, 255, 0, 0, 128, 255, 0, 0, 128, 255, 0, 0, 128};
+    const std::vector<uint8_t> white(16, 255);
+    GraphicsTexture* ground = Texture(2, 2, white);
+    GraphicsTexture* picture = Texture(2, 2, half_red);
+    const auto blended = Render(
+        8, 8, {Rect{"rgba", ground, nullptr, Full(8, 8)}, Rect{"rgba", picture, nullptr, Full(8, 8), false}});
+    const auto unblended = Render(
+        8, 8, {Rect{"rgba", ground, nullptr, Full(8, 8)}, Rect{"rgba", picture, nullptr, Full(8, 8), true}});
+    ASSERT_EQ(blended.size(), 8u * 8 * 4);
+    ASSERT_EQ(unblended.size(), blended.size());
+    EXPECT_NEAR(blended[1], 127, 2) << "half the white shows through";
+    EXPECT_EQ(blended[3], 255);
+    EXPECT_EQ(unblended[1], 0);
+    EXPECT_EQ(unblended[3], 128);
+}
+
+}  // namespace
+
+namespace {
+
+// Draws `rects` with PlanesPairing's pairing in the middle of the pass: the pass must go on as if it had
+// not happened.
+class PairingDraw : public GraphicsScene::DrawCallback {
+  public:
+    PairingDraw(GraphicsContextGL* context, RectsDraw* rects, GraphicsTexture* first, GraphicsTexture* second,
+                GraphicsPlanePair* pair)
+        : context_(context), rects_(rects), first_(first), second_(second), pair_(pair) {}
+    void Draw() override {
+        paired_ = context_->PairPlanes(first_, second_, *pair_);
+        rects_->Draw();
+    }
+    bool paired() const { return paired_; }
+
+  private:
+    GraphicsContextGL* const context_;
+    RectsDraw* const rects_;
+    GraphicsTexture* const first_;
+    GraphicsTexture* const second_;
+    GraphicsPlanePair* const pair_;
+    bool paired_ = false;
+};
+
+class PlanesPairing : public OpaqueDrawTest {
+  protected:
+    GraphicsTexture* Plane(unsigned w, unsigned h, unsigned seed) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(w) * h);
+        for (uint8_t& b : bytes) {
+            seed = seed * 1103515245u + 12345u;
+            b = static_cast<uint8_t>(seed >> 16);
+        }
+        textures_.emplace_back(device_->CreateTexture(GRAPHICS_FORMAT_R8, w, h));
+        EXPECT_TRUE(textures_.back());
+        if (textures_.back()) textures_.back()->Update(bytes.data(), w);
+        return textures_.back().get();
+    }
+    // One frame of a scene whose draw pairs the planes before its rectangles.
+    bool PairIn(unsigned w, unsigned h, std::vector<Rect> rects, GraphicsTexture* first,
+                GraphicsTexture* second, GraphicsPlanePair* pair, std::vector<uint8_t>* pixels) {
+        std::unique_ptr<GraphicsScene> scene(device_->CreateScene(w, h));
+        EXPECT_TRUE(scene);
+        if (!scene) return false;
+        RectsDraw rects_draw(device_->context(), w, h);
+        rects_draw.Set(std::move(rects));
+        PairingDraw draw(device_->context(), &rects_draw, first, second, pair);
+        scene->Attach(&draw);
+        scene->AddRef();
+        device_->OutputFrame(0, 0);
+        scene->Detach();
+        *pixels = gltest::ReadTexture(device_->context(), scene->texture());
+        return draw.paired();
+    }
+    // The R and G bytes of the pair texture, rows as GL keeps them.
+    std::vector<uint8_t> PairBytes(const GraphicsPlanePair& pair) {
+        std::vector<uint8_t> rgba = gltest::ReadTexture(device_->context(), pair.texture.get());
+        std::vector<uint8_t> rg;
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            rg.push_back(rgba[i]);
+            rg.push_back(rgba[i + 1]);
+        }
+        return rg;
+    }
+    std::vector<uint8_t> PlaneBytes(GraphicsTexture* a, GraphicsTexture* b) {
+        // Each plane drawn alone by "rgba" at 1:1 comes back as (byte, 0, 0, 255).
+        const auto first =
+            Render(a->width(), a->height(), {Rect{"rgba", a, nullptr, Full(a->width(), a->height())}});
+        const auto second =
+            Render(b->width(), b->height(), {Rect{"rgba", b, nullptr, Full(b->width(), b->height())}});
+        std::vector<uint8_t> rg;
+        for (size_t i = 0; i < first.size() && i < second.size(); i += 4) {
+            rg.push_back(first[i]);
+            rg.push_back(second[i]);
+        }
+        return rg;
+    }
+};
+
+// The pair holds both planes byte for byte, is made again only for new pictures (an upload to either
+// plane, or other planes), and pairing inside a pass leaves the pass's target, viewport, blending and
+// program as they were. The faults guarded: a stale pair after an upload, a pair of shifted or filtered
+// texels, and a pass that goes on drawing into the pair.
+TEST_F(PlanesPairing, PairsBothPlanesTexelForTexelAndFollowsUploads) {
+    GraphicsTexture* u = Plane(19, 11, 1);
+    GraphicsTexture* v = Plane(19, 11, 2);
+    GraphicsTexture* ground = Noise(24, 16, 3);
+    GraphicsTexture* picture = Noise(10, 6, 4);
+    const std::vector<Rect> rects = {Rect{"rgba", ground, nullptr, Full(24, 16)},
+                                     Rect{"rgba", picture, nullptr, {{1.5f, -2}, {13, 7}, 0.3f}}};
+    const auto plain = Render(24, 16, rects);
+    GraphicsPlanePair pair;
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(PairIn(24, 16, rects, u, v, &pair, &pixels));
+    EXPECT_EQ(pixels, plain) << "the pass goes on as without pairing";
+    ASSERT_TRUE(pair.texture);
+    EXPECT_EQ(pair.texture->width(), 19u);
+    EXPECT_EQ(pair.texture->height(), 11u);
+    EXPECT_EQ(PairBytes(pair), PlaneBytes(u, v));
+    const GraphicsTexture* made = pair.texture.get();
+
+    // The same pictures: kept as they are.
+    const uint64_t first = pair.first;
+    ASSERT_TRUE(PairIn(24, 16, rects, u, v, &pair, &pixels));
+    EXPECT_EQ(pair.texture.get(), made);
+    EXPECT_EQ(pair.first, first);
+
+    // A new picture in V: the pair follows it.
+    std::vector<uint8_t> flat(19 * 11, 77);
+    v->Update(flat.data(), 19);
+    ASSERT_TRUE(PairIn(24, 16, rects, u, v, &pair, &pixels));
+    EXPECT_EQ(pixels, plain);
+    EXPECT_EQ(PairBytes(pair), PlaneBytes(u, v));
+    EXPECT_EQ(PairBytes(pair)[1], 77);
+
+    // Planes of another size: a pair of their size.
+    GraphicsTexture* u2 = Plane(8, 5, 5);
+    GraphicsTexture* v2 = Plane(8, 5, 6);
+    ASSERT_TRUE(PairIn(24, 16, rects, u2, v2, &pair, &pixels));
+    EXPECT_EQ(pair.texture->width(), 8u);
+    EXPECT_EQ(PairBytes(pair), PlaneBytes(u2, v2));
+
+    // Planes that do not pair: other sizes, or not one byte each.
+    EXPECT_FALSE(PairIn(24, 16, rects, u, v2, &pair, &pixels));
+    EXPECT_FALSE(PairIn(24, 16, rects, u, ground, &pair, &pixels));
+    EXPECT_FALSE(PairIn(24, 16, rects, u, nullptr, &pair, &pixels));
+}
+
+}  // namespace
