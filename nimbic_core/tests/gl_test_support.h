@@ -154,6 +154,22 @@ inline std::vector<uint8_t> ReadTexture(GraphicsContextGL* context, GraphicsText
     return top_down;
 }
 
+// Draws `rects` into a new scene of the given size in one output step of `device` and reads the scene back,
+// top row first.
+inline std::vector<uint8_t> RenderRects(GraphicsDeviceEGL* device, unsigned width, unsigned height,
+                                        std::vector<Rect> rects) {
+    std::unique_ptr<GraphicsScene> scene(device->CreateScene(width, height));
+    EXPECT_TRUE(scene);
+    if (!scene) return {};
+    RectsDraw draw(device->context(), width, height);
+    draw.Set(std::move(rects));
+    scene->Attach(&draw);
+    scene->AddRef();
+    device->OutputFrame(0, 0);
+    scene->Detach();
+    return ReadTexture(device->context(), scene->texture());
+}
+
 // A texture of one colour (RGBA bytes), uploaded through the engine.
 inline GraphicsTexture* SolidTexture(GraphicsDevice* device, unsigned width, unsigned height,
                                      const uint8_t rgba[4]) {

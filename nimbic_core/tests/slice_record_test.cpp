@@ -154,16 +154,7 @@ class OpaqueDrawTest : public ::testing::Test {
     }
 
     std::vector<uint8_t> Render(unsigned width, unsigned height, std::vector<Rect> rects) {
-        std::unique_ptr<GraphicsScene> scene(device_->CreateScene(width, height));
-        EXPECT_TRUE(scene);
-        if (!scene) return {};
-        RectsDraw draw(device_->context(), width, height);
-        draw.Set(std::move(rects));
-        scene->Attach(&draw);
-        scene->AddRef();
-        device_->OutputFrame(0, 0);
-        scene->Detach();
-        return gltest::ReadTexture(device_->context(), scene->texture());
+        return gltest::RenderRects(device_.get(), width, height, std::move(rects));
     }
 
     GraphicsTexture* Texture(unsigned w, unsigned h, const std::vector<uint8_t>& rgba) {
