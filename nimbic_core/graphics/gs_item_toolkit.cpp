@@ -50,6 +50,20 @@ unsigned UnitsPlacedOneToOne(unsigned candidates, const gs_transform& transform,
     return exact;
 }
 
+// A pixel on the quad's edge is covered at its centre as the rasteriser snaps it, up to a fraction of a pixel
+// outside the quad, where the picture coordinate runs past the quad's own by that fraction over the quad's
+// side: beyond the slice programs' slack of 1e-4 on a side of a few pixels, so they draw transparent black
+// there, which only blending turns into the ground. Quads under this side in target pixels stay blended.
+constexpr float kMinOpaqueSide = 64.0f;
+
+bool LargeEnoughToDrawOpaque(const gs_transform& transform, const gs_vec2& space, uint32_t viewport_width,
+                             uint32_t viewport_height) {
+    if (!(space.x > 0.0f) || !(space.y > 0.0f)) return false;
+    const float w = std::abs(transform.size.x) * static_cast<float>(viewport_width) / space.x;
+    const float h = std::abs(transform.size.y) * static_cast<float>(viewport_height) / space.y;
+    return w >= kMinOpaqueSide && h >= kMinOpaqueSide;
+}
+
 }  // namespace
 
 GsItemToolkit::GsItemToolkit(float width, float height) : GsItem(width, height) {}
@@ -178,7 +192,8 @@ void GsItemToolkit::DrawInto(const gs_vec2& space, uint32_t viewport_width, uint
     bound.Bind(exact);
     // Drawn without blending when the program's output is opaque wherever it lands: the same pixels, and
     // llvmpipe neither reads the ground nor, where the quad covers a whole tile, shades what lies under it.
-    if (record_known && SliceDrawsOpaque(shader, &record, picture_w, picture_h)) {
+    if (record_known && SliceDrawsOpaque(shader, &record, picture_w, picture_h) &&
+        LargeEnoughToDrawOpaque(transform, space, viewport_width, viewport_height)) {
         GsContextDefault::DrawOpaqueRect(transform, space);
     } else {
         GsContextDefault::DrawRect(transform, space);

@@ -5,9 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "gl_test_support.h"
+#include "graphics/gs_constant_buffer_wrapper.h"
+#include "graphics/gs_device.h"
+#include "graphics/gs_item_toolkit.h"
+#include "graphics/gs_scene.h"
+#include "graphics/gs_texture_wrapper.h"
+#include "graphics/ref_counted_object.h"
 #include "graphics/slice_record.h"
 
 namespace {
@@ -350,6 +358,87 @@ TEST_F(PlanesPairing, PairsBothPlanesTexelForTexelAndFollowsUploads) {
     EXPECT_FALSE(PairIn(24, 16, rects, u, v2, &pair, &pixels));
     EXPECT_FALSE(PairIn(24, 16, rects, u, ground, &pair, &pixels));
     EXPECT_FALSE(PairIn(24, 16, rects, u, nullptr, &pair, &pixels));
+}
+
+}  // namespace
+
+namespace {
+
+std::string GlslAsset(const std::string& name) {
+    std::ifstream file(std::string(CUTLOOM_GLSL_DIR) + "/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+template <class T, class... Args>
+T* Make(Args&&... args) {
+    auto* object = new RefCountedObject<T>(std::forward<Args>(args)...);
+    object->AddRef();
+    return object;
+}
+
+GsTextureWrapper* FlatTexture(int32_t format, unsigned bytes_per_pixel, unsigned w, unsigned h,
+                              uint8_t value) {
+    const std::vector<uint8_t> bytes(size_t{w} * h * bytes_per_pixel, value);
+    return Make<GsTextureWrapper>(bytes.data(), w * bytes_per_pixel, format, w, h);
+}
+
+// A slice item a pixel or two across, its whole picture turned a quarter, over an opaque ground: a pixel on
+// its edge is covered where the picture coordinate runs past the programs' slack, and the program leaves
+// it transparent. Drawn blended the ground shows there; the fault guarded is the item drawn unblended as
+// opaque, which punches a transparent hole into the scene.
+TEST(SliceItemDraw, TinyOpaqueSliceLeavesNoHoleInItsGround) {
+    ASSERT_TRUE(GsDevice::CreateDefaultDevice(false)) << "no EGL context on this machine";
+    GsDevice* device = GsDevice::DefaultDevice();
+    std::string fragment = GlslAsset("i420_bt709.p.glsl");
+    const std::string include = "#include \"slice.glsl\"";
+    ASSERT_NE(fragment.find(include), std::string::npos);
+    fragment.replace(fragment.find(include), include.size(), GlslAsset("slice.glsl"));
+    ASSERT_TRUE(device->AddShader("i420_bt709", GlslAsset("slice.v.glsl").c_str(), fragment.c_str()));
+
+    GsScene* scene = Make<GsScene>(40u, 32u);
+    GsItemToolkit* ground = Make<GsItemToolkit>(40.0f, 32.0f);
+    ground->SetShader("rgba");
+    GsTextureWrapper* ground_texture = FlatTexture(0, 4, 40, 32, 200);
+    GsTextureWrapper* ground_slots[4] = {ground_texture, nullptr, nullptr, nullptr};
+    ground->SetTexture(ground_slots);
+    GsItemToolkit* item = Make<GsItemToolkit>(33.681915f, 1.5601857f);
+    item->SetShader("i420_bt709");
+    item->MoveTo({2.1068974f, 3.1808338f});
+    item->SetRotation(0.91268277f);
+    GsTextureWrapper* planes[4] = {FlatTexture(2, 1, 9, 3, 90), FlatTexture(2, 1, 5, 2, 60),
+                                   FlatTexture(2, 1, 5, 2, 170), nullptr};
+    item->SetTexture(planes);
+    GsConstantBufferWrapper* buffer = Make<GsConstantBufferWrapper>(uint32_t{sizeof(SliceRecord)});
+    SliceRecord record{};
+    record.origin_size[0] = 9;
+    record.origin_size[1] = 3;
+    record.media_rotation = -kQuarter;
+    buffer->Update(&record, sizeof(record));
+    item->SetConstantBuffer(buffer);
+    scene->AddItem(ground);
+    scene->AddItem(item);
+    scene->MarkUsed();
+    device->OutputFrame(0, 0);
+    auto* context = static_cast<GraphicsDeviceEGL*>(device->impl())->context();
+    const std::vector<uint8_t> pixels = gltest::ReadTexture(context, scene->impl()->texture());
+    ASSERT_EQ(pixels.size(), 40u * 32u * 4u);
+    int holes = 0;
+    for (size_t i = 3; i < pixels.size(); i += 4)
+        holes += pixels[i] != 255;
+    EXPECT_EQ(holes, 0) << "pixels the slice made transparent";
+
+    scene->UnmarkUsed();
+    scene->RemoveItem(item);
+    scene->RemoveItem(ground);
+    for (GsTextureWrapper* texture : {planes[0], planes[1], planes[2], ground_texture})
+        texture->Release();
+    buffer->Release();
+    item->Release();
+    ground->Release();
+    scene->Release();
+    GsDevice::DestroyDefaultDevice();
 }
 
 }  // namespace
