@@ -12,10 +12,10 @@ GraphicsTexture* EngineTexture(GsTexture* texture) {
 }  // namespace
 
 GsTextureBinder::GsTextureBinder(GsTexture* texture0, GsTexture* texture1, GsTexture* texture2,
-                                 GsTexture* texture3, unsigned exact_units)
+                                 GsTexture* texture3)
     : array_(std::make_unique<GraphicsTextureArray>(EngineTexture(texture0), EngineTexture(texture1),
                                                     EngineTexture(texture2), EngineTexture(texture3))) {
-    array_->Bind(exact_units);
+    array_->Bind();
 }
 
 GsTextureBinder::~GsTextureBinder() {

@@ -9,11 +9,9 @@ class GsTexture;
 // null textures, and textures without engine texture, leave their unit alone.
 class GsTextureBinder {
   public:
-    // Units whose bit is set in exact_units (bit i: unit i) are sampled at the nearest texel (a picture
-    // placed texel for pixel on its target), the others filtered.
+    // Every unit is sampled filtered.
     explicit GsTextureBinder(GsTexture* texture0 = nullptr, GsTexture* texture1 = nullptr,
-                             GsTexture* texture2 = nullptr, GsTexture* texture3 = nullptr,
-                             unsigned exact_units = 0);
+                             GsTexture* texture2 = nullptr, GsTexture* texture3 = nullptr);
     ~GsTextureBinder();
 
     GsTextureBinder(const GsTextureBinder&) = delete;
