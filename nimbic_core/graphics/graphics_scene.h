@@ -11,6 +11,9 @@ class GraphicsScene {
       public:
         virtual ~DrawCallback() = default;
         virtual void Draw() = 0;
+        // True when Draw will paint every pixel of the target opaquely, so the pass need not clear it first
+        // (llvmpipe writes a clear out as a whole picture of its own).
+        virtual bool CoversTarget() { return false; }
     };
 
     virtual ~GraphicsScene() = default;

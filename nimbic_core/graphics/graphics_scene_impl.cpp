@@ -29,6 +29,11 @@ void GraphicsSceneImpl::Draw() {
     if (callback_) callback_->Draw();
 }
 
+bool GraphicsSceneImpl::DrawCoversTarget() {
+    MutexLocker<Mutex> lock(mutex_);
+    return callback_ && callback_->CoversTarget();
+}
+
 unsigned GraphicsSceneImpl::AddRef() {
     return use_count_.fetch_add(1, std::memory_order_seq_cst) + 1;
 }

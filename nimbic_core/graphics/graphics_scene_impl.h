@@ -17,6 +17,8 @@ class GraphicsSceneImpl : public GraphicsScene {
     unsigned width() const override { return width_; }
     unsigned height() const override { return height_; }
     void Draw() override;
+    // The callback's CoversTarget, under the scene lock; false without a callback.
+    bool DrawCoversTarget();
     unsigned AddRef() override;
     unsigned ReleaseRef() override;
     bool HasRef() const override;

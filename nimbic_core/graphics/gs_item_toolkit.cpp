@@ -64,6 +64,19 @@ bool LargeEnoughToDrawOpaque(const gs_transform& transform, const gs_vec2& space
     return w >= kMinOpaqueSide && h >= kMinOpaqueSide;
 }
 
+// Whether the quad covers every pixel of a space of `space` pixels: unturned and reaching each edge, up to
+// a quarter of a pixel (the first pixel centres lie half a pixel inside).
+bool CoversSpace(const gs_transform& transform, const gs_vec2& space) {
+    if (transform.rotation != 0.0f) return false;
+    constexpr float kSlack = 0.25f;
+    const float half_w = 0.5f * std::abs(transform.size.x);
+    const float half_h = 0.5f * std::abs(transform.size.y);
+    return transform.pos.x - half_w <= kSlack - 0.5f * space.x &&
+           transform.pos.x + half_w >= 0.5f * space.x - kSlack &&
+           transform.pos.y - half_h <= kSlack - 0.5f * space.y &&
+           transform.pos.y + half_h >= 0.5f * space.y - kSlack;
+}
+
 }  // namespace
 
 GsItemToolkit::GsItemToolkit(float width, float height) : GsItem(width, height) {}
@@ -112,6 +125,32 @@ void GsItemToolkit::SetCropSize(const gs_vec2& size) {
 void GsItemToolkit::Draw() {
     GsScene* scene = this->scene();
     if (scene) DrawInScene(*scene);
+}
+
+bool GsItemToolkit::CoversSceneOpaquely(const GsScene& scene) const {
+    if (!draw_enabled()) return false;
+    std::string shader;
+    scoped_refptr<GsTextureWrapper> texture0;
+    scoped_refptr<GsConstantBufferWrapper> buffer;
+    gs_vec2 crop;
+    {
+        MutexLocker<Mutex> lock(mutex_);
+        shader = shader_;
+        texture0 = textures_[0];
+        buffer = buffer_;
+        crop = crop_size_;
+    }
+    const GraphicsTexture* picture = EngineTexture(TextureOf(texture0));
+    SliceRecord record{};
+    if (shader.empty() || !picture || !buffer || !buffer->Read(&record, sizeof(record))) return false;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    scene.draw_size(&width, &height);
+    const gs_vec2 space{static_cast<float>(scene.width()), static_cast<float>(scene.height())};
+    // As DrawInScene will place it and choose to draw it opaque.
+    const gs_transform transform(pos(), DrawSize(crop, texture0.get()), rotation());
+    return SliceDrawsOpaque(shader, &record, picture->width(), picture->height()) &&
+           LargeEnoughToDrawOpaque(transform, space, width, height) && CoversSpace(transform, space);
 }
 
 void GsItemToolkit::DrawInScene(const GsScene& scene) {

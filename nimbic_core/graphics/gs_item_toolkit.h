@@ -40,6 +40,8 @@ class GsItemToolkit : public GsItem {
     void Draw() override;
     // From a scene's draw: into that scene's target, placed in scene pixels, when drawing is enabled.
     void DrawInScene(const GsScene& scene) override;
+    // An opaque picture (as DrawInto draws opaque) whose unturned quad reaches every edge of the scene.
+    bool CoversSceneOpaquely(const GsScene& scene) const override;
     // Draws into the currently bound target of that size (filters call it directly).
     void Draw(int32_t width, int32_t height);
 

@@ -11,6 +11,7 @@ class GsSceneOnDraw : public GraphicsScene::DrawCallback {
   public:
     explicit GsSceneOnDraw(GsScene* scene) : scene_(scene) {}
     void Draw() override { scene_->Draw(); }
+    bool CoversTarget() override { return scene_->CoveredOpaquely(); }
 
   private:
     GsScene* const scene_;
@@ -97,6 +98,14 @@ void GsScene::EnumItems(EnumCallback callback, void* user) const {
     for (auto& item : items_->Copy()) {
         if (!callback(item.get(), user)) break;
     }
+}
+
+bool GsScene::CoveredOpaquely() const {
+    const std::vector<scoped_refptr<GsItem>> items = items_->Copy();
+    for (const auto& item : items) {
+        if (item->visible() && item->CoversSceneOpaquely(*this)) return true;
+    }
+    return false;
 }
 
 void GsScene::Draw() {

@@ -55,6 +55,9 @@ class GsScene : public RefCountInterface {
     // Draws the visible items in list order in this scene's pixels, into the picture of draw_size (called
     // by the engine while it renders the scene).
     virtual void Draw();
+    // Whether a visible item's draw paints every pixel of the picture opaquely (the engine then skips the
+    // clear before Draw).
+    bool CoveredOpaquely() const;
 
   private:
     bool attached() const { return attached_.load(); }

@@ -1,6 +1,6 @@
 // What the engine takes from a slice's program and record: when it is drawn without blending (and that an
-// opaque picture drawn so gives the very pixels blending it gives), and which units sample the quad's own
-// coordinate.
+// opaque picture drawn so gives the very pixels blending it gives), when it covers the scene so that the
+// scene is not cleared first, and which units sample the quad's own coordinate.
 
 #include <gtest/gtest.h>
 
@@ -438,6 +438,102 @@ TEST(SliceItemDraw, TinyOpaqueSliceLeavesNoHoleInItsGround) {
     item->Release();
     ground->Release();
     scene->Release();
+    GsDevice::DestroyDefaultDevice();
+}
+
+// A full-picture opaque slice that covers the whole scene lets the engine skip the scene's clear. Each row
+// draws a white slice over the whole scene, then changes it; the second picture must never show the first
+// where the slice no longer paints opaquely: those pixels are the opaque black ground.
+struct CoverCase {
+    const char* name;
+    void (*change)(GsItemToolkit* item, SliceRecord* record);
+    bool covers;  // whether the changed slice still paints every pixel white
+};
+
+TEST(SliceItemDraw, LastPictureNeverShowsWhereTheNextSliceLeavesGround) {
+    ASSERT_TRUE(GsDevice::CreateDefaultDevice(false)) << "no EGL context on this machine";
+    GsDevice* device = GsDevice::DefaultDevice();
+    std::string fragment = GlslAsset("i420_bt709.p.glsl");
+    const std::string include = "#include \"slice.glsl\"";
+    ASSERT_NE(fragment.find(include), std::string::npos);
+    fragment.replace(fragment.find(include), include.size(), GlslAsset("slice.glsl"));
+    ASSERT_TRUE(device->AddShader("i420_bt709", GlslAsset("slice.v.glsl").c_str(), fragment.c_str()));
+    auto* context = static_cast<GraphicsDeviceEGL*>(device->impl())->context();
+
+    constexpr unsigned kW = 128, kH = 96;  // large enough to be drawn unblended
+    const CoverCase cases[] = {
+        {"unchanged", [](GsItemToolkit*, SliceRecord*) {}, true},
+        {"moved a pixel",
+         [](GsItemToolkit* item, SliceRecord*) {
+             item->MoveTo({1.0f, 0.0f});
+         },
+         false},
+        {"moved a fifth of a pixel",
+         [](GsItemToolkit* item, SliceRecord*) {
+             item->MoveTo({0.2f, 0.0f});
+         },
+         true},
+        {"shrunk",
+         [](GsItemToolkit* item, SliceRecord*) {
+             item->Resize({kW - 4.0f, kH - 4.0f});
+         },
+         false},
+        {"turned", [](GsItemToolkit* item, SliceRecord*) { item->SetRotation(0.1f); }, false},
+        {"half transparent", [](GsItemToolkit*, SliceRecord* record) { record->transparency = 0.5f; }, false},
+        {"cropped",
+         [](GsItemToolkit*, SliceRecord* record) {
+             record->crop_origin[0] = 8;
+             record->crop_size[0] = kW - 16;
+             record->crop_size[1] = kH;
+         },
+         true},
+        {"hidden", [](GsItemToolkit* item, SliceRecord*) { item->SetVisible(false); }, false},
+    };
+    for (const CoverCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        GsScene* scene = Make<GsScene>(kW, kH);
+        GsItemToolkit* item = Make<GsItemToolkit>(static_cast<float>(kW), static_cast<float>(kH));
+        item->SetShader("i420_bt709");
+        GsTextureWrapper* planes[4] = {FlatTexture(2, 1, kW, kH, 235), FlatTexture(2, 1, kW / 2, kH / 2, 128),
+                                       FlatTexture(2, 1, kW / 2, kH / 2, 128), nullptr};
+        item->SetTexture(planes);
+        GsConstantBufferWrapper* buffer = Make<GsConstantBufferWrapper>(uint32_t{sizeof(SliceRecord)});
+        SliceRecord record = Whole(kW, kH);
+        buffer->Update(&record, sizeof(record));
+        item->SetConstantBuffer(buffer);
+        scene->AddItem(item);
+        scene->MarkUsed();
+        device->OutputFrame(0, 0);
+        std::vector<uint8_t> pixels = gltest::ReadTexture(context, scene->impl()->texture());
+        ASSERT_EQ(pixels.size(), size_t{kW} * kH * 4);
+        ASSERT_EQ(pixels[0], 255) << "the first picture is white";
+
+        row.change(item, &record);
+        buffer->Update(&record, sizeof(record));
+        device->OutputFrame(0, 0);
+        pixels = gltest::ReadTexture(context, scene->impl()->texture());
+        int white = 0, opaque = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            white += pixels[i] == 255 && pixels[i + 1] == 255 && pixels[i + 2] == 255;
+            opaque += pixels[i + 3] == 255;
+        }
+        EXPECT_EQ(opaque, static_cast<int>(kW * kH)) << "the scene stays opaque";
+        // Where the changed slice leaves ground (or blends over it), a skipped clear would show the first
+        // picture's white instead.
+        if (row.covers) {
+            EXPECT_EQ(white, static_cast<int>(kW * kH));
+        } else {
+            EXPECT_LT(white, static_cast<int>(kW * kH));
+        }
+
+        scene->UnmarkUsed();
+        scene->RemoveItem(item);
+        for (GsTextureWrapper* texture : {planes[0], planes[1], planes[2]})
+            texture->Release();
+        buffer->Release();
+        item->Release();
+        scene->Release();
+    }
     GsDevice::DestroyDefaultDevice();
 }
 

@@ -57,7 +57,10 @@ GraphicsTextureGL* GraphicsSceneGL::TargetForDraw() {
 void GraphicsSceneGL::Draw() {
     if (!context() || !texture_) return;
     current_ = TargetForDraw();
-    DrawBlendedPass(context(), current_, kPassOpaqueBlack, [this] { GraphicsSceneImpl::Draw(); });
+    const PassClear clearing = DrawCoversTarget() ? PassClear::kSkip : PassClear::kClear;
+    DrawBlendedPass(
+        context(), current_, kPassOpaqueBlack, [this] { GraphicsSceneImpl::Draw(); }, PassFlush::kNone,
+        clearing);
     (current_ == texture_.get() ? composed_full_ : composed_shown_) = true;
 }
 

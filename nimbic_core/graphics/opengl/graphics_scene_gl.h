@@ -8,7 +8,8 @@
 class GraphicsTextureGL;
 
 // The composited picture of a scene in an RGBA render texture. Draw runs inside the scene-output step
-// (engine lock held): clear to opaque black, blend, run the attached callback. The texture has the scene's
+// (engine lock held): clear to opaque black (unless the callback covers the whole target opaquely), blend,
+// run the attached callback. The texture has the scene's
 // size while an output reads the scene; while only views show it, the size they asked for (a preview
 // shows a 1080p scene at a few hundred pixels: composing it at full size first costs four times the
 // fill, and the view would only shrink it again).
