@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class GraphicsTexture;
 
 // The composited picture of a scene. AddRef/ReleaseRef count users that show the scene (views, outputs);
@@ -11,9 +13,13 @@ class GraphicsScene {
       public:
         virtual ~DrawCallback() = default;
         virtual void Draw() = 0;
-        // True when Draw will paint every pixel of the target opaquely, so the pass need not clear it first
-        // (llvmpipe writes a clear out as a whole picture of its own).
-        virtual bool CoversTarget() { return false; }
+        // Draws after running `clear_ground`, which a draw that paints every pixel of the target opaquely
+        // may leave out (llvmpipe writes a clear out as a whole picture of its own). The decision and the
+        // draw must rest on the same view of what is drawn.
+        virtual void DrawOnGround(const std::function<void()>& clear_ground) {
+            clear_ground();
+            Draw();
+        }
     };
 
     virtual ~GraphicsScene() = default;

@@ -29,9 +29,13 @@ void GraphicsSceneImpl::Draw() {
     if (callback_) callback_->Draw();
 }
 
-bool GraphicsSceneImpl::DrawCoversTarget() {
+void GraphicsSceneImpl::DrawOnGround(const std::function<void()>& clear_ground) {
     MutexLocker<Mutex> lock(mutex_);
-    return callback_ && callback_->CoversTarget();
+    if (callback_) {
+        callback_->DrawOnGround(clear_ground);
+    } else {
+        clear_ground();
+    }
 }
 
 unsigned GraphicsSceneImpl::AddRef() {

@@ -17,8 +17,8 @@ class GraphicsSceneImpl : public GraphicsScene {
     unsigned width() const override { return width_; }
     unsigned height() const override { return height_; }
     void Draw() override;
-    // The callback's CoversTarget, under the scene lock; false without a callback.
-    bool DrawCoversTarget();
+    // The callback's DrawOnGround, under the scene lock; without a callback only the ground is cleared.
+    void DrawOnGround(const std::function<void()>& clear_ground);
     unsigned AddRef() override;
     unsigned ReleaseRef() override;
     bool HasRef() const override;

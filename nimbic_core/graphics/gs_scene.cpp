@@ -1,5 +1,7 @@
 #include "graphics/gs_scene.h"
 
+#include <algorithm>
+
 #include "graphics/engine_lock.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_scene.h"
@@ -11,7 +13,9 @@ class GsSceneOnDraw : public GraphicsScene::DrawCallback {
   public:
     explicit GsSceneOnDraw(GsScene* scene) : scene_(scene) {}
     void Draw() override { scene_->Draw(); }
-    bool CoversTarget() override { return scene_->CoveredOpaquely(); }
+    void DrawOnGround(const std::function<void()>& clear_ground) override {
+        scene_->DrawOnGround(clear_ground);
+    }
 
   private:
     GsScene* const scene_;
@@ -100,19 +104,21 @@ void GsScene::EnumItems(EnumCallback callback, void* user) const {
     }
 }
 
-bool GsScene::CoveredOpaquely() const {
-    const std::vector<scoped_refptr<GsItem>> items = items_->Copy();
-    for (const auto& item : items) {
-        if (item->visible() && item->CoversSceneOpaquely(*this)) return true;
-    }
-    return false;
+void GsScene::DrawOnGround(const std::function<void()>& clear_ground) {
+    // One list and one reading of each item's visibility for the decision and the draw: an item hidden or
+    // removed meanwhile must not leave the last picture uncleared under a draw that no longer covers it.
+    std::vector<scoped_refptr<GsItem>> shown = items_->Copy();
+    shown.erase(std::remove_if(shown.begin(), shown.end(), [](const auto& item) { return !item->visible(); }),
+                shown.end());
+    const bool covered = std::any_of(shown.begin(), shown.end(),
+                                     [this](const auto& item) { return item->CoversSceneOpaquely(*this); });
+    if (!covered) clear_ground();
+    for (const auto& item : shown)
+        item->DrawInScene(*this);
 }
 
 void GsScene::Draw() {
-    const std::vector<scoped_refptr<GsItem>> items = items_->Copy();
-    for (const auto& item : items) {
-        if (item->visible()) item->DrawInScene(*this);
-    }
+    DrawOnGround([] {});
 }
 
 void HoldScene(GsScene* scene) {

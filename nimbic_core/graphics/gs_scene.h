@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "graphics/gs_item_list.h"
@@ -55,9 +56,8 @@ class GsScene : public RefCountInterface {
     // Draws the visible items in list order in this scene's pixels, into the picture of draw_size (called
     // by the engine while it renders the scene).
     virtual void Draw();
-    // Whether a visible item's draw paints every pixel of the picture opaquely (the engine then skips the
-    // clear before Draw).
-    bool CoveredOpaquely() const;
+    // Draw, after `clear_ground` unless a visible item's draw paints every pixel of the picture opaquely.
+    void DrawOnGround(const std::function<void()>& clear_ground);
 
   private:
     bool attached() const { return attached_.load(); }

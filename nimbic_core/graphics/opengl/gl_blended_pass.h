@@ -14,8 +14,11 @@ constexpr PassClearColor kPassOpaqueBlack{0.0f, 0.0f, 0.0f, 1.0f};
 // kBeforeRelease ends the pass with glFlush while the target is still bound (views do).
 enum class PassFlush { kNone, kBeforeRelease };
 
-// kSkip leaves the target as it stands, for a draw known to paint every pixel opaquely.
+// kSkip leaves the target as it stands: the draw clears it itself when it needs to (ClearBoundTarget).
 enum class PassClear { kClear, kSkip };
+
+// Clears the bound draw target to `clear`.
+void ClearBoundTarget(const PassClearColor& clear);
 
 // One offscreen pass of a scene, filter or view: binds the context and `target` as render target, clears
 // it to `clear`, runs `draw` with source-over alpha blending, then releases the target. Nothing is drawn

@@ -57,10 +57,11 @@ GraphicsTextureGL* GraphicsSceneGL::TargetForDraw() {
 void GraphicsSceneGL::Draw() {
     if (!context() || !texture_) return;
     current_ = TargetForDraw();
-    const PassClear clearing = DrawCoversTarget() ? PassClear::kSkip : PassClear::kClear;
+    // The scene's draw clears the ground itself, unless what it draws covers it.
     DrawBlendedPass(
-        context(), current_, kPassOpaqueBlack, [this] { GraphicsSceneImpl::Draw(); }, PassFlush::kNone,
-        clearing);
+        context(), current_, kPassOpaqueBlack,
+        [this] { GraphicsSceneImpl::DrawOnGround([] { ClearBoundTarget(kPassOpaqueBlack); }); },
+        PassFlush::kNone, PassClear::kSkip);
     (current_ == texture_.get() ? composed_full_ : composed_shown_) = true;
 }
 
