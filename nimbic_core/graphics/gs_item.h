@@ -50,9 +50,11 @@ class GsItem : public RefCountInterface {
     // Draws the item as part of `scene`, into that scene's bound target: an item listed by two scenes is
     // drawn at each one's own size. GsItem's draws nothing.
     virtual void DrawInScene(const GsScene& /*scene*/) {}
-    // Whether DrawInScene paints every pixel of `scene`'s picture opaquely, as its values stand (a frame
-    // step reads them under the engine lock). GsItem's draws nothing.
-    virtual bool CoversSceneOpaquely(const GsScene& /*scene*/) const { return false; }
+    // DrawInScene, only when that draw paints every pixel of `scene`'s picture opaquely; answers whether it
+    // drew. Judged and drawn from one reading of the item's values: another thread may change them
+    // between two readings, and a draw that no longer covers would leave the last picture showing.
+    // GsItem's draws nothing.
+    virtual bool DrawInSceneIfCovering(const GsScene& /*scene*/) { return false; }
 
     // The scene that listed the item last (not counted): set when a scene adds it, cleared when that
     // scene lets it go (removal or the scene's destruction). Informative only: drawing never reads it.

@@ -65,12 +65,16 @@ bool LargeEnoughToDrawOpaque(const gs_transform& transform, const gs_vec2& space
 }
 
 // Whether the quad covers every pixel of a space of `space` pixels: unturned and reaching each edge, up to
-// a quarter of a pixel (the first pixel centres lie half a pixel inside).
+// a quarter of a pixel (the first pixel centres lie half a pixel inside), and no more than kMaxCoverScale
+// times the space across: llvmpipe drops half of a quad some 10^8 times its target's size, and draws
+// nothing of an infinite one.
 bool CoversSpace(const gs_transform& transform, const gs_vec2& space) {
     if (transform.rotation != 0.0f) return false;
     constexpr float kSlack = 0.25f;
+    constexpr float kMaxCoverScale = 1024.0f;
     const float half_w = 0.5f * std::abs(transform.size.x);
     const float half_h = 0.5f * std::abs(transform.size.y);
+    if (!(half_w <= kMaxCoverScale * space.x) || !(half_h <= kMaxCoverScale * space.y)) return false;
     return transform.pos.x - half_w <= kSlack - 0.5f * space.x &&
            transform.pos.x + half_w >= 0.5f * space.x - kSlack &&
            transform.pos.y - half_h <= kSlack - 0.5f * space.y &&
@@ -127,30 +131,13 @@ void GsItemToolkit::Draw() {
     if (scene) DrawInScene(*scene);
 }
 
-bool GsItemToolkit::CoversSceneOpaquely(const GsScene& scene) const {
+bool GsItemToolkit::DrawInSceneIfCovering(const GsScene& scene) {
     if (!draw_enabled()) return false;
-    std::string shader;
-    scoped_refptr<GsTextureWrapper> texture0;
-    scoped_refptr<GsConstantBufferWrapper> buffer;
-    gs_vec2 crop;
-    {
-        MutexLocker<Mutex> lock(mutex_);
-        shader = shader_;
-        texture0 = textures_[0];
-        buffer = buffer_;
-        crop = crop_size_;
-    }
-    const GraphicsTexture* picture = EngineTexture(TextureOf(texture0));
-    SliceRecord record{};
-    if (shader.empty() || !picture || !buffer || !buffer->Read(&record, sizeof(record))) return false;
     uint32_t width = 0;
     uint32_t height = 0;
     scene.draw_size(&width, &height);
-    const gs_vec2 space{static_cast<float>(scene.width()), static_cast<float>(scene.height())};
-    // As DrawInScene will place it and choose to draw it opaque.
-    const gs_transform transform(pos(), DrawSize(crop, texture0.get()), rotation());
-    return SliceDrawsOpaque(shader, &record, picture->width(), picture->height()) &&
-           LargeEnoughToDrawOpaque(transform, space, width, height) && CoversSpace(transform, space);
+    return DrawInto(gs_vec2{static_cast<float>(scene.width()), static_cast<float>(scene.height())}, width,
+                    height, DrawWhen::kCovering);
 }
 
 void GsItemToolkit::DrawInScene(const GsScene& scene) {
@@ -182,14 +169,15 @@ void GsItemToolkit::Draw(int32_t width, int32_t height) {
              static_cast<uint32_t>(height));
 }
 
-void GsItemToolkit::DrawInto(const gs_vec2& space, uint32_t viewport_width, uint32_t viewport_height) {
+bool GsItemToolkit::DrawInto(const gs_vec2& space, uint32_t viewport_width, uint32_t viewport_height,
+                             DrawWhen when) {
     std::string shader;
     scoped_refptr<GsTextureWrapper> textures[4];
     scoped_refptr<GsConstantBufferWrapper> buffer;
     gs_vec2 crop;
     {
         MutexLocker<Mutex> lock(mutex_);
-        if (shader_.empty()) return;
+        if (shader_.empty()) return false;
         shader = shader_;
         for (int i = 0; i < 4; ++i)
             textures[i] = textures_[i];
@@ -203,6 +191,14 @@ void GsItemToolkit::DrawInto(const gs_vec2& space, uint32_t viewport_width, uint
                                  EngineTexture(planes[3])};
     const unsigned picture_w = units[0] ? units[0]->width() : 0;
     const unsigned picture_h = units[0] ? units[0]->height() : 0;
+    // The record is the engine-locked copy that Bind uploads below, so it holds for the whole draw.
+    SliceRecord covering_record{};
+    if (when == DrawWhen::kCovering &&
+        !(units[0] && buffer && buffer->Read(&covering_record, sizeof(covering_record)) &&
+          SliceDrawsOpaque(shader, &covering_record, picture_w, picture_h) &&
+          LargeEnoughToDrawOpaque(transform, space, viewport_width, viewport_height) &&
+          CoversSpace(transform, space)))
+        return false;
     // An I420 slice gets its U and V planes side by side in one texture, made once per picture (its
     // program then filters one texture instead of two); before the program is bound, as pairing draws.
     std::string program = shader;
@@ -215,13 +211,17 @@ void GsItemToolkit::DrawInto(const gs_vec2& space, uint32_t viewport_width, uint
     GsContextDefault::SetViewport(0, 0, viewport_width, viewport_height);
     if (!GsContextDefault::BindShader(program.c_str())) {
         // Without the paired variant (a program registered without it): the three planes as they are.
-        if (program == shader || !GsContextDefault::BindShader(shader.c_str())) return;
+        if (program == shader || !GsContextDefault::BindShader(shader.c_str())) return false;
         units[1] = EngineTexture(planes[1]);
         units[2] = EngineTexture(planes[2]);
     }
     // The record as the program reads it: only a bound one counts, as without it the block may read
     // another item's buffer.
     const bool buffer_bound = buffer && buffer->Bind(0);
+    if (when == DrawWhen::kCovering && !buffer_bound) {
+        GsContextDefault::UnbindShader();
+        return false;
+    }
     SliceRecord record{};
     const bool record_known = buffer_bound && buffer->Read(&record, sizeof(record));
     const unsigned exact = UnitsPlacedOneToOne(
@@ -240,4 +240,5 @@ void GsItemToolkit::DrawInto(const gs_vec2& space, uint32_t viewport_width, uint
     bound.Unbind();
     if (buffer_bound) buffer->Unbind();
     GsContextDefault::UnbindShader();
+    return true;
 }

@@ -40,8 +40,9 @@ class GsItemToolkit : public GsItem {
     void Draw() override;
     // From a scene's draw: into that scene's target, placed in scene pixels, when drawing is enabled.
     void DrawInScene(const GsScene& scene) override;
-    // An opaque picture (as DrawInto draws opaque) whose unturned quad reaches every edge of the scene.
-    bool CoversSceneOpaquely(const GsScene& scene) const override;
+    // Draws when the item is an opaque picture (as DrawInto draws opaque) whose unturned quad reaches every
+    // edge of the scene and whose program binds.
+    bool DrawInSceneIfCovering(const GsScene& scene) override;
     // Draws into the currently bound target of that size (filters call it directly).
     void Draw(int32_t width, int32_t height);
 
@@ -49,9 +50,12 @@ class GsItemToolkit : public GsItem {
     gs_vec2 DrawSize(const gs_vec2& crop, GsTextureWrapper* texture0) const;
 
   private:
+    // kCovering draws only an item that paints every pixel of the space opaquely.
+    enum class DrawWhen { kAlways, kCovering };
     // Places the item in a space of `space` pixels and draws it into the bound target of `viewport`
-    // pixels (smaller than the space when a scene is drawn for a preview).
-    void DrawInto(const gs_vec2& space, uint32_t viewport_width, uint32_t viewport_height);
+    // pixels (smaller than the space when a scene is drawn for a preview); answers whether it drew.
+    bool DrawInto(const gs_vec2& space, uint32_t viewport_width, uint32_t viewport_height,
+                  DrawWhen when = DrawWhen::kAlways);
 
     std::string shader_;                             // guarded by mutex_
     scoped_refptr<GsTextureWrapper> textures_[4];    // guarded by mutex_

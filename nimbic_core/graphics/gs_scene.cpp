@@ -110,11 +110,17 @@ void GsScene::DrawOnGround(const std::function<void()>& clear_ground) {
     std::vector<scoped_refptr<GsItem>> shown = items_->Copy();
     shown.erase(std::remove_if(shown.begin(), shown.end(), [](const auto& item) { return !item->visible(); }),
                 shown.end());
-    const bool covered = std::any_of(shown.begin(), shown.end(),
-                                     [this](const auto& item) { return item->CoversSceneOpaquely(*this); });
+    // The topmost item that covers the picture is drawn by the very call that judges it (its values may
+    // change on another thread meanwhile); the items under it are hidden and not drawn.
+    size_t first = 0;  // the first item still to draw
+    bool covered = false;
+    for (size_t i = shown.size(); i > 0 && !covered; --i) {
+        covered = shown[i - 1]->DrawInSceneIfCovering(*this);
+        if (covered) first = i;
+    }
     if (!covered) clear_ground();
-    for (const auto& item : shown)
-        item->DrawInScene(*this);
+    for (size_t i = first; i < shown.size(); ++i)
+        shown[i]->DrawInScene(*this);
 }
 
 void GsScene::Draw() {

@@ -56,7 +56,8 @@ class GsScene : public RefCountInterface {
     // Draws the visible items in list order in this scene's pixels, into the picture of draw_size (called
     // by the engine while it renders the scene).
     virtual void Draw();
-    // Draw, after `clear_ground` unless a visible item's draw paints every pixel of the picture opaquely.
+    // Draw, after `clear_ground` unless a visible item's draw paints every pixel of the picture opaquely
+    // (the items under the topmost such item are then left out).
     void DrawOnGround(const std::function<void()>& clear_ground);
 
   private:

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <thread>
 
 #include "gl_test_support.h"
 #include "graphics/gs_constant_buffer_wrapper.h"
@@ -535,6 +537,172 @@ TEST(SliceItemDraw, LastPictureNeverShowsWhereTheNextSliceLeavesGround) {
         scene->Release();
     }
     GsDevice::DestroyDefaultDevice();
+}
+
+// One scene of kW x kH on the default device with a full-picture I420 slice over it, whose planes are white
+// or grey. A grey picture shows no pixel as bright as the white one: a brighter pixel is the last picture
+// left under a draw that did not cover it.
+class CoveringSliceTest : public ::testing::Test {
+  protected:
+    static constexpr unsigned kW = 128, kH = 96;
+
+    void SetUp() override {
+        ASSERT_TRUE(GsDevice::CreateDefaultDevice(false)) << "no EGL context on this machine";
+        device_ = GsDevice::DefaultDevice();
+        context_ = static_cast<GraphicsDeviceEGL*>(device_->impl())->context();
+        scene_ = Make<GsScene>(kW, kH);
+        slice_ = Make<GsItemToolkit>(static_cast<float>(kW), static_cast<float>(kH));
+        slice_->SetShader("i420_bt709");
+        for (auto* planes : {white_, grey_}) {
+            const uint8_t y = planes == white_ ? 235 : 126;
+            planes[0] = FlatTexture(2, 1, kW, kH, y);
+            planes[1] = FlatTexture(2, 1, kW / 2, kH / 2, 128);
+            planes[2] = FlatTexture(2, 1, kW / 2, kH / 2, 128);
+        }
+        slice_->SetTexture(white_);
+        buffer_ = Make<GsConstantBufferWrapper>(uint32_t{sizeof(SliceRecord)});
+        const SliceRecord record = Whole(kW, kH);
+        buffer_->Update(&record, sizeof(record));
+        slice_->SetConstantBuffer(buffer_);
+        scene_->AddItem(slice_);
+        scene_->MarkUsed();
+    }
+
+    void TearDown() override {
+        if (!device_) return;
+        scene_->UnmarkUsed();
+        scene_->RemoveItem(slice_);
+        for (GsTextureWrapper** planes : {white_, grey_}) {
+            for (int i = 0; i < 3; ++i)
+                planes[i]->Release();
+        }
+        buffer_->Release();
+        slice_->Release();
+        scene_->Release();
+        GsDevice::DestroyDefaultDevice();
+    }
+
+    void RegisterSliceProgram() {
+        std::string fragment = GlslAsset("i420_bt709.p.glsl");
+        const std::string include = "#include \"slice.glsl\"";
+        ASSERT_NE(fragment.find(include), std::string::npos);
+        fragment.replace(fragment.find(include), include.size(), GlslAsset("slice.glsl"));
+        ASSERT_TRUE(device_->AddShader("i420_bt709", GlslAsset("slice.v.glsl").c_str(), fragment.c_str()));
+    }
+
+    struct Picture {
+        int stale = 0;        // brighter than the grey picture
+        int transparent = 0;  // alpha below 255
+        int grey = 0;
+    };
+    Picture Read() {
+        const std::vector<uint8_t> pixels = gltest::ReadTexture(context_, scene_->impl()->texture());
+        EXPECT_EQ(pixels.size(), size_t{kW} * kH * 4);
+        Picture picture;
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            picture.stale += pixels[i] > 140 || pixels[i + 1] > 140 || pixels[i + 2] > 140;
+            picture.transparent += pixels[i + 3] != 255;
+            picture.grey += pixels[i] > 100 && pixels[i] <= 140;
+        }
+        return picture;
+    }
+
+    GsDevice* device_ = nullptr;
+    GraphicsContextGL* context_ = nullptr;
+    GsScene* scene_ = nullptr;
+    GsItemToolkit* slice_ = nullptr;
+    GsTextureWrapper* white_[4] = {};
+    GsTextureWrapper* grey_[4] = {};
+    GsConstantBufferWrapper* buffer_ = nullptr;
+};
+
+// A quad that reaches every edge in numbers but that the rasteriser does not draw whole: infinite, or so
+// large that llvmpipe drops half of it. The scene must be cleared under it (what it leaves is ground, never
+// the white picture before it).
+TEST_F(CoveringSliceTest, QuadTooLargeToRasteriseLeavesNoStalePicture) {
+    RegisterSliceProgram();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        gs_vec2 size;
+    } cases[] = {
+        {"infinite", {inf, inf}},
+        {"infinitely wide", {inf, static_cast<float>(kH)}},
+        {"infinitely wide, mirrored", {-inf, static_cast<float>(kH)}},
+        {"ten billion pixels across", {1e10f, 1e10f}},
+        {"the largest float across", {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        slice_->Resize({static_cast<float>(kW), static_cast<float>(kH)});
+        slice_->SetTexture(white_);
+        device_->OutputFrame(0, 0);
+        ASSERT_EQ(Read().stale, static_cast<int>(kW * kH)) << "the first picture is white";
+        slice_->Resize(row.size);
+        slice_->SetTexture(grey_);
+        device_->OutputFrame(0, 0);
+        const Picture picture = Read();
+        EXPECT_EQ(picture.stale, 0);
+        EXPECT_EQ(picture.transparent, 0);
+    }
+}
+
+// A slice judged to cover the scene but whose program is not registered (or failed to build) draws
+// nothing: the scene must be the opaque black ground, not the transparent texture of its first frame nor
+// the picture before.
+TEST_F(CoveringSliceTest, CoveringSliceWithoutItsProgramLeavesTheGround) {
+    GsItemToolkit* ground = Make<GsItemToolkit>(static_cast<float>(kW), static_cast<float>(kH));
+    ground->SetShader("rgba");
+    GsTextureWrapper* white = FlatTexture(0, 4, kW, kH, 255);
+    GsTextureWrapper* slots[4] = {white, nullptr, nullptr, nullptr};
+    ground->SetTexture(slots);
+    ground->SetVisible(false);
+    scene_->RemoveItem(slice_);
+    scene_->AddItem(ground);
+    scene_->AddItem(slice_);
+    const bool ground_shown[] = {false, true, false};
+    for (bool shown : ground_shown) {
+        SCOPED_TRACE(shown ? "white ground shown" : "ground hidden");
+        ground->SetVisible(shown);
+        device_->OutputFrame(0, 0);
+        const Picture picture = Read();
+        EXPECT_EQ(picture.transparent, 0);
+        EXPECT_EQ(picture.stale, shown ? static_cast<int>(kW * kH) : 0);
+    }
+    scene_->RemoveItem(ground);
+    white->Release();
+    ground->Release();
+}
+
+// Another thread turns the slice back and forth while frames are output (as the UI thread changes items
+// unlocked while the render thread draws): a frame judged on the unturned slice but drawn turned would
+// leave the last picture in its corners. Every other frame is grey and must never show the white one.
+TEST_F(CoveringSliceTest, SliceTurnedOnAnotherThreadNeverLeavesTheLastPicture) {
+    RegisterSliceProgram();
+    std::atomic<bool> stop{false};
+    // Thread hand-off: this thread writes the rotation atomically, the frames below read it.
+    std::thread turning([&] {
+        bool turned = false;
+        while (!stop.load()) {
+            turned = !turned;
+            slice_->SetRotation(turned ? 0.3f : 0.0f);
+        }
+    });
+    int stale_frames = 0;
+    int turned_frames = 0;
+    for (int frame = 0; frame < 400; ++frame) {
+        slice_->SetTexture(frame % 2 ? grey_ : white_);
+        device_->OutputFrame(0, 0);
+        if (frame % 2 == 0) continue;
+        const Picture picture = Read();
+        stale_frames += picture.stale > 0;
+        turned_frames += picture.grey < static_cast<int>(kW * kH);
+        EXPECT_EQ(picture.transparent, 0);
+    }
+    stop.store(true);
+    turning.join();
+    EXPECT_EQ(stale_frames, 0);
+    EXPECT_GT(turned_frames, 0) << "the slice was never drawn turned";
 }
 
 }  // namespace
