@@ -380,6 +380,16 @@ T* Make(Args&&... args) {
     return object;
 }
 
+// Registers the I420 slice program as the bundle builds it: slice.glsl pasted in for its include.
+bool RegisterSliceProgram(GsDevice* device) {
+    std::string fragment = GlslAsset("i420_bt709.p.glsl");
+    const std::string include = "#include \"slice.glsl\"";
+    const size_t at = fragment.find(include);
+    if (at == std::string::npos) return false;
+    fragment.replace(at, include.size(), GlslAsset("slice.glsl"));
+    return device->AddShader("i420_bt709", GlslAsset("slice.v.glsl").c_str(), fragment.c_str());
+}
+
 GsTextureWrapper* FlatTexture(int32_t format, unsigned bytes_per_pixel, unsigned w, unsigned h,
                               uint8_t value) {
     const std::vector<uint8_t> bytes(size_t{w} * h * bytes_per_pixel, value);
@@ -393,11 +403,7 @@ GsTextureWrapper* FlatTexture(int32_t format, unsigned bytes_per_pixel, unsigned
 TEST(SliceItemDraw, TinyOpaqueSliceLeavesNoHoleInItsGround) {
     ASSERT_TRUE(GsDevice::CreateDefaultDevice(false)) << "no EGL context on this machine";
     GsDevice* device = GsDevice::DefaultDevice();
-    std::string fragment = GlslAsset("i420_bt709.p.glsl");
-    const std::string include = "#include \"slice.glsl\"";
-    ASSERT_NE(fragment.find(include), std::string::npos);
-    fragment.replace(fragment.find(include), include.size(), GlslAsset("slice.glsl"));
-    ASSERT_TRUE(device->AddShader("i420_bt709", GlslAsset("slice.v.glsl").c_str(), fragment.c_str()));
+    ASSERT_TRUE(RegisterSliceProgram(device));
 
     GsScene* scene = Make<GsScene>(40u, 32u);
     GsItemToolkit* ground = Make<GsItemToolkit>(40.0f, 32.0f);
@@ -455,11 +461,7 @@ struct CoverCase {
 TEST(SliceItemDraw, LastPictureNeverShowsWhereTheNextSliceLeavesGround) {
     ASSERT_TRUE(GsDevice::CreateDefaultDevice(false)) << "no EGL context on this machine";
     GsDevice* device = GsDevice::DefaultDevice();
-    std::string fragment = GlslAsset("i420_bt709.p.glsl");
-    const std::string include = "#include \"slice.glsl\"";
-    ASSERT_NE(fragment.find(include), std::string::npos);
-    fragment.replace(fragment.find(include), include.size(), GlslAsset("slice.glsl"));
-    ASSERT_TRUE(device->AddShader("i420_bt709", GlslAsset("slice.v.glsl").c_str(), fragment.c_str()));
+    ASSERT_TRUE(RegisterSliceProgram(device));
     auto* context = static_cast<GraphicsDeviceEGL*>(device->impl())->context();
 
     constexpr unsigned kW = 128, kH = 96;  // large enough to be drawn unblended
@@ -582,14 +584,6 @@ class CoveringSliceTest : public ::testing::Test {
         GsDevice::DestroyDefaultDevice();
     }
 
-    void RegisterSliceProgram() {
-        std::string fragment = GlslAsset("i420_bt709.p.glsl");
-        const std::string include = "#include \"slice.glsl\"";
-        ASSERT_NE(fragment.find(include), std::string::npos);
-        fragment.replace(fragment.find(include), include.size(), GlslAsset("slice.glsl"));
-        ASSERT_TRUE(device_->AddShader("i420_bt709", GlslAsset("slice.v.glsl").c_str(), fragment.c_str()));
-    }
-
     struct Picture {
         int stale = 0;        // brighter than the grey picture
         int transparent = 0;  // alpha below 255
@@ -620,7 +614,7 @@ class CoveringSliceTest : public ::testing::Test {
 // large that llvmpipe drops half of it. The scene must be cleared under it (what it leaves is ground, never
 // the white picture before it).
 TEST_F(CoveringSliceTest, QuadTooLargeToRasteriseLeavesNoStalePicture) {
-    RegisterSliceProgram();
+    ASSERT_TRUE(RegisterSliceProgram(device_));
     const float inf = std::numeric_limits<float>::infinity();
     const struct {
         const char* name;
@@ -678,7 +672,7 @@ TEST_F(CoveringSliceTest, CoveringSliceWithoutItsProgramLeavesTheGround) {
 // unlocked while the render thread draws): a frame judged on the unturned slice but drawn turned would
 // leave the last picture in its corners. Every other frame is grey and must never show the white one.
 TEST_F(CoveringSliceTest, SliceTurnedOnAnotherThreadNeverLeavesTheLastPicture) {
-    RegisterSliceProgram();
+    ASSERT_TRUE(RegisterSliceProgram(device_));
     std::atomic<bool> stop{false};
     // Thread hand-off: this thread writes the rotation atomically, the frames below read it.
     std::thread turning([&] {
