@@ -192,12 +192,11 @@ bool GsItemToolkit::DrawInto(const gs_vec2& space, uint32_t viewport_width, uint
     const unsigned picture_w = units[0] ? units[0]->width() : 0;
     const unsigned picture_h = units[0] ? units[0]->height() : 0;
     // The record is the engine-locked copy that Bind uploads below, so it holds for the whole draw.
-    SliceRecord covering_record{};
-    if (when == DrawWhen::kCovering &&
-        !(units[0] && buffer && buffer->Read(&covering_record, sizeof(covering_record)) &&
-          SliceDrawsOpaque(shader, &covering_record, picture_w, picture_h) &&
-          LargeEnoughToDrawOpaque(transform, space, viewport_width, viewport_height) &&
-          CoversSpace(transform, space)))
+    SliceRecord record{};
+    const bool record_read = buffer && buffer->Read(&record, sizeof(record));
+    const bool opaque_once_bound = record_read && SliceDrawsOpaque(shader, &record, picture_w, picture_h) &&
+                                   LargeEnoughToDrawOpaque(transform, space, viewport_width, viewport_height);
+    if (when == DrawWhen::kCovering && !(units[0] && opaque_once_bound && CoversSpace(transform, space)))
         return false;
     // An I420 slice gets its U and V planes side by side in one texture, made once per picture (its
     // program then filters one texture instead of two); before the program is bound, as pairing draws.
@@ -222,8 +221,7 @@ bool GsItemToolkit::DrawInto(const gs_vec2& space, uint32_t viewport_width, uint
         GsContextDefault::UnbindShader();
         return false;
     }
-    SliceRecord record{};
-    const bool record_known = buffer_bound && buffer->Read(&record, sizeof(record));
+    const bool record_known = buffer_bound && record_read;
     const unsigned exact = UnitsPlacedOneToOne(
         UnitsSampledAtQuadCoordinate(shader, record_known ? &record : nullptr, picture_w, picture_h),
         transform, units, space, viewport_width, viewport_height);
@@ -231,8 +229,7 @@ bool GsItemToolkit::DrawInto(const gs_vec2& space, uint32_t viewport_width, uint
     bound.Bind(exact);
     // Drawn without blending when the program's output is opaque wherever it lands: the same pixels, and
     // llvmpipe neither reads the ground nor, where the quad covers a whole tile, shades what lies under it.
-    if (record_known && SliceDrawsOpaque(shader, &record, picture_w, picture_h) &&
-        LargeEnoughToDrawOpaque(transform, space, viewport_width, viewport_height)) {
+    if (buffer_bound && opaque_once_bound) {
         GsContextDefault::DrawOpaqueRect(transform, space);
     } else {
         GsContextDefault::DrawRect(transform, space);
