@@ -279,6 +279,7 @@ host::HostOptions hostOptions(const fs::path& logs) {
     options.log.systemLog = host::HostLogOptions::SystemLog::Off;
     const char* path = std::getenv("PATH");
     options.searchPath = path != nullptr ? path : "";
+    options.videoEncodeThreadsPerFourCores = host::kEditorVideoEncodeThreadsPerFourCores;  // as the editor
     return options;
 }
 

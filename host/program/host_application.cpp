@@ -26,6 +26,7 @@ HostOptions hostOptions(FileRevealer* revealer) {
     const char* path = std::getenv("PATH");
     options.searchPath = path != nullptr ? path : "";
     options.revealer = revealer;
+    options.videoEncodeThreadsPerFourCores = kEditorVideoEncodeThreadsPerFourCores;
     return options;
 }
 

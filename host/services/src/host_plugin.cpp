@@ -39,7 +39,8 @@ HostPlugin::HostPlugin(const embedder::Messenger& messenger,
     lottieRows_ = std::make_unique<LottieRows>(handles_);
     auto sound = std::make_shared<PulseConnection>("Cutloom");  // playback, recording and devices share it
     playerRows_ = std::make_unique<PlayerRows>(handles_, sound);
-    videoEncoderRows_ = std::make_unique<VideoEncoderRows>(handles_, writerRows_->writer());
+    videoEncoderRows_ = std::make_unique<VideoEncoderRows>(handles_, writerRows_->writer(),
+                                                           options.videoEncodeThreadsPerFourCores);
     audioEncoderRows_ = std::make_unique<AudioEncoderRows>(handles_, writerRows_->writer());
     desktopRows_ = std::make_unique<DesktopRows>(options.revealer, std::move(options.searchPath));
     logRows_ = std::make_unique<LogRows>(log_);

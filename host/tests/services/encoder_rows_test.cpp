@@ -188,6 +188,30 @@ TEST_F(EncoderRows, CreateAnswersAFreshIdOrZeroWhenLibx264CannotTakeTheOptions) 
     EXPECT_EQ(channel_.call("videoEncoderSendNV12Frame", frameCall(picture, 0)).value(), Value(0));
 }
 
+// The host's options reach libx264: its frame threads (and their pool) are made when the encoder opens.
+TEST_F(EncoderRows, TheHostOptionsGiveLibx264ItsFrameThreads) {
+    const auto threadsNow = [] {
+        std::error_code error;
+        const std::filesystem::directory_iterator tasks("/proc/self/task", error);
+        return error ? -1 : static_cast<int>(std::distance(begin(tasks), end(tasks)));
+    };
+    const auto threadsAnEncoderMakes = [&](int perFourCores) {
+        host::HostOptions hostOptions = options();
+        hostOptions.videoEncodeThreadsPerFourCores = perFourCores;
+        host_test::HostChannel channel(std::move(hostOptions));
+        // The encode worker comes with the first encoder: counted before, with one that libx264 refuses.
+        channel.call("createVideoEncoder", videoOptions(321, 240, 30));
+        const int before = threadsNow();
+        EXPECT_NE(host_test::handleOf(channel.call("createVideoEncoder", videoOptions(64, 32, 30))), 0);
+        const int grown = threadsNow() - before;
+        channel.call("destroyVideoEncoder");
+        return grown;
+    };
+    const int few = threadsAnEncoderMakes(1);    // a quarter of the cores, at least one
+    const int many = threadsAnEncoderMakes(40);  // ten per core, at most 64
+    EXPECT_GE(many - few, 8) << "made " << few << " and " << many << " threads";
+}
+
 TEST_F(EncoderRows, PicturesThatCannotBeAppendedAnswerZeroAndTheOthersAreStampedInMilliseconds) {
     requireTools();
     const std::filesystem::path path = folder_.path() / "stamps.mp4";

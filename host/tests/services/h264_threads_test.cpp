@@ -45,20 +45,24 @@ class AffinityScope {
 };
 
 TEST(H264Threads, TheFrameThreadsFollowTheCoresTheProcessMayUse) {
-    // cores -> five frame threads per four cores, at least one.
+    // cores and frame threads per four cores -> frame threads, at least one.
     const struct {
         int cores;
+        int perFourCores;
         int threads;
-    } rows[] = {{1, 1}, {2, 2}, {3, 3}, {4, 5}};
+    } rows[] = {{1, 5, 1}, {2, 5, 2},  {3, 5, 3},       {4, 5, 5},  // the host's own count
+                {1, 3, 1}, {2, 3, 1},  {4, 3, 3},                   // the editor's
+                {2, 0, 1}, {2, -7, 1}, {4, 1 << 30, 64}};           // out of range: at least one, at most 64
     int tried = 0;
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::to_string(row.cores) + " cores");
+        SCOPED_TRACE(std::to_string(row.cores) + " cores, " + std::to_string(row.perFourCores) + " per four");
         const AffinityScope scope(row.cores);
         if (!scope.ok()) continue;  // fewer cores here
         ++tried;
         std::string error;
-        const std::unique_ptr<host::H264Encoder> encoder =
-            host::H264Encoder::open(host::VideoEncodeOptions{64, 32, 30, 500, 1}, &error);
+        host::VideoEncodeOptions options{64, 32, 30, 500, 1};
+        options.threadsPerFourCores = row.perFourCores;
+        const std::unique_ptr<host::H264Encoder> encoder = host::H264Encoder::open(options, &error);
         ASSERT_TRUE(encoder) << error;
         EXPECT_EQ(encoder->context().thread_count, row.threads);
     }

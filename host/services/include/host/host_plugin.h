@@ -34,6 +34,9 @@ struct HostOptions {
     std::string searchPath;
     // Shows files in the file manager for "showFileInExplorer"; null opens nothing. Must outlive the plug-in.
     FileRevealer* revealer = nullptr;
+    // libx264's frame threads per four cores the process may run on (at least one). Five per four keep a bare
+    // encode at ffmpeg's pace; each frame thread holds 16-22 MiB at 1080p.
+    int videoEncodeThreadsPerFourCores = 5;
 };
 
 // The host-service plug-in: the channel "KivoEmbeded", its method table and the services behind it.

@@ -19,15 +19,13 @@ namespace {
 constexpr int kNoKeyFrameLimit = 1 << 30;
 constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
 
-// Five frame threads per four cores. Each frame thread keeps its pictures and state (about 22 MiB at
-// 1080p), and libx264's own one and a half per core held ~45 MiB more of an export's peak than this (an
-// export composes far slower than it encodes). One per core was too few for a bare encode (1.07-1.12 times
-// ffmpeg's time against 0.95-1.0 here and with libx264's count). The cores are those this process may run
-// on (its affinity, as libx264 counts them), not the machine's.
-int encodeThreads() {
+// Frame threads for the given share of the cores. Each frame thread keeps its pictures and state (16-22 MiB
+// at 1080p). The cores are those this process may run on (its affinity, as libx264 counts them), not the
+// machine's.
+int encodeThreads(int perFourCores) {
     constexpr int kMaxThreads = 64;
     const int cores = std::max(1, av_cpu_count());
-    return std::min(cores + cores / 4, kMaxThreads);
+    return std::clamp(cores * std::clamp(perFourCores, 1, kMaxThreads) / 4, 1, kMaxThreads);
 }
 
 }  // namespace
@@ -78,7 +76,7 @@ std::unique_ptr<H264Encoder> H264Encoder::open(const VideoEncodeOptions& options
     context->bit_rate = bitRateFor(options);
     context->gop_size = gopSizeFor(options);
     context->max_b_frames = 0;
-    context->thread_count = encodeThreads();
+    context->thread_count = encodeThreads(options.threadsPerFourCores);
     context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // every container we write keeps the headers apart
     // The media core renders limited-range BT.709.
     context->color_range = AVCOL_RANGE_MPEG;

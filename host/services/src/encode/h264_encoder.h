@@ -18,6 +18,9 @@ struct VideoEncodeOptions {
     std::int64_t fps = 0;
     std::int64_t bitrateKbps = 0;      // kilobits per second; 0 or less picks width x height x 3 bit/s
     std::int64_t keyFrameSeconds = 0;  // 0 or less: no limit on the key-frame distance
+    // Not from the channel: the host's options (HostOptions) give libx264's frame threads per four cores the
+    // process may run on, at least one.
+    int threadsPerFourCores = 5;
 };
 
 // libx264 through libavcodec, fed NV12 pictures stamped in milliseconds. Packets come out in presentation

@@ -23,8 +23,8 @@ bool planesFit(const Value& argument) {
 
 }  // namespace
 
-VideoEncoderRows::VideoEncoderRows(HandleRegistry& handles, MediaWriter& writer)
-    : handles_(handles), writer_(writer) {}
+VideoEncoderRows::VideoEncoderRows(HandleRegistry& handles, MediaWriter& writer, int threadsPerFourCores)
+    : handles_(handles), writer_(writer), threadsPerFourCores_(threadsPerFourCores) {}
 
 VideoEncoderRows::~VideoEncoderRows() {
     // Jobs not yet run are dropped with the worker (their callers get no answer: the host is going away).
@@ -72,8 +72,12 @@ void VideoEncoderRows::addRows(MethodTable& table) {
 
 void VideoEncoderRows::create(const Value& argument, const MethodResult& result) {
     const ArgumentMap map(argument);
-    const VideoEncodeOptions options{map.integer("width"), map.integer("height"), map.integer("fps"),
-                                     map.integer("bitrate"), map.integer("key_frame_interval")};
+    const VideoEncodeOptions options{map.integer("width"),
+                                     map.integer("height"),
+                                     map.integer("fps"),
+                                     map.integer("bitrate"),
+                                     map.integer("key_frame_interval"),
+                                     threadsPerFourCores_};
     // A new encoder replaces the current one, which is dropped without finishing.
     if (session_) {
         session_->abandon();

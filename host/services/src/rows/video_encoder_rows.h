@@ -19,7 +19,8 @@ class VideoSession;
 // carry. Platform thread; encoding runs on the encode worker, made with the first encoder and joined here.
 class VideoEncoderRows {
   public:
-    VideoEncoderRows(HandleRegistry& handles, MediaWriter& writer);
+    // threadsPerFourCores: libx264's frame threads (VideoEncodeOptions).
+    VideoEncoderRows(HandleRegistry& handles, MediaWriter& writer, int threadsPerFourCores);
     ~VideoEncoderRows();
     VideoEncoderRows(const VideoEncoderRows&) = delete;
     VideoEncoderRows& operator=(const VideoEncoderRows&) = delete;
@@ -34,6 +35,7 @@ class VideoEncoderRows {
 
     HandleRegistry& handles_;
     MediaWriter& writer_;  // the writer rows' own; they outlive these rows
+    const int threadsPerFourCores_;
     std::unique_ptr<embedder::EventLoopThread> worker_;
     std::shared_ptr<VideoSession> session_;  // the current encoder, or null
     HandleRegistry::Id sessionId_ = 0;
