@@ -10,7 +10,7 @@
 // it (veryfast, tune ssim, no B-frames, a key frame every second, BT.709 limited range). The sides alternate;
 // wall time and peak RSS (wait4) of each child are printed as median and range.
 //
-//   export_bench [rounds=5] [both|ours|ffmpeg] [keep-folder]
+//   export_bench [rounds=5] [both|ours|ffmpeg] [keep]  (keep: any third word keeps the media folder)
 //   export_bench --export project.clw2 out.mp4 [ms [speed]]  (one export alone, for perf; ms: its length)
 #include <fcntl.h>
 #include <spawn.h>
