@@ -25,8 +25,7 @@ void GraphicsSceneImpl::Detach() {
 }
 
 void GraphicsSceneImpl::Draw() {
-    MutexLocker<Mutex> lock(mutex_);
-    if (callback_) callback_->Draw();
+    DrawOnGround([] {});
 }
 
 void GraphicsSceneImpl::DrawOnGround(const std::function<void()>& clear_ground) {

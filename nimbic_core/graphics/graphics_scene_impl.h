@@ -16,6 +16,7 @@ class GraphicsSceneImpl : public GraphicsScene {
     void Detach() override;
     unsigned width() const override { return width_; }
     unsigned height() const override { return height_; }
+    // DrawOnGround with no ground to clear.
     void Draw() override;
     // The callback's DrawOnGround, under the scene lock; without a callback only the ground is cleared.
     void DrawOnGround(const std::function<void()>& clear_ground);

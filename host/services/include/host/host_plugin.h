@@ -11,6 +11,7 @@
 #include "host/handle_registry.h"
 #include "host/host_log.h"
 #include "host/method_table.h"
+#include "host/process_memory.h"
 
 namespace host {
 
@@ -34,9 +35,9 @@ struct HostOptions {
     std::string searchPath;
     // Shows files in the file manager for "showFileInExplorer"; null opens nothing. Must outlive the plug-in.
     FileRevealer* revealer = nullptr;
-    // libx264's frame threads per four cores the process may run on (at least one). Five per four keep a bare
-    // encode at ffmpeg's pace; each frame thread holds 16-22 MiB at 1080p.
-    int videoEncodeThreadsPerFourCores = 5;
+    // libx264's frame threads per four cores the process may run on (at least one); each frame thread holds
+    // 16-22 MiB at 1080p.
+    int videoEncodeThreadsPerFourCores = kHostVideoEncodeThreadsPerFourCores;
 };
 
 // The host-service plug-in: the channel "KivoEmbeded", its method table and the services behind it.

@@ -21,10 +21,14 @@ inline void applyProcessMemoryPolicy() {
     prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
 }
 
+// libx264's frame threads per four cores the host gives by default (HostOptions): a bare encode needs them to
+// keep ffmpeg's pace.
+constexpr int kHostVideoEncodeThreadsPerFourCores = 5;
+
 // libx264's frame threads per four cores in the editor (HostOptions). Its every encode is an export, whose
 // pictures the media core composes on these same cores; on a machine without a GPU that is slower than
 // libx264 with a few threads, and an export took the same time with 3 to 10 threads on 8 cores while each
-// thread held 16 MiB at 1080p. Five per four stay the host's own count, which a bare encode needs.
+// thread held 16 MiB at 1080p.
 constexpr int kEditorVideoEncodeThreadsPerFourCores = 3;
 
 }  // namespace host

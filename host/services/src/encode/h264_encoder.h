@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "host/process_memory.h"
+
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -20,7 +22,7 @@ struct VideoEncodeOptions {
     std::int64_t keyFrameSeconds = 0;  // 0 or less: no limit on the key-frame distance
     // Not from the channel: the host's options (HostOptions) give libx264's frame threads per four cores the
     // process may run on, at least one.
-    int threadsPerFourCores = 5;
+    int threadsPerFourCores = kHostVideoEncodeThreadsPerFourCores;
 };
 
 // libx264 through libavcodec, fed NV12 pictures stamped in milliseconds. Packets come out in presentation
