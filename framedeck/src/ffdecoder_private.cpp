@@ -320,12 +320,13 @@ FFDecoderPrivate::RunStart FFDecoderPrivate::start_run(int64_t target, std::atom
     start.drain =
         av_rescale_q(target - f->pts, rational_convert(stream->time_base), {1, stream->sample_rate});
     if (start.drain < 0) {
+        // The frame starts after the target (audio that starts late): the time owed is silence.
+        int64_t silence = -start.drain;
         TOLK_LOG(name, tolk::TOLK_ERROR,
                  "\"***Warnning***: first packet lost, fill silence; target=%lld, f->pts=%lld, "
                  "nb_silence=%lld\"\n",
                  static_cast<long long>(target), static_cast<long long>(f->pts),
-                 static_cast<long long>(start.drain));
-        int64_t silence = -start.drain;
+                 static_cast<long long>(silence));
         if (silence > kMaxSilence) {
             TOLK_LOG(name, tolk::TOLK_ERROR, "\"***Warnning***: nb_drain=%d is too bigger, limit to %d\"\n",
                      static_cast<int>(silence), static_cast<int>(kMaxSilence));
