@@ -1,7 +1,6 @@
 #include "ui/widget/track/painter/edit_slice_painter.h"
 
 #include <QHash>
-#include <QImageReader>
 #include <QPainter>
 #include <QScopedValueRollback>
 
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "l10n.h"
+#include "ui/view_model/picture_file.h"
 #include "ui/view_model/track_viewport_model.h"
 #include "ui/widget/track/painter/track_console.h"
 #include "ui/widget/track/painter/video_thumbnail_manager.h"
@@ -64,12 +64,8 @@ QImage pictureOf(const QString& path) {
     PictureCache& cache = pictureCache();
     const auto found = cache.pictures.constFind(path);
     if (found != cache.pictures.cend()) return found.value();
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && size.height() > kPictureMaxHeight)
-        reader.setScaledSize(size.scaled(size.width(), kPictureMaxHeight, Qt::KeepAspectRatio));
-    const QImage picture = reader.read();
+    const QImage picture =
+        PictureFile::read(path, QSize(PictureFile::kLargestSide, kPictureMaxHeight)).picture;
     if (cache.bytes + picture.sizeInBytes() > kPicturesMostBytes) cache.clear();
     cache.pictures.insert(path, picture);
     cache.bytes += picture.sizeInBytes();
