@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -64,8 +65,9 @@ QImage pictureOf(const QString& path) {
     PictureCache& cache = pictureCache();
     const auto found = cache.pictures.constFind(path);
     if (found != cache.pictures.cend()) return found.value();
+    // Only the height is bounded: the picture is drawn at most a row high, never made a texture.
     const QImage picture =
-        PictureFile::read(path, QSize(PictureFile::kLargestSide, kPictureMaxHeight)).picture;
+        PictureFile::read(path, QSize(std::numeric_limits<int>::max(), kPictureMaxHeight)).picture;
     if (cache.bytes + picture.sizeInBytes() > kPicturesMostBytes) cache.clear();
     cache.pictures.insert(path, picture);
     cache.bytes += picture.sizeInBytes();
