@@ -7,6 +7,7 @@
 #include <string>
 
 #include "graphics/graphics_context_impl.h"
+#include "graphics/opengl/gl_i420_on_processor.h"
 #include "graphics/opengl/gl_texture_recycler.h"
 
 class GraphicsShaderGL;
@@ -35,6 +36,10 @@ class GraphicsContextGL : public GraphicsContextImpl {
     void DrawRect(const internal_transform& transform, const internal_vec2& target) override;
     void DrawOpaqueRect(const internal_transform& transform, const internal_vec2& target) override;
     bool PairPlanes(GraphicsTexture* first, GraphicsTexture* second, GraphicsPlanePair& pair) override;
+    bool DrawI420OnProcessor(GraphicsTexture* const planes[3], const std::string& key,
+                             const I420Draw& draw) override {
+        return i420_on_processor_.Draw(planes, key, draw);
+    }
     // Compiles the six built-in programs with the prefix "#version 150\n#define MACOSX\n"; a program that
     // fails is logged and skipped.
     void BuildShader() override;
@@ -68,6 +73,8 @@ class GraphicsContextGL : public GraphicsContextImpl {
     uint8_t* UploadStaging(size_t bytes);
     // Released picture textures kept for reuse; needs the engine lock and the context current.
     GLTextureRecycler& texture_recycler() { return texture_recycler_; }
+    // The processor-side draw of I420 pictures; needs the engine lock.
+    const GLI420OnProcessor& i420_on_processor() const { return i420_on_processor_; }
 
     static constexpr const char* kShaderPrefix = "#version 150\n#define MACOSX\n";
     static constexpr const char* kPlainMacro = "PLAIN_VARIANT";
@@ -97,4 +104,5 @@ class GraphicsContextGL : public GraphicsContextImpl {
     std::unique_ptr<uint8_t[]> upload_staging_;  // guarded by the engine lock
     size_t upload_staging_size_ = 0;             // guarded by the engine lock
     GLTextureRecycler texture_recycler_;         // guarded by the engine lock
+    GLI420OnProcessor i420_on_processor_{this};  // guarded by the engine lock
 };
