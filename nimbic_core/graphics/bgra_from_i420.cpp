@@ -43,11 +43,12 @@ inline int LerpThreeQuarters(int a, int b) {
     return a + ((3 * (b - a) + 2) >> 2);
 }
 
-// One chroma row filtered across to the target's width: pixel x lies a quarter texel after the centre of
-// texel x/2 - 1 (x even, weight 3/4 on the next) or of texel x/2 (x odd, 1/4 on the next); edges clamp.
-void AcrossRow(const uint8_t* row, unsigned chroma_width, int16_t* out) {
+// One chroma row filtered across to the target's width, texels [k0, k_end): pixel x lies a quarter texel
+// after the centre of texel x/2 - 1 (x even, weight 3/4 on the next) or of texel x/2 (x odd, 1/4 on the
+// next); edges clamp.
+void AcrossRowPortable(const uint8_t* row, unsigned chroma_width, unsigned k0, unsigned k_end, int16_t* out) {
     const unsigned last = chroma_width - 1;
-    for (unsigned k = 0; k < chroma_width; ++k) {
+    for (unsigned k = k0; k < k_end; ++k) {
         const int here = row[k];
         out[2 * k] = static_cast<int16_t>(LerpThreeQuarters(row[k == 0 ? 0 : k - 1], here));
         out[2 * k + 1] = static_cast<int16_t>(LerpQuarter(here, row[std::min(k + 1, last)]));
@@ -135,6 +136,34 @@ AVX2_FN unsigned PixelsAvx2(const uint8_t* luma, const int16_t* u0, const int16_
     return x;
 }
 
+AVX2_FN inline __m256i WidenedOf16(const uint8_t* bytes) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+}
+
+// Texels [1, k) of AcrossRowPortable, sixteen at a time; returns k, the first texel left to it.
+AVX2_FN unsigned AcrossRowAvx2(const uint8_t* row, unsigned chroma_width, int16_t* out) {
+    unsigned k = 1;
+    for (; k + 17 <= chroma_width; k += 16) {
+        const __m256i before = WidenedOf16(row + k - 1), here = WidenedOf16(row + k),
+                      after = WidenedOf16(row + k + 1);
+        const __m256i two = _mm256_set1_epi16(2);
+        const __m256i d_even = _mm256_sub_epi16(here, before);
+        const __m256i even = _mm256_add_epi16(
+            before,
+            _mm256_srai_epi16(
+                _mm256_add_epi16(_mm256_add_epi16(d_even, _mm256_add_epi16(d_even, d_even)), two), 2));
+        const __m256i odd = _mm256_add_epi16(
+            here, _mm256_srai_epi16(_mm256_add_epi16(_mm256_sub_epi16(after, here), two), 2));
+        // Interleaved x = 2k, 2k + 1; unpack works within 128-bit lanes, so the halves are put back in order.
+        const __m256i low = _mm256_unpacklo_epi16(even, odd);
+        const __m256i high = _mm256_unpackhi_epi16(even, odd);
+        auto* to = reinterpret_cast<__m256i*>(out + 2 * size_t{k});
+        _mm256_storeu_si256(to, _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(to + 1, _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    return k;
+}
+
 #undef AVX2_FN
 #endif
 
@@ -145,6 +174,16 @@ bool HasAvx2() {
 #else
     return false;
 #endif
+}
+
+void AcrossRow(const uint8_t* row, unsigned chroma_width, int16_t* out) {
+    // The first texel clamps on the left: the portable loop takes it and whatever the vector loop leaves.
+    AcrossRowPortable(row, chroma_width, 0, 1, out);
+    unsigned k = 1;
+#ifdef CUTLOOM_I420_AVX2
+    if (HasAvx2()) k = AcrossRowAvx2(row, chroma_width, out);
+#endif
+    AcrossRowPortable(row, chroma_width, k, chroma_width, out);
 }
 
 }  // namespace

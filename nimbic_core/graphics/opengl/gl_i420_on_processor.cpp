@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/band_workers.h"
 #include "graphics/bgra_from_i420.h"
 #include "graphics/logger.h"
 #include "graphics/opengl/check_gl_error.h"
@@ -12,8 +13,9 @@
 
 namespace {
 
-// Rows converted and handed to GL per step: the band stays in the processor's cache between the two.
-constexpr unsigned kBandRows = 32;
+// Bands of the picture converted on the context's band workers (more bands than threads, so that a thread
+// the scheduler holds back delays the picture by less).
+constexpr unsigned kBands = 16;
 
 GLint Integer(GLenum name) {
     GLint value = 0;
@@ -127,22 +129,25 @@ bool GLI420OnProcessor::Draw(GraphicsTexture* const planes[3], const std::string
         !ReadPlane(static_cast<GraphicsTextureGL*>(planes[2]), v_))
         return false;
     glBindTexture(GL_TEXTURE_2D, target);
-    Upload(width, height);
-    return CHECK_GL_ERROR() == 0;
+    const bool uploaded = Upload(width, height);
+    return CHECK_GL_ERROR() == 0 && uploaded;
 }
 
-void GLI420OnProcessor::Upload(unsigned width, unsigned height) {
+bool GLI420OnProcessor::Upload(unsigned width, unsigned height) {
     const I420Rows rows{y_.data(), width, u_.data(), width / 2, v_.data(), width / 2};
     const size_t row_bytes = size_t{width} * 4;
-    band_.resize(row_bytes * kBandRows);
+    uint8_t* const picture = context_->PictureScratch(row_bytes * height);
+    if (!picture) return false;
+    context_->band_workers().Run(kBands, [&](unsigned band) {
+        const unsigned first = height * band / kBands;
+        const unsigned end = height * (band + 1) / kBands;
+        BgraFromI420Rows(rows, width, height, first, end, picture + first * row_bytes, row_bytes);
+    });
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    for (unsigned first = 0; first < height; first += kBandRows) {
-        const unsigned end = std::min(height, first + kBandRows);
-        BgraFromI420Rows(rows, width, height, first, end, band_.data(), row_bytes);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(first), static_cast<GLsizei>(width),
-                        static_cast<GLsizei>(end - first), GL_BGRA, GL_UNSIGNED_BYTE, band_.data());
-    }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height),
+                    GL_BGRA, GL_UNSIGNED_BYTE, picture);
+    return true;
 }
 
 bool GLI420OnProcessor::SameAsDraw(unsigned width, unsigned height, const GraphicsContext::I420Draw& draw) {

@@ -8,7 +8,9 @@
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+
 #include <glm/gtc/type_ptr.hpp>
+#include "graphics/band_workers.h"
 
 #include "graphics/opengl/check_gl_error.h"
 #include "graphics/opengl/gl_api.h"
@@ -180,6 +182,27 @@ void GraphicsContextGL::AddUboIndex(int binding) {
 
 void GraphicsContextGL::RemoveUboIndex(int binding) {
     occupied_bindings_.erase(binding);
+}
+
+GraphicsContextGL::GraphicsContextGL() = default;
+
+// The helper threads end here, after every frame step (none runs while the context goes).
+GraphicsContextGL::~GraphicsContextGL() = default;
+
+uint8_t* GraphicsContextGL::PictureScratch(size_t bytes) {
+    if (bytes > picture_scratch_size_) {
+        picture_scratch_.reset();  // the old block goes first: never both at once
+        picture_scratch_.reset(new (std::nothrow) uint8_t[bytes]);
+        picture_scratch_size_ = picture_scratch_ ? bytes : 0;
+    }
+    return picture_scratch_.get();
+}
+
+BandWorkers& GraphicsContextGL::band_workers() {
+    // Three beside the calling thread: the conversions of an output step take a few milliseconds on one.
+    constexpr unsigned kHelpers = 3;
+    if (!band_workers_) band_workers_ = std::make_unique<BandWorkers>(kHelpers);
+    return *band_workers_;
 }
 
 uint8_t* GraphicsContextGL::UploadStaging(size_t bytes) {

@@ -10,6 +10,7 @@
 #include "graphics/opengl/gl_i420_on_processor.h"
 #include "graphics/opengl/gl_texture_recycler.h"
 
+class BandWorkers;
 class GraphicsShaderGL;
 
 // The OpenGL form of the engine context: the GL objects every draw shares (unit quad, index list, vertex
@@ -27,8 +28,8 @@ class GraphicsShaderGL;
 // context current and the engine lock held by the caller; none locks by itself.
 class GraphicsContextGL : public GraphicsContextImpl {
   public:
-    GraphicsContextGL() = default;
-    ~GraphicsContextGL() override = default;
+    GraphicsContextGL();
+    ~GraphicsContextGL() override;
 
     bool BindShader(const char* name) override;
     void UnbindShader() override;
@@ -71,6 +72,13 @@ class GraphicsContextGL : public GraphicsContextImpl {
     // asked for, so a stream of pictures of one size allocates once. Null when memory runs out. Needs the
     // engine lock only.
     uint8_t* UploadStaging(size_t bytes);
+    // A picture-sized block for the processor-side work of one frame step (a scene read back and converted,
+    // a picture converted before its upload), valid until the next call: its users take turns under the
+    // engine lock and none keeps anything in it past its own step, so one block serves them all. Content left
+    // as it is; null when memory runs out. Needs the engine lock only.
+    uint8_t* PictureScratch(size_t bytes);
+    // The helper threads of that work (see BandWorkers), made at the first call; needs the engine lock.
+    BandWorkers& band_workers();
     // Released picture textures kept for reuse; needs the engine lock and the context current.
     GLTextureRecycler& texture_recycler() { return texture_recycler_; }
     // The processor-side draw of I420 pictures; needs the engine lock.
@@ -99,10 +107,13 @@ class GraphicsContextGL : public GraphicsContextImpl {
     // Written by ReadLimits while the context is built, before other threads use it; read-only afterwards.
     unsigned max_texture_size_ = 0;
     unsigned max_uniform_block_size_ = 0;
-    GraphicsShaderGL* current_ = nullptr;        // not owned; guarded by the engine lock
-    std::set<int> occupied_bindings_;            // guarded by the engine lock
-    std::unique_ptr<uint8_t[]> upload_staging_;  // guarded by the engine lock
-    size_t upload_staging_size_ = 0;             // guarded by the engine lock
-    GLTextureRecycler texture_recycler_;         // guarded by the engine lock
-    GLI420OnProcessor i420_on_processor_{this};  // guarded by the engine lock
+    GraphicsShaderGL* current_ = nullptr;         // not owned; guarded by the engine lock
+    std::set<int> occupied_bindings_;             // guarded by the engine lock
+    std::unique_ptr<uint8_t[]> upload_staging_;   // guarded by the engine lock
+    size_t upload_staging_size_ = 0;              // guarded by the engine lock
+    std::unique_ptr<uint8_t[]> picture_scratch_;  // guarded by the engine lock
+    size_t picture_scratch_size_ = 0;             // guarded by the engine lock
+    std::unique_ptr<BandWorkers> band_workers_;   // guarded by the engine lock
+    GLTextureRecycler texture_recycler_;          // guarded by the engine lock
+    GLI420OnProcessor i420_on_processor_{this};   // guarded by the engine lock
 };
