@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "graphics/graphics_context_impl.h"
 #include "graphics/opengl/gl_i420_on_processor.h"
@@ -92,8 +93,6 @@ class GraphicsContextGL : public GraphicsContextImpl {
     // takes on units 1 and 2 as one two-byte texture on unit 1 (PairPlanes), for the same picture.
     static constexpr const char* kPairedMacro = "PAIRED_CHROMA";
     static constexpr const char* kPairedSuffix = kPairedProgramSuffix;
-    // The engine's own program of PairPlanes.
-    static constexpr const char* kPairProgram = "engine_pair_planes";
 
   private:
     bool CompileProgram(const std::string& name, const std::string& defines, const char* vertex_source,
@@ -114,6 +113,7 @@ class GraphicsContextGL : public GraphicsContextImpl {
     std::unique_ptr<uint8_t[]> picture_scratch_;  // guarded by the engine lock
     size_t picture_scratch_size_ = 0;             // guarded by the engine lock
     std::unique_ptr<BandWorkers> band_workers_;   // guarded by the engine lock
+    std::vector<uint8_t> pair_planes_;            // PairPlanes' two planes and their pairs; engine lock
     GLTextureRecycler texture_recycler_;          // guarded by the engine lock
     GLI420OnProcessor i420_on_processor_{this};   // guarded by the engine lock
 };
