@@ -151,7 +151,8 @@ int AudioEncoderFFmpeg::SendS16Samples(const std::uint8_t* data, std::size_t siz
             packetTime_ = av_rescale(pts, context_->sample_rate, inputRate_);
         }
     }
-    const auto frames = static_cast<std::int64_t>(size / kBytesPerSample / inputChannels_);
+    const auto frames =
+        static_cast<std::int64_t>(size / kBytesPerSample / static_cast<std::size_t>(inputChannels_));
     if (frames > std::numeric_limits<int>::max() || !AppendS16(data, static_cast<int>(frames))) {
         printConsoleLine("AudioEncoderFFmpeg: " + (error_.empty() ? std::string("block too large") : error_));
         return -1;
@@ -181,6 +182,11 @@ bool AudioEncoderFFmpeg::makeResampler() {
 
 bool AudioEncoderFFmpeg::AppendS16(const std::uint8_t* samples, int frames) {
     if (context_ == nullptr || finished_) return failWith("the encoder is not open");
+    if (samples == nullptr || frames <= 0) return true;
+    return convert(samples, frames);
+}
+
+bool AudioEncoderFFmpeg::convert(const std::uint8_t* samples, int frames) {
     if (resampler_ == nullptr && !makeResampler()) return false;
     const int room = swr_get_out_samples(resampler_, frames);
     if (room > 0) {
@@ -233,7 +239,7 @@ bool AudioEncoderFFmpeg::Finish() {
     if (finished_) return true;
     // The resampler's own delay (only when it changes the rate), then the FIFO's rest as a short last frame,
     // then what the codec still holds.
-    const bool delayed = resampler_ == nullptr || AppendS16(nullptr, 0);
+    const bool delayed = resampler_ == nullptr || convert(nullptr, 0);
     finished_ = true;
     return delayed && encodeFifo(true) && sendFrame(nullptr);
 }

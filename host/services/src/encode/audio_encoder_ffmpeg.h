@@ -61,7 +61,8 @@ class AudioEncoderFFmpeg final : public AudioEncoder {
     // Null while closed.
     const AVCodecContext* context() const { return context_; }
     void SetPacketHandler(PacketHandler handler) { handler_ = std::move(handler); }
-    // The input's frames converted, queued and encoded as whole codec frames. False on failure (lastError).
+    // The input's frames converted, queued and encoded as whole codec frames (none: nothing happens). False
+    // on failure (lastError).
     bool AppendS16(const std::uint8_t* samples, int frames);
     // Silence as long as `inputFrames` input frames, queued and encoded likewise.
     bool AppendSilence(std::int64_t inputFrames);
@@ -72,6 +73,9 @@ class AudioEncoderFFmpeg final : public AudioEncoder {
 
   private:
     bool makeResampler();
+    // Converts input frames into the FIFO and encodes the whole codec frames; null samples drain the
+    // resampler's delay.
+    bool convert(const std::uint8_t* samples, int frames);
     bool encodeFifo(bool all);
     bool sendFrame(const AVFrame* frame);
     void deliver(AVPacket& packet);
