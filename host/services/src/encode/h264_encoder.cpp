@@ -50,10 +50,6 @@ std::unique_ptr<H264Encoder> H264Encoder::open(const VideoEncodeOption& option, 
         *error = "size and frame rate must be positive";
         return nullptr;
     }
-    if (option.width % 2 != 0 || option.height % 2 != 0) {
-        *error = "4:2:0 pictures need an even width and height";
-        return nullptr;
-    }
     VideoEncoderFFmpeg::Settings settings;
     settings.width = static_cast<int>(option.width);
     settings.height = static_cast<int>(option.height);

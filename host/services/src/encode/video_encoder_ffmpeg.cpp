@@ -78,6 +78,11 @@ bool VideoEncoderFFmpeg::Open(const Settings& settings, std::string* error) {
         *error = "size and frame rate must be positive";
         return false;
     }
+    // Refused here rather than by libx264, whose failed open leaks its settings.
+    if (settings.width % 2 != 0 || settings.height % 2 != 0) {
+        *error = "4:2:0 pictures need an even width and height";
+        return false;
+    }
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (codec == nullptr) {
         *error = "libx264 is not available";
