@@ -266,6 +266,10 @@ void SubtitleDialog::buildLabelRow() {
     labelView_ = new QLabel(labelRow_);  // replaced by the styled view at once
     row->addWidget(labelView_, 1);
     stopEditing();
+    // The row keeps the height the placeholder needs (the English one takes two lines), editing or not.
+    QLayout* rowLayout = labelRow_->layout();
+    labelRow_->setFixedHeight(rowLayout->hasHeightForWidth() ? rowLayout->totalHeightForWidth(kWidth - 2)
+                                                             : rowLayout->totalSizeHint().height());
     layout()->addWidget(labelRow_);
 }
 
@@ -397,7 +401,8 @@ void SubtitleDialog::stopEditing() {
     view->setObjectName(QStringLiteral("labelView"));
     view->setTextFormat(Qt::PlainText);
     view->setFont(controlFont(12));
-    view->setFixedHeight(kRowHeight);
+    view->setWordWrap(true);
+    view->setMinimumHeight(kRowHeight);
     view->setContentsMargins(8, 0, 8, 0);
     view->setAutoFillBackground(true);
     QPalette palette = view->palette();
