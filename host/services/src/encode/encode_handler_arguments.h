@@ -40,6 +40,40 @@ std::shared_ptr<T> find(const HandleRegistry& handles, HandleRegistry::Id id,
 bool writer(const HandleRegistry& handles, HandleRegistry::Id id, const embedder::MethodResult& result,
             std::shared_ptr<PacketSink>* sink);
 
+// The encoder under a handle argument, or null after the answer.
+template <class Encoder>
+std::shared_ptr<Encoder> encoderOf(const HandleRegistry& handles, const embedder::Value& argument,
+                                   const embedder::MethodResult& result) {
+    const std::optional<HandleRegistry::Id> id = handle(argument, result);
+    return id ? find<Encoder>(handles, *id, result) : nullptr;
+}
+
+// The steps both encoder handlers answer alike: closing and forgetting an encoder, and giving it a writer
+// ({"handle", "writer"}; writer 0 takes the writer away).
+template <class Encoder>
+void destroyEncoder(HandleRegistry& handles, const embedder::Value& argument,
+                    const embedder::MethodResult& result) {
+    const std::optional<HandleRegistry::Id> id = handle(argument, result);
+    if (!id) return;
+    const std::shared_ptr<Encoder> encoder = handles.remove<Encoder>(*id);
+    if (!encoder) return refusals::invalidArgs().answer(result);
+    encoder->Close();
+    result.success();
+}
+
+template <class Encoder>
+void setEncoderWriter(const HandleRegistry& handles, const embedder::Value& argument,
+                      const embedder::MethodResult& result) {
+    if (!map(argument, {"handle", "writer"}, result)) return;
+    const ArgumentMap arguments(argument);
+    const std::shared_ptr<Encoder> encoder =
+        find<Encoder>(handles, arguments.numberAsInteger("handle"), result);
+    std::shared_ptr<PacketSink> sink;
+    if (!encoder || !writer(handles, arguments.numberAsInteger("writer"), result, &sink)) return;
+    encoder->SetWriter(std::move(sink));
+    result.success();
+}
+
 }  // namespace encode_arguments
 
 }  // namespace host

@@ -10,18 +10,7 @@ using embedder::MethodResult;
 using embedder::Value;
 namespace arguments = encode_arguments;
 
-namespace {
-
 using Encoder = AudioEncoderFFmpeg;
-
-// The encoder under a handle argument, or null after the answer.
-std::shared_ptr<Encoder> encoderOf(const HandleRegistry& handles, const Value& argument,
-                                   const MethodResult& result) {
-    const std::optional<HandleRegistry::Id> id = arguments::handle(argument, result);
-    return id ? arguments::find<Encoder>(handles, *id, result) : nullptr;
-}
-
-}  // namespace
 
 void FFmpegAudioEncodeHandler::createAudioEncoderForArguments(const Value& argument,
                                                               const MethodResult& result) {
@@ -36,28 +25,16 @@ void FFmpegAudioEncodeHandler::createAudioEncoderForArguments(const Value& argum
 
 void FFmpegAudioEncodeHandler::destroyAudioEncoderForArguments(const Value& argument,
                                                                const MethodResult& result) {
-    const std::optional<HandleRegistry::Id> id = arguments::handle(argument, result);
-    if (!id) return;
-    const std::shared_ptr<Encoder> encoder = handles_.remove<Encoder>(*id);
-    if (!encoder) return refusals::invalidArgs().answer(result);
-    encoder->Close();
-    result.success();
+    arguments::destroyEncoder<Encoder>(handles_, argument, result);
 }
 
 void FFmpegAudioEncodeHandler::getExtraDataForArguments(const Value& argument, const MethodResult& result) {
-    if (const std::shared_ptr<Encoder> encoder = encoderOf(handles_, argument, result))
+    if (const std::shared_ptr<Encoder> encoder = arguments::encoderOf<Encoder>(handles_, argument, result))
         result.success(embedder::Bytes(encoder->extradata()));
 }
 
 void FFmpegAudioEncodeHandler::setWriterForArguments(const Value& argument, const MethodResult& result) {
-    if (!arguments::map(argument, {"handle", "writer"}, result)) return;
-    const ArgumentMap map(argument);
-    const std::shared_ptr<Encoder> encoder =
-        arguments::find<Encoder>(handles_, map.numberAsInteger("handle"), result);
-    std::shared_ptr<PacketSink> writer;
-    if (!encoder || !arguments::writer(handles_, map.numberAsInteger("writer"), result, &writer)) return;
-    encoder->SetWriter(std::move(writer));
-    result.success();
+    arguments::setEncoderWriter<Encoder>(handles_, argument, result);
 }
 
 void FFmpegAudioEncodeHandler::sendS16SamplesForArguments(const Value& argument, const MethodResult& result) {
@@ -71,7 +48,7 @@ void FFmpegAudioEncodeHandler::sendS16SamplesForArguments(const Value& argument,
 }
 
 void FFmpegAudioEncodeHandler::flushForArguments(const Value& argument, const MethodResult& result) {
-    if (const std::shared_ptr<Encoder> encoder = encoderOf(handles_, argument, result)) {
+    if (const std::shared_ptr<Encoder> encoder = arguments::encoderOf<Encoder>(handles_, argument, result)) {
         encoder->Flush();
         result.success();
     }

@@ -20,13 +20,6 @@ bool fitsInt(std::int64_t value) {
     return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
 }
 
-// The encoder under a handle argument, or null after the answer.
-std::shared_ptr<Encoder> encoderOf(const HandleRegistry& handles, const Value& argument,
-                                   const MethodResult& result) {
-    const std::optional<HandleRegistry::Id> id = arguments::handle(argument, result);
-    return id ? arguments::find<Encoder>(handles, *id, result) : nullptr;
-}
-
 }  // namespace
 
 void FFmpegVideoEncodeHandler::createVideoEncoderForArguments(const Value& argument,
@@ -44,33 +37,21 @@ void FFmpegVideoEncodeHandler::createVideoEncoderForArguments(const Value& argum
 
 void FFmpegVideoEncodeHandler::destroyVideoEncoderForArguments(const Value& argument,
                                                                const MethodResult& result) {
-    const std::optional<HandleRegistry::Id> id = arguments::handle(argument, result);
-    if (!id) return;
-    const std::shared_ptr<Encoder> encoder = handles_.remove<Encoder>(*id);
-    if (!encoder) return refusals::invalidArgs().answer(result);
-    encoder->Close();
-    result.success();
+    arguments::destroyEncoder<Encoder>(handles_, argument, result);
 }
 
 void FFmpegVideoEncodeHandler::getSpsForArguments(const Value& argument, const MethodResult& result) {
-    if (const std::shared_ptr<Encoder> encoder = encoderOf(handles_, argument, result))
+    if (const std::shared_ptr<Encoder> encoder = arguments::encoderOf<Encoder>(handles_, argument, result))
         result.success(embedder::Bytes(encoder->sps()));
 }
 
 void FFmpegVideoEncodeHandler::getPpsForArguments(const Value& argument, const MethodResult& result) {
-    if (const std::shared_ptr<Encoder> encoder = encoderOf(handles_, argument, result))
+    if (const std::shared_ptr<Encoder> encoder = arguments::encoderOf<Encoder>(handles_, argument, result))
         result.success(embedder::Bytes(encoder->pps()));
 }
 
 void FFmpegVideoEncodeHandler::setWriterForArguments(const Value& argument, const MethodResult& result) {
-    if (!arguments::map(argument, {"handle", "writer"}, result)) return;
-    const ArgumentMap map(argument);
-    const std::shared_ptr<Encoder> encoder =
-        arguments::find<Encoder>(handles_, map.numberAsInteger("handle"), result);
-    std::shared_ptr<PacketSink> writer;
-    if (!encoder || !arguments::writer(handles_, map.numberAsInteger("writer"), result, &writer)) return;
-    encoder->SetWriter(std::move(writer));
-    result.success();
+    arguments::setEncoderWriter<Encoder>(handles_, argument, result);
 }
 
 void FFmpegVideoEncodeHandler::sendNV12FrameForArguments(const Value& argument, const MethodResult& result) {
@@ -102,7 +83,7 @@ void FFmpegVideoEncodeHandler::sendNV12FrameForArguments(const Value& argument, 
 }
 
 void FFmpegVideoEncodeHandler::flushForArguments(const Value& argument, const MethodResult& result) {
-    if (const std::shared_ptr<Encoder> encoder = encoderOf(handles_, argument, result)) {
+    if (const std::shared_ptr<Encoder> encoder = arguments::encoderOf<Encoder>(handles_, argument, result)) {
         encoder->Flush();
         result.success();
     }
