@@ -5,16 +5,21 @@
 // the test's own on the host's engine, as a caller that routes them would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "encode/audio_encoder_ffmpeg.h"
 #include "encode/elementary_stream_writer.h"
 #include "encode/ffmpeg_audio_encode_handler.h"
 #include "encode/ffmpeg_video_encode_handler.h"
+#include "encode/h264_encoder.h"
 #include "encode/h264_nalu.h"
 #include "encode/packet_sink.h"
+#include "encode/video_encoder_ffmpeg.h"
 #include "services/export_driver.h"
 #include "services/media_tools.h"
 #include "support/host_channel.h"
@@ -463,6 +468,75 @@ TEST_F(FFmpegEncodeHandlers, AudioPacketTimesContinueAtTheIndexOfABlockAfterAJum
     EXPECT_LT(*jump, 10 * 882);
     EXPECT_EQ(*(jump + 1), kJump) << "the block's index, in samples";
     EXPECT_TRUE(std::is_sorted(sink->audio.begin(), sink->audio.end()));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The encoders themselves, fed directly.
+
+// Options libx264 cannot open are refused with their reason before it sees them (its failed open leaks its
+// settings, once per attempt); those at the edge still open. The export's encoder, given no rate, picks one
+// that opens for the smallest picture too.
+TEST(FFmpegEncoders, VideoOptionsLibx264CannotOpenAreRefusedWithTheirReason) {
+    const struct {
+        int width;
+        int height;
+        std::int64_t bitRate;
+        const char* reason;  // a part of the refusal; empty: the encoder opens
+    } rows[] = {{16386, 16, 400000, "16384"}, {16, 16386, 400000, "16384"},
+                {64, 48, 999, "bit rate"},    {64, 48, 1, "bit rate"},
+                {64, 48, -1000, "bit rate"},  {16384, 16, 400000, ""},
+                {64, 48, 1000, ""},           {64, 48, 0, ""}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height) + " at " +
+                     std::to_string(row.bitRate) + " bit/s");
+        host::VideoEncoderFFmpeg encoder;
+        host::VideoEncoderFFmpeg::Settings settings;
+        settings.width = row.width;
+        settings.height = row.height;
+        settings.bitRate = row.bitRate;
+        settings.fps = 30;
+        settings.gopSize = 30;
+        std::string error;
+        const bool opened = encoder.Open(settings, &error);
+        if (*row.reason == '\0') {
+            EXPECT_TRUE(opened) << error;
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        EXPECT_NE(error.find(row.reason), std::string::npos) << error;
+    }
+    for (const std::int64_t side : {2, 16}) {
+        std::string error;
+        EXPECT_TRUE(host::H264Encoder::open(host::VideoEncodeOption{side, side, 30, 0, 1}, 4, &error))
+            << side << "x" << side << ": " << error;
+    }
+}
+
+// A block index no sound reaches (a caller's garbage) is refused, and the packets' times stay in order
+// instead of running past the end of 64 bits; a late but real index (a month in) is taken.
+TEST(FFmpegEncoders, AudioBlockIndicesNoSoundReachesAreRefused) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMonth = std::int64_t{44100} * 3600 * 24 * 30;
+    const struct {
+        std::int64_t index;
+        int answer;
+    } rows[] = {{kMax, -1}, {kMax - 10, -1}, {std::numeric_limits<std::int64_t>::min(), -1}, {kMonth, 0}};
+    const Bytes block = sine(440, 0, 4410);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.index);
+        host::AudioEncoderFFmpeg encoder;
+        ASSERT_TRUE(encoder.Open(host::AudioEncodeOption{}));
+        const auto sink = std::make_shared<PacketTimes>();
+        encoder.SetWriter(sink);
+        ASSERT_EQ(encoder.SendS16Samples(block.data(), block.size(), 0), 0);
+        EXPECT_EQ(encoder.SendS16Samples(block.data(), block.size(), row.index), row.answer);
+        const std::int64_t next = row.answer == 0 ? row.index + 4410 : 4410;
+        EXPECT_EQ(encoder.SendS16Samples(block.data(), block.size(), next), 0) << "still taking blocks";
+        encoder.Flush();
+        ASSERT_FALSE(sink->audio.empty());
+        EXPECT_TRUE(std::is_sorted(sink->audio.begin(), sink->audio.end()));
+        EXPECT_LT(sink->audio.back(), row.answer == 0 ? kMonth + 3 * 4410 : 3 * 4410);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------
