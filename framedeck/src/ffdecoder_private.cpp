@@ -194,8 +194,9 @@ std::shared_ptr<VFrameCtx> FFDecoderPrivate::convert_to_dst_frame(const AVFrameP
     int width = stream->width;
     int height = stream->height;
     if (req.divider >= 2) {
-        width = round_up(width / req.divider, 16);
-        height = round_up(height / req.divider, 2);
+        // A side shorter than the divider keeps one pixel (a strip's thumbnail), never none.
+        width = round_up(std::max(width / req.divider, 1), 16);
+        height = round_up(std::max(height / req.divider, 1), 2);
     }
     if (width <= 0 || height <= 0 || frame->width <= 0 || frame->height <= 0) {
         TOLK_LOG(name, tolk::TOLK_ERROR, "\"bad picture size: stream %dx%d, frame %dx%d\"\n", stream->width,
