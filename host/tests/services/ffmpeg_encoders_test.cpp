@@ -539,6 +539,44 @@ TEST(FFmpegEncoders, AudioBlockIndicesNoSoundReachesAreRefused) {
     }
 }
 
+// Every channel count the AAC encoder opens either becomes an ADTS stream that reads back with that many
+// channels, or is refused by the writer with its reason: three and seven channels (2.1 and 6.1) have no
+// channel configuration of their own (their header carries the layout in a program config element, which
+// ADTS frames lack), and their frames written as they are would make a file nothing decodes.
+TEST(FFmpegEncoders, AacChannelLayoutsAdtsCannotCarryAreRefused) {
+    if (!host_test::haveMediaTools()) GTEST_SKIP() << "no ffprobe/ffmpeg on PATH to judge the files";
+    const struct {
+        int channels;
+        bool carried;
+    } rows[] = {{1, true}, {2, true}, {3, false}, {4, true}, {5, true}, {6, true}, {7, false}, {8, true}};
+    host_test::TempDir folder;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.channels) + " channels");
+        host::AudioEncoderFFmpeg encoder;
+        ASSERT_TRUE(encoder.Open(host::AudioEncodeOption{1, 48000, row.channels, 384000}));
+        const std::filesystem::path path = folder.path() / (std::to_string(row.channels) + ".aac");
+        std::string error;
+        const std::shared_ptr<host::ElementaryStreamWriter> writer = host::ElementaryStreamWriter::open(
+            {}, host::ElementaryStreamWriter::AudioStream{path, encoder.extradata()}, &error);
+        if (!row.carried) {
+            EXPECT_FALSE(writer);
+            EXPECT_NE(error.find("ADTS"), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(writer) << error;
+        encoder.SetWriter(writer);
+        const std::vector<std::uint8_t> silence(std::size_t{4800} * 2 *
+                                                static_cast<std::size_t>(row.channels));
+        ASSERT_EQ(encoder.SendS16Samples(silence.data(), silence.size(), 0), 0);
+        encoder.Flush();
+        ASSERT_TRUE(writer->close(&error)) << error;
+        const std::optional<host_test::Probe> probe = host_test::Probe::of(path.string());
+        ASSERT_TRUE(probe);
+        EXPECT_EQ(probe->stream(0, "channels"), std::to_string(row.channels));
+        EXPECT_EQ(probe->stream(0, "sample_rate"), "48000");
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The host's channel routes its encoder methods to its own encoders, never to these handlers: each call
 // below is answered as the routed encoders answer it, where the handlers would answer otherwise.
