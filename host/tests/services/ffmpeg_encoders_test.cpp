@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -468,6 +469,78 @@ TEST_F(FFmpegEncodeHandlers, AudioPacketTimesContinueAtTheIndexOfABlockAfterAJum
     EXPECT_LT(*jump, 10 * 882);
     EXPECT_EQ(*(jump + 1), kJump) << "the block's index, in samples";
     EXPECT_TRUE(std::is_sorted(sink->audio.begin(), sink->audio.end()));
+}
+
+// A sink that destroys the encoder sending to it at its first packet (a caller giving up on a full disk,
+// say).
+class DestroyingSink final : public host::PacketSink {
+  public:
+    explicit DestroyingSink(std::function<void()> destroy) : destroy_(std::move(destroy)) {}
+    void WriteVideoPacket(const std::uint8_t*, std::size_t, std::int64_t) override { take(); }
+    void WriteAudioPacket(const std::uint8_t*, std::size_t, std::int64_t) override { take(); }
+    int packets = 0;
+
+  private:
+    void take() {
+        if (packets++ == 0) destroy_();
+    }
+    std::function<void()> destroy_;
+};
+
+// An encoder destroyed inside one of its own calls (by the sink that call feeds) finishes that call first
+// and answers it; the next call finds no encoder.
+TEST_F(FFmpegEncodeHandlers, AnEncoderDestroyedInsideItsOwnCallFinishesThatCall) {
+    const Nv12Picture picture(64, 48);
+    // Each destroy's answer goes nowhere: the test looks at the calls that follow.
+    const auto unheard = [] { return embedder::MethodResult("test", "destroy", embedder::BinaryReply()); };
+    const struct {
+        const char* name;
+        std::function<std::int64_t()> create;
+        const char* setWriter;
+        const char* send;
+        std::function<Value::Map(std::int64_t encoder, int step)> argument;
+        std::function<void(std::int64_t encoder)> destroy;
+    } rows[] = {
+        {"video", [&] { return create("createVideoEncoder", kVideo); }, "videoSetWriter",
+         "videoSendNV12Frame",
+         [&](std::int64_t encoder, int step) {
+             return Value::Map{{"handle", encoder},
+                               {"data_y", address(picture.y.data())},
+                               {"linesize_y", picture.strideY},
+                               {"data_uv", address(picture.uv.data())},
+                               {"linesize_uv", picture.strideUV},
+                               {"width", 64},
+                               {"height", 48},
+                               {"pts", std::int64_t{step} * 33333}};
+         },
+         [&](std::int64_t encoder) { video_.destroyVideoEncoderForArguments(Value(encoder), unheard()); }},
+        {"audio", [&] { return create("createAudioEncoder", kAac); }, "audioSetWriter", "audioSendS16Samples",
+         [](std::int64_t encoder, int step) {
+             return Value::Map{{"handle", encoder},
+                               {"data", sine(440, step * 882, 882)},
+                               {"pts", std::int64_t{step} * 882}};
+         },
+         [&](std::int64_t encoder) { audio_.destroyAudioEncoderForArguments(Value(encoder), unheard()); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::int64_t encoder = row.create();
+        ASSERT_NE(encoder, 0);
+        const auto sink = std::make_shared<DestroyingSink>([&] { row.destroy(encoder); });
+        const std::int64_t writer = handles_.add(std::shared_ptr<host::PacketSink>(sink));
+        ASSERT_TRUE(
+            call(row.setWriter, Value(Value::Map{{"handle", encoder}, {"writer", writer}})).isSuccess());
+        int step = 0;
+        for (; step < 100 && sink->packets == 0; ++step) {
+            const MethodResponse answer = call(row.send, Value(row.argument(encoder, step)));
+            ASSERT_EQ(answer.value(), Value(0)) << "step " << step << ": " << answer.toDebugString();
+        }
+        ASSERT_GT(sink->packets, 0) << "no packet came out";
+        EXPECT_EQ(call(row.send, Value(row.argument(encoder, step))).errorCode(), "INVALID_ARGS")
+            << "destroyed";
+        EXPECT_TRUE(handles_.remove<host::PacketSink>(writer));
+        EXPECT_EQ(handles_.size(), 0u);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------

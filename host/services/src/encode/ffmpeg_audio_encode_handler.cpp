@@ -40,7 +40,8 @@ void FFmpegAudioEncodeHandler::destroyAudioEncoderForArguments(const Value& argu
     if (!id) return;
     const std::shared_ptr<Encoder> encoder = handles_.remove<Encoder>(*id);
     if (!encoder) return refusals::invalidArgs().answer(result);
-    encoder->Close();
+    // Let go, not closed here: a call in progress (on another thread, or the one whose sink destroys the
+    // encoder) holds it, and the last holder closes it as it goes.
     result.success();
 }
 
