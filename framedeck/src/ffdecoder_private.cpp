@@ -56,6 +56,12 @@ bool plain_planes(const AVFrame& frame) {
     return true;
 }
 
+// Whether the scaler reads pictures of fmt as R'G'B' (palette pictures through their palette).
+bool rgb_source(int fmt) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(fmt));
+    return desc != nullptr && (desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) != 0;
+}
+
 // The 4:2:0 planes of a picture in fmt (planar YUV or NV12).
 Yuv420Planes yuv420_planes(uint8_t* const* data, const int* linesize, int fmt) {
     Yuv420Planes planes;
@@ -194,8 +200,9 @@ std::shared_ptr<VFrameCtx> FFDecoderPrivate::convert_to_dst_frame(const AVFrameP
     int width = stream->width;
     int height = stream->height;
     if (req.divider >= 2) {
-        width = round_up(width / req.divider, 16);
-        height = round_up(height / req.divider, 2);
+        // A side shorter than the divider keeps one pixel (a strip's thumbnail), never none.
+        width = round_up(std::max(width / req.divider, 1), 16);
+        height = round_up(std::max(height / req.divider, 1), 2);
     }
     if (width <= 0 || height <= 0 || frame->width <= 0 || frame->height <= 0) {
         TOLK_LOG(name, tolk::TOLK_ERROR, "\"bad picture size: stream %dx%d, frame %dx%d\"\n", stream->width,
@@ -243,11 +250,15 @@ std::shared_ptr<VFrameCtx> FFDecoderPrivate::convert_to_dst_frame(const AVFrameP
                  frame->height, frame->format, width, height, dst_fmt);
         return nullptr;
     }
+    // Set on every picture: a context the cache made anew starts from its defaults.
     if (colour && !yuv_out) {
-        // Set on every picture: a context the cache made anew starts from its defaults.
         const int* table = sws_getCoefficients(colour->colorspace);
         sws_setColorspaceDetails(sws, table, colour->full_range ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT),
                                  1, 0, 1 << 16, 1 << 16);
+    } else if (yuv_out && rgb_source(frame->format)) {
+        // RGB (or a palette) into the YUV pictures' studio BT.709; the scaler's own default is BT.601.
+        sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                 sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
     }
     const int r = sws_scale(sws, frame->data, frame->linesize, 0, frame->height, pic->data, pic->linesize);
     if (r <= 0) {

@@ -35,6 +35,10 @@ struct ColourCase {
     const char* matrix;  // the scale filter's out_color_matrix
     const char* range;   // its out_range
     const char* tags;    // output options that tag the stream; "" leaves it untagged
+    // The samples' format and the encoder that keeps them exactly; RGB formats take no matrix or range.
+    const char* format = "yuv420p";
+    const char* encoder = "libx264 -qp 0";
+    const char* extension = ".mp4";
 };
 
 void PrintTo(const ColourCase& c, std::ostream* os) {
@@ -54,10 +58,9 @@ bool make_clip(const ColourCase& c, const std::string& path) {
                  ":d=1,format=rgb24[q" + std::to_string(i) + "];";
     }
     graph += "[q0][q1]hstack[top];[q2][q3]hstack[bottom];[top][bottom]vstack,scale=out_color_matrix=" +
-             std::string(c.matrix) + ":out_range=" + c.range + ",format=yuv420p[v]";
-    return fdtest::ffmpeg("-filter_complex " + fdtest::shell_quote(graph) +
-                          " -map [v] -frames:v 1 -c:v libx264 -qp 0 " + c.tags + " " +
-                          fdtest::shell_quote(path));
+             std::string(c.matrix) + ":out_range=" + c.range + ",format=" + c.format + "[v]";
+    return fdtest::ffmpeg("-filter_complex " + fdtest::shell_quote(graph) + " -map [v] -frames:v 1 -c:v " +
+                          c.encoder + " " + c.tags + " " + fdtest::shell_quote(path));
 }
 
 // The studio BT.709 reading of a Y'CbCr sample, as the media core's YUV program reads it.
@@ -95,7 +98,7 @@ class DecoderColour : public ::testing::TestWithParam<ColourCase> {};
 TEST_P(DecoderColour, EveryFormatAndSizeShowsTheSourceColours) {
     const ColourCase& c = GetParam();
     fdtest::TempDir tmp;
-    const std::string path = tmp.file(std::string(c.name) + ".mp4");
+    const std::string path = tmp.file(std::string(c.name) + c.extension);
     ASSERT_TRUE(make_clip(c, path));
     const ff::StreamCtx* s = fdtest::first_stream(path, ff::kStreamVideo);
     ASSERT_NE(s, nullptr);
@@ -124,7 +127,8 @@ TEST_P(DecoderColour, EveryFormatAndSizeShowsTheSourceColours) {
 }
 
 // Tagged rows carry their tags; untagged ones are read by their height. The 64 x 48 BT.709 row shows that a
-// tag wins over the height.
+// tag wins over the height. RGB sources (a lossless RGB clip, planar RGB of high-definition height, a PNG)
+// become YUV pictures in the same studio BT.709.
 INSTANTIATE_TEST_SUITE_P(
     MatricesAndRanges, DecoderColour,
     ::testing::Values(ColourCase{"smpte170m", 64, 48, "bt601", "tv", "-colorspace smpte170m -color_range tv"},
@@ -135,7 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{"bt709_full", 64, 48, "bt709", "pc", "-colorspace bt709 -color_range pc"},
                       ColourCase{"bt2020", 64, 48, "bt2020", "tv", "-colorspace bt2020nc -color_range tv"},
                       ColourCase{"untagged_480", 64, 480, "bt601", "tv", ""},
-                      ColourCase{"untagged_720", 96, 720, "bt709", "tv", ""}),
+                      ColourCase{"untagged_720", 96, 720, "bt709", "tv", ""},
+                      ColourCase{"rgb24", 64, 48, "bt601", "tv", "", "rgb24", "ffv1", ".mkv"},
+                      ColourCase{"gbrp_720", 96, 720, "bt601", "tv", "", "gbrp", "ffv1", ".mkv"},
+                      ColourCase{"png", 64, 48, "bt601", "tv", "", "rgba", "png", ".png"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -90,6 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 "-f lavfi -i testsrc2=size=4000x200:rate=10:duration=2 -c:v libx264 -preset "
                                 "ultrafast -pix_fmt yuv420p",
                                 112, 6, 39},
+                      // Narrower than its divider: one pixel of it, rounded up like every width.
+                      ThumbCase{"strip.mp4",
+                                "-f lavfi -i testsrc2=size=8x2000:rate=10:duration=2 -c:v libx264 -preset "
+                                "ultrafast -pix_fmt yuv420p",
+                                16, 80, 25},
                       ThumbCase{"photo.jpg", nullptr, 80, 60, 4}),
     [](const auto& info) {
         std::string n = info.param.name;

@@ -5,16 +5,22 @@
 // the test's own on the host's engine, as a caller that routes them would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "encode/audio_encoder_ffmpeg.h"
 #include "encode/elementary_stream_writer.h"
 #include "encode/ffmpeg_audio_encode_handler.h"
 #include "encode/ffmpeg_video_encode_handler.h"
+#include "encode/h264_encoder.h"
 #include "encode/h264_nalu.h"
 #include "encode/packet_sink.h"
+#include "encode/video_encoder_ffmpeg.h"
 #include "services/export_driver.h"
 #include "services/media_tools.h"
 #include "support/host_channel.h"
@@ -463,6 +469,185 @@ TEST_F(FFmpegEncodeHandlers, AudioPacketTimesContinueAtTheIndexOfABlockAfterAJum
     EXPECT_LT(*jump, 10 * 882);
     EXPECT_EQ(*(jump + 1), kJump) << "the block's index, in samples";
     EXPECT_TRUE(std::is_sorted(sink->audio.begin(), sink->audio.end()));
+}
+
+// A sink that destroys the encoder sending to it at its first packet (a caller giving up on a full disk,
+// say).
+class DestroyingSink final : public host::PacketSink {
+  public:
+    explicit DestroyingSink(std::function<void()> destroy) : destroy_(std::move(destroy)) {}
+    void WriteVideoPacket(const std::uint8_t*, std::size_t, std::int64_t) override { take(); }
+    void WriteAudioPacket(const std::uint8_t*, std::size_t, std::int64_t) override { take(); }
+    int packets = 0;
+
+  private:
+    void take() {
+        if (packets++ == 0) destroy_();
+    }
+    std::function<void()> destroy_;
+};
+
+// An encoder destroyed inside one of its own calls (by the sink that call feeds) finishes that call first
+// and answers it; the next call finds no encoder.
+TEST_F(FFmpegEncodeHandlers, AnEncoderDestroyedInsideItsOwnCallFinishesThatCall) {
+    const Nv12Picture picture(64, 48);
+    // Each destroy's answer goes nowhere: the test looks at the calls that follow.
+    const auto unheard = [] { return embedder::MethodResult("test", "destroy", embedder::BinaryReply()); };
+    const struct {
+        const char* name;
+        std::function<std::int64_t()> create;
+        const char* setWriter;
+        const char* send;
+        std::function<Value::Map(std::int64_t encoder, int step)> argument;
+        std::function<void(std::int64_t encoder)> destroy;
+    } rows[] = {
+        {"video", [&] { return create("createVideoEncoder", kVideo); }, "videoSetWriter",
+         "videoSendNV12Frame",
+         [&](std::int64_t encoder, int step) {
+             return Value::Map{{"handle", encoder},
+                               {"data_y", address(picture.y.data())},
+                               {"linesize_y", picture.strideY},
+                               {"data_uv", address(picture.uv.data())},
+                               {"linesize_uv", picture.strideUV},
+                               {"width", 64},
+                               {"height", 48},
+                               {"pts", std::int64_t{step} * 33333}};
+         },
+         [&](std::int64_t encoder) { video_.destroyVideoEncoderForArguments(Value(encoder), unheard()); }},
+        {"audio", [&] { return create("createAudioEncoder", kAac); }, "audioSetWriter", "audioSendS16Samples",
+         [](std::int64_t encoder, int step) {
+             return Value::Map{{"handle", encoder},
+                               {"data", sine(440, step * 882, 882)},
+                               {"pts", std::int64_t{step} * 882}};
+         },
+         [&](std::int64_t encoder) { audio_.destroyAudioEncoderForArguments(Value(encoder), unheard()); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::int64_t encoder = row.create();
+        ASSERT_NE(encoder, 0);
+        const auto sink = std::make_shared<DestroyingSink>([&] { row.destroy(encoder); });
+        const std::int64_t writer = handles_.add(std::shared_ptr<host::PacketSink>(sink));
+        ASSERT_TRUE(
+            call(row.setWriter, Value(Value::Map{{"handle", encoder}, {"writer", writer}})).isSuccess());
+        int step = 0;
+        for (; step < 100 && sink->packets == 0; ++step) {
+            const MethodResponse answer = call(row.send, Value(row.argument(encoder, step)));
+            ASSERT_EQ(answer.value(), Value(0)) << "step " << step << ": " << answer.toDebugString();
+        }
+        ASSERT_GT(sink->packets, 0) << "no packet came out";
+        EXPECT_EQ(call(row.send, Value(row.argument(encoder, step))).errorCode(), "INVALID_ARGS")
+            << "destroyed";
+        EXPECT_TRUE(handles_.remove<host::PacketSink>(writer));
+        EXPECT_EQ(handles_.size(), 0u);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The encoders themselves, fed directly.
+
+// Options libx264 cannot open are refused with their reason before it sees them (its failed open leaks its
+// settings, once per attempt); those at the edge still open. The export's encoder, given no rate, picks one
+// that opens for the smallest picture too.
+TEST(FFmpegEncoders, VideoOptionsLibx264CannotOpenAreRefusedWithTheirReason) {
+    const struct {
+        int width;
+        int height;
+        std::int64_t bitRate;
+        const char* reason;  // a part of the refusal; empty: the encoder opens
+    } rows[] = {{16386, 16, 400000, "16384"}, {16, 16386, 400000, "16384"},
+                {64, 48, 999, "bit rate"},    {64, 48, 1, "bit rate"},
+                {64, 48, -1000, "bit rate"},  {16384, 16, 400000, ""},
+                {64, 48, 1000, ""},           {64, 48, 0, ""}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height) + " at " +
+                     std::to_string(row.bitRate) + " bit/s");
+        host::VideoEncoderFFmpeg encoder;
+        host::VideoEncoderFFmpeg::Settings settings;
+        settings.width = row.width;
+        settings.height = row.height;
+        settings.bitRate = row.bitRate;
+        settings.fps = 30;
+        settings.gopSize = 30;
+        std::string error;
+        const bool opened = encoder.Open(settings, &error);
+        if (*row.reason == '\0') {
+            EXPECT_TRUE(opened) << error;
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        EXPECT_NE(error.find(row.reason), std::string::npos) << error;
+    }
+    for (const std::int64_t side : {2, 16}) {
+        std::string error;
+        EXPECT_TRUE(host::H264Encoder::open(host::VideoEncodeOption{side, side, 30, 0, 1}, 4, &error))
+            << side << "x" << side << ": " << error;
+    }
+}
+
+// A block index no sound reaches (a caller's garbage) is refused, and the packets' times stay in order
+// instead of running past the end of 64 bits; a late but real index (a month in) is taken.
+TEST(FFmpegEncoders, AudioBlockIndicesNoSoundReachesAreRefused) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMonth = std::int64_t{44100} * 3600 * 24 * 30;
+    const struct {
+        std::int64_t index;
+        int answer;
+    } rows[] = {{kMax, -1}, {kMax - 10, -1}, {std::numeric_limits<std::int64_t>::min(), -1}, {kMonth, 0}};
+    const Bytes block = sine(440, 0, 4410);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.index);
+        host::AudioEncoderFFmpeg encoder;
+        ASSERT_TRUE(encoder.Open(host::AudioEncodeOption{}));
+        const auto sink = std::make_shared<PacketTimes>();
+        encoder.SetWriter(sink);
+        ASSERT_EQ(encoder.SendS16Samples(block.data(), block.size(), 0), 0);
+        EXPECT_EQ(encoder.SendS16Samples(block.data(), block.size(), row.index), row.answer);
+        const std::int64_t next = row.answer == 0 ? row.index + 4410 : 4410;
+        EXPECT_EQ(encoder.SendS16Samples(block.data(), block.size(), next), 0) << "still taking blocks";
+        encoder.Flush();
+        ASSERT_FALSE(sink->audio.empty());
+        EXPECT_TRUE(std::is_sorted(sink->audio.begin(), sink->audio.end()));
+        EXPECT_LT(sink->audio.back(), row.answer == 0 ? kMonth + 3 * 4410 : 3 * 4410);
+    }
+}
+
+// Every channel count the AAC encoder opens either becomes an ADTS stream that reads back with that many
+// channels, or is refused by the writer with its reason: three and seven channels (2.1 and 6.1) have no
+// channel configuration of their own (their header carries the layout in a program config element, which
+// ADTS frames lack), and their frames written as they are would make a file nothing decodes.
+TEST(FFmpegEncoders, AacChannelLayoutsAdtsCannotCarryAreRefused) {
+    if (!host_test::haveMediaTools()) GTEST_SKIP() << "no ffprobe/ffmpeg on PATH to judge the files";
+    const struct {
+        int channels;
+        bool carried;
+    } rows[] = {{1, true}, {2, true}, {3, false}, {4, true}, {5, true}, {6, true}, {7, false}, {8, true}};
+    host_test::TempDir folder;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.channels) + " channels");
+        host::AudioEncoderFFmpeg encoder;
+        ASSERT_TRUE(encoder.Open(host::AudioEncodeOption{1, 48000, row.channels, 384000}));
+        const std::filesystem::path path = folder.path() / (std::to_string(row.channels) + ".aac");
+        std::string error;
+        const std::shared_ptr<host::ElementaryStreamWriter> writer = host::ElementaryStreamWriter::open(
+            {}, host::ElementaryStreamWriter::AudioStream{path, encoder.extradata()}, &error);
+        if (!row.carried) {
+            EXPECT_FALSE(writer);
+            EXPECT_NE(error.find("ADTS"), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(writer) << error;
+        encoder.SetWriter(writer);
+        const std::vector<std::uint8_t> silence(std::size_t{4800} * 2 *
+                                                static_cast<std::size_t>(row.channels));
+        ASSERT_EQ(encoder.SendS16Samples(silence.data(), silence.size(), 0), 0);
+        encoder.Flush();
+        ASSERT_TRUE(writer->close(&error)) << error;
+        const std::optional<host_test::Probe> probe = host_test::Probe::of(path.string());
+        ASSERT_TRUE(probe);
+        EXPECT_EQ(probe->stream(0, "channels"), std::to_string(row.channels));
+        EXPECT_EQ(probe->stream(0, "sample_rate"), "48000");
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------

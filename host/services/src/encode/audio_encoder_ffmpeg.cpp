@@ -24,6 +24,9 @@ constexpr int kMaxChannels = 8;
 constexpr int kMaxSampleRate = 768000;
 constexpr int kSilenceChunk = 4096;
 constexpr int kBytesPerSample = 2;
+// Block indices beyond this many frames either side of 0 (some 265 days at 48 kHz) are refused: the packet
+// times, in samples of a rate up to kMaxSampleRate, then stay far from the end of 64 bits.
+constexpr std::int64_t kMaxIndex = std::int64_t{1} << 40;
 
 const char* codecName(AudioEncoderFFmpeg::Codec codec) {
     switch (codec) {
@@ -138,7 +141,8 @@ void AudioEncoderFFmpeg::SetWriter(std::shared_ptr<PacketSink> writer) {
 }
 
 int AudioEncoderFFmpeg::SendS16Samples(const std::uint8_t* data, std::size_t size, std::int64_t pts) {
-    if (context_ == nullptr || (data == nullptr && size > 0)) return -1;
+    if (context_ == nullptr || (data == nullptr && size > 0) || pts > kMaxIndex || pts < -kMaxIndex)
+        return -1;
     const bool jump = expectedIndex_ >= 0 && pts > expectedIndex_ + inputRate_ / 10;
     if (jump || resampler_ == nullptr) {
         if (!makeResampler()) {

@@ -52,6 +52,7 @@ class AudioEncoderFFmpeg final : public AudioEncoder {
     // Blocks are taken as contiguous; one that starts more than a tenth of a second after the previous one's
     // end starts afresh: what waits for a whole codec frame is dropped, and the packets' time continues at
     // the block's own index.
+    // An index more than 2^40 frames from 0 is refused (-1).
     int SendS16Samples(const std::uint8_t* data, std::size_t size, std::int64_t pts) override;
     std::vector<std::uint8_t> extradata() const override { return extradata_; }
     void Flush() override;

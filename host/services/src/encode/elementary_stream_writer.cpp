@@ -28,7 +28,9 @@ std::shared_ptr<ElementaryStreamWriter> ElementaryStreamWriter::open(std::option
         const int objectType = config[0] >> 3;
         const int frequency = config.size() >= 2 ? ((config[0] & 0x07) << 1) | (config[1] >> 7) : 15;
         const int channels = config.size() >= 2 ? (config[1] >> 3) & 0x0F : 0;
-        if (objectType < 1 || objectType > 4 || frequency > 12 || channels > 7) {
+        // Channel configuration 0 leaves the layout to a program config element in the header, which
+        // ADTS frames would have to carry themselves.
+        if (objectType < 1 || objectType > 4 || frequency > 12 || channels < 1 || channels > 7) {
             *error = "the AAC header cannot be carried by ADTS";
             return nullptr;
         }

@@ -33,7 +33,8 @@ class ElementaryStreamWriter final : public PacketSink {
     };
 
     // Creates the files of the streams given; null, with the reason in *error, when one cannot be made or
-    // an AAC header cannot be carried by ADTS (an explicit frequency, an object type beyond 4).
+    // an AAC header cannot be carried by ADTS (an explicit frequency, an object type beyond 4, a layout given
+    // by a program config element, as AAC's for seven channels).
     static std::shared_ptr<ElementaryStreamWriter> open(std::optional<VideoStream> video,
                                                         std::optional<AudioStream> audio, std::string* error);
     ~ElementaryStreamWriter() override;

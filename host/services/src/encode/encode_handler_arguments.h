@@ -48,7 +48,7 @@ std::shared_ptr<Encoder> encoderOf(const HandleRegistry& handles, const embedder
     return id ? find<Encoder>(handles, *id, result) : nullptr;
 }
 
-// The steps both encoder handlers answer alike: closing and forgetting an encoder, and giving it a writer
+// The steps both encoder handlers answer alike: forgetting an encoder, and giving it a writer
 // ({"handle", "writer"}; writer 0 takes the writer away).
 template <class Encoder>
 void destroyEncoder(HandleRegistry& handles, const embedder::Value& argument,
@@ -57,7 +57,8 @@ void destroyEncoder(HandleRegistry& handles, const embedder::Value& argument,
     if (!id) return;
     const std::shared_ptr<Encoder> encoder = handles.remove<Encoder>(*id);
     if (!encoder) return refusals::invalidArgs().answer(result);
-    encoder->Close();
+    // Let go, not closed here: a call in progress (on another thread, or the one whose sink destroys the
+    // encoder) holds it, and the last holder closes it as it goes.
     result.success();
 }
 

@@ -17,7 +17,7 @@ class FFmpegAudioEncodeHandler {
     // the error "INVALID_AUDIO_ENCODER_PARAM" / "Open Encoder Failed".
     void createAudioEncoderForArguments(const embedder::Value& arguments,
                                         const embedder::MethodResult& result);
-    // Handle: closes the encoder and forgets it; null.
+    // Handle: forgets the encoder, which closes once no call in progress holds it; null.
     void destroyAudioEncoderForArguments(const embedder::Value& arguments,
                                          const embedder::MethodResult& result);
     // Handle: the codec's header bytes.

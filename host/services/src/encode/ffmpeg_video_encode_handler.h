@@ -23,7 +23,7 @@ class FFmpegVideoEncodeHandler {
     // error "INVALID_VIDEO_ENCODER_PARAM" / "Open Encoder Failed".
     void createVideoEncoderForArguments(const embedder::Value& arguments,
                                         const embedder::MethodResult& result);
-    // Handle: closes the encoder and forgets it; null.
+    // Handle: forgets the encoder, which closes once no call in progress holds it; null.
     void destroyVideoEncoderForArguments(const embedder::Value& arguments,
                                          const embedder::MethodResult& result);
     // Handle: the parameter set's bytes (NAL header byte first, no start code).

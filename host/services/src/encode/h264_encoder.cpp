@@ -32,9 +32,11 @@ std::int64_t H264Encoder::bitRateFor(const VideoEncodeOption& option) {
     // kilobits in an int, which bounds the rate.
     const std::int64_t bits = std::min(option.bitrate, kIntMax) * 1000;
     if (bits > 0) return bits;
+    // Three bits a pixel, and one kilobit at least: libx264 opens no average rate of none.
     constexpr std::int64_t kSide = 1 << 20;  // far beyond any size libx264 opens; keeps the product in range
-    return std::clamp<std::int64_t>(option.width, 0, kSide) *
-           std::clamp<std::int64_t>(option.height, 0, kSide) * 3;
+    constexpr std::int64_t kLeast = 1000;
+    return std::max(kLeast, std::clamp<std::int64_t>(option.width, 0, kSide) *
+                                std::clamp<std::int64_t>(option.height, 0, kSide) * 3);
 }
 
 int H264Encoder::gopSizeFor(const VideoEncodeOption& option) {

@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::int64_t kIntMin = std::numeric_limits<int>::min();
 constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
+constexpr int kMaxSide = 16384;  // libx264's largest picture side
 
 bool fitsInt(std::int64_t value) {
     return value >= kIntMin && value <= kIntMax;
@@ -81,6 +82,16 @@ bool VideoEncoderFFmpeg::Open(const Settings& settings, std::string* error) {
     // Refused here rather than by libx264, whose failed open leaks its settings.
     if (settings.width % 2 != 0 || settings.height % 2 != 0) {
         *error = "4:2:0 pictures need an even width and height";
+        return false;
+    }
+    if (settings.width > kMaxSide || settings.height > kMaxSide) {
+        *error = "pictures wider or taller than 16384 cannot be encoded";
+        return false;
+    }
+    // libx264 takes whole kilobits: a rate below one (or below zero) would ask it for an average rate of
+    // none.
+    if (settings.bitRate < 0 || (settings.bitRate > 0 && settings.bitRate < 1000)) {
+        *error = "a bit rate must be 0 (constant quality) or at least 1000 bit/s";
         return false;
     }
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
