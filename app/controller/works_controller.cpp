@@ -216,8 +216,13 @@ WorksController::MissingBox WorksController::missingMaterialsBox(
     const qsizetype n = paths.size();
     const qsizetype shown = std::min<qsizetype>(kMissingLinesShown, n);
     QString list;
-    for (qsizetype k = 0; k < shown; ++k)
-        list += QStringLiteral("(%1) ").arg(k + 1) + QFileInfo(paths[k]).absoluteFilePath() + u'\n';
+    for (qsizetype k = 0; k < shown; ++k) {
+        // A network address is shown as written, not as a file in the working folder.
+        const QString& named = paths[k];
+        const QString shownPath =
+            named.contains(QStringLiteral("://")) ? named : QFileInfo(named).absoluteFilePath();
+        list += QStringLiteral("(%1) ").arg(k + 1) + shownPath + u'\n';
+    }
     int lines = 2 + static_cast<int>(shown);
     if (n > kMissingLinesShown) {
         list += QStringLiteral("...");

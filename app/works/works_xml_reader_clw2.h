@@ -8,6 +8,7 @@
 #include <optional>
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -78,6 +79,8 @@ class WorksXmlReaderClw2 {
     // A large project names the same few files in thousands of slices: a path inside an archive and a base
     // name are made once per path, and the slices share one copy of each text.
     QString resolve(const QString& path);
+    // The path inside an archive's folder, or the placeholder of one that leads out of it.
+    QString confineToArchive(const QString& written);
     QString baseName(const QString& path);
     // Whether the path names a file, asked of the file system once per path and read: a large project
     // names the same few files in thousands of slices.
@@ -93,6 +96,8 @@ class WorksXmlReaderClw2 {
     QHash<QString, std::shared_ptr<EditSlice>> slicesByUuid_;
     QHash<QString, bool> fileExists_;
     QHash<QString, QString> resolved_;
+    // Placeholders of an archive's paths that lead out of it: missing, never read.
+    QSet<QString> outsideArchive_;
     QHash<QString, QString> baseNames_;
     // Only a document with transitions needs slicesByUuid_.
     bool linksTransitions_ = false;

@@ -1,7 +1,6 @@
 #include "ui/view_model/edit_material_reader.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QTransform>
 #include <QtDebug>
@@ -11,6 +10,7 @@
 
 #include <rlottie.h>
 
+#include "app_config/local_file.h"
 #include "asset_bundle.h"
 #include "embeded_plugin/embeded_plugin.h"
 #include "ui/view_model/edit_image_data.h"
@@ -40,6 +40,8 @@ constexpr std::array<Extension, 21> kMaterialTypeTable{{
 }};
 
 constexpr int kImageThumbnailWidth = 100;
+// Larger than any photo: a bigger file is no picture the editor could show.
+constexpr qint64 kMaxImageFileBytes = 512LL * 1024 * 1024;
 
 QImage toQImage(const RgbaImage& picture) {
     return QImage(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width, picture.height,
@@ -105,6 +107,12 @@ embedder::Task<std::shared_ptr<EditMaterialData>> EditMaterialReader::read(QStri
                                                                            Thumbnails thumbnails) {
     const EditMaterialType type = getMaterialTypeFromFilename(path);
     const bool withThumbnail = thumbnails == Thumbnails::Read;
+    // Only local regular files are media: a FIFO, a device or a network address named by a project is
+    // never opened, neither here nor by the host.
+    if (type != EditMaterialType::subtitle && !isLocalRegularFile(path)) {
+        if (type == EditMaterialType::image) co_return std::make_shared<EditImageData>(path, nullptr);
+        co_return nullptr;
+    }
     switch (type) {
         case EditMaterialType::video: {
             std::optional<MediaInfo> info = co_await probe(path);
@@ -122,8 +130,11 @@ embedder::Task<std::shared_ptr<EditMaterialData>> EditMaterialReader::read(QStri
         }
         case EditMaterialType::image: {
             QImage decoded;
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly)) decoded = QImage::fromData(file.readAll());
+            const LocalFileRead file = readLocalFile(path, kMaxImageFileBytes);
+            if (file.bytes)
+                decoded = QImage::fromData(*file.bytes);
+            else
+                qDebug().noquote() << "image not read. path: " + path << file.error;
             EditImageData::Image picture = decoded.isNull() ? nullptr : toRgba(decoded);
             auto material = std::make_shared<EditImageData>(path, picture);
             if (withThumbnail && picture) {
