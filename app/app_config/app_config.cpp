@@ -1,5 +1,7 @@
 #include "app_config/app_config.h"
 
+#include "app_config/local_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,9 +40,10 @@ QString AppConfig::defaultPath() {
 IniDocument AppConfig::readFile(const QString& path) {
     // A folder that cannot be made shows later, when flush() fails; reading goes on with an empty file.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return IniDocument::parse(file.readAll());
+    // Start-up waits for this read: only a regular file of a sane size is read, never a FIFO or a device.
+    const LocalFileRead file = readLocalFile(path, kMaxFileBytes);
+    if (!file.bytes) return {};
+    return IniDocument::parse(*file.bytes);
 }
 
 AppConfig::AppConfig(const IniDocument& parsed, QString configPath, QObject* parent)
