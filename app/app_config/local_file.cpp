@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstring>
@@ -64,6 +67,12 @@ LocalFileRead readLocalFile(const QString& path, qint64 maxBytes) {
     }
     ::close(fd);
     return result;
+}
+
+bool canCreateFilesIn(const QString& folder) {
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".cutloom-write-XXXXXX")));
+    return probe.open();
 }
 
 }  // namespace cutloom

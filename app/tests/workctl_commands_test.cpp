@@ -97,7 +97,11 @@ TEST_F(WorksCommandsTest, ASaveThatCannotWriteKeepsEverything) {
         EXPECT_TRUE(QFileInfo::exists(copy));
         EXPECT_EQ(readWorksFile(path("proj/p.clw2")), before);
     }
+    // The project file was written again from outside since this editor saved it: the save asks first.
+    prompts_.asked.clear();
+    prompts_.answers = {1};
     EXPECT_TRUE(save());
+    EXPECT_EQ(prompts_.asked.value(0), s().projectChangedOnDisk(QStringLiteral("p.clw2")));
     EXPECT_FALSE(QFileInfo::exists(copy)) << "removed once a save succeeded";
 }
 

@@ -11,6 +11,7 @@
 #include <deque>
 
 #include "app_config/app_config.h"
+#include "controller/auto_save_registry.h"
 #include "controller/timed_save_controller.h"
 #include "controller/works_controller.h"
 #include "controller/works_prompts.h"
@@ -118,7 +119,10 @@ class WorksCommandsTest : public SliceTest {
         models.timer = timer_.get();
         models.texts = texts_.get();
         models.log = [this](WorksController::LogLevel, const QString& line) { logged_.append(line); };
+        autoSaves_ = std::make_unique<AutoSaveRegistry>(path("temp"));
+        models.autoSaves = autoSaves_.get();
         models.tempFolder = path("temp");
+        models.documentsFolder = path("Documents");
         models.progressLinger = std::chrono::milliseconds(5);
         controller_ = std::make_unique<WorksController>(std::move(models));
     }
@@ -126,6 +130,7 @@ class WorksCommandsTest : public SliceTest {
         if (!IsSkipped()) {
             onLoop([this] {
                 controller_.reset();
+                autoSaves_.reset();
                 resource_.reset();
             });
             settle(std::chrono::milliseconds(200));
@@ -189,6 +194,7 @@ class WorksCommandsTest : public SliceTest {
     std::unique_ptr<TimedSaveController> timer_;
     ScriptedPrompts prompts_;
     QStringList logged_;
+    std::unique_ptr<AutoSaveRegistry> autoSaves_;
     std::unique_ptr<WorksController> controller_;
 };
 
