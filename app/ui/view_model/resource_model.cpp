@@ -151,31 +151,40 @@ embedder::Task<void> ResourceModel::readLocalSticker() {
         stickers_ = *library;
         emit changed();
     });
+    // The scan, reporting through deliver: on a thread of its own, each report posted to this thread's loop;
+    // without a loop (a thread that has none), here and now.
+    const auto scan = [folder, stop, found](const std::function<void(std::function<void()>)>& deliver) {
+        QStringList files;
+        if (QFileInfo(folder).isDir())
+            findFiles(folder, {QStringLiteral(".gif"), QStringLiteral(".json")}, files);
+        for (const QString& path : files) {
+            if (stop->load()) break;
+            const QFileInfo info(path);
+            const QString name = info.completeBaseName();
+            const QString cachePath = info.path() + QLatin1Char('/') + name + QStringLiteral("_cache.png");
+            const StickerScanner::Result result = StickerScanner::scan(path, cachePath);
+            if (!result.error.isEmpty()) {
+                const std::string line = ("gif 解析失败: " + result.error + ", " + path).toStdString();
+                deliver([line] { Logger::loge(line); });
+            }
+            const std::optional<StickerScanner::Measure>& measure = result.measure;
+            if (!measure || measure->duration == 0 || measure->width == 0 || measure->height == 0) continue;
+            auto sticker = std::make_shared<StickerData>(name, path, result.thumbnailPath, measure->duration,
+                                                         measure->width, measure->height);
+            deliver([found, sticker]() mutable { found(sticker); });
+        }
+    };
+    if (!loop) {
+        scan([](const std::function<void()>& report) { report(); });
+        stickers_ = std::move(*library);
+        emit changed();
+        co_return;
+    }
     // Scan thread -> GUI thread: every sticker found, every log line and the end travel as posted tasks, in
     // this order (the loop runs its tasks first in, first out).
-    embedder::CallbackAwaiter<bool> scanned([folder, loop, stop, found](std::function<void(bool)> done) {
-        std::thread([folder, loop, stop, found, done = std::move(done)] {
-            QStringList files;
-            if (QFileInfo(folder).isDir())
-                findFiles(folder, {QStringLiteral(".gif"), QStringLiteral(".json")}, files);
-            for (const QString& path : files) {
-                if (stop->load()) break;
-                const QFileInfo info(path);
-                const QString name = info.completeBaseName();
-                const QString cachePath =
-                    info.path() + QLatin1Char('/') + name + QStringLiteral("_cache.png");
-                const StickerScanner::Result result = StickerScanner::scan(path, cachePath);
-                if (!result.error.isEmpty()) {
-                    const std::string line = ("gif 解析失败: " + result.error + ", " + path).toStdString();
-                    loop->post([line] { Logger::loge(line); });
-                }
-                const std::optional<StickerScanner::Measure>& measure = result.measure;
-                if (!measure || measure->duration == 0 || measure->width == 0 || measure->height == 0)
-                    continue;
-                auto sticker = std::make_shared<StickerData>(
-                    name, path, result.thumbnailPath, measure->duration, measure->width, measure->height);
-                loop->post([found, sticker]() mutable { found(sticker); });
-            }
+    embedder::CallbackAwaiter<bool> scanned([scan, loop](std::function<void(bool)> done) {
+        std::thread([scan, loop, done = std::move(done)] {
+            scan([&loop](std::function<void()> report) { loop->post(std::move(report)); });
             loop->post([done] { done(true); });
         }).detach();
     });
