@@ -61,12 +61,23 @@ class WorksController::Busy {
     explicit Busy(WorksController& owner) : owner_(owner), alive_(owner.lifetime_.token()) {
         owner_.busy_ = true;
         owner_.progress_ = 0;
+        *owner_.stopping_ = false;
         if (owner_.m_.timer != nullptr) owner_.m_.timer->stop();
     }
     ~Busy() {
         if (!alive_) return;
         if (owner_.m_.timer != nullptr) owner_.m_.timer->start();
         owner_.busy_ = false;
+        // Resumed from the loop: their owners may end this controller.
+        const std::vector<std::function<void(bool)>> waiters = std::move(owner_.idleWaiters_);
+        owner_.idleWaiters_.clear();
+        const std::shared_ptr<embedder::EventLoop> loop = embedder::EventLoop::current();
+        for (const std::function<void(bool)>& waiter : waiters) {
+            if (loop)
+                loop->post([waiter] { waiter(true); });
+            else
+                waiter(true);
+        }
     }
     Busy(const Busy&) = delete;
     Busy& operator=(const Busy&) = delete;
@@ -91,6 +102,15 @@ void WorksController::showBox(WorksBox box) {
 void WorksController::stopPlayback() {
     if (ProjectPreviewController* controller = m_.project.previewController())
         controller->stop(StopCursor::KeepCursor).detach();
+}
+
+embedder::Task<void> WorksController::stopCommand() {
+    if (!busy_) co_return;
+    *stopping_ = true;
+    embedder::CallbackAwaiter<bool> idle(
+        [this](std::function<void(bool)> done) { idleWaiters_.push_back(std::move(done)); });
+    const bool ended = co_await idle;
+    static_cast<void>(ended);
 }
 
 // --- Open ---
@@ -146,7 +166,8 @@ embedder::Task<bool> WorksController::internalReadWorks(QString path) {
     if (!goOn || !alive) co_return false;
 
     m_.prompts.closePopups();
-    m_.prompts.showProgress(s.project_loading(), [this] { return progress_; });
+    m_.prompts.showProgress(
+        s.project_loading(), [this] { return progress_; }, WorksPrompts::WindowClose::Allowed);
 
     // The reader parses and checks the whole file before it touches the open project: on any failure the
     // project, its path and its history stay as they were.
@@ -167,8 +188,15 @@ embedder::Task<bool> WorksController::internalReadWorks(QString path) {
             for (const QString& warning : warnings)
                 log(LogLevel::error, warning);
         }
-        WorksReader reader(m_.project, &m_.resources, [this](double p) { progress_ = p; });
+        WorksReader reader(
+            m_.project, &m_.resources, [this](double p) { progress_ = p; },
+            [stopping = stopping_] { return *stopping; });
         info = co_await reader.read(readPath);
+    } catch (const WorksCancelled&) {
+        // The window closes: nothing to tell.
+        if (!alive) co_return false;
+        m_.prompts.closeProgress();
+        co_return false;
     } catch (...) {
         failure = describe(std::current_exception());
     }
@@ -641,9 +669,12 @@ embedder::Task<bool> WorksController::restoreAutoSave(AutoSaveCopy copy) {
         if (!alive) co_return false;
         if (goOn) {
             m_.prompts.closePopups();
-            m_.prompts.showProgress(s.project_loading(), [this] { return progress_; });
+            m_.prompts.showProgress(
+                s.project_loading(), [this] { return progress_; }, WorksPrompts::WindowClose::Allowed);
             // The copy is a plain project text with the paths as they were; the project file stays as it is.
-            WorksReader reader(m_.project, &m_.resources, [this](double p) { progress_ = p; });
+            WorksReader reader(
+                m_.project, &m_.resources, [this](double p) { progress_ = p; },
+                [stopping = stopping_] { return *stopping; });
             const WorksInfo info = co_await reader.loadText(readWorksFile(copy.copy), copy.copy);
             if (!alive) co_return false;
             bool archived = copy.archived;
@@ -679,7 +710,17 @@ embedder::Task<bool> WorksController::restoreAutoSave(AutoSaveCopy copy) {
         error = std::current_exception();
     }
     if (!alive) co_return false;
-    if (error) {
+    bool stopped = false;
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const WorksCancelled&) {
+        stopped = true;
+    } catch (...) {
+    }
+    if (stopped) {
+        // The window closes; the copy stays for the next start.
+        m_.prompts.closeProgress();
+    } else if (error) {
         const QString reason = describe(error);
         log(LogLevel::error, "load temp works error: " + reason);
         m_.prompts.closeProgress();

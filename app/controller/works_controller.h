@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -90,6 +92,10 @@ class WorksController {
     void autoSaveWorks();
 
     bool isBusy() const { return busy_; }
+    // Stops the command that runs: an opening ends at its next step with the open project untouched (the
+    // window is closing); a command that waits for the user or the disk ends as it ends. Completes once no
+    // command runs.
+    embedder::Task<void> stopCommand();
     // The progress the reader or the writer last reported, 0 to 1.
     double progress() const { return progress_; }
 
@@ -143,6 +149,11 @@ class WorksController {
 
     Models m_;
     std::optional<DiskStamp> stamp_;  // of the open project file, as this editor last read or wrote it
+    // Set by stopCommand; every command starts with it cleared. Shared with the reader it asks.
+    std::shared_ptr<bool> stopping_ = std::make_shared<bool>(false);
+    std::vector<std::function<void(bool)>>
+        idleWaiters_;  // stopCommand's, resumed when the command ends  // of the open project file, as this
+                       // editor last read or wrote it
     bool busy_ = false;
     double progress_ = 0;
     embedder::Lifetime lifetime_;

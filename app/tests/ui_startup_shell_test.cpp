@@ -126,10 +126,17 @@ class ShellTest : public EditorFixture {
             if (editor.config().autoSavePath() == autoSavePath()) editor.config().setAutoSavePath(QString());
         };
         services_.exportBusy = [this] { return exporting_; };
+        services_.worksBusy = [this](EditorContext&) { return worksBusy_; };
+        services_.stopWorks = [this](EditorContext&) -> embedder::Task<void> {
+            events_.push_back("stop works");
+            co_await worksEnd_;
+            worksBusy_ = false;
+        };
         services_.clearTimelineCaches = [this] { events_.push_back("clear caches"); };
         window_->show();
     }
     void TearDown() override {
+        worksEnd_.open();
         previewEnds_.open();
         saveEnds_.open();
         shell_.reset();
@@ -214,6 +221,8 @@ class ShellTest : public EditorFixture {
     bool saveSucceeds_ = true;
     bool autoSaveDuringSave_ = false;
     bool exporting_ = false;
+    bool worksBusy_ = false;
+    Latch worksEnd_;
 };
 
 TEST_F(ShellTest, StartCleansArmsAndListensInOrder) {
@@ -409,6 +418,22 @@ TEST_F(ShellTest, TheCloseButtonDoesNothingWhileAnExportRuns) {
     exporting_ = false;
     requestClose();
     EXPECT_NE(openBox("closeQuestion"), nullptr);
+}
+
+// A close request while a project opens stops the opening first, once however often it comes, and closes
+// when the opening has ended.
+TEST_F(ShellTest, ACloseRequestWhileAProjectOpensStopsTheOpeningThenCloses) {
+    startShell();
+    worksBusy_ = true;
+    worksEnd_.close();
+    requestClose();
+    requestClose();
+    EXPECT_EQ(std::count(events_.begin(), events_.end(), "stop works"), 1);
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(std::count(events_.begin(), events_.end(), "stop preview"), 0);
+    worksEnd_.open();
+    ASSERT_TRUE(waitUntil([&] { return !window_->isVisible(); }));
+    EXPECT_EQ(std::count(events_.begin(), events_.end(), "stop preview"), 1);
 }
 
 struct CloseCase {

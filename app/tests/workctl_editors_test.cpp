@@ -323,4 +323,36 @@ TEST_F(SeveralEditors, AnOlderProjectInAReadOnlyFolderIsConvertedIntoTheDocument
     EXPECT_TRUE(app_->worksNotice().isEmpty());
 }
 
+// The window closes while a large project opens: the opening stops at its next step, the project that was
+// open stays as it was (no box, no path change), and the controller is free again.
+TEST_F(SeveralEditors, AnOpeningStopsWhenTheWindowClosesAndLeavesTheProjectAsItWas) {
+    root_.mkpath(QStringLiteral("proj"));
+    savedProject(path("proj/open.clw2"), QStringLiteral("kept"));
+    std::string slices;
+    for (int k = 0; k < 20000; ++k)
+        slices += "<sourceItem><type>2</type><start>" + std::to_string(k * 30) +
+                  "</start><duration>30</duration><offset>0</offset><path>/nowhere/" + std::to_string(k % 7) +
+                  ".mp4</path></sourceItem>";
+    saveWorksFile(path("proj/large.clw2"),
+                  "<KivoEdit Version=\"1.0.0\"><Resource/><Timeline><classify type=\"2\" "
+                  "row=\"-1\">" +
+                      slices + "</classify></Timeline></KivoEdit>");
+    prompts_.asked.clear();
+    bool stopped = false;
+    awaitVoid([&]() -> embedder::Task<void> {
+        controller_->loadWorks(path("proj/large.clw2")).detach();
+        EXPECT_TRUE(controller_->isBusy());
+        EXPECT_TRUE(prompts_.progressLetsTheWindowClose) << "the loading box holds back the window's close";
+        co_await controller_->stopCommand();
+        stopped = true;
+    });
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(controller_->isBusy());
+    EXPECT_TRUE(prompts_.asked.isEmpty()) << prompts_.asked.join('|').toStdString();
+    EXPECT_FALSE(prompts_.progressOpen);
+    EXPECT_EQ(app_->worksPath(), path("proj/open.clw2"));
+    EXPECT_EQ(materialNames(), QStringList{QStringLiteral("kept")});
+    EXPECT_TRUE(project().getTypeTracks(EditTrackType::video).front()->slices().empty());
+}
+
 }  // namespace

@@ -53,6 +53,7 @@ class ScriptedPrompts final : public WorksPrompts {
     int saveChooserOpened = 0;
     int progressShown = 0;
     bool progressOpen = false;
+    bool progressLetsTheWindowClose = false;
     QStringList revealed;
 
     embedder::Task<std::optional<int>> ask(WorksBox box) override {
@@ -79,9 +80,10 @@ class ScriptedPrompts final : public WorksPrompts {
     }
     embedder::Task<std::optional<CreateProjectInfo>> createProject() override { co_return created; }
     embedder::Task<std::optional<QString>> chooseArchiveFolder(QString) override { co_return archiveFolder; }
-    void showProgress(QString, std::function<double()>) override {
+    void showProgress(QString, std::function<double()>, WindowClose close) override {
         ++progressShown;
         progressOpen = true;
+        progressLetsTheWindowClose = close == WindowClose::Allowed;
     }
     void closeProgress() override { progressOpen = false; }
     void closePopups() override {}

@@ -29,6 +29,7 @@
 #include "undo/add_slices_change.h"
 #include "undo/add_track_change.h"
 #include "undo/add_transition_change.h"
+#include "works/works_error.h"
 
 namespace cutloom {
 
@@ -81,6 +82,21 @@ WorksXmlReaderClw2::~WorksXmlReaderClw2() = default;
 
 void WorksXmlReaderClw2::progress(double value) const {
     if (options_.onProgress) options_.onProgress(value);
+}
+
+void WorksXmlReaderClw2::stopWhenCancelled() const {
+    if (options_.cancelled && options_.cancelled()) throw WorksCancelled();
+}
+
+embedder::Task<void> WorksXmlReaderClw2::breathe() {
+    // Elements that need no host call are read without awaiting anything: every few dozen milliseconds the
+    // thread's loop gets a turn (the progress box repaints, a close request is heard), then a stop is seen.
+    if (!sinceBreath_.isValid()) sinceBreath_.start();
+    if (sinceBreath_.elapsed() < kBreathMs) co_return;
+    const bool slept = co_await embedder::sleepFor(std::chrono::milliseconds(0));
+    static_cast<void>(slept);
+    sinceBreath_.restart();
+    stopWhenCancelled();
 }
 
 QString WorksXmlReaderClw2::resolve(const QString& path) {
@@ -143,6 +159,7 @@ embedder::Task<std::shared_ptr<EditMaterialData>> WorksXmlReaderClw2::materialFo
 }
 
 embedder::Task<ChangeStack::Changes> WorksXmlReaderClw2::read(const WorksDocument& document) {
+    stopWhenCancelled();
     const nimbic::Size current = project_.gsScene().size();
     sceneSize_ = document.sceneSize.value_or(std::array<std::int64_t, 2>{
         static_cast<std::int64_t>(current.width), static_cast<std::int64_t>(current.height)});
@@ -177,6 +194,7 @@ embedder::Task<void> WorksXmlReaderClw2::readResource(const WorksDocument& docum
         if (!outsideArchive_.contains(path)) paths.push_back(path);
         std::vector<std::unique_ptr<AddMaterialChange>> read =
             co_await resource.addMaterial(std::move(paths));
+        stopWhenCancelled();
         if (read.size() == 1) {
             const std::shared_ptr<EditMaterialData>& material = read.front()->material();
             if (!record.uuid.isEmpty()) material->setUuid(record.uuid);
@@ -217,8 +235,10 @@ embedder::Task<void> WorksXmlReaderClw2::readTimeLine(const WorksDocument& docum
                 made = readImageAtOnce(sliceRecord);
             if (!made) {
                 std::shared_ptr<EditSlice> read = co_await readSlice(sliceRecord);
+                stopWhenCancelled();
                 made = std::move(read);
             }
+            co_await breathe();
             std::shared_ptr<EditSlice> slice = std::move(*made);
             if (!slice) continue;
             if (linksTransitions_ &&

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -45,6 +46,8 @@ class WorksXmlReaderClw2 {
         std::function<void(double)> onProgress;
         // Material reading asks the host for no thumbnail (the export thread).
         bool disableThumbnail = false;
+        // Asked after every element that awaited something: true stops the reading with WorksCancelled.
+        std::function<bool()> cancelled{};
     };
 
     WorksXmlReaderClw2(EditProject& project, Options options);
@@ -88,6 +91,10 @@ class WorksXmlReaderClw2 {
     // The material remembered for the path, else the material reading of the file.
     embedder::Task<std::shared_ptr<EditMaterialData>> materialFor(const QString& path);
     void progress(double value) const;
+    // Raises WorksCancelled once the reading is to stop.
+    void stopWhenCancelled() const;
+    // Gives the thread's loop a turn now and then; raises WorksCancelled once the reading is to stop.
+    embedder::Task<void> breathe();
 
     EditProject& project_;
     Options options_;
@@ -103,6 +110,8 @@ class WorksXmlReaderClw2 {
     bool linksTransitions_ = false;
     QStringList missingFiles_;
     std::array<std::int64_t, 2> sceneSize_{};
+    static constexpr qint64 kBreathMs = 30;
+    QElapsedTimer sinceBreath_;
 };
 
 }  // namespace cutloom

@@ -269,6 +269,8 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
     options.services.dropOwnAutoSave = [works](EditorContext& editor) {
         works->of(editor).discardAutoSave();
     };
+    options.services.worksBusy = [works](EditorContext& editor) { return works->of(editor).isBusy(); };
+    options.services.stopWorks = [works](EditorContext& editor) { return works->of(editor).stopCommand(); };
     options.services.setAutoSaveCallback = [works](std::function<void()> callback) {
         const bool arm = static_cast<bool>(callback);
         works->timer().setCallback(std::move(callback));

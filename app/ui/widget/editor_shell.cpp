@@ -161,6 +161,10 @@ embedder::Task<void> EditorShell::restoreAnswered(AutoSaveCopy copy, std::option
 void EditorShell::onWindowClose() {
     if (closing_ || editor_ == nullptr) return;
     if (services_.exportBusy && services_.exportBusy()) return;
+    if (services_.worksBusy && services_.stopWorks && services_.worksBusy(*editor_)) {
+        if (!stoppingWorks_) stopWorksThenClose().detach();
+        return;
+    }
     if (!ChangeStack::instance().isChanged()) {
         // Nothing unsaved: a copy of changes undone since is of no use.
         if (services_.dropOwnAutoSave) services_.dropOwnAutoSave(*editor_);
@@ -181,6 +185,15 @@ void EditorShell::onWindowClose() {
             [this](std::optional<int> answer) { closeAnswered(answer).detach(); });
     closeQuestion_ = box;
     box->open();
+}
+
+embedder::Task<void> EditorShell::stopWorksThenClose() {
+    const embedder::LifetimeToken alive = lifetime_.token();
+    stoppingWorks_ = true;
+    co_await services_.stopWorks(*editor_);
+    if (!alive) co_return;
+    stoppingWorks_ = false;
+    onWindowClose();
 }
 
 embedder::Task<void> EditorShell::closeAnswered(std::optional<int> answer) {

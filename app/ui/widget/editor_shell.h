@@ -36,13 +36,14 @@ class WindowCloseGuard;
 // once: "continue" opens it as its project with the edits unsaved, "discard" (or closing the box) deletes
 // it; one left unanswered when the window closes is offered again at the next start.
 //
-// Closing: a close request is ignored while an export runs. With unsaved changes one question (280 x 140:
-// Save / Don't save / Cancel) is asked, never two at a time. Save closes only when the save succeeded, and
-// only then goes the auto-save copy; Don't save drops this editor's own copy and closes; Cancel keeps
-// everything. Without unsaved changes this editor's copy (of changes undone since) goes too.
-// Closing writes the settings file, stops the preview thread and, once it has ended, lets the editor's
-// screens, the project's scene and the media core's views go (tearDown), empties the timeline's caches, then
-// closes the window. GUI thread only.
+// Closing: a close request is ignored while an export runs. One that comes while a project opens (its
+// progress box lets it through) stops the opening first, the project left as it was, then closes as usual.
+// With unsaved changes one question (280 x 140: Save / Don't save / Cancel) is asked, never two at a time.
+// Save closes only when the save succeeded, and only then goes the auto-save copy; Don't save drops this
+// editor's own copy and closes; Cancel keeps everything. Without unsaved changes this editor's copy (of
+// changes undone since) goes too. Closing writes the settings file, stops the preview thread and, once it has
+// ended, lets the editor's screens, the project's scene and the media core's views go (tearDown), empties the
+// timeline's caches, then closes the window. GUI thread only.
 class EditorShell : public QObject, public SingleInstanceListener {
     Q_OBJECT
 
@@ -82,6 +83,7 @@ class EditorShell : public QObject, public SingleInstanceListener {
     void offerNextRestore();
     embedder::Task<void> restoreAnswered(AutoSaveCopy copy, std::optional<int> answer);
     embedder::Task<void> closeAnswered(std::optional<int> answer);
+    embedder::Task<void> stopWorksThenClose();
     void dropAutoSaveFile();
     void closeOnce();
     embedder::Task<void> stopRenderer();
@@ -107,6 +109,7 @@ class EditorShell : public QObject, public SingleInstanceListener {
     std::size_t orphansFound_ = 0;
     bool started_ = false;
     bool closing_ = false;
+    bool stoppingWorks_ = false;
     bool previewStopped_ = false;
     bool cachesCleared_ = false;
     embedder::Lifetime lifetime_;

@@ -75,6 +75,10 @@ struct ShellServices {
     std::function<void(const AutoSaveCopy& copy)> discardAutoSave;
     // Deletes the open editor's own auto-save copy (its changes are not kept, or there are none).
     std::function<void(EditorContext& editor)> dropOwnAutoSave;
+    // Whether a project-file command runs; stopWorks stops it (an opening ends at its next step, leaving
+    // the project as it was) and completes once none runs.
+    std::function<bool(EditorContext& editor)> worksBusy;
+    std::function<embedder::Task<void>(EditorContext& editor)> stopWorks;
 
     // The export controller: true from the start of an export until its thread has ended.
     std::function<bool()> exportBusy;
