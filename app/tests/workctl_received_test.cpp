@@ -1,6 +1,7 @@
 // Projects received from others, opened and saved with the real commands: what they name is read only when
 // it is a local regular file (inside the archive's folder for an archive), anything else is a missing medium
 // reported at once, and a save never copies a file of the user's into the project.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDirIterator>
@@ -177,6 +178,40 @@ TEST_F(ReceivedProjects, MediaThatAreNoLocalFilesAreMissingAtOnce) {
     ASSERT_EQ(prompts_.asked.size(), 1);
     for (const QString& named : {fifo, path("proj/zero.png"), path("proj/pipe.mp4"), remote})
         EXPECT_TRUE(prompts_.asked.front().contains(named)) << named.toStdString();
+}
+
+// A received file of a million slices (150 MB, under the file size limit) is refused before its tree is
+// built: the open project stays, a clear box says why, and the memory the editor holds barely grows (the
+// parsed tree of such a file costs over a gigabyte).
+TEST_F(ReceivedProjects, AFileOfAMillionSlicesIsRefusedBeforeItIsBuilt) {
+    root_.mkpath(QStringLiteral("proj"));
+    savedProject(path("proj/open.clw2"), QStringLiteral("kept"));
+    const QString file = path("proj/million.clw2");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("<KivoEdit Version=\"1.0.0\"><Resource/><Timeline><classify type=\"2\" row=\"-1\">");
+        const QByteArray slice = videoSlice(QStringLiteral("/nowhere/clip.mp4")).c_str();
+        QByteArray block;
+        for (int k = 0; k < 1000; ++k)
+            block += slice;
+        for (int k = 0; k < 1000; ++k)
+            ASSERT_EQ(out.write(block), block.size());
+        out.write("</classify></Timeline></KivoEdit>");
+    }
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    prompts_.asked.clear();
+    load(file);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    ASSERT_EQ(prompts_.asked.size(), 1);
+    EXPECT_TRUE(prompts_.asked.front().startsWith(s().project_loading_failed()));
+    EXPECT_TRUE(prompts_.asked.front().contains(QStringLiteral("slices")))
+        << prompts_.asked.front().toStdString();
+    EXPECT_EQ(app_->worksPath(), path("proj/open.clw2"));
+    EXPECT_EQ(materialNames(), QStringList{QStringLiteral("kept")});
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 400 * 1024) << "peak resident KB grew that much";
 }
 
 }  // namespace

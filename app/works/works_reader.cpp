@@ -4,6 +4,8 @@
 
 #include <exception>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -12,11 +14,43 @@
 #include "ui/view_model/resource_model.h"
 #include "undo/change_stack.h"
 #include "undo/remove_material_change.h"
+#include "works/works_error.h"
 #include "works/works_file.h"
 #include "works/works_xml.h"
 #include "works/works_xml_reader_clw2.h"
 
 namespace cutloom {
+
+namespace {
+
+// The counts the document may hold, checked on the bare text before it is parsed: the parsed tree costs
+// many times the text's size, so a file of a million slices is refused before it is built, not after.
+void checkCounts(std::string_view text) {
+    const struct {
+        std::string_view tag;
+        std::int64_t limit;
+        const char* what;
+    } counted[] = {{"<sourceItem", WorksLimits::kMaxSlices, "slices"},
+                   {"<MaterialData", WorksLimits::kMaxMaterials, "materials"},
+                   {"<TransItem", WorksLimits::kMaxTransitions, "transitions"},
+                   {"<classify", WorksLimits::kMaxTracks, "tracks"}};
+    for (const auto& count : counted) {
+        std::int64_t seen = 0;
+        for (std::size_t at = text.find(count.tag); at != std::string_view::npos;
+             at = text.find(count.tag, at + count.tag.size())) {
+            if (++seen > count.limit)
+                throw WorksError(std::string("more ") + count.what + " than any project holds (over " +
+                                 std::to_string(count.limit) + ")");
+        }
+    }
+}
+
+WorksDocument parseChecked(std::string_view text) {
+    checkCounts(text);
+    return parseWorksXml(text);
+}
+
+}  // namespace
 
 WorksReader::WorksReader(EditProject& project, ResourceModel* resource,
                          std::function<void(double)> onProgress, std::function<bool()> cancelled)
@@ -46,7 +80,7 @@ embedder::Task<WorksInfo> WorksReader::loadClw2Works(QString path) {
         std::thread([path, loop, done = std::move(done)] {
             Parsed result;
             try {
-                result.first = std::make_shared<const WorksDocument>(parseWorksXml(readWorksFile(path)));
+                result.first = std::make_shared<const WorksDocument>(parseChecked(readWorksFile(path)));
             } catch (...) {
                 result.second = std::current_exception();
             }
@@ -59,7 +93,7 @@ embedder::Task<WorksInfo> WorksReader::loadClw2Works(QString path) {
 }
 
 embedder::Task<WorksInfo> WorksReader::loadText(std::string text, QString path) {
-    auto document = std::make_shared<const WorksDocument>(parseWorksXml(text));
+    auto document = std::make_shared<const WorksDocument>(parseChecked(text));
     text.clear();
     co_return co_await loadDocument(std::move(document), path);
 }

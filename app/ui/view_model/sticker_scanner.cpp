@@ -23,6 +23,9 @@ namespace {
 // Pixels decoded for a GIF's thumbnail at most (frames times canvas): the middle of a long animation on a
 // large canvas is not worth seconds.
 constexpr std::int64_t kThumbnailPixelBudget = 64LL * 1024 * 1024;
+// The toolkit decodes a GIF picture at its canvas's full size (and keeps a second one to compose the next):
+// beyond this canvas a thumbnail costs more memory than it is worth, and the sticker shows without one.
+constexpr std::int64_t kMaxThumbnailCanvas = 2048LL * 2048;
 constexpr qint64 kMaxThumbnailBytes = 4LL * 1024 * 1024;
 
 bool saneSide(std::int64_t side) {
@@ -91,6 +94,11 @@ StickerScanner::Result scanGif(const QByteArray& bytes, const QString& thumbnail
     }
     result.measure = StickerScanner::Measure{outline->duration, outline->width, outline->height};
     if (!drawThumbnail) return result;
+    if (std::int64_t{outline->width} * outline->height > kMaxThumbnailCanvas) {
+        result.error =
+            QStringLiteral("no thumbnail for a canvas of %1 x %2").arg(outline->width).arg(outline->height);
+        return result;
+    }
     const QImage frame = gifFrameAt(bytes, *outline, outline->duration / 2);
     result.error =
         frame.isNull() ? QStringLiteral("no picture decodes") : writeThumbnail(shrunk(frame), thumbnailPath);

@@ -14,7 +14,8 @@ namespace cutloom {
 // A GIF is measured from its blocks without decoding (GifOutline); a Lottie file passes the same check as the
 // host's Lottie loader before rlottie parses it. A canvas beyond kMaxSide on either side is refused. The
 // thumbnail is one picture: the GIF's frame at the middle of its loop (decoding stops early once the work
-// would pass a bound, taking the frame reached), the Lottie composition's middle frame rendered straight at
+// would pass a bound, taking the frame reached; none for a canvas beyond 2048 x 2048, whose pictures the
+// toolkit decodes at full size), the Lottie composition's middle frame rendered straight at
 // the thumbnail's size; at most kThumbnailSide on either side, written whole or not at all. A thumbnail
 // already there is never replaced, and named only when it is a local regular file of a thumbnail's size.
 class StickerScanner {
