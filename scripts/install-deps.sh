@@ -27,6 +27,8 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils libxcb1-dev
   # the adversarial scripts (scripts/adversarial) watch which files the editor opens
   strace
+  # pictures with EXIF orientations for the picture tests
+  libimage-exiftool-perl
 )
 
 missing=()

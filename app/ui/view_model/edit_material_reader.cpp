@@ -13,8 +13,10 @@
 #include "app_config/local_file.h"
 #include "asset_bundle.h"
 #include "embeded_plugin/embeded_plugin.h"
+#include "embeded_plugin/logger.h"
 #include "ui/view_model/edit_image_data.h"
 #include "ui/view_model/edit_media_data.h"
+#include "ui/view_model/picture_file.h"
 
 namespace cutloom {
 
@@ -40,8 +42,6 @@ constexpr std::array<Extension, 21> kMaterialTypeTable{{
 }};
 
 constexpr int kImageThumbnailWidth = 100;
-// Larger than any photo: a bigger file is no picture the editor could show.
-constexpr qint64 kMaxImageFileBytes = 512LL * 1024 * 1024;
 
 QImage toQImage(const RgbaImage& picture) {
     return QImage(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width, picture.height,
@@ -129,12 +129,9 @@ embedder::Task<std::shared_ptr<EditMaterialData>> EditMaterialReader::read(QStri
             co_return material;
         }
         case EditMaterialType::image: {
-            QImage decoded;
-            const LocalFileRead file = readLocalFile(path, kMaxImageFileBytes);
-            if (file.bytes)
-                decoded = QImage::fromData(*file.bytes);
-            else
-                qDebug().noquote() << "image not read. path: " + path << file.error;
+            const PictureFile::Result read = PictureFile::read(path);
+            const QImage& decoded = read.picture;
+            if (decoded.isNull()) Logger::loge(read.error.toStdString());
             EditImageData::Image picture = decoded.isNull() ? nullptr : toRgba(decoded);
             auto material = std::make_shared<EditImageData>(path, picture);
             if (withThumbnail && picture) {
