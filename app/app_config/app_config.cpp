@@ -115,6 +115,12 @@ AppConfig::Result AppConfig::flush() const {
     if (!QDir().mkpath(folder))
         return Result::failure(QStringLiteral("Cannot make the folder %1.").arg(folder));
     const QByteArray bytes = toDocument().toUtf8();
+    // The save file writes through a link to its target. A link to a regular file (kept elsewhere by the
+    // user) is written through; a link to anything else (a FIFO, a device) goes, and a file takes its place:
+    // replacing its target would replace a device node when the editor runs with the rights to.
+    const QFileInfo info(configPath_);
+    if (info.isSymLink() && !isLocalRegularFile(configPath_) && !QFile::remove(configPath_))
+        return Result::failure(QStringLiteral("Cannot replace the link %1.").arg(configPath_));
     QSaveFile file(configPath_);
     if (!file.open(QIODevice::WriteOnly)) return Result::failure(file.errorString());
     if (file.write(bytes) != bytes.size()) {

@@ -249,7 +249,7 @@ TEST_F(AppConfigTest, AMalformedFileLoadsWhatItCanAndIsRewrittenClean) {
 
 // The settings file replaced by something that is no file, or by far more than any settings: start-up reads
 // an empty document at once (it never waits for a FIFO's writer nor reads a device without end), and the
-// next flush writes a real file in its place.
+// next flush writes a real file in its place (a link to a FIFO or a device goes, its target stays).
 TEST_F(AppConfigTest, ASettingsFileThatIsNoSaneFileReadsAsEmptyAtOnce) {
     const std::string fifo = home_.filePath(QStringLiteral("pipe")).toStdString();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -277,6 +277,23 @@ TEST_F(AppConfigTest, ASettingsFileThatIsNoSaneFileReadsAsEmptyAtOnce) {
                                      [&] { test_tools::openFifoWriter(fifo); }, std::chrono::seconds(5));
         EXPECT_FALSE(rescued) << "start-up waited for the FIFO's writer";
         EXPECT_TRUE(read.sections().empty()) << dump(read);
+
+        // The next flush leaves what the link pointed to as it was, unless it was a regular file.
+        AppConfig config(read, configPath());
+        config.setInputDevice(QStringLiteral("mic"));
+        ASSERT_TRUE(config.flush());
+        EXPECT_EQ(AppConfig::readFile(configPath())
+                      .value(u"Audio", u"InputDevice")
+                      .value_or(QString())
+                      .toStdString(),
+                  "mic");
+        struct stat target {};
+        ASSERT_EQ(::stat(c.target.toLocal8Bit().constData(), &target), 0);
+        if (c.target == QString::fromStdString(fifo)) {
+            EXPECT_TRUE(S_ISFIFO(target.st_mode)) << "the FIFO was replaced";
+        } else if (c.target.startsWith(u"/dev/")) {
+            EXPECT_TRUE(S_ISCHR(target.st_mode)) << "the device was replaced";
+        }
     }
 }
 
