@@ -120,8 +120,9 @@ int64_t corrected_duration(const MovieCtx* m, bool video_still, int64_t fallback
 
 MovieCtx* probe_file(const char* path, std::atomic<bool>* cancel) {
     AVFormatContext* fmt = nullptr;
-    // Opening and reading the stream information end within the bound: no local file needs longer.
-    const InputGuard guard{cancel, std::chrono::steady_clock::now() + kProbeBound};
+    // Opening and reading the stream information end within the bound: no local file needs longer. cancel
+    // stops the decoding to the end below, which answers what it read so far; the opening always runs.
+    const InputGuard guard{nullptr, std::chrono::steady_clock::now() + kProbeBound};
     if (open_local_input(&fmt, path, &guard) < 0) {
         avformat_close_input(&fmt);
         TOLK_LOG(kTag, tolk::TOLK_ERROR, "\"can't open input file: %s\"\n", path);

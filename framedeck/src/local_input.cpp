@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
-
 namespace ff {
 
 namespace {
@@ -28,14 +26,15 @@ struct Descriptor {
 
 int open_local_input(AVFormatContext** ctx, const char* path, const InputGuard* guard) {
     *ctx = nullptr;
-    // The file is opened here first, without waiting, and must be a regular file: a FIFO or a device put in
-    // a medium's place after it was probed would hold the demuxer's open, or its reads, for good. The
-    // demuxer then opens this very file through its descriptor, so nothing swapped in meanwhile is read.
-    const Descriptor file{::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (file.fd < 0) return AVERROR(errno);
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return AVERROR(EINVAL);
-    const std::string own = "file:/proc/self/fd/" + std::to_string(file.fd);
+    // The file is looked at first, opened without waiting, and must be a regular file: a FIFO or a device
+    // put in a medium's place after it was probed would hold the demuxer's open, or its reads, for good.
+    // The demuxer opens it by its name after (the name's extension picks the demuxer of raw streams).
+    {
+        const Descriptor file{::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+        if (file.fd < 0) return AVERROR(errno);
+        struct stat info {};
+        if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return AVERROR(EINVAL);
+    }
 
     *ctx = avformat_alloc_context();
     if (*ctx == nullptr) return AVERROR(ENOMEM);
@@ -45,12 +44,8 @@ int open_local_input(AVFormatContext** ctx, const char* path, const InputGuard* 
     }
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int result = avformat_open_input(ctx, own.c_str(), nullptr, &options);
+    const int result = avformat_open_input(ctx, path, nullptr, &options);
     av_dict_free(&options);
-    if (result < 0) return result;
-    // The context names the file as the caller did (a reopen after a failed seek goes by this name).
-    av_freep(&(*ctx)->url);
-    (*ctx)->url = av_strdup(path);
     return result;
 }
 
