@@ -125,6 +125,7 @@ cases=(truncated.clw2 huge-numbers.clw2 negative.clw2 deep.clw2 entities.clw2 mi
   archive/archive.clw2 fifo-media.clw2 devzero-media.clw2 proc-media.clw2 network-media.clw2 "$(printf 'bad-\xff\xfe-name.clw2')"
   legacy-truncated.clw legacy-deep.clw legacy-hostile.clw fifo-project.clw2 zero-project.clw2)
 
+has_dialog() { dialogs_of "$1" | grep -q .; }
 loading_box() { dialogs_of "$1" | awk '$2 == 360 && $3 == 160' | grep -q .; }
 # Settled: the editor ended, or it shows no loading box any more (an answer box, or nothing).
 settled() { ! alive "$1" || ! loading_box "$1"; }
@@ -148,6 +149,9 @@ for name in "${cases[@]}"; do
   wait_until 60 has_window "$pid"
   t0=$(ms_now)
   sleep 1.2 # the command line's project opens 1 s after the window
+  # The loading box may come a moment later: settled only once a box came, or none within 5 s (a file that
+  # opens without any box counts those 5 s).
+  wait_until 5 has_dialog "$pid"
   wait_until 120 settled "$pid"
   sleep 0.5
   t1=$(ms_now)
