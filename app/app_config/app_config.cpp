@@ -1,5 +1,7 @@
 #include "app_config/app_config.h"
 
+#include "app_config/local_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,9 +40,10 @@ QString AppConfig::defaultPath() {
 IniDocument AppConfig::readFile(const QString& path) {
     // A folder that cannot be made shows later, when flush() fails; reading goes on with an empty file.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return IniDocument::parse(file.readAll());
+    // Start-up waits for this read: only a regular file of a sane size is read, never a FIFO or a device.
+    const LocalFileRead file = readLocalFile(path, kMaxFileBytes);
+    if (!file.bytes) return {};
+    return IniDocument::parse(*file.bytes);
 }
 
 AppConfig::AppConfig(const IniDocument& parsed, QString configPath, QObject* parent)
@@ -112,6 +115,12 @@ AppConfig::Result AppConfig::flush() const {
     if (!QDir().mkpath(folder))
         return Result::failure(QStringLiteral("Cannot make the folder %1.").arg(folder));
     const QByteArray bytes = toDocument().toUtf8();
+    // The save file writes through a link to its target. A link to a regular file (kept elsewhere by the
+    // user) is written through; a link to anything else (a FIFO, a device) goes, and a file takes its place:
+    // replacing its target would replace a device node when the editor runs with the rights to.
+    const QFileInfo info(configPath_);
+    if (info.isSymLink() && !isLocalRegularFile(configPath_) && !QFile::remove(configPath_))
+        return Result::failure(QStringLiteral("Cannot replace the link %1.").arg(configPath_));
     QSaveFile file(configPath_);
     if (!file.open(QIODevice::WriteOnly)) return Result::failure(file.errorString());
     if (file.write(bytes) != bytes.size()) {

@@ -32,8 +32,12 @@ class AppConfig : public QObject {
     // "<config home>/Cutloom/AppConfig.ini": the config home is $XDG_CONFIG_HOME when it is an absolute path,
     // else "$HOME/.config".
     static QString defaultPath();
+    // Larger than any settings file the editor writes.
+    static constexpr qint64 kMaxFileBytes = 16LL * 1024 * 1024;
+
     // The start-up read: makes the file's folder when it is missing and parses the file. A missing or
-    // unreadable file reads as empty; malformed lines are skipped.
+    // unreadable file, one that is no regular file (a FIFO, a device) or one larger than kMaxFileBytes reads
+    // as empty; malformed lines are skipped.
     static IniDocument readFile(const QString& path);
 
     // Reads the sections in this order: every entry of [WorksHistory] in file order, whatever its key, kept

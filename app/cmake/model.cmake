@@ -18,7 +18,7 @@ file(GLOB APP_MODEL_HEADERS CONFIGURE_DEPENDS
 add_library(app_model STATIC ${APP_MODEL_SOURCES} ${APP_MODEL_HEADERS})
 target_include_directories(app_model PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(app_model PUBLIC Qt6::Core Qt6::Gui nimbic_binding cutloom_intl embedder app_clients
-  PRIVATE app_assets PkgConfig::RLOTTIE)
+  PRIVATE app_assets PkgConfig::RLOTTIE lottie_json_check)
 set_target_properties(app_model PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC ON)
 cutloom_target_defaults(app_model)
 

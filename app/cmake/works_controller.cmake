@@ -5,6 +5,9 @@
 find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
 
 add_library(app_works_controller STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/controller/auto_save_copy.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/controller/auto_save_registry.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/controller/auto_save_registry.h
   ${CMAKE_CURRENT_SOURCE_DIR}/controller/timed_save_controller.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/controller/timed_save_controller.h
   ${CMAKE_CURRENT_SOURCE_DIR}/controller/works_controller.cpp

@@ -14,7 +14,11 @@
 #include <thread>
 #include <utility>
 
+#include <sys/stat.h>
+
 #include "app_config/app_config.h"
+#include "app_config/local_file.h"
+#include "controller/auto_save_registry.h"
 #include "controller/timed_save_controller.h"
 #include "controller/works_prompts.h"
 #include "drawable/edit_project.h"
@@ -31,6 +35,7 @@
 #include "works/works_file.h"
 #include "works/works_legacy_file.h"
 #include "works/works_writer.h"
+#include "works/works_xml.h"
 
 namespace cutloom {
 namespace {
@@ -56,12 +61,23 @@ class WorksController::Busy {
     explicit Busy(WorksController& owner) : owner_(owner), alive_(owner.lifetime_.token()) {
         owner_.busy_ = true;
         owner_.progress_ = 0;
+        *owner_.stopping_ = false;
         if (owner_.m_.timer != nullptr) owner_.m_.timer->stop();
     }
     ~Busy() {
         if (!alive_) return;
         if (owner_.m_.timer != nullptr) owner_.m_.timer->start();
         owner_.busy_ = false;
+        // Resumed from the loop: their owners may end this controller.
+        const std::vector<std::function<void(bool)>> waiters = std::move(owner_.idleWaiters_);
+        owner_.idleWaiters_.clear();
+        const std::shared_ptr<embedder::EventLoop> loop = embedder::EventLoop::current();
+        for (const std::function<void(bool)>& waiter : waiters) {
+            if (loop)
+                loop->post([waiter] { waiter(true); });
+            else
+                waiter(true);
+        }
     }
     Busy(const Busy&) = delete;
     Busy& operator=(const Busy&) = delete;
@@ -86,6 +102,15 @@ void WorksController::showBox(WorksBox box) {
 void WorksController::stopPlayback() {
     if (ProjectPreviewController* controller = m_.project.previewController())
         controller->stop(StopCursor::KeepCursor).detach();
+}
+
+embedder::Task<void> WorksController::stopCommand() {
+    if (!busy_) co_return;
+    *stopping_ = true;
+    embedder::CallbackAwaiter<bool> idle(
+        [this](std::function<void(bool)> done) { idleWaiters_.push_back(std::move(done)); });
+    const bool ended = co_await idle;
+    static_cast<void>(ended);
 }
 
 // --- Open ---
@@ -141,22 +166,37 @@ embedder::Task<bool> WorksController::internalReadWorks(QString path) {
     if (!goOn || !alive) co_return false;
 
     m_.prompts.closePopups();
-    m_.prompts.showProgress(s.project_loading(), [this] { return progress_; });
+    m_.prompts.showProgress(
+        s.project_loading(), [this] { return progress_; }, WorksPrompts::WindowClose::Allowed);
 
     // The reader parses and checks the whole file before it touches the open project: on any failure the
     // project, its path and its history stay as they were.
     std::optional<WorksInfo> info;
     QString failure;
+    QString convertedElsewhere;
     try {
         QString readPath = path;
         if (isLegacyWorksFile(path)) {
+            // The converted file goes beside the older one, or into the documents folder when that folder
+            // cannot be written (the user is told where).
+            QString folder;
+            if (!canCreateFilesIn(QFileInfo(path).absolutePath()) && QDir().mkpath(m_.documentsFolder))
+                folder = m_.documentsFolder;
             QStringList warnings;
-            readPath = convertLegacyWorks(path, &warnings);
+            readPath = convertLegacyWorks(path, &warnings, folder);
+            if (!folder.isEmpty()) convertedElsewhere = readPath;
             for (const QString& warning : warnings)
                 log(LogLevel::error, warning);
         }
-        WorksReader reader(m_.project, &m_.resources, [this](double p) { progress_ = p; });
+        WorksReader reader(
+            m_.project, &m_.resources, [this](double p) { progress_ = p; },
+            [stopping = stopping_] { return *stopping; });
         info = co_await reader.read(readPath);
+    } catch (const WorksCancelled&) {
+        // The window closes: nothing to tell.
+        if (!alive) co_return false;
+        m_.prompts.closeProgress();
+        co_return false;
     } catch (...) {
         failure = describe(std::current_exception());
     }
@@ -200,6 +240,9 @@ embedder::Task<bool> WorksController::internalReadWorks(QString path) {
     m_.app.setArchived(info->type == WorksType::archive);
     if (!info->path.isEmpty()) m_.config.addWorks(info->path);
     ChangeStack::instance().clearHistory();
+    noteProjectFile(info->path);
+    if (!convertedElsewhere.isEmpty())
+        showBox({kReasonBoxSize, s.legacyConvertedElsewhere(convertedElsewhere), {{s.confirm(), 0}}});
 
     if (info->missingFiles.isEmpty()) {
         const bool slept = co_await embedder::sleepFor(m_.progressLinger);
@@ -216,8 +259,13 @@ WorksController::MissingBox WorksController::missingMaterialsBox(
     const qsizetype n = paths.size();
     const qsizetype shown = std::min<qsizetype>(kMissingLinesShown, n);
     QString list;
-    for (qsizetype k = 0; k < shown; ++k)
-        list += QStringLiteral("(%1) ").arg(k + 1) + QFileInfo(paths[k]).absoluteFilePath() + u'\n';
+    for (qsizetype k = 0; k < shown; ++k) {
+        // A network address is shown as written, not as a file in the working folder.
+        const QString& named = paths[k];
+        const QString shownPath =
+            named.contains(QStringLiteral("://")) ? named : QFileInfo(named).absoluteFilePath();
+        list += QStringLiteral("(%1) ").arg(k + 1) + shownPath + u'\n';
+    }
     int lines = 2 + static_cast<int>(shown);
     if (n > kMissingLinesShown) {
         list += QStringLiteral("...");
@@ -262,18 +310,9 @@ embedder::Task<bool> WorksController::internalSaveWorks() {
     const intl::S& s = intl::S::of(m_.texts);
     try {
         log(LogLevel::info, "_internalSaveWorks--filePath:" + m_.app.worksPath());
-        QString path = m_.app.worksPath();
-        if (path.isEmpty()) {
-            log(LogLevel::info, QStringLiteral("_internalSaveWorks--showFilePicker"));
-            const std::optional<QString> chosen =
-                co_await m_.prompts.chooseSaveFile(QFileInfo(m_.app.worksTempPath()).fileName());
-            if (!alive) co_return false;
-            log(LogLevel::info, "_internalSaveWorks--OutputFile:" + chosen.value_or(QString()));
-            if (!chosen || chosen->isEmpty()) co_return false;
-            path = *chosen;
-            // Only ".clw2" files open again: a name typed without it gets it.
-            if (!path.endsWith(QStringLiteral(".clw2"))) path += QStringLiteral(".clw2");
-        }
+        const std::optional<QString> target = co_await saveTarget();
+        if (!alive || !target) co_return false;
+        const QString path = *target;
         if (m_.app.isArchived()) {
             co_await writeArchive(path);
             if (!alive) co_return false;
@@ -297,6 +336,64 @@ embedder::Task<bool> WorksController::internalSaveWorks() {
     }
 }
 
+embedder::Task<std::optional<QString>> WorksController::saveTarget() {
+    const embedder::LifetimeToken alive = lifetime_.token();
+    const intl::S& s = intl::S::of(m_.texts);
+    const QString path = m_.app.worksPath();
+    if (path.isEmpty()) {
+        std::optional<QString> chosen = co_await chooseTarget();
+        co_return chosen;
+    }
+    const QString name = QFileInfo(path).fileName();
+    std::optional<int> answer = 1;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(folder).isDir() && !canCreateFilesIn(folder)) {
+        const WorksBox readOnly{
+            kReasonBoxSize, s.folderReadOnlySave(name), {{s.saveAs(), 2}, {s.cancel(), 0}}};
+        answer = co_await m_.prompts.ask(readOnly);
+    } else if (stamp_ && QFileInfo::exists(path) && stampOf(path) != stamp_) {
+        // Another editor (or program) wrote the file after this editor read or wrote it last.
+        const WorksBox changed{kReasonBoxSize,
+                               s.projectChangedOnDisk(name),
+                               {{s.overwriteFile(), 1}, {s.saveAs(), 2}, {s.cancel(), 0}}};
+        answer = co_await m_.prompts.ask(changed);
+    }
+    if (!alive) co_return std::nullopt;
+    if (answer == 1) co_return path;
+    if (answer != 2) co_return std::nullopt;
+    std::optional<QString> chosen = co_await chooseTarget();
+    co_return chosen;
+}
+
+embedder::Task<std::optional<QString>> WorksController::chooseTarget() {
+    const embedder::LifetimeToken alive = lifetime_.token();
+    log(LogLevel::info, QStringLiteral("_internalSaveWorks--showFilePicker"));
+    const QString current = m_.app.worksPath().isEmpty() ? m_.app.worksTempPath() : m_.app.worksPath();
+    const std::optional<QString> chosen = co_await m_.prompts.chooseSaveFile(QFileInfo(current).fileName());
+    if (!alive) co_return std::nullopt;
+    log(LogLevel::info, "_internalSaveWorks--OutputFile:" + chosen.value_or(QString()));
+    if (!chosen || chosen->isEmpty()) co_return std::nullopt;
+    QString path = *chosen;
+    // Only ".clw2" files open again: a name typed without it gets it.
+    if (!path.endsWith(QStringLiteral(".clw2"))) path += QStringLiteral(".clw2");
+    co_return path;
+}
+
+std::optional<WorksController::DiskStamp> WorksController::stampOf(const QString& path) {
+    struct stat info {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    return DiskStamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                     static_cast<std::int64_t>(info.st_size),
+                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+void WorksController::noteProjectFile(const QString& path) {
+    stamp_ = stampOf(path);
+    const QString folder = QFileInfo(path).absolutePath();
+    const bool readOnly = !path.isEmpty() && QFileInfo(folder).isDir() && !canCreateFilesIn(folder);
+    m_.app.setWorksNotice(readOnly ? intl::S::of(m_.texts).folderReadOnly() : QString());
+}
+
 void WorksController::settleSaved(const QString& path) {
     const intl::S& s = intl::S::of(m_.texts);
     // Only now, with the project safely on disk, does the auto-save copy go.
@@ -304,10 +401,18 @@ void WorksController::settleSaved(const QString& path) {
     m_.app.setWorksPath(path);
     m_.app.setWorksInfo(s.saveProjectSuccess(QFileInfo(path).completeBaseName()));
     m_.config.addWorks(path);
+    noteProjectFile(path);
     ChangeStack::instance().mark();
 }
 
 void WorksController::dropAutoSaveFile() {
+    if (m_.autoSaves != nullptr) {
+        // Only this editor's own copy: the settings may name another editor's.
+        const std::optional<QString> mine = m_.autoSaves->claimedCopy();
+        m_.autoSaves->release();
+        if (mine && m_.config.autoSavePath() == *mine) m_.config.setAutoSavePath(QString());
+        return;
+    }
     const QString autoSave = m_.config.autoSavePath();
     if (autoSave.isEmpty()) return;
     QFile::remove(autoSave);
@@ -375,6 +480,7 @@ embedder::Task<void> WorksController::internalCreateWorks() {
         m_.app.setWorksInfo(s.saveProjectSuccess(QFileInfo(info->path).completeBaseName()));
         m_.app.setArchived(false);
         m_.config.addWorks(info->path);
+        noteProjectFile(info->path);
         dropAutoSaveFile();
         m_.viewport.setCopiedSlice(nullptr);
         m_.viewport.setEditingSlice(nullptr);
@@ -449,6 +555,7 @@ embedder::Task<void> WorksController::internalArchiveWorks() {
     m_.app.setWorksInfo(s.saveProjectSuccess(QFileInfo(target).completeBaseName()));
     m_.app.setArchived(true);
     m_.config.addWorks(target);
+    noteProjectFile(target);
     m_.prompts.reveal(target);
     ChangeStack::instance().mark();
 }
@@ -506,10 +613,7 @@ void WorksController::autoSaveWorks() {
     if (busy_) return;
     log(LogLevel::debug, QStringLiteral("ready to auto save"));
     try {
-        const QString source = m_.app.worksPath().isEmpty() ? m_.app.worksTempPath() : m_.app.worksPath();
-        const QString folder = QFileInfo::exists(source) ? QFileInfo(source).absolutePath() : m_.tempFolder;
-        const QString target = autoSavePathOf(folder, source);
-        WorksWriter(m_.project, &m_.resources).write(target);
+        const QString target = writeAutoSave();
         const intl::S& s = intl::S::of(m_.texts);
         m_.app.setWorksInfo(s.autoProjectSuccess(QFileInfo(target).completeBaseName()));
         m_.config.setAutoSavePath(target);
@@ -519,6 +623,111 @@ void WorksController::autoSaveWorks() {
     } catch (...) {
         log(LogLevel::debug, "autoSaveWorks error:" + describe(std::current_exception()));
     }
+}
+
+QString WorksController::writeAutoSave() {
+    const QString project = m_.app.worksPath();
+    if (m_.autoSaves == nullptr) {
+        const QString source = project.isEmpty() ? m_.app.worksTempPath() : project;
+        const QString folder = QFileInfo::exists(source) ? QFileInfo(source).absolutePath() : m_.tempFolder;
+        const QString target = autoSavePathOf(folder, source);
+        WorksWriter(m_.project, &m_.resources).write(target);
+        return target;
+    }
+    const QString untitled = QFileInfo(m_.app.worksTempPath()).fileName();
+    const bool archived = m_.app.isArchived();
+    std::optional<QString> target = m_.autoSaves->claim(project, untitled, archived);
+    if (!target)
+        throw WorksError("no auto-save copy can be made in \"" + m_.autoSaves->folder().toStdString() + "\"");
+    try {
+        WorksWriter(m_.project, &m_.resources).write(*target);
+        return *target;
+    } catch (const WorksError&) {
+        // Beside the project it failed (a folder that became read-only, a full disk there): the auto-save
+        // folder instead.
+        if (QFileInfo(*target).absolutePath() == QFileInfo(m_.autoSaves->folder()).absoluteFilePath()) throw;
+    }
+    target = m_.autoSaves->claim(project, untitled, archived, AutoSaveRegistry::Place::InFolder);
+    if (!target)
+        throw WorksError("no auto-save copy can be made in \"" + m_.autoSaves->folder().toStdString() + "\"");
+    WorksWriter(m_.project, &m_.resources).write(*target);
+    return *target;
+}
+
+// --- Restore ---
+
+embedder::Task<bool> WorksController::restoreAutoSave(AutoSaveCopy copy) {
+    if (busy_) co_return false;
+    const embedder::LifetimeToken alive = lifetime_.token();
+    const Busy busy(*this);
+    const intl::S& s = intl::S::of(m_.texts);
+    stopPlayback();
+    std::exception_ptr error;
+    bool restored = false;
+    try {
+        const bool goOn = co_await askToSave();
+        if (!alive) co_return false;
+        if (goOn) {
+            m_.prompts.closePopups();
+            m_.prompts.showProgress(
+                s.project_loading(), [this] { return progress_; }, WorksPrompts::WindowClose::Allowed);
+            // The copy is a plain project text with the paths as they were; the project file stays as it is.
+            WorksReader reader(
+                m_.project, &m_.resources, [this](double p) { progress_ = p; },
+                [stopping = stopping_] { return *stopping; });
+            const WorksInfo info = co_await reader.loadText(readWorksFile(copy.copy), copy.copy);
+            if (!alive) co_return false;
+            bool archived = copy.archived;
+            if (copy.entry.isEmpty() && !copy.project.isEmpty()) {
+                // An older editor's copy: whether its project is an archive, the project file says.
+                try {
+                    archived = parseWorksXml(readWorksFile(copy.project)).archived;
+                } catch (const std::exception&) {
+                    archived = false;
+                }
+            }
+            m_.viewport.setCopiedSlice(nullptr);
+            m_.viewport.setEditingSlice(nullptr);
+            m_.app.setWorksPath(copy.project);
+            m_.app.setResourcePage(ResourcePageIndex::material);
+            m_.app.setArchived(archived && !copy.project.isEmpty());
+            if (!copy.project.isEmpty()) m_.config.addWorks(copy.project);
+            noteProjectFile(copy.project);
+            // The edits are in the copy only: unsaved until the user saves.
+            ChangeStack::instance().markEditedOutsideHistory();
+            if (m_.autoSaves != nullptr) m_.autoSaves->adopt(copy);
+            m_.config.setAutoSavePath(copy.copy);
+            restored = true;
+            m_.prompts.closeProgress();
+            if (!info.missingFiles.isEmpty()) {
+                const MissingBox box = missingMaterialsBox(
+                    info.missingFiles,
+                    [&s](qsizetype n, const QString& list) { return s.materialNoExist(n, list); });
+                showBox({QSize(box.width, box.height), box.text, {{s.confirm(), 0}}});
+            }
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive) co_return false;
+    bool stopped = false;
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const WorksCancelled&) {
+        stopped = true;
+    } catch (...) {
+    }
+    if (stopped) {
+        // The window closes; the copy stays for the next start.
+        m_.prompts.closeProgress();
+    } else if (error) {
+        const QString reason = describe(error);
+        log(LogLevel::error, "load temp works error: " + reason);
+        m_.prompts.closeProgress();
+        showBox(
+            {kReasonBoxSize, s.project_loading_failed() + QLatin1Char('\n') + reason, {{s.confirm(), 0}}});
+    }
+    co_return restored;
 }
 
 }  // namespace cutloom

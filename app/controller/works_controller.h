@@ -1,12 +1,16 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
 
+#include "controller/auto_save_copy.h"
 #include "controller/works_prompts.h"
 #include "embedder/lifetime.h"
 #include "embedder/task.h"
@@ -18,6 +22,7 @@ namespace cutloom {
 
 class AppConfig;
 class AppModel;
+class AutoSaveRegistry;
 class EditProject;
 class ResourceModel;
 class TimedSaveController;
@@ -35,8 +40,12 @@ class TrackViewportModel;
 //
 // Nothing is lost on the way: a file that cannot be opened leaves the open project and its path as they
 // were; "Save" in the ask-to-save question that fails or is cancelled ends the command; create and archive
-// never replace an existing project file. The controller lives on the GUI thread; its commands are member
-// coroutines guarded by its lifetime, and the models must outlive it.
+// never replace an existing project file. A save never silently replaces what another editor saved: when
+// the project file changed on disk since this editor last read or wrote it, the user chooses to overwrite
+// it, save as a new file or cancel. A project in a folder that cannot be written says so (AppModel's notice)
+// from the moment it opens, its save offers another place, and its auto-save copy goes into the auto-save
+// folder instead. The controller lives on the GUI thread; its commands are member coroutines guarded by
+// its lifetime, and the models must outlive it.
 class WorksController {
   public:
     enum class LogLevel { error, info, debug };
@@ -50,8 +59,13 @@ class WorksController {
         TimedSaveController* timer = nullptr;  // none: no auto-save clock to stop
         const QObject* texts = nullptr;        // below the localization scope of the interface's texts
         std::function<void(LogLevel level, const QString& line)> log{};
-        // Where an untitled project's auto-save copy goes when its own folder does not exist.
+        // Who owns which auto-save copy among the user's editors (the restore offer's source). None: the
+        // copy is "~temp_<name>.clw2" beside the project, or in tempFolder for an untitled one.
+        AutoSaveRegistry* autoSaves = nullptr;
+        // Where an untitled project's auto-save copy goes when there is no registry.
         QString tempFolder{};
+        // Where an older project from a read-only folder is converted to.
+        QString documentsFolder{};
         // How long the loading progress stays after a clean open.
         std::chrono::milliseconds progressLinger{1000};
     };
@@ -65,11 +79,23 @@ class WorksController {
     embedder::Task<bool> saveWorks();
     embedder::Task<void> createWorks();
     embedder::Task<void> archiveWorks();
-    // Writes the "~temp_" copy beside the project (in the temporary folder for an untitled one) when there
-    // are unsaved changes; synchronous, errors only logged.
+    // Opens an orphaned auto-save copy (taken from the registry) as the project it belongs to, with its
+    // edits unsaved: the project file itself is not touched, an untitled project stays untitled (its first
+    // save asks where), an archive stays an archive. The copy becomes this editor's own, so it stays until a
+    // save succeeds. Asks to save unsaved changes first. False when nothing was opened; the copy then stays.
+    embedder::Task<bool> restoreAutoSave(AutoSaveCopy copy);
+    // Throws this editor's auto-save copy away (the user chose not to keep the changes).
+    void discardAutoSave() { dropAutoSaveFile(); }
+    // Writes this editor's "~temp_" copy when there are unsaved changes: beside the project when its folder
+    // takes new files, else (and for an untitled project) in the auto-save folder; synchronous, errors only
+    // logged.
     void autoSaveWorks();
 
     bool isBusy() const { return busy_; }
+    // Stops the command that runs: an opening ends at its next step with the open project untouched (the
+    // window is closing); a command that waits for the user or the disk ends as it ends. Completes once no
+    // command runs.
+    embedder::Task<void> stopCommand();
     // The progress the reader or the writer last reported, 0 to 1.
     double progress() const { return progress_; }
 
@@ -89,6 +115,24 @@ class WorksController {
 
   private:
     class Busy;
+    // What identifies the project file's content on disk: a save by another editor (a new file renamed
+    // over it) or an edit in place changes it.
+    struct DiskStamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedNs = 0;
+        bool operator==(const DiskStamp&) const = default;
+    };
+    static std::optional<DiskStamp> stampOf(const QString& path);
+    // The open project file as read or written now: its stamp and the read-only notice.
+    void noteProjectFile(const QString& path);
+    // Where a save goes: the open path, or a chosen one when the project is untitled, its folder cannot be
+    // written or its file changed on disk and the user asks for another; none when the user cancels.
+    embedder::Task<std::optional<QString>> saveTarget();
+    embedder::Task<std::optional<QString>> chooseTarget();
+    // Writes the auto-save copy; answers its path. Raises WorksError.
+    QString writeAutoSave();
     embedder::Task<bool> internalReadWorks(QString path);
     embedder::Task<bool> internalSaveWorks();
     embedder::Task<void> internalCreateWorks();
@@ -104,6 +148,12 @@ class WorksController {
     void log(LogLevel level, const QString& line) const;
 
     Models m_;
+    std::optional<DiskStamp> stamp_;  // of the open project file, as this editor last read or wrote it
+    // Set by stopCommand; every command starts with it cleared. Shared with the reader it asks.
+    std::shared_ptr<bool> stopping_ = std::make_shared<bool>(false);
+    std::vector<std::function<void(bool)>>
+        idleWaiters_;  // stopCommand's, resumed when the command ends  // of the open project file, as this
+                       // editor last read or wrote it
     bool busy_ = false;
     double progress_ = 0;
     embedder::Lifetime lifetime_;

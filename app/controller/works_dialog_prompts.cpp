@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QMainWindow>
 #include <QMenu>
 #include <QStandardPaths>
 #include <QTimer>
@@ -93,16 +94,28 @@ embedder::Task<std::optional<QString>> WorksDialogPrompts::chooseArchiveFolder(Q
     co_return co_await answered;
 }
 
-void WorksDialogPrompts::showProgress(QString message, std::function<double()> source) {
+void WorksDialogPrompts::showProgress(QString message, std::function<double()> source, WindowClose close) {
     closeProgress();
     if (!window_) return;
     const intl::S& s = intl::S::of(window_);
     progress_ = new NoncancelableProgressDialog(s.hint(), message, std::move(source), window_);
     progress_->setObjectName(QStringLiteral("worksProgress"));
+    auto* mainWindow = qobject_cast<QMainWindow*>(window_.data());
+    if (close == WindowClose::Allowed && mainWindow != nullptr && mainWindow->centralWidget() != nullptr) {
+        // A modal box would have the toolkit drop the window's close request: instead the box stays on top
+        // without modality and the content below takes no input until it closes.
+        disabled_ = mainWindow->centralWidget();
+        disabled_->setEnabled(false);
+        progress_->setWindowModality(Qt::NonModal);
+        progress_->show();
+        return;
+    }
     progress_->open();
 }
 
 void WorksDialogPrompts::closeProgress() {
+    if (disabled_) disabled_->setEnabled(true);
+    disabled_ = nullptr;
     if (!progress_) return;
     NoncancelableProgressDialog* dialog = progress_;
     progress_ = nullptr;

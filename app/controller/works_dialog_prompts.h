@@ -23,7 +23,8 @@ class WorksDialogPrompts final : public WorksPrompts {
     embedder::Task<std::optional<QString>> chooseSaveFile(QString suggestedName) override;
     embedder::Task<std::optional<CreateProjectInfo>> createProject() override;
     embedder::Task<std::optional<QString>> chooseArchiveFolder(QString source) override;
-    void showProgress(QString message, std::function<double()> source) override;
+    void showProgress(QString message, std::function<double()> source,
+                      WindowClose close = WindowClose::Blocked) override;
     void closeProgress() override;
     void closePopups() override;
     void reveal(QString path) override;
@@ -34,6 +35,7 @@ class WorksDialogPrompts final : public WorksPrompts {
     QPointer<QWidget> window_;
     AppConfig& config_;
     QPointer<NoncancelableProgressDialog> progress_;
+    QPointer<QWidget> disabled_;  // the window's content while a progress box lets the close through
 };
 
 }  // namespace cutloom

@@ -37,7 +37,11 @@ class WorksPrompts {
     virtual embedder::Task<std::optional<QString>> chooseArchiveFolder(QString source) = 0;
 
     // The progress box that cannot be closed by the user, reading the source every 500 ms; one at a time.
-    virtual void showProgress(QString message, std::function<double()> source) = 0;
+    // WindowClose::Allowed (while a project opens): the box does not hold back the window's own close
+    // request, which then stops the command (the window's content takes no input meanwhile).
+    enum class WindowClose { Blocked, Allowed };
+    virtual void showProgress(QString message, std::function<double()> source,
+                              WindowClose close = WindowClose::Blocked) = 0;
     virtual void closeProgress() = 0;
     // Closes every dialog and menu above the main window (an open replaces the whole project under them).
     virtual void closePopups() = 0;

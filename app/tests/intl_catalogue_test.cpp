@@ -14,11 +14,11 @@
 namespace intl {
 namespace {
 
-constexpr int kKeys = 348;
-constexpr int kAccessorKeys = 186;
+constexpr int kKeys = 354;
+constexpr int kAccessorKeys = 192;
 constexpr int kByKeyOnly = 162;
-constexpr int kFormatters = 35;
-constexpr int kAccessorFormatters = 21;
+constexpr int kFormatters = 38;
+constexpr int kAccessorFormatters = 24;
 
 bool hasHan(QStringView text) {
     for (QChar c : text) {

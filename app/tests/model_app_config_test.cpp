@@ -2,6 +2,7 @@
 // its own), the exact bytes of a flush and a round trip, the recent-works rules, renaming works on disk, and
 // failures that leave the file and the model as they were.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 
 #include "app_config/app_config.h"
 #include "app_config/ini_document.h"
+#include "hostile_files.h"
 
 namespace {
 
@@ -243,6 +245,56 @@ TEST_F(AppConfigTest, AMalformedFileLoadsWhatItCanAndIsRewrittenClean) {
                                            .replace("dontPrompt = 0", "dontPrompt = 1")
                                            .replace("InputDevice = \n", "InputDevice = mic\n")
                                            .replace("Waveform = 0", "Waveform = 1"));
+}
+
+// The settings file replaced by something that is no file, or by far more than any settings: start-up reads
+// an empty document at once (it never waits for a FIFO's writer nor reads a device without end), and the
+// next flush writes a real file in its place (a link to a FIFO or a device goes, its target stays).
+TEST_F(AppConfigTest, ASettingsFileThatIsNoSaneFileReadsAsEmptyAtOnce) {
+    const std::string fifo = home_.filePath(QStringLiteral("pipe")).toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const QString huge = home_.filePath(QStringLiteral("huge.ini"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Audio]\nInputDevice = mic\n");
+        ASSERT_TRUE(file.resize(qint64{200} << 20));  // sparse: 200 MB of NULs after a valid line
+    }
+    const struct {
+        const char* what;
+        QString target;
+    } cases[] = {{"a FIFO", QString::fromStdString(fifo)},
+                 {"a link to /dev/zero", QStringLiteral("/dev/zero")},
+                 {"a file of 200 MB", huge}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(configPath());
+        QDir().mkpath(QFileInfo(configPath()).absolutePath());
+        ASSERT_TRUE(QFile::link(c.target, configPath()));
+        IniDocument read;
+        const bool rescued =
+            test_tools::neededRescue([&] { read = AppConfig::readFile(configPath()); },
+                                     [&] { test_tools::openFifoWriter(fifo); }, std::chrono::seconds(5));
+        EXPECT_FALSE(rescued) << "start-up waited for the FIFO's writer";
+        EXPECT_TRUE(read.sections().empty()) << dump(read);
+
+        // The next flush leaves what the link pointed to as it was, unless it was a regular file.
+        AppConfig config(read, configPath());
+        config.setInputDevice(QStringLiteral("mic"));
+        ASSERT_TRUE(config.flush());
+        EXPECT_EQ(AppConfig::readFile(configPath())
+                      .value(u"Audio", u"InputDevice")
+                      .value_or(QString())
+                      .toStdString(),
+                  "mic");
+        struct stat target {};
+        ASSERT_EQ(::stat(c.target.toLocal8Bit().constData(), &target), 0);
+        if (c.target == QString::fromStdString(fifo)) {
+            EXPECT_TRUE(S_ISFIFO(target.st_mode)) << "the FIFO was replaced";
+        } else if (c.target.startsWith(u"/dev/")) {
+            EXPECT_TRUE(S_ISCHR(target.st_mode)) << "the device was replaced";
+        }
+    }
 }
 
 TEST_F(AppConfigTest, AddAndRemoveKeepOneEntryPerPathAndNotifyWhileFieldsDoNot) {

@@ -4,6 +4,8 @@
 // the sticker library scanned from disk, and slices made from dropped materials and stickers fitted to the
 // scene.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QColor>
 #include <QDateTime>
@@ -20,6 +22,7 @@
 #include "drawable/edit_svg_slice.h"
 #include "drawable/edit_text_slice.h"
 #include "drawable/edit_video_slice.h"
+#include "hostile_files.h"
 #include "model_slices_support.h"
 #include "picture_fixtures.h"
 #include "ui/view_model/edit_image_data.h"
@@ -476,6 +479,88 @@ TEST_F(StickerLibraryTest, GifAndLottieStickersAreMeasuredAndGetThumbnailsOnce) 
     std::ifstream kept(gif / "more" / "cached_cache.png");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept as it is");
     EXPECT_FALSE(std::filesystem::exists(gif / "broken_cache.png"));
+}
+
+// A GIF of a huge canvas and many pictures in a few KB: each picture is one pixel in a corner, so the file
+// stays tiny while a decoder that composes every picture at full size needs gigabytes.
+std::string hugeGif(int side, int frames) {
+    std::string gif = "GIF89a";
+    const auto word = [&gif](int value) {
+        gif += static_cast<char>(value & 0xFF);
+        gif += static_cast<char>((value >> 8) & 0xFF);
+    };
+    word(side);
+    word(side);
+    gif += std::string("\x80\x00\x00", 3);              // a global table of 2 colours
+    gif += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);  // black, white
+    for (int k = 0; k < frames; ++k) {
+        gif += std::string("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);  // 100 ms
+        gif += '\x2C';
+        word(0);
+        word(0);
+        word(1);
+        word(1);
+        gif += '\x00';
+        gif += std::string("\x02\x02\x44\x01\x00", 5);  // one white pixel
+    }
+    gif += '\x3B';
+    return gif;
+}
+
+// The user's sticker folder holding what no sticker should be: a FIFO, links to /dev/zero, a Lottie file of
+// 60000 x 60000 in a few KB, a GIF of 5000 x 5000 with 300 pictures, JSON nested beyond any parser's stack,
+// garbage, and a thumbnail that is a FIFO. Each bad one is skipped with a log line, the good ones still join,
+// the scan never waits for a FIFO's writer, and it stays within bounded memory.
+TEST_F(StickerLibraryTest, HostileStickersAreSkippedWithALogLineAndTheScanGoesOn) {
+    const std::filesystem::path gif = folder_.path() / "gif";
+    std::filesystem::create_directories(gif);
+    SLICES_REQUIRE(makeGif((gif / "lights.gif").string()), "ffmpeg made no GIF");
+    ASSERT_TRUE(makeGif((gif / "covered.gif").string()));
+    ASSERT_EQ(::mkfifo((gif / "covered_cache.png").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((gif / "pipe.gif").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", gif / "zero.gif");
+    std::filesystem::create_symlink("/dev/zero", gif / "zero.json");
+    std::string huge = kLottie;
+    huge.replace(huge.find("\"w\":32,\"h\":32"), 13, "\"w\":60000,\"h\":60000");
+    writeBytes(gif / "huge.json", huge);
+    writeBytes(gif / "many.gif", hugeGif(5000, 300));
+    writeBytes(gif / "deep.json", std::string(200000, '[') + std::string(200000, ']'));
+    writeBytes(gif / "garbage.gif", "GIF89a\x10\x00\x10\x00 then nothing that decodes");
+
+    const std::vector<std::string> fifos{(gif / "covered_cache.png").string(), (gif / "pipe.gif").string()};
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    int notifications = 0;
+    std::vector<std::shared_ptr<StickerData>> stickers;
+    const bool rescued = test_tools::neededRescue([&] { stickers = scan(q(gif), notifications); },
+                                                  [&] {
+                                                      for (const std::string& fifo : fifos)
+                                                          test_tools::openFifoWriter(fifo);
+                                                  });
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_FALSE(rescued) << "the scan waited for a FIFO's writer";
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "peak resident KB grew that much";
+
+    std::set<std::string> names;
+    for (const auto& sticker : stickers)
+        names.insert(sticker->name().toStdString());
+    EXPECT_EQ(names, (std::set<std::string>{"covered", "lights"}));
+    for (const auto& sticker : stickers) {
+        if (sticker->name() == QStringLiteral("covered")) {
+            EXPECT_TRUE(sticker->thumbnailPath().isEmpty()) << "a FIFO is never shown as the thumbnail";
+        }
+    }
+    settle();  // the log lines reach the host
+    std::set<std::string> logged;
+    for (const embedder::Value& call : host().callsOf("writeLog")) {
+        const embedder::Value* content = call.find("content");
+        const std::string line = content != nullptr && content->isString() ? content->asString() : "";
+        for (const char* name : {"pipe.gif", "zero.gif", "zero.json", "huge.json", "many.gif", "deep.json",
+                                 "garbage.gif", "covered.gif"})
+            if (line.find(name) != std::string::npos) logged.insert(name);
+    }
+    EXPECT_EQ(logged.size(), 8u) << "one log line per bad sticker";
 }
 
 // --- Slices from dropped resources

@@ -1,13 +1,15 @@
 // The editor shell's lifecycle with the real message boxes answered by clicks and a manual clock: the start's
-// order, the restore offer after 3 s (its answers, the one-rename replacement and its failure), the project
-// named on the command line or by a second launch after 1 s, and the close sequence (export running, one
-// question, a save that fails, the auto-save copy kept until a save succeeded, the scene torn down only after
-// the preview thread ended).
+// order, the restore offers after 3 s (every orphaned copy, one after another, each answer acted on, a
+// restore that fails), the project named on the command line or by a second launch after 1 s, and the close
+// sequence (export running, one question, a save that fails, the auto-save copy kept until a save
+// succeeded and only this editor's own ever dropped, the scene torn down only after the preview thread
+// ended).
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 
 #include <coroutine>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -104,11 +106,37 @@ class ShellTest : public EditorFixture {
             co_await saveEnds_;
             co_return saveSucceeds_;
         };
+        services_.takeOrphanedAutoSaves = [this](const QString& olderCopy) {
+            olderCopyAsked_ = olderCopy;
+            return orphans_;
+        };
+        services_.restoreAutoSave = [this](EditorContext&, AutoSaveCopy copy) -> embedder::Task<bool> {
+            restored_.push_back(copy.copy);
+            if (restoreThrows_) throw std::runtime_error("the copy is damaged");
+            co_return true;
+        };
+        services_.discardAutoSave = [this](const AutoSaveCopy& copy) {
+            discarded_.push_back(copy.copy);
+            QFile::remove(copy.copy);
+        };
+        // This editor's own copy is autoSavePath(); the settings may name another editor's.
+        services_.dropOwnAutoSave = [this](EditorContext& editor) {
+            events_.push_back("drop own auto-save");
+            QFile::remove(autoSavePath());
+            if (editor.config().autoSavePath() == autoSavePath()) editor.config().setAutoSavePath(QString());
+        };
         services_.exportBusy = [this] { return exporting_; };
+        services_.worksBusy = [this](EditorContext&) { return worksBusy_; };
+        services_.stopWorks = [this](EditorContext&) -> embedder::Task<void> {
+            events_.push_back("stop works");
+            co_await worksEnd_;
+            worksBusy_ = false;
+        };
         services_.clearTimelineCaches = [this] { events_.push_back("clear caches"); };
         window_->show();
     }
     void TearDown() override {
+        worksEnd_.open();
         previewEnds_.open();
         saveEnds_.open();
         shell_.reset();
@@ -118,14 +146,19 @@ class ShellTest : public EditorFixture {
     QString autoSavePath() const { return path(QStringLiteral("~temp_work.clw2")); }
     QString targetPath() const { return path(QStringLiteral("work.clw2")); }
 
-    // The editor with an auto-save copy named in the settings (and written when `written`).
+    // The editor with an auto-save copy named in the settings (and written when `written`), which the
+    // registry finds orphaned when it exists.
     void makeEditorWithAutoSave(bool written) {
         if (written) {
             ASSERT_TRUE(writeFile(autoSavePath(), "restored"));
+            orphans_ = {orphan(autoSavePath())};
         }
         IniDocument settings;
         settings.append(QStringLiteral("AutoSave"), QStringLiteral("path"), autoSavePath());
         makeEditor(settings);
+    }
+    AutoSaveCopy orphan(const QString& copy) const {
+        return AutoSaveCopy{copy, targetPath(), false, QDateTime::currentDateTime(), copy + ".autosave"};
     }
 
     void startShell(const QStringList& arguments = {}) {
@@ -138,7 +171,12 @@ class ShellTest : public EditorFixture {
         shell_->start();
     }
 
-    MessageDialog* openBox(const char* name) const { return window_->findChild<MessageDialog*>(name); }
+    // The box of that name on screen (a box answered is closed before it goes).
+    MessageDialog* openBox(const char* name) const {
+        for (MessageDialog* box : window_->findChildren<MessageDialog*>(name))
+            if (box->isVisible()) return box;
+        return nullptr;
+    }
 
     // Clicks the box's button that answers `result` (the boxes' results by button: restore offer 1, 2;
     // close question 1, 2, 0), or its close button for none.
@@ -172,12 +210,19 @@ class ShellTest : public EditorFixture {
     std::vector<std::string> events_;
     std::vector<QString> loaded_;
     std::vector<QString> logged_;
+    std::vector<AutoSaveCopy> orphans_;
+    QString olderCopyAsked_;
+    std::vector<QString> restored_;
+    std::vector<QString> discarded_;
+    bool restoreThrows_ = false;
     std::function<void()> autoSave_;
     Latch previewEnds_;
     Latch saveEnds_;
     bool saveSucceeds_ = true;
     bool autoSaveDuringSave_ = false;
     bool exporting_ = false;
+    bool worksBusy_ = false;
+    Latch worksEnd_;
 };
 
 TEST_F(ShellTest, StartCleansArmsAndListensInOrder) {
@@ -232,9 +277,10 @@ TEST_F(ShellTest, ASecondLaunchOpensItsProjectOneSecondLater) {
     EXPECT_EQ(loaded_.size(), 1u);
 }
 
-TEST_F(ShellTest, AnAutoSaveNamedButGoneLetsTheCommandLineOpen) {
+TEST_F(ShellTest, WithoutOrphanedCopiesTheCommandLineOpens) {
     makeEditorWithAutoSave(false);
     startShell({QStringLiteral("/p/a.clw2")});
+    EXPECT_EQ(olderCopyAsked_, autoSavePath()) << "the settings' copy is offered when no editor holds it";
     timers_.advance(5s);
     EXPECT_EQ(openBox("restoreOffer"), nullptr);
     EXPECT_EQ(loaded_, std::vector<QString>{QStringLiteral("/p/a.clw2")});
@@ -243,11 +289,7 @@ TEST_F(ShellTest, AnAutoSaveNamedButGoneLetsTheCommandLineOpen) {
 struct RestoreCase {
     const char* name;
     std::optional<int> answer;  // 1 continue, 2 discard, none: the box's close button
-    bool targetExists;
-    // Expected afterwards.
-    bool autoSaveStays;
-    QByteArray targetHolds;  // empty: no target file
-    const char* loads;       // "target", "auto-save" or ""
+    bool restored;              // else discarded
 };
 
 void PrintTo(const RestoreCase& c, std::ostream* os) {
@@ -256,12 +298,9 @@ void PrintTo(const RestoreCase& c, std::ostream* os) {
 
 class RestoreOffer : public ShellTest, public ::testing::WithParamInterface<RestoreCase> {};
 
-TEST_P(RestoreOffer, AnswersRestoreOrDropTheCopyAndAlwaysClearTheSetting) {
+TEST_P(RestoreOffer, AnswersRestoreOrDiscardTheCopyAndAlwaysClearTheSetting) {
     const RestoreCase& c = GetParam();
     makeEditorWithAutoSave(true);
-    if (c.targetExists) {
-        ASSERT_TRUE(writeFile(targetPath(), "older"));
-    }
     startShell({QStringLiteral("/p/cli.clw2")});
 
     timers_.advance(std::chrono::milliseconds(EditorShell::kRestoreDelayMs - 1));
@@ -279,67 +318,75 @@ TEST_P(RestoreOffer, AnswersRestoreOrDropTheCopyAndAlwaysClearTheSetting) {
     answer(box, c.answer);
     ASSERT_TRUE(waitUntil([&] { return editor_->config().autoSavePath().isEmpty(); }));
 
-    EXPECT_EQ(QFileInfo::exists(autoSavePath()), c.autoSaveStays);
-    EXPECT_EQ(readFile(targetPath()), c.targetHolds);
-    const std::string loads = c.loads;
-    const std::vector<QString> expected = loads == "target"      ? std::vector<QString>{targetPath()}
-                                          : loads == "auto-save" ? std::vector<QString>{autoSavePath()}
-                                                                 : std::vector<QString>{};
-    EXPECT_EQ(loaded_, expected);
+    const std::vector<QString> copy{autoSavePath()};
+    EXPECT_EQ(restored_, c.restored ? copy : std::vector<QString>{});
+    EXPECT_EQ(discarded_, c.restored ? std::vector<QString>{} : copy);
+    EXPECT_EQ(QFileInfo::exists(autoSavePath()), c.restored);
     EXPECT_EQ(savedAutoSavePath(), QString()) << "the cleared setting is written";
     timers_.advance(10s);
-    EXPECT_EQ(loaded_, expected) << "the command line's project is not opened";
+    EXPECT_EQ(openBox("restoreOffer"), nullptr) << "offered once";
+    EXPECT_TRUE(loaded_.empty()) << "the command line's project is not opened";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, RestoreOffer,
-    ::testing::Values(RestoreCase{"ContinueReplacesTheTarget", 1, true, false, "restored", "target"},
-                      RestoreCase{"ContinueWithoutTargetOpensTheCopy", 1, false, true, "", "auto-save"},
-                      RestoreCase{"DiscardDeletesTheCopy", 2, true, false, "older", ""},
-                      RestoreCase{"ClosingTheBoxDiscards", std::nullopt, false, false, "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, RestoreOffer,
+                         ::testing::Values(RestoreCase{"ContinueRestoresTheCopy", 1, true},
+                                           RestoreCase{"DiscardDeletesTheCopy", 2, false},
+                                           RestoreCase{"ClosingTheBoxDiscards", std::nullopt, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ShellTest, ARestoreWhoseRenameFailsKeepsBothAndLogs) {
-    enum class Blocked { TargetIsAFolder, CopyIsAFolder };
-    for (const Blocked blocked : {Blocked::TargetIsAFolder, Blocked::CopyIsAFolder}) {
-        SCOPED_TRACE(blocked == Blocked::TargetIsAFolder ? "target is a folder" : "copy is a folder");
-        QDir(path(QString())).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(path(QString())));
-        logged_.clear();
-        loaded_.clear();
-        // No rename can put the one over the other. Deleting the target first would lose it here.
-        if (blocked == Blocked::TargetIsAFolder) {
-            ASSERT_TRUE(writeFile(autoSavePath(), "restored"));
-            ASSERT_TRUE(QDir().mkpath(targetPath()));
-            ASSERT_TRUE(writeFile(targetPath() + QStringLiteral("/inside"), "kept"));
-        } else {
-            ASSERT_TRUE(QDir().mkpath(autoSavePath()));
-            ASSERT_TRUE(writeFile(autoSavePath() + QStringLiteral("/inside"), "restored"));
-            ASSERT_TRUE(writeFile(targetPath(), "older"));
-        }
-        IniDocument settings;
-        settings.append(QStringLiteral("AutoSave"), QStringLiteral("path"), autoSavePath());
-        makeEditor(settings);
-        startShell();
-        timers_.advance(3s);
-        answer(openBox("restoreOffer"), 1);
-        ASSERT_TRUE(waitUntil([&] { return editor_->config().autoSavePath().isEmpty(); }));
-
-        if (blocked == Blocked::TargetIsAFolder) {
-            EXPECT_EQ(readFile(autoSavePath()), QByteArray("restored"));
-            EXPECT_EQ(readFile(targetPath() + QStringLiteral("/inside")), QByteArray("kept"));
-        } else {
-            EXPECT_EQ(readFile(autoSavePath() + QStringLiteral("/inside")), QByteArray("restored"));
-            EXPECT_EQ(readFile(targetPath()), QByteArray("older"));
-        }
-        EXPECT_TRUE(loaded_.empty());
-        ASSERT_EQ(logged_.size(), 1u);
-        EXPECT_TRUE(logged_.front().startsWith(QStringLiteral("2 load temp works error: ")))
-            << logged_.front().toStdString();
-        EXPECT_EQ(savedAutoSavePath(), QString());
-        shell_.reset();
-        editor_.reset();
+// Three editors crashed: their copies are offered one after another in the registry's order (newest first),
+// each once, each answer acting on its own copy; a copy deleted meanwhile is skipped.
+TEST_F(ShellTest, EveryOrphanedCopyIsOfferedOnceInTurn) {
+    for (const char* name : {"~temp_b.clw2", "~temp_gone.clw2", "~temp_a (2).clw2", "~temp_a.clw2"}) {
+        ASSERT_TRUE(writeFile(path(QString::fromUtf8(name)), name));
+        orphans_.push_back(orphan(path(QString::fromUtf8(name))));
     }
+    makeEditor();
+    startShell({QStringLiteral("/p/cli.clw2")});
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("~temp_gone.clw2"))));
+    timers_.advance(3s);
+    std::vector<QString> texts;
+    for (const std::optional<int> reply :
+         {std::optional<int>(1), std::optional<int>(2), std::optional<int>(1)}) {
+        MessageDialog* box = openBox("restoreOffer");
+        ASSERT_NE(box, nullptr);
+        texts.push_back(box->messageLabel()->text().section(u'\n', 1));
+        answer(box, reply);
+        ASSERT_TRUE(waitUntil([&] { return restored_.size() + discarded_.size() == texts.size(); }));
+        ASSERT_TRUE(waitUntil([&] { return openBox("restoreOffer") != box; }));
+    }
+    EXPECT_EQ(texts,
+              (std::vector<QString>{"~temp_b.clw2 (1/3)", "~temp_a (2).clw2 (2/3)", "~temp_a.clw2 (3/3)"}));
+    EXPECT_EQ(restored_, (std::vector<QString>{path(QStringLiteral("~temp_b.clw2")),
+                                               path(QStringLiteral("~temp_a.clw2"))}));
+    EXPECT_EQ(discarded_, std::vector<QString>{path(QStringLiteral("~temp_a (2).clw2"))});
+    timers_.advance(10s);
+    EXPECT_EQ(openBox("restoreOffer"), nullptr);
+    EXPECT_TRUE(loaded_.empty());
+}
+
+// A copy that does not open is logged and kept for the next start (never discarded); the next copy is still
+// offered.
+TEST_F(ShellTest, ARestoreThatFailsKeepsTheCopyLogsAndGoesOn) {
+    for (const char* name : {"~temp_bad.clw2", "~temp_next.clw2"}) {
+        ASSERT_TRUE(writeFile(path(QString::fromUtf8(name)), name));
+        orphans_.push_back(orphan(path(QString::fromUtf8(name))));
+    }
+    makeEditor();
+    startShell();
+    restoreThrows_ = true;
+    timers_.advance(3s);
+    MessageDialog* first = openBox("restoreOffer");
+    answer(first, 1);
+    ASSERT_TRUE(
+        waitUntil([&] { return openBox("restoreOffer") != nullptr && openBox("restoreOffer") != first; }));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("~temp_bad.clw2"))));
+    EXPECT_TRUE(discarded_.empty());
+    ASSERT_EQ(logged_.size(), 1u);
+    EXPECT_EQ(logged_.front(), QStringLiteral("2 load temp works error: the copy is damaged"));
+    answer(openBox("restoreOffer"), 2);
+    ASSERT_TRUE(waitUntil([&] { return discarded_.size() == 1; }));
+    EXPECT_EQ(discarded_.front(), path(QStringLiteral("~temp_next.clw2")));
 }
 
 TEST_F(ShellTest, ClosingWithoutChangesStopsThePreviewThenTearsDownThenCloses) {
@@ -371,6 +418,22 @@ TEST_F(ShellTest, TheCloseButtonDoesNothingWhileAnExportRuns) {
     exporting_ = false;
     requestClose();
     EXPECT_NE(openBox("closeQuestion"), nullptr);
+}
+
+// A close request while a project opens stops the opening first, once however often it comes, and closes
+// when the opening has ended.
+TEST_F(ShellTest, ACloseRequestWhileAProjectOpensStopsTheOpeningThenCloses) {
+    startShell();
+    worksBusy_ = true;
+    worksEnd_.close();
+    requestClose();
+    requestClose();
+    EXPECT_EQ(std::count(events_.begin(), events_.end(), "stop works"), 1);
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(std::count(events_.begin(), events_.end(), "stop preview"), 0);
+    worksEnd_.open();
+    ASSERT_TRUE(waitUntil([&] { return !window_->isVisible(); }));
+    EXPECT_EQ(std::count(events_.begin(), events_.end(), "stop preview"), 1);
 }
 
 struct CloseCase {
@@ -424,6 +487,30 @@ TEST_P(CloseQuestion, AnswerDecidesAndTheAutoSaveCopyGoesOnlyWithTheChanges) {
         EXPECT_EQ(editor_->config().autoSavePath(), autoSavePath());
         requestClose();
         EXPECT_NE(openBox("closeQuestion"), nullptr) << "the question comes again";
+    }
+}
+
+// The settings name the copy another editor wrote last; "Don't save" and a close without changes drop this
+// editor's own copy only.
+TEST_F(ShellTest, ClosingNeverDropsAnotherEditorsCopy) {
+    const QString others = path(QStringLiteral("~temp_work (2).clw2"));
+    for (const bool changes : {true, false}) {
+        SCOPED_TRACE(changes ? "don't save" : "no changes");
+        makeEditor();
+        startShell();
+        ASSERT_TRUE(writeFile(others, "the other editor's edits"));
+        ASSERT_TRUE(writeFile(autoSavePath(), "this editor's"));
+        editor_->config().setAutoSavePath(others);
+        if (changes) makeChanges();
+        requestClose();
+        if (changes) answer(openBox("closeQuestion"), 2);
+        ASSERT_TRUE(waitUntil([&] { return !window_->isVisible(); }));
+        EXPECT_EQ(readFile(others), QByteArray("the other editor's edits"));
+        EXPECT_FALSE(QFileInfo::exists(autoSavePath()));
+        ChangeStack::instance().clearHistory();
+        shell_.reset();
+        editor_.reset();
+        window_->show();
     }
 }
 

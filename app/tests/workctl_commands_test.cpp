@@ -1,199 +1,18 @@
 // The project-file commands on real files with scripted answers in place of the dialogs: open, save, create,
 // archive and auto-save, each with the state it leaves; damaged files and failing saves lose nothing.
-#include <gtest/gtest.h>
-
-#include <QDir>
 #include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 
-#include <deque>
 #include <fstream>
 
-#include "app_config/app_config.h"
-#include "controller/timed_save_controller.h"
-#include "controller/works_controller.h"
-#include "controller/works_prompts.h"
-#include "l10n.h"
-#include "locale_id.h"
-#include "localization_scope.h"
-#include "message_registry.h"
-#include "model_slices_support.h"
-#include "ui/view_model/app_model.h"
-#include "ui/view_model/edit_material_data.h"
-#include "ui/view_model/resource_model.h"
-#include "ui/view_model/subtitle_data.h"
-#include "ui/view_model/track_viewport_model.h"
-#include "ui/widget/parts/manual_timer_source.h"
-#include "undo/add_material_change.h"
 #include "undo/remove_material_change.h"
-#include "works/works_file.h"
+#include "workctl_support.h"
 
 namespace {
 
-using namespace slicetest;
+using namespace workctl;
 
 [[maybe_unused]] const bool g_environments = (registerEnvironments(), true);
-
-QString q(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
-
-// Answers from a script; every question and box is noted. An answer that is held keeps its command waiting
-// until release().
-class ScriptedPrompts final : public WorksPrompts {
-  public:
-    std::deque<std::optional<int>> answers;
-    std::optional<QString> saveFile;
-    std::optional<CreateProjectInfo> created;
-    std::optional<QString> archiveFolder;
-    bool holdNext = false;
-
-    QStringList asked;
-    QList<QSize> askedSizes;
-    int saveChooserOpened = 0;
-    int progressShown = 0;
-    bool progressOpen = false;
-    QStringList revealed;
-
-    embedder::Task<std::optional<int>> ask(WorksBox box) override {
-        asked.append(box.message);
-        askedSizes.append(box.size);
-        std::optional<int> answer;
-        if (!answers.empty()) {
-            answer = answers.front();
-            answers.pop_front();
-        }
-        if (holdNext) {
-            holdNext = false;
-            embedder::CallbackAwaiter<std::optional<int>> held(
-                [this, answer](std::function<void(std::optional<int>)> done) {
-                    held_ = [done, answer] { done(answer); };
-                });
-            co_return co_await held;
-        }
-        co_return answer;
-    }
-    embedder::Task<std::optional<QString>> chooseSaveFile(QString) override {
-        ++saveChooserOpened;
-        co_return saveFile;
-    }
-    embedder::Task<std::optional<CreateProjectInfo>> createProject() override { co_return created; }
-    embedder::Task<std::optional<QString>> chooseArchiveFolder(QString) override { co_return archiveFolder; }
-    void showProgress(QString, std::function<double()>) override {
-        ++progressShown;
-        progressOpen = true;
-    }
-    void closeProgress() override { progressOpen = false; }
-    void closePopups() override {}
-    void reveal(QString path) override { revealed.append(path); }
-
-    void release() {
-        auto held = std::move(held_);
-        held_ = nullptr;
-        if (held) held();
-    }
-
-  private:
-    std::function<void()> held_;
-};
-
-class WorksCommandsTest : public SliceTest {
-  protected:
-    void SetUp() override {
-        SliceTest::SetUp();
-        if (IsSkipped()) return;
-        root_ = QDir(q(folder_.path()));
-        root_.mkpath(QStringLiteral("temp"));
-        texts_ = std::make_unique<QObject>();
-        new intl::LocalizationScope(
-            intl::S::load(intl::LocaleId{QStringLiteral("en"), std::nullopt, std::nullopt}, registry_),
-            texts_.get());
-        app_ = std::make_unique<AppModel>(std::vector<FontData>{},
-                                          QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)), path("temp"));
-        config_ = std::make_unique<AppConfig>(IniDocument{}, path("config/AppConfig.ini"));
-        resource_ = std::make_unique<ResourceModel>(ResourceModel::Options{
-            .stickerFolder = path("no-stickers"), .mediaImported = {}, .scanStickers = false});
-        viewport_ = std::make_unique<TrackViewportModel>();
-        timer_ = std::make_unique<TimedSaveController>(timers_);
-        WorksController::Models models{*app_, *config_, *resource_, project(), *viewport_, prompts_};
-        models.timer = timer_.get();
-        models.texts = texts_.get();
-        models.log = [this](WorksController::LogLevel, const QString& line) { logged_.append(line); };
-        models.tempFolder = path("temp");
-        models.progressLinger = std::chrono::milliseconds(5);
-        controller_ = std::make_unique<WorksController>(std::move(models));
-    }
-    void TearDown() override {
-        if (!IsSkipped()) {
-            onLoop([this] {
-                controller_.reset();
-                resource_.reset();
-            });
-            settle(std::chrono::milliseconds(200));
-        }
-        SliceTest::TearDown();
-    }
-
-    QString path(const char* name) const { return root_.filePath(QString::fromUtf8(name)); }
-    const intl::S& s() const { return intl::S::of(texts_.get()); }
-
-    // One undoable edit: a subtitle template among the materials.
-    void edit(const QString& name) {
-        onLoop([&] {
-            ChangeStack::Changes changes;
-            changes.push_back(resource_->addSubtitle(name, QStringLiteral("DejaVu Sans"), 0xFFFF0000, false,
-                                                     false, 20, false, false));
-            ChangeStack::instance().addGroup(std::move(changes));
-        });
-    }
-    QStringList materialNames() {
-        QStringList names;
-        for (const auto& material : resource_->materials())
-            if (const auto* subtitle = dynamic_cast<const SubtitleData*>(material.get()))
-                names.append(subtitle->name());
-            else
-                names.append(QFileInfo(material->path()).fileName());
-        return names;
-    }
-    bool save() {
-        return await<bool>([this]() -> embedder::Task<bool> { co_return co_await controller_->saveWorks(); });
-    }
-    void load(const QString& file) {
-        awaitVoid([this, file]() -> embedder::Task<void> { co_await controller_->loadWorks(file); });
-    }
-    void create() {
-        awaitVoid([this]() -> embedder::Task<void> { co_await controller_->createWorks(); });
-    }
-    void archive() {
-        awaitVoid([this]() -> embedder::Task<void> { co_await controller_->archiveWorks(); });
-    }
-    void autoSave() {
-        onLoop([this] { controller_->autoSaveWorks(); });
-    }
-    bool changed() const { return ChangeStack::instance().isChanged(); }
-    // A saved project holding one template named name, at file.
-    void savedProject(const QString& file, const QString& name) {
-        edit(name);
-        prompts_.saveFile = file;
-        ASSERT_TRUE(save());
-        ASSERT_FALSE(changed());
-    }
-
-    QDir root_;
-    intl::MessageRegistry registry_;
-    std::unique_ptr<QObject> texts_;
-    std::unique_ptr<AppModel> app_;
-    std::unique_ptr<AppConfig> config_;
-    std::unique_ptr<ResourceModel> resource_;
-    std::unique_ptr<TrackViewportModel> viewport_;
-    ManualTimerSource timers_;
-    std::unique_ptr<TimedSaveController> timer_;
-    ScriptedPrompts prompts_;
-    QStringList logged_;
-    std::unique_ptr<WorksController> controller_;
-};
 
 TEST_F(WorksCommandsTest, SavingAnUntitledProjectAsksForAFileAndMarksTheProjectSaved) {
     edit(QStringLiteral("first"));
@@ -278,7 +97,11 @@ TEST_F(WorksCommandsTest, ASaveThatCannotWriteKeepsEverything) {
         EXPECT_TRUE(QFileInfo::exists(copy));
         EXPECT_EQ(readWorksFile(path("proj/p.clw2")), before);
     }
+    // The project file was written again from outside since this editor saved it: the save asks first.
+    prompts_.asked.clear();
+    prompts_.answers = {1};
     EXPECT_TRUE(save());
+    EXPECT_EQ(prompts_.asked.value(0), s().projectChangedOnDisk(QStringLiteral("p.clw2")));
     EXPECT_FALSE(QFileInfo::exists(copy)) << "removed once a save succeeded";
 }
 

@@ -12,4 +12,10 @@ class WorksError : public std::runtime_error {
     explicit WorksError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// An opening stopped before it ended (the window closes): nothing of the open project was touched.
+class WorksCancelled : public WorksError {
+  public:
+    WorksCancelled() : WorksError("the opening was stopped") {}
+};
+
 }  // namespace cutloom

@@ -17,9 +17,10 @@ namespace {
 // More files of one name than anybody keeps: the search for a free name ends there.
 constexpr int kMaxNameTries = 10'000;
 
-QString freeTarget(const QString& path) {
+QString freeTarget(const QString& path, const QString& folder) {
     const QFileInfo info(path);
-    const QString stem = info.absoluteDir().filePath(info.completeBaseName());
+    const QDir into = folder.isEmpty() ? info.absoluteDir() : QDir(folder);
+    const QString stem = into.filePath(info.completeBaseName());
     QString target = stem + QStringLiteral(".clw2");
     for (int n = 1; QFileInfo::exists(target); ++n) {
         if (n > kMaxNameTries) throw WorksError("no free name beside \"" + path.toStdString() + "\"");
@@ -34,7 +35,7 @@ bool isLegacyWorksFile(const QString& path) {
     return path.endsWith(QStringLiteral(".clw"));
 }
 
-QString convertLegacyWorks(const QString& path, QStringList* warnings) {
+QString convertLegacyWorks(const QString& path, QStringList* warnings, const QString& folder) {
     const std::string text = WorksConverterClw1::repairUidElements(readWorksFile(path));
     pugi::xml_document legacy;
     const pugi::xml_parse_result parsed =
@@ -50,7 +51,7 @@ QString convertLegacyWorks(const QString& path, QStringList* warnings) {
             warnings->append(QString::fromStdString(note));
     std::ostringstream out;
     converted.save(out, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
-    const QString target = freeTarget(path);
+    const QString target = freeTarget(path, folder);
     saveWorksFile(target, out.str());
     return target;
 }

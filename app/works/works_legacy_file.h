@@ -13,6 +13,7 @@ bool isLegacyWorksFile(const QString& path);
 // old file is read with a size limit and never changed. Raises WorksError when the file cannot be read, is no
 // older project, or cannot be converted or written; nothing is written then. Items left out for want of an
 // identifier are named in warnings.
-QString convertLegacyWorks(const QString& path, QStringList* warnings = nullptr);
+// folder: where the new file goes instead (the old one's folder may be read-only); empty: beside it.
+QString convertLegacyWorks(const QString& path, QStringList* warnings = nullptr, const QString& folder = {});
 
 }  // namespace cutloom

@@ -2,19 +2,62 @@
 
 #include <QFileInfo>
 
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+
 #include "drawable/edit_project.h"
+#include "embedder/event_loop.h"
 #include "ui/view_model/resource_model.h"
 #include "undo/change_stack.h"
 #include "undo/remove_material_change.h"
+#include "works/works_error.h"
 #include "works/works_file.h"
 #include "works/works_xml.h"
 #include "works/works_xml_reader_clw2.h"
 
 namespace cutloom {
 
+namespace {
+
+// The counts the document may hold, checked on the bare text before it is parsed: the parsed tree costs
+// many times the text's size, so a file of a million slices is refused before it is built, not after.
+void checkCounts(std::string_view text) {
+    const struct {
+        std::string_view tag;
+        std::int64_t limit;
+        const char* what;
+    } counted[] = {{"<sourceItem", WorksLimits::kMaxSlices, "slices"},
+                   {"<MaterialData", WorksLimits::kMaxMaterials, "materials"},
+                   {"<TransItem", WorksLimits::kMaxTransitions, "transitions"},
+                   {"<classify", WorksLimits::kMaxTracks, "tracks"}};
+    for (const auto& count : counted) {
+        std::int64_t seen = 0;
+        for (std::size_t at = text.find(count.tag); at != std::string_view::npos;
+             at = text.find(count.tag, at + count.tag.size())) {
+            if (++seen > count.limit)
+                throw WorksError(std::string("more ") + count.what + " than any project holds (over " +
+                                 std::to_string(count.limit) + ")");
+        }
+    }
+}
+
+WorksDocument parseChecked(std::string_view text) {
+    checkCounts(text);
+    return parseWorksXml(text);
+}
+
+}  // namespace
+
 WorksReader::WorksReader(EditProject& project, ResourceModel* resource,
-                         std::function<void(double)> onProgress)
-    : project_(project), resource_(resource), onProgress_(std::move(onProgress)) {}
+                         std::function<void(double)> onProgress, std::function<bool()> cancelled)
+    : project_(project),
+      resource_(resource),
+      onProgress_(std::move(onProgress)),
+      cancelled_(std::move(cancelled)) {}
 
 embedder::Task<std::optional<WorksInfo>> WorksReader::read(QString path) {
     const QString name = QFileInfo(path).fileName();
@@ -24,18 +67,46 @@ embedder::Task<std::optional<WorksInfo>> WorksReader::read(QString path) {
 }
 
 embedder::Task<WorksInfo> WorksReader::loadClw2Works(QString path) {
-    std::string text = readWorksFile(path);
-    co_return co_await loadText(std::move(text), path);
+    const std::shared_ptr<embedder::EventLoop> loop = embedder::EventLoop::current();
+    if (!loop) {
+        std::string text = readWorksFile(path);
+        co_return co_await loadText(std::move(text), path);
+    }
+    // Reading and parsing a large file takes a while: on a thread of its own, so the calling thread's loop
+    // keeps turning (the progress box paints, a close request is heard). Parse thread -> calling thread: the
+    // document or the error travels as a posted task.
+    using Parsed = std::pair<std::shared_ptr<const WorksDocument>, std::exception_ptr>;
+    embedder::CallbackAwaiter<Parsed> parsed([path, loop](std::function<void(Parsed)> done) {
+        std::thread([path, loop, done = std::move(done)] {
+            Parsed result;
+            try {
+                result.first = std::make_shared<const WorksDocument>(parseChecked(readWorksFile(path)));
+            } catch (...) {
+                result.second = std::current_exception();
+            }
+            loop->post([done, result] { done(result); });
+        }).detach();
+    });
+    const Parsed document = co_await parsed;
+    if (document.second) std::rethrow_exception(document.second);
+    co_return co_await loadDocument(document.first, path);
 }
 
 embedder::Task<WorksInfo> WorksReader::loadText(std::string text, QString path) {
-    const WorksDocument document = parseWorksXml(text);
+    auto document = std::make_shared<const WorksDocument>(parseChecked(text));
     text.clear();
+    co_return co_await loadDocument(std::move(document), path);
+}
+
+embedder::Task<WorksInfo> WorksReader::loadDocument(std::shared_ptr<const WorksDocument> parsed,
+                                                    QString path) {
+    const WorksDocument& document = *parsed;
     if (!document.versionSupported()) co_return WorksInfo{WorksType::versionIsUnsupported, QString(), {}};
 
     std::optional<QString> archiveDir;
     if (document.archived) archiveDir = QFileInfo(path).absolutePath();
-    WorksXmlReaderClw2 reader(project_, {resource_, archiveDir, onProgress_, resource_ == nullptr});
+    WorksXmlReaderClw2 reader(project_,
+                              {resource_, archiveDir, onProgress_, resource_ == nullptr, cancelled_});
     ChangeStack::Changes changes = co_await reader.read(document);
 
     // Everything is read: only now is the open project replaced.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@ namespace cutloom {
 
 class EditProject;
 class ResourceModel;
+struct WorksDocument;
 
 // What was opened.
 enum class WorksType { local, archive, versionIsUnsupported };
@@ -34,11 +36,14 @@ struct WorksInfo {
 // file's size, execute everything read as one step and clear the undo history.
 class WorksReader {
   public:
-    // resource: the project's materials; null reads none (the export thread).
-    WorksReader(EditProject& project, ResourceModel* resource, std::function<void(double)> onProgress = {});
+    // resource: the project's materials; null reads none (the export thread). cancelled, asked while the
+    // file is read: true stops the opening with WorksCancelled, the project untouched.
+    WorksReader(EditProject& project, ResourceModel* resource, std::function<void(double)> onProgress = {},
+                std::function<bool()> cancelled = {});
 
     // By the path's extension, compared exactly: ".clw2" opens the file (loadClw2Works); any other gives
-    // none (legacy ".clw" files are converted before they are opened, elsewhere).
+    // none (legacy ".clw" files are converted before they are opened, elsewhere). The file is read and
+    // parsed on a thread of its own when the calling thread has a loop.
     embedder::Task<std::optional<WorksInfo>> read(QString path);
     embedder::Task<WorksInfo> loadClw2Works(QString path);
     // The same for a text already in memory (the export thread's copy of the open project); path is what
@@ -46,9 +51,12 @@ class WorksReader {
     embedder::Task<WorksInfo> loadText(std::string text, QString path);
 
   private:
+    embedder::Task<WorksInfo> loadDocument(std::shared_ptr<const WorksDocument> document, QString path);
+
     EditProject& project_;
     ResourceModel* resource_;
     std::function<void(double)> onProgress_;
+    std::function<bool()> cancelled_;
 };
 
 }  // namespace cutloom

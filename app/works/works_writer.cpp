@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include "app_config/local_file.h"
 #include "drawable/edit_audio_slice.h"
 #include "drawable/edit_gif_slice.h"
 #include "drawable/edit_image_slice.h"
@@ -19,7 +20,9 @@
 #include "drawable/edit_transition_slice.h"
 #include "drawable/edit_video_slice.h"
 #include "nimbic/gs_scene.h"
+#include "ui/view_model/edit_image_data.h"
 #include "ui/view_model/edit_material_data.h"
+#include "ui/view_model/edit_media_data.h"
 #include "ui/view_model/resource_model.h"
 #include "ui/view_model/subtitle_data.h"
 #include "works/works_error.h"
@@ -77,6 +80,14 @@ void writeText(const EditTextSlice& slice, WorksSlice& record) {
     record.content = slice.contextText();
 }
 
+// Whether the material's file was read as media when it was imported or opened.
+bool holdsMedia(const EditMaterialData& material) {
+    if (const auto* media = dynamic_cast<const EditMediaData*>(&material))
+        return media->mediaInfo().has_value();
+    if (const auto* image = dynamic_cast<const EditImageData*>(&material)) return image->image() != nullptr;
+    return false;
+}
+
 }  // namespace
 
 WorksMaterial WorksWriter::materialRecord(const EditMaterialData& material) {
@@ -88,7 +99,7 @@ WorksMaterial WorksWriter::materialRecord(const EditMaterialData& material) {
         case EditMaterialType::music:
         case EditMaterialType::audio:
             record.type = material.type();
-            record.path = mediaPath(material.path());
+            record.path = mediaPath(material.path(), holdsMedia(material));
             break;
         case EditMaterialType::subtitle:
             // A subtitle file that is not a template has no style to write: its identifier only.
@@ -123,7 +134,7 @@ WorksSlice WorksWriter::sliceRecord(EditSlice& slice) {
 
     if (const auto* video = dynamic_cast<const EditVideoSlice*>(&slice)) {
         record.offset = video->offset().value_or(0);
-        record.path = mediaPath(video->path());
+        record.path = mediaPath(video->path(), video->isExists());
         record.name = video->name();
         record.originalDuration =
             video->mediaInfo() ? video->mediaInfo()->duration() / 1000 : video->duration();
@@ -132,14 +143,14 @@ WorksSlice WorksWriter::sliceRecord(EditSlice& slice) {
         writeLook(*video, record);
     } else if (const auto* sticker = dynamic_cast<const EditGifSlice*>(&slice)) {
         record.sticker = true;
-        record.path = mediaPath(sticker->path());
+        record.path = mediaPath(sticker->path(), sticker->isExists());
         record.offset = sticker->offset().value_or(0);
         writeLook(*sticker, record);
     } else if (const auto* image = dynamic_cast<const EditImageSlice*>(&slice)) {
-        record.path = mediaPath(image->path());
+        record.path = mediaPath(image->path(), image->image() != nullptr);
         writeLook(*image, record);
     } else if (const auto* audio = dynamic_cast<const EditAudioSlice*>(&slice)) {
-        record.path = mediaPath(audio->path());
+        record.path = mediaPath(audio->path(), audio->isExists());
         record.name = audio->name();
         record.offset = audio->offset().value_or(0);
         record.volume = audio->volume();
@@ -188,8 +199,11 @@ void WorksWriter::write(const QString& path) {
     saveWorksFile(path, writeToString());
 }
 
-QString WorksWriter::mediaPath(const QString& path) {
-    return archive_ != nullptr ? archivePath(path) : path;
+QString WorksWriter::mediaPath(const QString& path, bool held) {
+    if (archive_ == nullptr) return path;
+    const QString written = archivePath(path);
+    if (held) archiveHeld_.insert(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    return written;
 }
 
 QString WorksWriter::archivePath(const QString& path) {
@@ -222,6 +236,7 @@ WorksWriter::Archive WorksWriter::archiveDocument(const QString& path) {
         QDir::cleanPath(QFileInfo(path).absoluteDir().filePath(QStringLiteral("resource")));
     archive_ = &archive;
     archiveTaken_.clear();
+    archiveHeld_.clear();
     try {
         WorksDocument built = document();
         built.archived = true;
@@ -231,6 +246,10 @@ WorksWriter::Archive WorksWriter::archiveDocument(const QString& path) {
         throw;
     }
     archive_ = nullptr;
+    // Only what the project could read goes into the archive: a path it could not open as media (a file of
+    // the user's that a received project names, a device, a file gone meanwhile) keeps its name in the
+    // document but is never copied.
+    std::erase_if(archive.copies, [this](const auto& copy) { return archiveHeld_.count(copy.first) == 0; });
     return archive;
 }
 
@@ -254,7 +273,8 @@ void WorksWriter::copyArchiveFiles(const Archive& archive, const std::function<v
         if (onProgress)
             onProgress(std::clamp(0.3 + 0.7 * static_cast<double>(k) / static_cast<double>(n), 0.0, 0.99));
         const auto& [source, destination] = archive.copies[k - 1];
-        if (!QFileInfo::exists(source) || QFileInfo::exists(destination)) continue;
+        // A FIFO or a device would never end its copy.
+        if (!isLocalRegularFile(source) || QFileInfo::exists(destination)) continue;
         const QString partial = destination + QStringLiteral(".part");
         QFile::remove(partial);
         if (!QFile::copy(source, partial) || !QFile::rename(partial, destination)) {

@@ -43,7 +43,8 @@ class WorksWriter {
     // those paths true, source to destination in the order of first use. A file already inside the
     // archive's "resource" folder keeps its place and is not copied; any other file gets its own name there:
     // its file name, or name + 1, 2, ... before the extension when another file of this archive or a file
-    // already in the folder has that name, so that no copy ever stands for a different file.
+    // already in the folder has that name, so that no copy ever stands for a different file. Only files the
+    // project holds as media are copied; the others keep their names in the document.
     struct Archive {
         QString path;
         QString resourceFolder;
@@ -56,14 +57,15 @@ class WorksWriter {
     // written and copied before a failure stays.
     void archive(const QString& path, const std::function<void(double)>& onProgress = {});
     // Copies the files of an archive: for the k-th of n, progress 0.3 + 0.7 k / n (at most 0.99), then the
-    // copy, unless the source is gone (skipped) or the destination exists (left as it is). Each copy goes to
-    // a temporary name and is renamed when whole, so a failed copy never leaves a partial file under the
-    // final name. Plain file work: any thread may run it. Raises WorksError.
+    // copy, unless the source is gone or no regular file (skipped) or the destination exists (left as it is).
+    // Each copy goes to a temporary name and is renamed when whole, so a failed copy never leaves a partial
+    // file under the final name. Plain file work: any thread may run it. Raises WorksError.
     static void copyArchiveFiles(const Archive& archive, const std::function<void(double)>& onProgress = {});
 
   private:
-    // Where a media path is written: unchanged, or its archive path while an archive is built.
-    QString mediaPath(const QString& path);
+    // Where a media path is written: unchanged, or its archive path while an archive is built. held: the
+    // project read the file as media (only such files are copied into an archive).
+    QString mediaPath(const QString& path, bool held);
     QString archivePath(const QString& path);
     WorksSlice sliceRecord(EditSlice& slice);
     WorksMaterial materialRecord(const EditMaterialData& material);
@@ -73,6 +75,7 @@ class WorksWriter {
     // Set while an archive is built.
     Archive* archive_ = nullptr;
     std::set<QString> archiveTaken_;  // destinations of this archive, and files already in its folder
+    std::set<QString> archiveHeld_;   // sources the project holds as media
 };
 
 }  // namespace cutloom

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "app_config/local_file.h"
 #include "drawable/edit_gif_slice.h"
 #include "drawable/edit_image_slice.h"
 #include "drawable/edit_music_slice.h"
@@ -28,6 +29,7 @@
 #include "undo/add_slices_change.h"
 #include "undo/add_track_change.h"
 #include "undo/add_transition_change.h"
+#include "works/works_error.h"
 
 namespace cutloom {
 
@@ -82,15 +84,52 @@ void WorksXmlReaderClw2::progress(double value) const {
     if (options_.onProgress) options_.onProgress(value);
 }
 
+void WorksXmlReaderClw2::stopWhenCancelled() const {
+    if (options_.cancelled && options_.cancelled()) throw WorksCancelled();
+}
+
+embedder::Task<void> WorksXmlReaderClw2::breathe() {
+    // Elements that need no host call are read without awaiting anything: every few dozen milliseconds the
+    // thread's loop gets a turn (the progress box repaints, a close request is heard), then a stop is seen.
+    if (!sinceBreath_.isValid()) sinceBreath_.start();
+    if (sinceBreath_.elapsed() < kBreathMs) co_return;
+    const bool slept = co_await embedder::sleepFor(std::chrono::milliseconds(0));
+    static_cast<void>(slept);
+    sinceBreath_.restart();
+    stopWhenCancelled();
+}
+
 QString WorksXmlReaderClw2::resolve(const QString& path) {
     QString resolved = path;
     resolved.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (!options_.archiveDir) return resolved;
     const auto found = resolved_.constFind(resolved);
     if (found != resolved_.constEnd()) return *found;
-    QString inArchive = QDir(*options_.archiveDir).filePath(resolved);
+    QString inArchive = confineToArchive(resolved);
     resolved_.insert(resolved, inArchive);
     return inArchive;
+}
+
+// An archive comes from elsewhere: its media are the files inside its own folder, nothing else. A path that
+// leads out of it (through "..", as an absolute path or through a link inside it) would have the archive
+// read, and a later save copy into it, any file of the user's. Such a path is replaced by the place the
+// file would have inside the archive ("resource/" and its name), reported missing and never read.
+QString WorksXmlReaderClw2::confineToArchive(const QString& written) {
+    const QString folder = QDir::cleanPath(QFileInfo(*options_.archiveDir).absoluteFilePath());
+    const QString candidate =
+        QDir::cleanPath(QDir::isAbsolutePath(written) ? written : folder + QLatin1Char('/') + written);
+    bool inside = candidate.startsWith(folder + QLatin1Char('/'));
+    if (inside && QFileInfo::exists(candidate)) {
+        const QString realFolder = QFileInfo(folder).canonicalFilePath();
+        const QString real = QFileInfo(candidate).canonicalFilePath();
+        inside = !realFolder.isEmpty() && real.startsWith(realFolder + QLatin1Char('/'));
+    }
+    if (inside) return candidate;
+    QString name = QFileInfo(candidate).fileName();
+    if (name.isEmpty()) name = QStringLiteral("missing");
+    const QString placeholder = folder + QStringLiteral("/resource/") + name;
+    outsideArchive_.insert(placeholder);
+    return placeholder;
 }
 
 QString WorksXmlReaderClw2::baseName(const QString& path) {
@@ -104,7 +143,7 @@ QString WorksXmlReaderClw2::baseName(const QString& path) {
 bool WorksXmlReaderClw2::fileExists(const QString& path) {
     const auto found = fileExists_.constFind(path);
     if (found != fileExists_.constEnd()) return *found;
-    const bool exists = QFileInfo(path).isFile();
+    const bool exists = !outsideArchive_.contains(path) && isLocalRegularFile(path);
     fileExists_.insert(path, exists);
     return exists;
 }
@@ -112,6 +151,7 @@ bool WorksXmlReaderClw2::fileExists(const QString& path) {
 embedder::Task<std::shared_ptr<EditMaterialData>> WorksXmlReaderClw2::materialFor(const QString& path) {
     if (const auto found = materialsByPath_.find(path); found != materialsByPath_.end())
         co_return found->second;
+    if (outsideArchive_.contains(path)) co_return nullptr;
     // Chosen outside the co_await statement: GCC 12 miscompiles conditional expressions inside one.
     EditMaterialReader::Thumbnails thumbnails = EditMaterialReader::Thumbnails::Read;
     if (options_.disableThumbnail) thumbnails = EditMaterialReader::Thumbnails::Skip;
@@ -119,6 +159,7 @@ embedder::Task<std::shared_ptr<EditMaterialData>> WorksXmlReaderClw2::materialFo
 }
 
 embedder::Task<ChangeStack::Changes> WorksXmlReaderClw2::read(const WorksDocument& document) {
+    stopWhenCancelled();
     const nimbic::Size current = project_.gsScene().size();
     sceneSize_ = document.sceneSize.value_or(std::array<std::int64_t, 2>{
         static_cast<std::int64_t>(current.width), static_cast<std::int64_t>(current.height)});
@@ -150,9 +191,10 @@ embedder::Task<void> WorksXmlReaderClw2::readResource(const WorksDocument& docum
         }
         const QString path = resolve(record.path);
         QStringList paths;
-        paths.push_back(path);
+        if (!outsideArchive_.contains(path)) paths.push_back(path);
         std::vector<std::unique_ptr<AddMaterialChange>> read =
             co_await resource.addMaterial(std::move(paths));
+        stopWhenCancelled();
         if (read.size() == 1) {
             const std::shared_ptr<EditMaterialData>& material = read.front()->material();
             if (!record.uuid.isEmpty()) material->setUuid(record.uuid);
@@ -193,8 +235,10 @@ embedder::Task<void> WorksXmlReaderClw2::readTimeLine(const WorksDocument& docum
                 made = readImageAtOnce(sliceRecord);
             if (!made) {
                 std::shared_ptr<EditSlice> read = co_await readSlice(sliceRecord);
+                stopWhenCancelled();
                 made = std::move(read);
             }
+            co_await breathe();
             std::shared_ptr<EditSlice> slice = std::move(*made);
             if (!slice) continue;
             if (linksTransitions_ &&
@@ -296,12 +340,13 @@ embedder::Task<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readGifNode(const
     if (name.isEmpty()) name = baseName(path);
     const EditGifSlice::Sticker sticker{path, name, 0, 0, 0};
     std::shared_ptr<EditGifSlice> slice;
+    const bool readable = !outsideArchive_.contains(path);
     try {
         if (record.path.endsWith(QStringLiteral(".json")))
             slice = std::make_shared<EditSvgSlice>(record.duration, record.start, sticker, record.offset);
         else
             slice = std::make_shared<EditGifSlice>(record.duration, record.start, sticker, record.offset);
-        co_await slice->open();
+        if (readable) co_await slice->open();
     } catch (const std::exception& error) {
         Logger::loge(std::string("read gif node error: ") + error.what());
         co_return nullptr;
@@ -333,7 +378,7 @@ embedder::Task<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readMusicNode(con
 embedder::Task<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readAudioNode(const WorksSlice& record) {
     const QString path = resolve(record.path);
     auto slice = std::make_shared<EditRecordSlice>(record.duration, path, record.start);
-    co_await slice->loadFile();
+    if (!outsideArchive_.contains(path)) co_await slice->loadFile();
     if (!slice->mediaInfo() || !fileExists(path)) missingFiles_.push_back(path);
     slice->setUuid(record.uuid);
     slice->setName(record.name ? *record.name : baseName(path));

@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +46,8 @@ class WorksXmlReaderClw2 {
         std::function<void(double)> onProgress;
         // Material reading asks the host for no thumbnail (the export thread).
         bool disableThumbnail = false;
+        // Asked after every element that awaited something: true stops the reading with WorksCancelled.
+        std::function<bool()> cancelled{};
     };
 
     WorksXmlReaderClw2(EditProject& project, Options options);
@@ -78,6 +82,8 @@ class WorksXmlReaderClw2 {
     // A large project names the same few files in thousands of slices: a path inside an archive and a base
     // name are made once per path, and the slices share one copy of each text.
     QString resolve(const QString& path);
+    // The path inside an archive's folder, or the placeholder of one that leads out of it.
+    QString confineToArchive(const QString& written);
     QString baseName(const QString& path);
     // Whether the path names a file, asked of the file system once per path and read: a large project
     // names the same few files in thousands of slices.
@@ -85,6 +91,10 @@ class WorksXmlReaderClw2 {
     // The material remembered for the path, else the material reading of the file.
     embedder::Task<std::shared_ptr<EditMaterialData>> materialFor(const QString& path);
     void progress(double value) const;
+    // Raises WorksCancelled once the reading is to stop.
+    void stopWhenCancelled() const;
+    // Gives the thread's loop a turn now and then; raises WorksCancelled once the reading is to stop.
+    embedder::Task<void> breathe();
 
     EditProject& project_;
     Options options_;
@@ -93,11 +103,15 @@ class WorksXmlReaderClw2 {
     QHash<QString, std::shared_ptr<EditSlice>> slicesByUuid_;
     QHash<QString, bool> fileExists_;
     QHash<QString, QString> resolved_;
+    // Placeholders of an archive's paths that lead out of it: missing, never read.
+    QSet<QString> outsideArchive_;
     QHash<QString, QString> baseNames_;
     // Only a document with transitions needs slicesByUuid_.
     bool linksTransitions_ = false;
     QStringList missingFiles_;
     std::array<std::int64_t, 2> sceneSize_{};
+    static constexpr qint64 kBreathMs = 30;
+    QElapsedTimer sinceBreath_;
 };
 
 }  // namespace cutloom

@@ -6,6 +6,7 @@
 #include "audio_slabs.h"
 #include "ff_tools.h"
 #include "hw/hw_decoder.h"
+#include "local_input.h"
 #include "utils/func_tracer.h"
 #include "utils/logger.h"
 
@@ -34,7 +35,7 @@ Instance::~Instance() {
 
 bool Instance::open(const char* url, int stream_index) {
     close();
-    int r = avformat_open_input(&format_ctx_, url, nullptr, nullptr);
+    int r = open_local_input(&format_ctx_, url, nullptr);
     if (r < 0) {
         TOLK_LOG(kTag, tolk::TOLK_ERROR, "\"failed to open: %s, %s\"\n", url ? url : "", ffmpeg_error(r));
         return false;

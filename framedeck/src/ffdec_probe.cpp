@@ -1,5 +1,6 @@
 #include "ffdec_probe.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "ff_tools.h"
 #include "ffdec_instance.h"
 #include "ffdecoder.h"
+#include "local_input.h"
 #include "utils/c_locale_scope.h"
 #include "utils/logger.h"
 
@@ -27,6 +29,7 @@ namespace ff {
 namespace {
 
 constexpr const char* kTag = "zx";
+constexpr std::chrono::seconds kProbeBound{20};
 constexpr AVRational kMicroseconds{1, 1000000};
 
 // The probe cache (g_mvctx_map under g_mvctx_mtx) and the owner of every record ever made: a record that
@@ -117,7 +120,10 @@ int64_t corrected_duration(const MovieCtx* m, bool video_still, int64_t fallback
 
 MovieCtx* probe_file(const char* path, std::atomic<bool>* cancel) {
     AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, path, nullptr, nullptr) < 0) {
+    // Opening and reading the stream information end within the bound: no local file needs longer. cancel
+    // stops the decoding to the end below, which answers what it read so far; the opening always runs.
+    const InputGuard guard{nullptr, std::chrono::steady_clock::now() + kProbeBound};
+    if (open_local_input(&fmt, path, &guard) < 0) {
         avformat_close_input(&fmt);
         TOLK_LOG(kTag, tolk::TOLK_ERROR, "\"can't open input file: %s\"\n", path);
         return nullptr;

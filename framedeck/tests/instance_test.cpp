@@ -2,13 +2,18 @@
 // timestamp repair of its jitter.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "audio_slabs.h"
 #include "ffdec_instance.h"
 #include "frame_jitter.h"
+#include "hostile_files.h"
 #include "media_fixture.h"
 #include "zx_frame_pool.h"
 
@@ -96,6 +101,31 @@ TEST(Instance, OpenFailuresLogOneLine) {
         Scratch s;
         EXPECT_LT(inst.get_frame(s.pkt, s.frame), 0);
     }
+}
+
+// A medium's path that names no regular file (a FIFO or a device put in the medium's place after it was
+// probed, or a link to one) is refused at once: nothing waits for a FIFO's writer or reads a device.
+TEST(Instance, PathsThatAreNoRegularFilesAreRefusedAtOnce) {
+    char folderName[] = "/tmp/framedeck-instance.XXXXXX";
+    ASSERT_NE(::mkdtemp(folderName), nullptr);
+    const std::string folder = folderName;
+    const std::string fifo = folder + "/pipe.mp4";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(fifo.c_str(), (folder + "/to-pipe.mp4").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (folder + "/zero.mp4").c_str()), 0);
+    for (const std::string& path : {fifo, folder + "/to-pipe.mp4", folder + "/zero.mp4", folder}) {
+        SCOPED_TRACE(path);
+        Instance inst;
+        bool opened = true;
+        const bool rescued =
+            test_tools::neededRescue([&] { opened = inst.open(path.c_str(), 0); },
+                                     [&] { test_tools::openFifoWriter(fifo); }, std::chrono::seconds(5));
+        EXPECT_FALSE(rescued) << "the open waited for the FIFO's writer";
+        EXPECT_FALSE(opened);
+    }
+    for (const char* name : {"/to-pipe.mp4", "/zero.mp4", "/pipe.mp4"})
+        ::unlink((folder + name).c_str());
+    ::rmdir(folder.c_str());
 }
 
 // Every frame of each stream comes out, B-frames included, in presentation order, then end of file.

@@ -3,7 +3,15 @@
 pkg_check_modules(RLOTTIE REQUIRED IMPORTED_TARGET rlottie)
 
 file(GLOB HOST_MEDIA_SOURCES CONFIGURE_DEPENDS services/src/media/*.cpp services/src/lottie/*.cpp)
+list(REMOVE_ITEM HOST_MEDIA_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/services/src/lottie/lottie_json_check.cpp)
 target_sources(host_services PRIVATE ${HOST_MEDIA_SOURCES})
+# The check of untrusted animation JSON before rlottie reads it: Qt-free, also linked by the UI's sticker
+# library, which measures the stickers of the user's folder with rlottie itself.
+add_library(lottie_json_check STATIC services/src/lottie/lottie_json_check.cpp)
+target_include_directories(lottie_json_check PUBLIC services/src/lottie)
+set_target_properties(lottie_json_check PROPERTIES POSITION_INDEPENDENT_CODE ON)
+cutloom_target_defaults(lottie_json_check)
+target_link_libraries(host_services PRIVATE lottie_json_check)
 # The media core's C header only; the library itself is the shared libnimbic_export.so the UI also binds.
 target_include_directories(host_services PRIVATE ${CMAKE_SOURCE_DIR}/nimbic_core)
 target_link_libraries(host_services PUBLIC framedeck nimbic_export PRIVATE PkgConfig::RLOTTIE)

@@ -46,8 +46,15 @@ void AppModel::setWorksPath(const QString& path) {
 
 QString AppModel::worksInfo() const {
     if (!worksInfo_.isEmpty()) return worksInfo_;
-    if (!worksPath_.isEmpty()) return QFileInfo(worksPath_).completeBaseName();
-    return LanguageProvider::getUntitle();
+    const QString name =
+        worksPath_.isEmpty() ? LanguageProvider::getUntitle() : QFileInfo(worksPath_).completeBaseName();
+    return worksNotice_.isEmpty() ? name : name + QStringLiteral(" (") + worksNotice_ + u')';
+}
+
+void AppModel::setWorksNotice(const QString& notice) {
+    if (worksNotice_ == notice) return;
+    worksNotice_ = notice;
+    emit changed();
 }
 
 void AppModel::setWorksInfo(const QString& text) {

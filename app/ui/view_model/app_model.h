@@ -42,8 +42,13 @@ class AppModel : public QObject {
     void setWorksPath(const QString& path);
 
     // The menu bar's text: the status text while one is set, else the open project's base name (no folder,
-    // no extension), else the untitled label of the UI language.
+    // no extension), else the untitled label of the UI language; followed by the notice in parentheses
+    // while there is one.
     QString worksInfo() const;
+    // What the user must know about the open project as long as it is open (its folder is read-only); empty
+    // for none. Notifies when it changes.
+    void setWorksNotice(const QString& notice);
+    const QString& worksNotice() const { return worksNotice_; }
     // Shows a status text for one second from the latest setting (a newer text restarts the second), then
     // clears it and notifies. Notifies now.
     void setWorksInfo(const QString& text);
@@ -74,6 +79,7 @@ class AppModel : public QObject {
     QString worksTempPath_;
     QString worksPath_;
     QString worksInfo_;
+    QString worksNotice_;
     QTimer* statusTimer_ = nullptr;  // owned (child); clears worksInfo_ one second after the latest setting
     bool isArchived_ = false;
     bool previewMaximized_ = false;

@@ -10,6 +10,7 @@
 
 #include <rlottie.h>
 
+#include "app_config/local_file.h"
 #include "asset_bundle.h"
 #include "embeded_plugin/embeded_plugin.h"
 #include "embeded_plugin/logger.h"
@@ -106,6 +107,12 @@ embedder::Task<std::shared_ptr<EditMaterialData>> EditMaterialReader::read(QStri
                                                                            Thumbnails thumbnails) {
     const EditMaterialType type = getMaterialTypeFromFilename(path);
     const bool withThumbnail = thumbnails == Thumbnails::Read;
+    // Only local regular files are media: a FIFO, a device or a network address named by a project is
+    // never opened, neither here nor by the host.
+    if (type != EditMaterialType::subtitle && !isLocalRegularFile(path)) {
+        if (type == EditMaterialType::image) co_return std::make_shared<EditImageData>(path, nullptr);
+        co_return nullptr;
+    }
     switch (type) {
         case EditMaterialType::video: {
             std::optional<MediaInfo> info = co_await probe(path);

@@ -1,24 +1,21 @@
 #include "ui/view_model/resource_model.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QStandardPaths>
 #include <algorithm>
-#include <chrono>
-#include <cmath>
+#include <atomic>
 #include <string>
+#include <thread>
 
-#include <rlottie.h>
-
+#include "embedder/event_loop.h"
 #include "embeded_plugin/logger.h"
 #include "ui/view_model/edit_material_data.h"
 #include "ui/view_model/edit_material_reader.h"
 #include "ui/view_model/edit_media_data.h"
 #include "ui/view_model/language_provider.h"
 #include "ui/view_model/sticker_data.h"
+#include "ui/view_model/sticker_scanner.h"
 #include "ui/view_model/subtitle_data.h"
 #include "undo/add_material_change.h"
 #include "undo/remove_material_change.h"
@@ -43,73 +40,6 @@ void findFiles(const QString& folder, const QStringList& extensions, QStringList
     }
 }
 
-struct StickerMeasure {
-    std::int64_t duration = 0;
-    int width = 0;
-    int height = 0;
-};
-
-void writeThumbnail(const std::optional<QImage>& picture, const QString& cachePath) {
-    if (!picture) return;
-    QFile file(cachePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(EditMaterialReader::encodePng(*picture)) < 0)
-        Logger::loge(("gif 解析失败: thumbnail not written, " + cachePath).toStdString());
-}
-
-// Measures one sticker file and, when it has no thumbnail yet, draws one from the middle of the animation.
-// What was measured before a failure stays.
-StickerMeasure measureSticker(const QString& path, const QString& cachePath, bool cached) {
-    StickerMeasure measure;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Logger::loge(("gif 解析失败: " + file.errorString() + ", " + path).toStdString());
-        return measure;
-    }
-    const QByteArray bytes = file.readAll();
-    if (path.endsWith(QStringLiteral(".gif"), Qt::CaseInsensitive)) {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "gif");
-        std::vector<EditMaterialReader::GifFrame> frames;
-        while (reader.canRead()) {
-            QImage frame = reader.read();
-            if (frame.isNull()) {
-                Logger::loge(("gif 解析失败: " + reader.errorString() + ", " + path).toStdString());
-                break;
-            }
-            measure.width = frame.width();
-            measure.height = frame.height();
-            const std::int64_t delay = std::max(reader.nextImageDelay(), 0);
-            measure.duration += delay;
-            frames.push_back({std::move(frame), delay});
-        }
-        if (!cached && !frames.empty())
-            writeThumbnail(EditMaterialReader::parseGif(frames, measure.duration / 2), cachePath);
-        return measure;
-    }
-    const std::unique_ptr<rlottie::Animation> composition =
-        rlottie::Animation::loadFromData(bytes.toStdString(), path.toStdString(), "", false);
-    if (!composition) {
-        Logger::loge(("gif 解析失败: not a Lottie composition, " + path).toStdString());
-        return measure;
-    }
-    const double length = std::round(composition->duration() * 1000);
-    std::size_t width = 0;
-    std::size_t height = 0;
-    composition->size(width, height);
-    if (!std::isfinite(length) || length < 0 || length > 1e12) {
-        Logger::loge(("gif 解析失败: bad length, " + path).toStdString());
-        return measure;
-    }
-    measure.duration = static_cast<std::int64_t>(length);
-    measure.width = static_cast<int>(width);
-    measure.height = static_cast<int>(height);
-    if (!cached) writeThumbnail(EditMaterialReader::parseSvg(*composition, measure.duration / 2), cachePath);
-    return measure;
-}
-
 }  // namespace
 
 QString ResourceModel::defaultStickerFolder() {
@@ -125,7 +55,9 @@ ResourceModel::ResourceModel(Options options, QObject* parent)
     if (options_.scanStickers) readLocalSticker().detach();
 }
 
-ResourceModel::~ResourceModel() = default;
+ResourceModel::~ResourceModel() {
+    stopScans_->store(true);
+}
 
 std::vector<std::shared_ptr<EditMaterialData>> ResourceModel::materialList() const {
     if (filter_ == EditMaterialType::none) return materials_;
@@ -203,32 +135,63 @@ std::unique_ptr<AddMaterialChange> ResourceModel::addSubtitle(const std::optiona
     return std::make_unique<AddMaterialChange>(*this, std::make_shared<SubtitleData>(named, style));
 }
 
-// Per file P: N = its base name, C = "<folder of P>/<N>_cache.png"; the animation is measured (a GIF by the
-// image codec frame by frame, a Lottie file by its composition), C is drawn when it does not exist, and a
-// sticker whose length, width and height are all non-zero joins the library.
+// Per file P: N = its base name, C = "<folder of P>/<N>_cache.png"; the animation is measured and C drawn
+// when it does not exist (StickerScanner), and a sticker whose length, width and height are all non-zero
+// joins the library. The files are the user's and may be anything, so the listing and the measuring run on
+// a thread of their own, one file after another; the GUI thread only receives what was found.
 embedder::Task<void> ResourceModel::readLocalSticker() {
     const embedder::LifetimeToken alive = lifetime_.token();
-    QStringList files;
-    if (QFileInfo(options_.stickerFolder).isDir())
-        findFiles(options_.stickerFolder, {QStringLiteral(".gif"), QStringLiteral(".json")}, files);
-    std::vector<std::shared_ptr<StickerData>> library;
-    for (const QString& path : files) {
-        const QFileInfo info(path);
-        const QString name = info.completeBaseName();
-        const QString cachePath = info.path() + QLatin1Char('/') + name + QStringLiteral("_cache.png");
-        const StickerMeasure measure = measureSticker(path, cachePath, QFileInfo::exists(cachePath));
-        if (measure.duration != 0 && measure.width != 0 && measure.height != 0) {
-            library.push_back(std::make_shared<StickerData>(name, path, cachePath, measure.duration,
-                                                            measure.width, measure.height));
-            stickers_ = library;
-            emit changed();
+    const std::shared_ptr<embedder::EventLoop> loop = embedder::EventLoop::current();
+    const QString folder = options_.stickerFolder;
+    const std::shared_ptr<std::atomic<bool>> stop = stopScans_;
+    auto library = std::make_shared<std::vector<std::shared_ptr<StickerData>>>();
+    // Runs on the GUI thread, posted there by the scan thread.
+    auto found = lifetime_.guard([this, library](const std::shared_ptr<StickerData>& sticker) {
+        library->push_back(sticker);
+        stickers_ = *library;
+        emit changed();
+    });
+    // The scan, reporting through deliver: on a thread of its own, each report posted to this thread's loop;
+    // without a loop (a thread that has none), here and now.
+    const auto scan = [folder, stop, found](const std::function<void(std::function<void()>)>& deliver) {
+        QStringList files;
+        if (QFileInfo(folder).isDir())
+            findFiles(folder, {QStringLiteral(".gif"), QStringLiteral(".json")}, files);
+        for (const QString& path : files) {
+            if (stop->load()) break;
+            const QFileInfo info(path);
+            const QString name = info.completeBaseName();
+            const QString cachePath = info.path() + QLatin1Char('/') + name + QStringLiteral("_cache.png");
+            const StickerScanner::Result result = StickerScanner::scan(path, cachePath);
+            if (!result.error.isEmpty()) {
+                const std::string line = ("gif 解析失败: " + result.error + ", " + path).toStdString();
+                deliver([line] { Logger::loge(line); });
+            }
+            const std::optional<StickerScanner::Measure>& measure = result.measure;
+            if (!measure || measure->duration == 0 || measure->width == 0 || measure->height == 0) continue;
+            auto sticker = std::make_shared<StickerData>(name, path, result.thumbnailPath, measure->duration,
+                                                         measure->width, measure->height);
+            deliver([found, sticker]() mutable { found(sticker); });
         }
-        // The page fills while the scan goes on: the loop runs between two files.
-        const bool slept = co_await embedder::sleepFor(std::chrono::milliseconds(0));
-        static_cast<void>(slept);
-        if (!alive) co_return;
+    };
+    if (!loop) {
+        scan([](const std::function<void()>& report) { report(); });
+        stickers_ = std::move(*library);
+        emit changed();
+        co_return;
     }
-    stickers_ = std::move(library);
+    // Scan thread -> GUI thread: every sticker found, every log line and the end travel as posted tasks, in
+    // this order (the loop runs its tasks first in, first out).
+    embedder::CallbackAwaiter<bool> scanned([scan, loop](std::function<void(bool)> done) {
+        std::thread([scan, loop, done = std::move(done)] {
+            scan([&loop](std::function<void()> report) { loop->post(std::move(report)); });
+            loop->post([done] { done(true); });
+        }).detach();
+    });
+    const bool finished = co_await scanned;
+    static_cast<void>(finished);
+    if (!alive) co_return;
+    stickers_ = std::move(*library);
     emit changed();
 }
 

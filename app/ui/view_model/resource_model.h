@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -78,9 +79,10 @@ class ResourceModel : public QObject {
                                                    const std::optional<QString>& fontFamily,
                                                    std::uint32_t color, bool bold, bool italic,
                                                    double fontSize, bool underline, bool strikeOut);
-    // Scans the sticker folder (see the source for the per-file steps): the library fills as the scan goes
-    // on, notifying after every sticker found and once at the end. Files that cannot be read are logged and
-    // skipped; missing thumbnails are drawn from the middle of the animation and written beside the file.
+    // Scans the sticker folder on a thread of its own (see the source for the per-file steps): the library
+    // fills as the scan goes on, notifying after every sticker found and once at the end. Files that are no
+    // sane sticker are logged and skipped; missing thumbnails are drawn from the middle of the animation and
+    // written beside the file. The GUI thread never reads a sticker file itself.
     embedder::Task<void> readLocalSticker();
 
     // Upkeep for the material changes.
@@ -104,6 +106,8 @@ class ResourceModel : public QObject {
     EditMaterialType filter_ = EditMaterialType::none;
     std::vector<std::shared_ptr<StickerData>> stickers_;
     int unnamedSubtitles_ = 0;
+    // Set when the model goes: a sticker scan still running stops after its current file.
+    std::shared_ptr<std::atomic<bool>> stopScans_ = std::make_shared<std::atomic<bool>>(false);
     embedder::Lifetime lifetime_;  // last: its tokens die first
 };
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "controller/auto_save_registry.h"
 #include "controller/output_controller.h"
 #include "controller/playback_controller.h"
 #include "controller/timed_save_controller.h"
@@ -70,11 +71,18 @@ QString autoSaveFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
 }
 
-// The project-file commands of the open editor (one controller for its life, made on first use) and the
-// process-wide auto-save clock. GUI thread only.
+// Where an older project from a read-only folder is converted to.
+QString documentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
+// The project-file commands of the open editor (one controller for its life, made on first use), the
+// process-wide auto-save clock and this editor's part of the auto-save registry. GUI thread only.
 class WorksCommands {
   public:
-    explicit WorksCommands(ShellServices::Log log) : log_(std::move(log)), timer_(TimerSource::qt()) {}
+    explicit WorksCommands(ShellServices::Log log)
+        : log_(std::move(log)), timer_(TimerSource::qt()), registry_(autoSaveFolder()) {}
 
     WorksController& of(EditorContext& editor) {
         if (editor_ != &editor) {
@@ -89,17 +97,21 @@ class WorksCommands {
                     log(level == WorksController::LogLevel::error ? UiLogLevel::Error : UiLogLevel::Info,
                         line);
             };
-            models.tempFolder = autoSaveFolder();
+            models.autoSaves = &registry_;
+            models.tempFolder = registry_.folder();
+            models.documentsFolder = documentsFolder();
             controller_ = std::make_unique<WorksController>(std::move(models));
             editor_ = &editor;
         }
         return *controller_;
     }
     TimedSaveController& timer() { return timer_; }
+    AutoSaveRegistry& registry() { return registry_; }
 
   private:
     ShellServices::Log log_;
     TimedSaveController timer_;
+    AutoSaveRegistry registry_;
     EditorContext* editor_ = nullptr;
     std::unique_ptr<WorksDialogPrompts> prompts_;
     std::unique_ptr<WorksController> controller_;
@@ -247,6 +259,18 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
         works->of(editor).autoSaveWorks();
         co_return;
     };
+    options.services.takeOrphanedAutoSaves = [works](const QString& olderCopy) {
+        return works->registry().takeOrphans(olderCopy);
+    };
+    options.services.restoreAutoSave = [works](EditorContext& editor, AutoSaveCopy copy) {
+        return works->of(editor).restoreAutoSave(std::move(copy));
+    };
+    options.services.discardAutoSave = [works](const AutoSaveCopy& copy) { works->registry().discard(copy); };
+    options.services.dropOwnAutoSave = [works](EditorContext& editor) {
+        works->of(editor).discardAutoSave();
+    };
+    options.services.worksBusy = [works](EditorContext& editor) { return works->of(editor).isBusy(); };
+    options.services.stopWorks = [works](EditorContext& editor) { return works->of(editor).stopCommand(); };
     options.services.setAutoSaveCallback = [works](std::function<void()> callback) {
         const bool arm = static_cast<bool>(callback);
         works->timer().setCallback(std::move(callback));

@@ -12,7 +12,6 @@
 #include "embedder/exception_text.h"
 #include "l10n.h"
 #include "nimbic/gs_view.h"
-#include "ui/widget/auto_save_file.h"
 #include "ui/widget/editor_context.h"
 #include "ui/widget/editor_shortcuts.h"
 #include "ui/widget/parts/message_dialog.h"
@@ -81,9 +80,11 @@ void EditorShell::start() {
 
     shortcuts_ = std::make_unique<EditorShortcuts>(*editor_, services_, timers_);
 
-    const QString autoSave = editor_->config().autoSavePath();
-    if (!autoSave.isEmpty() && QFileInfo::exists(autoSave)) {
-        delayed_.after(std::chrono::milliseconds(kRestoreDelayMs), [this] { offerRestore(); });
+    if (services_.takeOrphanedAutoSaves)
+        orphans_ = services_.takeOrphanedAutoSaves(editor_->config().autoSavePath());
+    orphansFound_ = orphans_.size();
+    if (!orphans_.empty()) {
+        delayed_.after(std::chrono::milliseconds(kRestoreDelayMs), [this] { offerNextRestore(); });
     } else if (namesProject(options_.arguments)) {
         openLater(options_.arguments.first());
     }
@@ -102,14 +103,21 @@ void EditorShell::openLater(const QString& path) {
 
 // --- Restore offer ---
 
-void EditorShell::offerRestore() {
+void EditorShell::offerNextRestore() {
     if (editor_ == nullptr || closing_) return;
-    const QString autoSave = editor_->config().autoSavePath();
-    if (autoSave.isEmpty() || !QFileInfo::exists(autoSave)) return;
+    // A copy deleted meanwhile (by hand) has nothing left to offer.
+    orphansFound_ -=
+        std::erase_if(orphans_, [](const AutoSaveCopy& copy) { return !QFileInfo::exists(copy.copy); });
+    if (orphans_.empty()) return;
+    const AutoSaveCopy copy = orphans_.front();
+    orphans_.erase(orphans_.begin());
+    ++orphansOffered_;
+    QString name = QFileInfo(copy.copy).fileName();
+    if (orphansFound_ > 1) name += QStringLiteral(" (%1/%2)").arg(orphansOffered_).arg(orphansFound_);
     const intl::S& s = intl::S::of(&window_);
     const MessageDialog::Options options{QSize(320, 140),
                                          s.hint(),
-                                         s.restartProject(QFileInfo(autoSave).fileName()),
+                                         s.restartProject(name),
                                          {{s.mainContinue(), 1}, {s.discard(), 2}},
                                          MessageDialog::ButtonAlignment::End};
     auto* box = new MessageDialog(options, &window_);
@@ -117,37 +125,35 @@ void EditorShell::offerRestore() {
     restoreOffer_ = box;
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &MessageDialog::answered, this,
-            [this, autoSave](std::optional<int> answer) { restoreAnswered(autoSave, answer).detach(); });
+            [this, copy](std::optional<int> answer) { restoreAnswered(copy, answer).detach(); });
     box->open();
 }
 
-embedder::Task<void> EditorShell::restoreAnswered(QString autoSavePath, std::optional<int> answer) {
+embedder::Task<void> EditorShell::restoreAnswered(AutoSaveCopy copy, std::optional<int> answer) {
     const embedder::LifetimeToken alive = lifetime_.token();
     if (answer == 1) {
-        QString load = autoSavePath;
-        const QString target = restoreTargetOf(autoSavePath);
         QString failure;
-        if (target != autoSavePath && QFileInfo::exists(target)) {
-            failure = replaceWithAutoSave(autoSavePath, target);
-            load = target;
-        }
-        if (failure.isEmpty() && services_.loadWorks && editor_ != nullptr) {
+        if (services_.restoreAutoSave && editor_ != nullptr) {
             std::exception_ptr error;
             try {
-                co_await services_.loadWorks(*editor_, load);
+                const bool restored = co_await services_.restoreAutoSave(*editor_, copy);
+                static_cast<void>(restored);
             } catch (...) {
                 error = std::current_exception();
             }
             if (!alive) co_return;
             if (error) failure = errorText(error);
         }
+        // A copy that did not open stays where it is, for the next start.
         if (!failure.isEmpty()) log(UiLogLevel::Error, "load temp works error: " + failure);
-    } else {
-        QFile::remove(autoSavePath);
+    } else if (services_.discardAutoSave) {
+        services_.discardAutoSave(copy);
     }
     if (editor_ == nullptr) co_return;
+    // The settings' copy is an older editor's way to find it; the registry knows every copy now.
     editor_->config().setAutoSavePath(QString());
     flushSettings();
+    offerNextRestore();
 }
 
 // --- Close sequence ---
@@ -155,7 +161,13 @@ embedder::Task<void> EditorShell::restoreAnswered(QString autoSavePath, std::opt
 void EditorShell::onWindowClose() {
     if (closing_ || editor_ == nullptr) return;
     if (services_.exportBusy && services_.exportBusy()) return;
+    if (services_.worksBusy && services_.stopWorks && services_.worksBusy(*editor_)) {
+        if (!stoppingWorks_) stopWorksThenClose().detach();
+        return;
+    }
     if (!ChangeStack::instance().isChanged()) {
+        // Nothing unsaved: a copy of changes undone since is of no use.
+        if (services_.dropOwnAutoSave) services_.dropOwnAutoSave(*editor_);
         closeOnce();
         return;
     }
@@ -173,6 +185,15 @@ void EditorShell::onWindowClose() {
             [this](std::optional<int> answer) { closeAnswered(answer).detach(); });
     closeQuestion_ = box;
     box->open();
+}
+
+embedder::Task<void> EditorShell::stopWorksThenClose() {
+    const embedder::LifetimeToken alive = lifetime_.token();
+    stoppingWorks_ = true;
+    co_await services_.stopWorks(*editor_);
+    if (!alive) co_return;
+    stoppingWorks_ = false;
+    onWindowClose();
 }
 
 embedder::Task<void> EditorShell::closeAnswered(std::optional<int> answer) {
@@ -197,6 +218,11 @@ embedder::Task<void> EditorShell::closeAnswered(std::optional<int> answer) {
 }
 
 void EditorShell::dropAutoSaveFile() {
+    // Only this editor's own copy: the settings may name another editor's.
+    if (services_.dropOwnAutoSave) {
+        services_.dropOwnAutoSave(*editor_);
+        return;
+    }
     AppConfig& config = editor_->config();
     if (config.autoSavePath().isEmpty()) return;
     QFile::remove(config.autoSavePath());

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QObject>
 #include <QPointer>
@@ -28,16 +29,21 @@ class WindowCloseGuard;
 //
 // start(), in this order: old cached waveforms are deleted; the window's close button is intercepted; the
 // preview render thread starts (not waited for); the auto-save timer is armed; the keyboard shortcuts are
-// installed; then either an auto-save file named in the settings that still exists is offered for restoring
-// 3 s later (a project named on the command line is then not opened), or a first argument ending in ".clw"
-// or ".clw2" is opened 1 s later; last, the shell listens for second launches.
+// installed; then either the auto-save copies of editors that no longer run are offered for restoring, from
+// 3 s later, one after another, newest first (a project named on the command line is then not opened), or
+// a first argument ending in ".clw" or ".clw2" is opened 1 s later; last, the shell listens for second
+// launches. A copy whose editor still runs is never offered, and each orphaned copy is offered by one editor
+// once: "continue" opens it as its project with the edits unsaved, "discard" (or closing the box) deletes
+// it; one left unanswered when the window closes is offered again at the next start.
 //
-// Closing: a close request is ignored while an export runs. With unsaved changes one question (280 x 140:
-// Save / Don't save / Cancel) is asked, never two at a time. Save closes only when the save succeeded, and
-// only then goes the auto-save file; Don't save drops the auto-save file and closes; Cancel keeps everything.
-// Closing writes the settings file, stops the preview thread and, once it has ended, lets the editor's
-// screens, the project's scene and the media core's views go (tearDown), empties the timeline's caches, then
-// closes the window. GUI thread only.
+// Closing: a close request is ignored while an export runs. One that comes while a project opens (its
+// progress box lets it through) stops the opening first, the project left as it was, then closes as usual.
+// With unsaved changes one question (280 x 140: Save / Don't save / Cancel) is asked, never two at a time.
+// Save closes only when the save succeeded, and only then goes the auto-save copy; Don't save drops this
+// editor's own copy and closes; Cancel keeps everything. Without unsaved changes this editor's copy (of
+// changes undone since) goes too. Closing writes the settings file, stops the preview thread and, once it has
+// ended, lets the editor's screens, the project's scene and the media core's views go (tearDown), empties the
+// timeline's caches, then closes the window. GUI thread only.
 class EditorShell : public QObject, public SingleInstanceListener {
     Q_OBJECT
 
@@ -74,9 +80,10 @@ class EditorShell : public QObject, public SingleInstanceListener {
     void closed();
 
   private:
-    void offerRestore();
-    embedder::Task<void> restoreAnswered(QString autoSavePath, std::optional<int> answer);
+    void offerNextRestore();
+    embedder::Task<void> restoreAnswered(AutoSaveCopy copy, std::optional<int> answer);
     embedder::Task<void> closeAnswered(std::optional<int> answer);
+    embedder::Task<void> stopWorksThenClose();
     void dropAutoSaveFile();
     void closeOnce();
     embedder::Task<void> stopRenderer();
@@ -97,8 +104,12 @@ class EditorShell : public QObject, public SingleInstanceListener {
     std::unique_ptr<EditorShortcuts> shortcuts_;
     QPointer<MessageDialog> closeQuestion_;
     QPointer<MessageDialog> restoreOffer_;
+    std::vector<AutoSaveCopy> orphans_;  // still to offer, newest first
+    std::size_t orphansOffered_ = 0;
+    std::size_t orphansFound_ = 0;
     bool started_ = false;
     bool closing_ = false;
+    bool stoppingWorks_ = false;
     bool previewStopped_ = false;
     bool cachesCleared_ = false;
     embedder::Lifetime lifetime_;

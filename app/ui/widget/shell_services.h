@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QString>
 
+#include "controller/auto_save_copy.h"
 #include "controller/output_option.h"
 #include "drawable/project_preview_controller.h"
 #include "embedder/task.h"
@@ -64,6 +66,19 @@ struct ShellServices {
     std::function<embedder::Task<void>(EditorContext& editor)> newWorks;
     std::function<embedder::Task<void>(EditorContext& editor)> archiveWorks;
     std::function<void(std::function<void()> callback)> setAutoSaveCallback;
+    // Auto-save copies of editors that no longer run (crashed or killed), newest first, each held for this
+    // editor until it is answered, so no other editor offers it meanwhile; olderCopy is the one the settings
+    // file names (an older editor's). restoreAutoSave opens one as its project with the edits unsaved
+    // (asking and reporting itself) and answers whether it did; discardAutoSave deletes one.
+    std::function<std::vector<AutoSaveCopy>(const QString& olderCopy)> takeOrphanedAutoSaves;
+    std::function<embedder::Task<bool>(EditorContext& editor, AutoSaveCopy copy)> restoreAutoSave;
+    std::function<void(const AutoSaveCopy& copy)> discardAutoSave;
+    // Deletes the open editor's own auto-save copy (its changes are not kept, or there are none).
+    std::function<void(EditorContext& editor)> dropOwnAutoSave;
+    // Whether a project-file command runs; stopWorks stops it (an opening ends at its next step, leaving
+    // the project as it was) and completes once none runs.
+    std::function<bool(EditorContext& editor)> worksBusy;
+    std::function<embedder::Task<void>(EditorContext& editor)> stopWorks;
 
     // The export controller: true from the start of an export until its thread has ended.
     std::function<bool()> exportBusy;

@@ -2,6 +2,8 @@
 // thumbnail sizes against the divider rule, frames against ffmpeg's own decode (read back through the
 // media core), audio blocks against ffmpeg's samples, the single-slot rules of the decoder objects, and
 // broken media. Every texture an answer carries is released and the ledger ends each test empty.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <numeric>
 #include <tuple>
 
+#include "hostile_files.h"
 #include "media_test_support.h"
 #include "support/temp_dir.h"
 
@@ -241,6 +244,43 @@ TEST_F(MediaService, AFileKeepsItsHandleAndFilesThatDoNotProbeAnswerNull) {
         ASSERT_TRUE(thumbnail.isSuccess()) << thumbnail.toDebugString();
         EXPECT_TRUE(thumbnail.value().isNull());
     }
+}
+
+// A project names what it likes as media: a FIFO (whose open waits for a writer for good), a link to one, a
+// device that never ends, network addresses (a request to wherever the file says, here a server that never
+// answers), and a name in the working folder that the library would read as a protocol and an address. None
+// is opened: each answers null at once and nothing reaches the server.
+TEST_F(MediaService, OnlyLocalRegularFilesAreOpened) {
+    test_tools::SilentServer server;
+    ASSERT_TRUE(server.ok());
+    host_test::TempDir dir;
+    const std::string fifo = (dir.path() / "clip.mp4").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, dir.path() / "link.mp4");
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.mp4");
+    const std::string address = "tcp:127.0.0.1:" + std::to_string(server.port());
+    std::ofstream(dir.path() / address) << "not media";
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    for (const std::string& path :
+         {fifo, (dir.path() / "link.mp4").string(), (dir.path() / "zero.mp4").string(),
+          server.url("/clip.mp4"), "tcp://127.0.0.1:" + std::to_string(server.port()), address}) {
+        for (const char* method : {"parseMediaInfo", "readThumbnail"}) {
+            SCOPED_TRACE(path + " " + method);
+            MethodResponse answer = MethodResponse::success(Value(true));
+            const bool rescued = test_tools::neededRescue([&] { answer = call(method, Value(path)); },
+                                                          [&] {
+                                                              test_tools::openFifoWriter(fifo);
+                                                              server.release();
+                                                          },
+                                                          std::chrono::seconds(5));
+            EXPECT_FALSE(rescued) << "the call waited until the watchdog ended its read";
+            ASSERT_TRUE(answer.isSuccess()) << answer.toDebugString();
+            EXPECT_TRUE(answer.value().isNull()) << answer.value().toDebugString();
+        }
+    }
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(server.connections(), 0) << "a request left for the address a project named";
 }
 
 TEST_F(MediaService, DecodersOpenOnStreamsOfTheirKindOnlyAndHandlesAreCheckedByKind) {

@@ -1,6 +1,11 @@
 #include "media_probe.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cmath>
+#include <optional>
 
 #include "decode_requests.h"
 #include "movie_info.h"
@@ -15,9 +20,19 @@ using embedder::Value;
 
 namespace {
 
-// A path holding a NUL names no file: cut at it, it would name another one.
-bool isPlainPath(const std::string& path) {
-    return path.find('\0') == std::string::npos;
+// The path the library opens for a media file named by the UI: only a local regular file (links to one
+// included) is media. Anything else would hold or misuse the platform thread: a FIFO blocks its open for
+// good, a device never ends, and a network address would send a request wherever a project file says. The
+// path given to the library is absolute, so it never reads a "scheme:" prefix as a protocol. None for
+// anything else, and for a path holding a NUL (cut at it, it would name another file).
+std::optional<std::string> localMediaPath(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (path.front() == '/') return path;
+    char folder[PATH_MAX];
+    if (::getcwd(folder, sizeof folder) == nullptr) return std::nullopt;
+    return std::string(folder) + "/" + path;
 }
 
 }  // namespace
@@ -36,8 +51,9 @@ int MediaProbe::pixelFormatCode(int ffmpegFormat) {
 }
 
 Value MediaProbe::mediaInfo(const std::string& path) {
-    if (!isPlainPath(path)) return Value();
-    const ff::MovieCtx* movie = ff::getMovieInfo(path.c_str(), nullptr);
+    const std::optional<std::string> local = localMediaPath(path);
+    if (!local) return Value();
+    const ff::MovieCtx* movie = ff::getMovieInfo(local->c_str(), nullptr);
     if (movie == nullptr) return Value();
 
     HandleRegistry::Id id = 0;
@@ -68,14 +84,15 @@ Value MediaProbe::mediaInfo(const std::string& path) {
 }
 
 Value MediaProbe::thumbnail(const std::string& path) {
-    if (!isPlainPath(path)) return Value();
+    const std::optional<std::string> local = localMediaPath(path);
+    if (!local) return Value();
     ff::RequireMvImage request;
     request.ratio = 0.2;
     request.time = ff::Rational{0, 0};  // no time: the ratio of the duration
     request.max_width = 100;
     request.max_height = 80;
     request.fmt = ff::kPixelRgba;
-    const std::shared_ptr<ff::VFrameCtx> picture = ff::getMovieImage(path.c_str(), request, nullptr);
+    const std::shared_ptr<ff::VFrameCtx> picture = ff::getMovieImage(local->c_str(), request, nullptr);
     if (!picture || picture->format != AV_PIX_FMT_RGBA || picture->data[0] == nullptr ||
         picture->width <= 0 || picture->height <= 0 || picture->linesize[0] < picture->width * 4)
         return Value();

@@ -14,7 +14,10 @@ struct MovieCtx;
 namespace host {
 
 // Probing and thumbnails over the decoding library, on the calling thread (the platform thread: a slow
-// probe holds it, as the UI expects).
+// probe holds it, as the UI expects). Only local regular files are probed (links to them included): any
+// other path answers null at once, without being opened, so a FIFO, a device or a network address that a
+// project names never holds the thread or leaves the machine. The library opens them with its file protocol
+// only and gives up on a file that takes longer than its time bound.
 //
 // A probed file's record lives in the library's cache for the life of the process; its MediaInfo handle is
 // a registry id made once per record, so probing the same path again answers the same handle.

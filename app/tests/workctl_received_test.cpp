@@ -1,0 +1,217 @@
+// Projects received from others, opened and saved with the real commands: what they name is read only when
+// it is a local regular file (inside the archive's folder for an archive), anything else is a missing medium
+// reported at once, and a save never copies a file of the user's into the project.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QDirIterator>
+#include <QImage>
+
+#include "hostile_files.h"
+#include "ui/view_model/edit_image_data.h"
+#include "ui/view_model/edit_media_data.h"
+#include "workctl_support.h"
+
+namespace {
+
+using namespace workctl;
+
+[[maybe_unused]] const bool g_environments = (registerEnvironments(), true);
+
+std::string material(int type, const QString& path) {
+    return "<MaterialData><type>" + std::to_string(type) + "</type><path>" + path.toStdString() +
+           "</path></MaterialData>";
+}
+
+std::string imageSlice(const QString& path, int startFrame) {
+    return "<sourceItem><type>1</type><start>" + std::to_string(startFrame) +
+           "</start><duration>30</duration><path>" + path.toStdString() +
+           "</path><previewRect>x: 0, y: 0, width: 8, height: 8</previewRect></sourceItem>";
+}
+
+std::string musicSlice(const QString& path) {
+    return "<sourceItem><type>16</type><start>0</start><duration>30</duration><path>" + path.toStdString() +
+           "</path></sourceItem>";
+}
+
+std::string videoSlice(const QString& path) {
+    return "<sourceItem><type>2</type><start>0</start><duration>30</duration><offset>0</offset><path>" +
+           path.toStdString() +
+           "</path><previewRect>x: 0, y: 0, width: 8, height: 8</previewRect></sourceItem>";
+}
+
+std::string projectText(bool archived, const std::string& resource, const std::string& timeline) {
+    return std::string("<KivoEdit Version=\"1.0.0\"") + (archived ? " Archived=\"1\"" : "") +
+           "><Render><scene><width>64</width><height>48</height></scene></Render><Resource>" + resource +
+           "</Resource><Timeline>" + timeline + "</Timeline></KivoEdit>";
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class ReceivedProjects : public WorksCommandsTest {
+  protected:
+    void picture(const QString& file, Qt::GlobalColor colour) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(file));
+    }
+    // The materials that hold a decoded picture or probed media.
+    int readMaterials() const {
+        int read = 0;
+        for (const auto& held : resource_->materials()) {
+            if (const auto* image = dynamic_cast<const EditImageData*>(held.get()); image && image->image())
+                ++read;
+            if (const auto* media = dynamic_cast<const EditMediaData*>(held.get());
+                media && media->mediaInfo())
+                ++read;
+        }
+        return read;
+    }
+};
+
+// A received archive names the user's private files through "..", absolute paths and a link inside its own
+// folder. None is read, each is reported missing under the archive's own folder, and saving the archive
+// (which copies every medium into its "resource" folder) copies none of them and names none of them.
+TEST_F(ReceivedProjects, AnArchiveReadsAndCopiesNothingFromOutsideItsFolder) {
+    root_.mkpath(QStringLiteral("home/.ssh"));
+    root_.mkpath(QStringLiteral("home/received/arch/resource"));
+    const QByteArray key = "-----BEGIN PRIVATE KEY----- not for sending";
+    {
+        QFile file(path("home/.ssh/id_rsa"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(key) == key.size());
+    }
+    picture(path("home/.ssh/face.png"), Qt::red);
+    picture(path("home/received/arch/resource/inside.png"), Qt::blue);
+    ASSERT_TRUE(QFile::link(path("home/.ssh/face.png"), path("home/received/arch/resource/link.png")));
+
+    const std::string resource =
+        material(1, QStringLiteral("resource/inside.png")) +
+        material(1, QStringLiteral("../../.ssh/face.png")) + material(1, path("home/.ssh/face.png")) +
+        material(1, QStringLiteral("resource/link.png")) + material(16, QStringLiteral("../../.ssh/id_rsa")) +
+        material(1, QStringLiteral("resource/../../../.ssh/id_rsa"));
+    const std::string timeline =
+        "<classify type=\"1\" row=\"-1\">" + imageSlice(QStringLiteral("resource/inside.png"), 0) +
+        imageSlice(QStringLiteral("../../.ssh/face.png"), 30) +
+        imageSlice(QStringLiteral("/proc/self/environ"), 60) + "</classify>" +
+        "<classify type=\"16\" row=\"-1\">" + musicSlice(QStringLiteral("../../.ssh/id_rsa")) + "</classify>";
+    const QString archive = path("home/received/arch/arch.clw2");
+    saveWorksFile(archive, projectText(true, resource, timeline));
+
+    prompts_.answers = {0};
+    load(archive);
+    ASSERT_EQ(app_->worksPath(), archive);
+    ASSERT_TRUE(app_->isArchived());
+    EXPECT_EQ(readMaterials(), 1) << "only the picture inside the archive is read";
+    ASSERT_EQ(prompts_.asked.size(), 1) << "the missing media are reported";
+    const QString report = prompts_.asked.front();
+    EXPECT_FALSE(report.contains(QStringLiteral(".ssh"))) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("/proc"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(path("home/received/arch/resource/face.png"))) << report.toStdString();
+
+    // Ctrl+S on an archive archives again.
+    onLoop([] { ChangeStack::instance().markEditedOutsideHistory(); });
+    prompts_.asked.clear();
+    ASSERT_TRUE(save()) << prompts_.asked.join('|').toStdString();
+    const std::string saved = readWorksFile(archive);
+    EXPECT_EQ(saved.find(".ssh"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("/proc"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(root_.path().toStdString()), std::string::npos)
+        << "an absolute path stays: " << saved;
+    QStringList copies;
+    for (QDirIterator it(path("home/received/arch"), QDir::Files | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString file = it.next();
+        copies.append(QFileInfo(file).fileName());
+        EXPECT_NE(fileBytes(file), key) << "the private key was copied into " << file.toStdString();
+        if (!QFileInfo(file).isSymLink() && file.endsWith(QStringLiteral(".png"))) {
+            EXPECT_NE(QImage(file).pixelColor(0, 0), QColor(Qt::red)) << "copied: " << file.toStdString();
+        }
+    }
+    copies.sort();
+    EXPECT_EQ(copies, (QStringList{"arch.clw2", "inside.png", "link.png"}));
+}
+
+// A project (archived or not) whose media are a FIFO, links to a FIFO and to /dev/zero, a /proc file and
+// addresses of a server that never answers: it opens at once with those media missing, nothing waits for the
+// FIFO's writer or the server, no request leaves, and nothing of them is read into the project.
+TEST_F(ReceivedProjects, MediaThatAreNoLocalFilesAreMissingAtOnce) {
+    test_tools::SilentServer server;
+    ASSERT_TRUE(server.ok());
+    root_.mkpath(QStringLiteral("proj"));
+    const QString fifo = path("proj/pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, path("proj/pipe.mp4")));
+    ASSERT_TRUE(QFile::link(fifo, path("proj/pipe.mp3")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("proj/zero.png")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("proj/zero.mp3")));
+    const QString remote = QString::fromStdString(server.url("/clip.mp4"));
+    const QString remoteSound = QString::fromStdString(server.url("/tone.mp3"));
+
+    const std::string resource = material(1, fifo) + material(1, path("proj/zero.png")) +
+                                 material(2, path("proj/pipe.mp4")) + material(2, remote) +
+                                 material(16, remoteSound) + material(16, path("proj/zero.mp3")) +
+                                 material(1, QStringLiteral("/proc/self/environ"));
+    const std::string timeline =
+        "<classify type=\"1\" row=\"-1\">" + imageSlice(fifo, 0) + imageSlice(path("proj/zero.png"), 30) +
+        "</classify><classify type=\"2\" row=\"-1\">" + videoSlice(path("proj/pipe.mp4")) +
+        videoSlice(remote) + "</classify><classify type=\"16\" row=\"-1\">" + musicSlice(remoteSound) +
+        musicSlice(path("proj/pipe.mp3")) + "</classify>";
+    const QString file = path("proj/received.clw2");
+    saveWorksFile(file, projectText(false, resource, timeline));
+
+    prompts_.answers = {0};
+    const bool rescued = test_tools::neededRescue([&] { load(file); },
+                                                  [&] {
+                                                      test_tools::openFifoWriter(fifo.toStdString());
+                                                      server.release();
+                                                  },
+                                                  std::chrono::seconds(10));
+    EXPECT_FALSE(rescued) << "the open waited for a FIFO's writer or the server";
+    EXPECT_EQ(server.connections(), 0) << "a request left for the address the project named";
+    EXPECT_EQ(app_->worksPath(), file);
+    EXPECT_EQ(readMaterials(), 0);
+    EXPECT_EQ(resource_->materials().size(), 7u) << "every material stays, as a bare one";
+    ASSERT_EQ(prompts_.asked.size(), 1);
+    for (const QString& named : {fifo, path("proj/zero.png"), path("proj/pipe.mp4"), remote})
+        EXPECT_TRUE(prompts_.asked.front().contains(named)) << named.toStdString();
+}
+
+// A received file of a million slices (150 MB, under the file size limit) is refused before its tree is
+// built: the open project stays, a clear box says why, and the memory the editor holds barely grows (the
+// parsed tree of such a file costs over a gigabyte).
+TEST_F(ReceivedProjects, AFileOfAMillionSlicesIsRefusedBeforeItIsBuilt) {
+    root_.mkpath(QStringLiteral("proj"));
+    savedProject(path("proj/open.clw2"), QStringLiteral("kept"));
+    const QString file = path("proj/million.clw2");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("<KivoEdit Version=\"1.0.0\"><Resource/><Timeline><classify type=\"2\" row=\"-1\">");
+        const QByteArray slice = videoSlice(QStringLiteral("/nowhere/clip.mp4")).c_str();
+        QByteArray block;
+        for (int k = 0; k < 1000; ++k)
+            block += slice;
+        for (int k = 0; k < 1000; ++k)
+            ASSERT_EQ(out.write(block), block.size());
+        out.write("</classify></Timeline></KivoEdit>");
+    }
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    prompts_.asked.clear();
+    load(file);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    ASSERT_EQ(prompts_.asked.size(), 1);
+    EXPECT_TRUE(prompts_.asked.front().startsWith(s().project_loading_failed()));
+    EXPECT_TRUE(prompts_.asked.front().contains(QStringLiteral("slices")))
+        << prompts_.asked.front().toStdString();
+    EXPECT_EQ(app_->worksPath(), path("proj/open.clw2"));
+    EXPECT_EQ(materialNames(), QStringList{QStringLiteral("kept")});
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 400 * 1024) << "peak resident KB grew that much";
+}
+
+}  // namespace
