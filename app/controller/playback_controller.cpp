@@ -11,6 +11,7 @@
 #include "embedder/exception_text.h"
 #include "embeded_plugin/audio_device_enumerator.h"
 #include "embeded_plugin/logger.h"
+#include "render/render_manager.h"
 
 namespace cutloom {
 
@@ -30,10 +31,16 @@ PlaybackController::PlaybackController(EditProject& project, PlaybackOptions opt
     : project_(project), options_(std::move(options)) {
     if (!options_.hasInputDevices)
         options_.hasInputDevices = [] { return !AudioDeviceEnumerator::instance().inputDevices().empty(); };
+    // The pictures of a cursor time arrive after the cursor moved (the clock's poke or the user's gesture
+    // came first): the preview thread draws them at once instead of at its next idle draw.
+    framesShown_ = QObject::connect(&project_, &EditProject::framesShown,
+                                    [] { RenderManager::instance().notifyRealTimePreview(); });
 }
 
 // A player still held lets its output go with its last holder, which closes the host's player.
-PlaybackController::~PlaybackController() = default;
+PlaybackController::~PlaybackController() {
+    QObject::disconnect(framesShown_);
+}
 
 void PlaybackController::notifyProject() {
     emit project_.changed();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMetaObject>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +34,10 @@ struct PlaybackOptions {
 // starts and stops asked for meanwhile are ignored. The project notifies its listeners (EditProject::changed)
 // after every start and stop; the play cursor moves through EditProject::setPreviewPts, which notifies the
 // track notifier and the project's listeners.
+//
+// The controller also keeps the preview thread drawing while pictures come in: every tick of the clock pokes
+// it, and so does every refresh of the project that put new pictures on the scene (a cursor moved by the
+// ruler, a key or a drag shows its frame as soon as the decoders have answered, not at the next idle draw).
 //
 // GUI thread only; the clock is a QTimer of that thread. Made by the project (see playbackControllerFactory)
 // and destroyed first thing when the project goes: a player or recorder still finishing a step then touches
@@ -76,7 +82,8 @@ class PlaybackController final : public ProjectPreviewController {
     std::shared_ptr<EditProjectPlayer> player_;
     std::shared_ptr<SliceRecorder> recorder_;
     std::unique_ptr<QTimer> timer_;
-    embedder::Lifetime lifetime_;  // checked after every wait; the players' steps check it too
+    QMetaObject::Connection framesShown_;  // the project's new pictures poke the preview thread
+    embedder::Lifetime lifetime_;          // checked after every wait; the players' steps check it too
 };
 
 // The factory the editor gives its project.

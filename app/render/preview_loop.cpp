@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QtGlobal>
+#include <algorithm>
 #include <memory>
 #include <span>
 
@@ -73,8 +74,11 @@ class ThreadGraphics {
 
 }  // namespace
 
-Task<bool> PreviewLoop::sleep(WorkerContext& context, std::chrono::milliseconds period) {
-    return context.sleep(period);
+Task<bool> PreviewLoop::sleep(WorkerContext& context, Clock::time_point deadline) {
+    // Whole milliseconds, rounded up: never before the deadline; the next deadline counts from this one, so
+    // the rounding never adds up.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    return context.sleep(std::max(left, std::chrono::milliseconds(0)));
 }
 
 std::optional<std::string> PreviewLoop::drawFrame() noexcept {
@@ -110,6 +114,7 @@ Task<void> PreviewLoop::run(WorkerContext& context, Setup setup) {
 
     const Wait wait = setup.wait ? setup.wait : Wait(&PreviewLoop::sleep);
     bool failureLogged = false;
+    Clock::time_point deadline = Clock::now();
     while (!context.exitRequested()) {
         if (drawsAt(*counter)) {
             const std::optional<std::string> failure = drawFrame();
@@ -119,7 +124,10 @@ Task<void> PreviewLoop::run(WorkerContext& context, Setup setup) {
                 failureLogged = true;
             }
         }
-        const bool fullPeriod = co_await wait(context, kTickPeriod);
+        // The tick ends a period after it began, its draw included. A draw that overran the period lets the
+        // next tick begin at once, and the ticks count their periods from there.
+        deadline = std::max(deadline + kTickPeriod, Clock::now());
+        const bool fullPeriod = co_await wait(context, deadline);
         static_cast<void>(fullPeriod);  // an early end means "exit", which the loop test sees
         ++*counter;
     }

@@ -60,9 +60,9 @@ void RenderManager::shutdownOutput() {
     stoppingOutput_.reset();
 }
 
-void RenderManager::startPreview() {
+void RenderManager::startPreview(PreviewThread::Options options) {
     if (preview_) stopInBackground(previewNumber_, std::exchange(preview_, nullptr));
-    preview_ = std::make_unique<PreviewThread>();
+    preview_ = std::make_unique<PreviewThread>(std::move(options));
     ++previewNumber_;
     preview_->start();
 }

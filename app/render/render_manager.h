@@ -12,11 +12,11 @@
 #include "embedder/task.h"
 #include "render/export_loop.h"
 #include "render/export_progress.h"
+#include "render/preview_thread.h"
 
 namespace cutloom {
 
 class OutputThread;
-class PreviewThread;
 
 // The UI's handle on the render threads, one per thread (every thread has its own, like every per-thread
 // static of the UI code); only the GUI thread's instance holds threads: the preview render thread, the export
@@ -39,7 +39,8 @@ class RenderManager {
 
     // Starts a new preview thread and holds it; returns after the spawn. Callers stop the held one first; a
     // handle still held is stopped in the background (never two threads drawing) and dropped once it ended.
-    void startPreview();
+    // The options are the editor's own unless a test gives others (its wait, its binding of the media core).
+    void startPreview(PreviewThread::Options options = {});
     // When a preview thread is held: stops it, resuming once it has ended, then drops it (unless a newer one
     // was started meanwhile). Resumes at once when none is held.
     embedder::Task<void> stopPreview();

@@ -30,11 +30,14 @@ using std::chrono::milliseconds;
 [[maybe_unused]] const auto* const g_environment =
     ::testing::AddGlobalTestEnvironment(new MediaCoreEnvironment);
 
-// One tick's wait: the GUI thread hears the tick and the asked period, acts, then answers.
-Task<bool> askGuiThread(SendPort ticks, WorkerContext& context, milliseconds period) {
+// One tick's wait: the GUI thread hears the tick and the deadline asked (µs of the steady clock), acts, then
+// answers.
+Task<bool> askGuiThread(SendPort ticks, WorkerContext& context, PreviewLoop::Clock::time_point deadline) {
     CoreCalls& calls = coreCalls();
     const int tick = calls.tick.load();
-    const Value request = Value::Map{{"tick", tick}, {"period", static_cast<std::int64_t>(period.count())}};
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline.time_since_epoch()).count();
+    const Value request = Value::Map{{"tick", tick}, {"deadline", static_cast<std::int64_t>(micros)}};
     const std::optional<Value> answer = co_await ticks.request(request);
     calls.tick = tick + 1;
     co_return answer.has_value() && !context.exitRequested();
@@ -117,11 +120,11 @@ TEST_P(PreviewRhythm, DrawsOnTheTicksOfItsCounter) {
         coreCalls().failFilterAt = c.failingFilterAt;
     }
     std::unique_ptr<PreviewThread> preview;
-    std::vector<std::int64_t> periods;
+    std::vector<std::int64_t> deadlines;
     bool stopped = false;
     MessagePort ticks(runner_.loop(), [&](Value message, embedder::MessageReply reply) {
         const int tick = static_cast<int>(message.find("tick")->asInt());
-        periods.push_back(message.find("period")->asInt());
+        deadlines.push_back(message.find("deadline")->asInt());
         EXPECT_TRUE(preview->isReady()) << "tick " << tick;
         const auto acts = c.during.find(tick);
         for (Act act : acts == c.during.end() ? std::vector<Act>{} : acts->second) {
@@ -148,8 +151,9 @@ TEST_P(PreviewRhythm, DrawsOnTheTicksOfItsCounter) {
     });
     PreviewThread::Options options;
     options.bindMediaCore = bindCountingCoreCalls;
-    options.wait = [port = ticks.sendPort()](WorkerContext& context, milliseconds period) {
-        return askGuiThread(port, context, period);
+    options.wait = [port = ticks.sendPort()](WorkerContext& context,
+                                             PreviewLoop::Clock::time_point deadline) {
+        return askGuiThread(port, context, deadline);
     };
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(runner_.run([&] {
@@ -165,8 +169,10 @@ TEST_P(PreviewRhythm, DrawsOnTheTicksOfItsCounter) {
     EXPECT_EQ(coreCalls().draws(), c.draws);
     EXPECT_EQ(coreCalls().handleFilter.load(), static_cast<int>(c.draws.size() + c.failingFilterAt.size()))
         << "a failing step ends its frame";
-    for (std::int64_t period : periods)
-        EXPECT_EQ(period, 30);
+    // Each tick ends one period after the one before, its draw included (these waits answer at once, so no
+    // draw overruns its period).
+    for (std::size_t i = 1; i < deadlines.size(); ++i)
+        EXPECT_EQ(deadlines[i] - deadlines[i - 1], 30'000) << "tick " << i;
     EXPECT_EQ(consoleLinesIn(console, "PreviewThread onExit\n"), 1) << console;
     coreCalls().expectAllReleased();
     EXPECT_FALSE(preview->sendCommand(Value("realtime"))) << "nothing reaches an ended thread";
@@ -193,8 +199,9 @@ TEST_F(PreviewThreadLife, StopBeforeReadyStillEndsTheThread) {
     MessagePort ticks(runner_.loop(), [](Value, embedder::MessageReply reply) { reply.send(Value()); });
     PreviewThread::Options options;
     options.bindMediaCore = bindCountingCoreCalls;
-    options.wait = [port = ticks.sendPort()](WorkerContext& context, milliseconds period) {
-        return askGuiThread(port, context, period);
+    options.wait = [port = ticks.sendPort()](WorkerContext& context,
+                                             PreviewLoop::Clock::time_point deadline) {
+        return askGuiThread(port, context, deadline);
     };
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(runner_.runTask([&]() -> Task<void> {
@@ -253,8 +260,8 @@ TEST_F(PreviewThreadLife, StopWithoutStartResumesAtOnce) {
     EXPECT_EQ(consoleLinesIn(::testing::internal::GetCapturedStdout(), "PreviewThread onExit"), 0);
 }
 
-// The production wait under continuous pokes: every wait runs its full 30 ms (a poke never ends it early),
-// the thread draws on every tick, and only "exit" cuts the last wait short.
+// The production wait under continuous pokes: every wait runs to its tick's deadline (a poke never ends it
+// early), the thread draws on every tick, and only "exit" cuts the last wait short.
 TEST_F(PreviewThreadLife, PokesNeverShortenTheWait) {
     struct Waited {
         std::mutex mutex;
@@ -284,16 +291,17 @@ TEST_F(PreviewThreadLife, PokesNeverShortenTheWait) {
     };
     PreviewThread::Options options;
     options.bindMediaCore = bindCountingCoreCalls;
-    options.wait = [waited](WorkerContext& context, milliseconds period) {
-        return [](std::shared_ptr<Waited> record, WorkerContext& context, milliseconds period) -> Task<bool> {
-            const bool full = co_await PreviewLoop::sleep(context, period);
+    options.wait = [waited](WorkerContext& context, PreviewLoop::Clock::time_point deadline) {
+        return [](std::shared_ptr<Waited> record, WorkerContext& context,
+                  PreviewLoop::Clock::time_point deadline) -> Task<bool> {
+            const bool full = co_await PreviewLoop::sleep(context, deadline);
             {
                 std::lock_guard lock(record->mutex);
                 record->full.push_back(full);
             }
             coreCalls().tick = coreCalls().tick.load() + 1;
             co_return full;
-        }(waited, context, period);
+        }(waited, context, deadline);
     };
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(runner_.run([&] {
