@@ -153,14 +153,16 @@ TEST_F(PcmPlayer, ProgressAdvancesAtTheRealRateAndSilenceIsNotCounted) {
     const auto started = Clock::now();
     const auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
     std::int64_t progress = 0;
-    auto sampled = Clock::now();
+    auto lastAsked = Clock::now();
     while (progress < kChunks * kChunkFrames && seconds() < 12) {
+        const auto asked = Clock::now();
         const auto [buffered, now] = bufferedThenProgress(player);
         // What is heard never leads the clock (beyond the timing's own jitter): not since the start, and not
-        // since the last look. Handed-over sound would lead by four buffers and jump a buffer at a time.
+        // since the last question was asked. Handed-over sound would lead by four buffers and jump a buffer
+        // at a time.
         EXPECT_LE(now, framesSince(beforeStart) + kJitterFrames);
-        EXPECT_LE(now - progress, framesSince(sampled) + kJitterFrames) << "at " << seconds() << " s";
-        sampled = Clock::now();
+        EXPECT_LE(now - progress, framesSince(lastAsked) + kJitterFrames) << "at " << seconds() << " s";
+        lastAsked = asked;
         if (now != progress) steps.push_back({seconds(), now});
         progress = now;
         if (buffered < 22050 && pushed < kChunks) pushNext();

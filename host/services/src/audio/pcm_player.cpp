@@ -1,6 +1,7 @@
 #include "audio/pcm_player.h"
 
 #include <pulse/operation.h>
+#include <pulse/timeval.h>
 #include <pulse/volume.h>
 
 #include <algorithm>
@@ -216,10 +217,19 @@ void PcmPlayer::updateHeard(bool freshTiming) {
         }
         if (pa_stream_get_state(stream_) != PA_STREAM_READY) return;
     }
-    // The time the sink is playing now: the server's read index less the sink's latency.
-    pa_usec_t playing = 0;
-    if (pa_stream_get_time(stream_, &playing) < 0) return;
-    const std::uint64_t position = pa_usec_to_bytes(playing, &kFormat);
+    // The position the sink is playing now: the server's read index less the sink's latency as the timing
+    // answer had them, moved on by the time since then while the stream plays (a late answer is not a
+    // jump later). Before the sink has reached the stream's first byte the position is below 0: nothing
+    // heard yet.
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (timing == nullptr || timing->read_index_corrupt) return;
+    auto playing = static_cast<std::int64_t>(pa_bytes_to_usec(
+        static_cast<std::uint64_t>(std::max<std::int64_t>(timing->read_index, 0)), &kFormat));
+    playing -= static_cast<std::int64_t>(timing->sink_usec);
+    // The timestamp is when the server took the answer (its transport time is already in it).
+    if (timing->playing) playing += static_cast<std::int64_t>(pa_timeval_age(&timing->timestamp));
+    if (playing <= 0) return;
+    const std::uint64_t position = pa_usec_to_bytes(static_cast<pa_usec_t>(playing), &kFormat);
     heard_ = std::max(heard_, soundFramesBefore(position));
     // Runs that ended before the playing position are never asked for again.
     while (runs_.size() > 1 && runs_[1].start <= position)

@@ -54,8 +54,8 @@ class PcmPlayer {
     // Queues one chunk behind the others; a trailing part of a frame is not played.
     void enqueue(const embedder::Bytes& chunk);
     // Frames of pushed chunks heard since the last start, from a fresh timing update of the stream (waited
-    // for at most kTimingLimit, else the position the stream interpolates). Never goes back; after a stop or
-    // a failure, what was heard until then.
+    // for at most kTimingLimit, else the last one), moved on by the time since the server took it. Never
+    // goes back; after a stop or a failure, what was heard until then.
     std::int64_t progressSamples();
     // Frames pushed and not yet handed to the server.
     std::int64_t bufferSamples();
@@ -82,8 +82,8 @@ class PcmPlayer {
     void noteWritten(std::size_t bytes, bool sound);
     // Lock held: the frames of pushed sound among the stream's first `position` bytes.
     std::int64_t soundFramesBefore(std::uint64_t position) const;
-    // Lock held, caller's thread: asks the server for the stream's timing and waits for it (bounded), then
-    // raises heard_ to the playing position. Nothing without a stream.
+    // Lock held, caller's thread: with freshTiming, asks the server for the stream's timing and waits for it
+    // (bounded); then raises heard_ to the playing position. Nothing without a stream.
     void updateHeard(bool freshTiming);
     static void onStreamState(pa_stream* stream, void* self);
     static void onWritable(pa_stream* stream, std::size_t bytes, void* self);
