@@ -19,6 +19,12 @@ namespace cutloom {
 class EditProject;
 class EditProjectPlayer;
 
+// Why playback could not go on; the user is told.
+enum class PlaybackFailure {
+    NoSoundOutput,    // the sound output could not be made or started (no sound server answers)
+    SoundOutputLost,  // the sound output failed while playing (the sound server went away)
+};
+
 // What a project's playback controller is made with; the defaults are the editor's own.
 struct PlaybackOptions {
     // The sound output of each playback: the host's PCM player.
@@ -27,6 +33,9 @@ struct PlaybackOptions {
     SliceRecorderFactory makeRecorder = makeVoiceRecorder;
     // Whether the system reports any input device now: the GUI thread's device enumerator.
     std::function<bool()> hasInputDevices;
+    // Tells the user why playback did not start or stopped by itself (the editor shows a message); empty:
+    // only the log says so. Called on the GUI thread, after the controller is idle again.
+    std::function<void(PlaybackFailure failure)> reportFailure;
 };
 
 // Starts and stops playback and voice recording of one project and runs the 30 ms playback clock. Playing
@@ -38,6 +47,9 @@ struct PlaybackOptions {
 // The controller also keeps the preview thread drawing while pictures come in: every tick of the clock pokes
 // it, and so does every refresh of the project that put new pictures on the scene (a cursor moved by the
 // ruler, a key or a drag shows its frame as soon as the decoders have answered, not at the next idle draw).
+//
+// A playback whose sound output cannot start, or fails while playing, ends with the controller idle and the
+// failure reported (PlaybackOptions::reportFailure); the next start makes a new output.
 //
 // GUI thread only; the clock is a QTimer of that thread. Made by the project (see playbackControllerFactory)
 // and destroyed first thing when the project goes: a player or recorder still finishing a step then touches
@@ -73,6 +85,9 @@ class PlaybackController final : public ProjectPreviewController {
     void tick();
     // The player's end: a stop 100 ms later, of that playback only.
     void onPlayerEnd(const std::weak_ptr<EditProjectPlayer>& player);
+    // That playback's output failed: a stop, then the report.
+    embedder::Task<void> onOutputLost(std::weak_ptr<EditProjectPlayer> player);
+    void report(PlaybackFailure failure) const;
     void notifyProject();
 
     EditProject& project_;
