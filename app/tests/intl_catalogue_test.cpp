@@ -14,8 +14,8 @@
 namespace intl {
 namespace {
 
-constexpr int kKeys = 347;
-constexpr int kAccessorKeys = 185;
+constexpr int kKeys = 349;
+constexpr int kAccessorKeys = 187;
 constexpr int kByKeyOnly = 162;
 constexpr int kFormatters = 34;
 constexpr int kAccessorFormatters = 20;
