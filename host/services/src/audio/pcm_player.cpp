@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "host/console_line.h"
 
@@ -56,6 +57,7 @@ bool PcmPlayer::start() {
         running_ = false;
         return false;
     }
+    askTiming();
     printConsoleLine("PCMPlayer start");
     return true;
 }
@@ -141,7 +143,7 @@ void PcmPlayer::stop() {
     if (everStarted_) {
         PulseConnection::Lock lock(*pulse_);
         // What was heard up to now stays the progress; the rest of the queued sound goes at once.
-        updateHeard(false);
+        updateHeard();
         releaseStream();
         failure_.reset();
     }
@@ -158,6 +160,10 @@ void PcmPlayer::releaseStream() {
     // Without callbacks first: none may run for this player once the stream is gone.
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
     pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    if (timingAsked_ != nullptr) {
+        pa_operation_cancel(timingAsked_);
+        pa_operation_unref(std::exchange(timingAsked_, nullptr));
+    }
     if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
     pa_stream_unref(stream_);
     stream_ = nullptr;
@@ -182,7 +188,8 @@ std::int64_t PcmPlayer::bufferSamples() {
 std::int64_t PcmPlayer::progressSamples() {
     if (!everStarted_) return heard_;
     PulseConnection::Lock lock(*pulse_);
-    updateHeard(true);
+    updateHeard();
+    askTiming();  // the next progress moves on from a newer answer
     return heard_;
 }
 
@@ -192,42 +199,38 @@ std::optional<std::string> PcmPlayer::failure() const {
     return failure_;
 }
 
-void PcmPlayer::updateHeard(bool freshTiming) {
+void PcmPlayer::askTiming() {
+    if (timingAsked_ != nullptr || stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY)
+        return;
+    // Loop thread: the answer only says that the next question may go.
+    timingAsked_ = pa_stream_update_timing_info(
+        stream_,
+        [](pa_stream*, int, void* self) {
+            auto* player = static_cast<PcmPlayer*>(self);
+            if (player->timingAsked_ != nullptr)
+                pa_operation_unref(std::exchange(player->timingAsked_, nullptr));
+        },
+        this);
+}
+
+void PcmPlayer::updateHeard() {
     if (stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
-    if (freshTiming) {
-        struct Answer {
-            PulseConnection* pulse;
-            bool answered = false;
-        } answer{pulse_.get()};
-        pa_operation* operation = pa_stream_update_timing_info(
-            stream_,
-            [](pa_stream*, int, void* data) {
-                auto* answer = static_cast<Answer*>(data);
-                answer->answered = true;
-                answer->pulse->wake();
-            },
-            &answer);
-        if (operation != nullptr) {
-            pulse_->waitUntil(
-                [&] { return answer.answered || pa_stream_get_state(stream_) != PA_STREAM_READY; },
-                kTimingLimit);
-            // No callback may reach `answer` once this returns.
-            if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_operation_cancel(operation);
-            pa_operation_unref(operation);
-        }
-        if (pa_stream_get_state(stream_) != PA_STREAM_READY) return;
-    }
-    // The position the sink is playing now: the server's read index less the sink's latency as the timing
-    // answer had them, moved on by the time since then while the stream plays (a late answer is not a
-    // jump later). Before the sink has reached the stream's first byte the position is below 0: nothing
-    // heard yet.
+    // The position the sink is playing now: the server's read index less the sink's latency as its last
+    // timing answer had them, moved on by the time since the server took it while the stream plays (a late
+    // answer is no jump later), but never by more than kTimingReach (a server that stopped answering does
+    // not move it further). Before the sink has reached the stream's first byte the position is below 0:
+    // nothing heard yet.
     const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
     if (timing == nullptr || timing->read_index_corrupt) return;
     auto playing = static_cast<std::int64_t>(pa_bytes_to_usec(
         static_cast<std::uint64_t>(std::max<std::int64_t>(timing->read_index, 0)), &kFormat));
     playing -= static_cast<std::int64_t>(timing->sink_usec);
     // The timestamp is when the server took the answer (its transport time is already in it).
-    if (timing->playing) playing += static_cast<std::int64_t>(pa_timeval_age(&timing->timestamp));
+    if (timing->playing) {
+        const auto reach = std::chrono::duration_cast<std::chrono::microseconds>(kTimingReach).count();
+        playing +=
+            std::min<std::int64_t>(static_cast<std::int64_t>(pa_timeval_age(&timing->timestamp)), reach);
+    }
     if (playing <= 0) return;
     const std::uint64_t position = pa_usec_to_bytes(static_cast<pa_usec_t>(playing), &kFormat);
     heard_ = std::max(heard_, soundFramesBefore(position));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <pulse/operation.h>
 #include <pulse/stream.h>
 
 #include <atomic>
@@ -53,17 +54,19 @@ class PcmPlayer {
 
     // Queues one chunk behind the others; a trailing part of a frame is not played.
     void enqueue(const embedder::Bytes& chunk);
-    // Frames of pushed chunks heard since the last start, from a fresh timing update of the stream (waited
-    // for at most kTimingLimit, else the last one), moved on by the time since the server took it. Never
-    // goes back; after a stop or a failure, what was heard until then.
+    // Frames of pushed chunks heard since the last start: the stream's playing position from the server's
+    // newest timing answer, moved on by the time since the server took it (at most kTimingReach), mapped
+    // back through what was written. Each call asks for a fresh answer for the next without waiting (the
+    // platform thread never waits for the server here). Never goes back; after a stop or a failure, what
+    // was heard until then.
     std::int64_t progressSamples();
     // Frames pushed and not yet handed to the server.
     std::int64_t bufferSamples();
     // Why the stream failed while playing (the server went away), until the next start or stop.
     std::optional<std::string> failure() const;
 
-    // How long progressSamples() waits for the server's timing answer.
-    static constexpr std::chrono::milliseconds kTimingLimit{50};
+    // How far the playing position moves on from the server's last timing answer.
+    static constexpr std::chrono::milliseconds kTimingReach{500};
 
   private:
     // A stretch of the stream's bytes written as one kind: pushed sound or silence.
@@ -82,9 +85,10 @@ class PcmPlayer {
     void noteWritten(std::size_t bytes, bool sound);
     // Lock held: the frames of pushed sound among the stream's first `position` bytes.
     std::int64_t soundFramesBefore(std::uint64_t position) const;
-    // Lock held, caller's thread: with freshTiming, asks the server for the stream's timing and waits for it
-    // (bounded); then raises heard_ to the playing position. Nothing without a stream.
-    void updateHeard(bool freshTiming);
+    // Lock held, caller's thread: raises heard_ to the playing position. Nothing without a stream.
+    void updateHeard();
+    // Lock held: asks the server for the stream's timing, unless a question is under way.
+    void askTiming();
     static void onStreamState(pa_stream* stream, void* self);
     static void onWritable(pa_stream* stream, std::size_t bytes, void* self);
 
@@ -95,7 +99,8 @@ class PcmPlayer {
     std::size_t slack_ = 0;        // guarded by the connection's lock: server buffer beyond the four buffers
     std::deque<Run> runs_;         // guarded by the connection's lock: what was written since the start
     std::uint64_t written_ = 0;    // guarded by the connection's lock: stream bytes written since the start
-    std::optional<std::string> failure_;  // guarded by the connection's lock
+    std::optional<std::string> failure_;   // guarded by the connection's lock
+    pa_operation* timingAsked_ = nullptr;  // guarded by the connection's lock: the timing question under way
 
     // Shared by the caller's thread and the loop thread.
     std::atomic<bool> running_{false};
