@@ -32,9 +32,9 @@ PlaybackController::PlaybackController(EditProject& project, PlaybackOptions opt
     if (!options_.hasInputDevices)
         options_.hasInputDevices = [] { return !AudioDeviceEnumerator::instance().inputDevices().empty(); };
     // The pictures of a cursor time arrive after the cursor moved (the clock's poke or the user's gesture
-    // came first): the preview thread draws them at once instead of at its next idle draw.
+    // came first): the preview thread draws them at once, as they come, instead of at a later tick.
     framesShown_ = QObject::connect(&project_, &EditProject::framesShown,
-                                    [] { RenderManager::instance().notifyRealTimePreview(); });
+                                    [] { RenderManager::instance().notifyFramesShown(); });
 }
 
 // A player still held lets its output go with its last holder, which closes the host's player.

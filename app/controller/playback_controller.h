@@ -45,8 +45,9 @@ struct PlaybackOptions {
 // track notifier and the project's listeners.
 //
 // The controller also keeps the preview thread drawing while pictures come in: every tick of the clock pokes
-// it, and so does every refresh of the project that put new pictures on the scene (a cursor moved by the
-// ruler, a key or a drag shows its frame as soon as the decoders have answered, not at the next idle draw).
+// it, and every refresh of the project that put new pictures on the scene has them drawn at once (a cursor
+// moved by the clock, the ruler, a key or a drag shows its frame as soon as the decoders have answered, not
+// at a later tick or the next idle draw).
 //
 // A playback whose sound output cannot start, or fails while playing, ends with the controller idle and the
 // failure reported (PlaybackOptions::reportFailure); the next start makes a new output.

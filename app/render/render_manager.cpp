@@ -82,6 +82,10 @@ void RenderManager::notifyRealTimePreview() const {
     if (preview_) preview_->notifyRealTimePreview();
 }
 
+void RenderManager::notifyFramesShown() const {
+    if (preview_) preview_->notifyFramesShown();
+}
+
 void RenderManager::shutdownPreview() {
     preview_.reset();
     stopping_.clear();

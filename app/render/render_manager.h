@@ -47,6 +47,9 @@ class RenderManager {
     // Pokes the held preview thread ("realtime"); nothing without one or before it is ready. From every
     // playback clock tick, recording progress tick and pointer activity over a preview.
     void notifyRealTimePreview() const;
+    // Tells the held preview thread that new pictures are on the scene, to be drawn at once; nothing without
+    // one or before it is ready. From every project refresh that put pictures on the scene.
+    void notifyFramesShown() const;
     bool hasPreview() const { return preview_ != nullptr; }
     // For the App's shutdown entry, where nothing can be awaited: drops every preview thread this manager
     // has, the held one and those still being stopped (replaced, or with a stopPreview() in flight); each

@@ -2,8 +2,8 @@
 // made with the ffmpeg command line, the GUI thread's render manager holding a real preview thread whose
 // ticks are counted (each tick's wait asks the GUI thread, which looks at the project meanwhile) and whose
 // media core calls are counted. A cursor moved without a poke (as the ruler and the keys move it) gets its
-// pictures from the decoders some ticks later; the thread draws them on the next three ticks instead of at
-// its next idle draw.
+// pictures from the decoders some ticks later; the thread draws them as they come (with these waits, as the
+// next tick begins) instead of at its next idle draw.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,7 +82,7 @@ class PreviewPokes : public modeltest::MediaCoreTest {
     std::unique_ptr<EditProject> project_;
 };
 
-TEST_F(PreviewPokes, PicturesThatArriveAfterACursorMoveAreDrawnOnTheNextThreeTicks) {
+TEST_F(PreviewPokes, PicturesThatArriveAfterACursorMoveAreDrawnAsTheyCome) {
     std::optional<std::optional<MediaInfo>> info;
     [](std::optional<std::optional<MediaInfo>>& out,
        std::string path) -> Task<void> { out = co_await probe(std::move(path)); }(info, clip_).detach();
@@ -127,12 +127,11 @@ TEST_F(PreviewPokes, PicturesThatArriveAfterACursorMoveAreDrawnOnTheNextThreeTic
     ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(ended) << "the preview thread did not end";
     ASSERT_TRUE(shownAt.has_value()) << "the slice's picture never arrived";
-    ASSERT_GT(*shownAt, kMoveAt + 3) << "the picture came with the quick draws after a poke";
+    ASSERT_GT(*shownAt, kMoveAt + 3) << "the picture came before an idle tick";
 
     const std::vector<int> draws = rendertest::coreCalls().draws();
-    for (const int tick : {*shownAt + 1, *shownAt + 2, *shownAt + 3})
-        EXPECT_NE(std::find(draws.begin(), draws.end(), tick), draws.end())
-            << "no draw on tick " << tick << " after the picture arrived during tick " << *shownAt;
+    EXPECT_EQ(std::count(draws.begin(), draws.end(), *shownAt + 1), 1)
+        << "the picture that arrived during tick " << *shownAt << " is drawn once as the next tick begins";
     rendertest::coreCalls().expectAllReleased();
 }
 
