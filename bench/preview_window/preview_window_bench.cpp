@@ -1,18 +1,19 @@
 // The preview as a viewer sees it, watched from outside the program. The real editor runs on a private Xvfb
-// (the xcb platform, software GL) with a private PulseAudio server (a null sink) and opens a 1920 x 1080
-// project of four layers of 1080p clips (30 fps, a key frame every 2 s, made by the ffmpeg program). The
-// bench reads the preview region's pixels every 2 ms over xcb and notes every change:
-//   - playback: Space, 8 s of play, Space: the pictures per second from the first new picture to the stop,
-//   the
-//     wait for the first one and the longest gap;
-//   - ruler clicks: ten clicks spread over the ruler while stopped: the time from the click to the first new
-//     picture and to the last one (the picture settled), median and worst;
-//   - a held Right key for 2 s: how many pictures it showed.
-// It prints the machine's load beside the figures (other work on the machine slows everything).
+// (the xcb platform, software GL) with a private PulseAudio server (a null sink, kept to a short buffer by a
+// listener of its monitor, as a sound card's is) and opens projects of 1080p clips (30 fps, a key frame every
+// 2 s, made by the ffmpeg program). The bench reads the preview region's pixels every 2 ms over xcb and
+// notes every change:
+//   - four layers (a full-frame clip and three insets): Space, 8 s of play, Space: the pictures per second
+//     from the first new picture to the stop (target: 27 or more), the wait for the first one, the longest
+//     gap and the editor's CPU; ten clicks spread over the ruler while stopped: the time from the click to
+//     its picture (median; target: 150 ms or less); a held Right key for 2 s: how many pictures it showed;
+//   - one 1080p clip: the same ten ruler clicks.
+// A click's time is mostly decoding from the key frame before it, which the machine's other work slows:
+// the load is printed beside the figures.
 //
 //   preview_window_bench [--program FILE] [--keep] [--play-seconds N]   (from build/bin, beside cutloom)
 // Exit status 0 after a run, 1 when a step failed, 77 when a tool is missing (Xvfb, xdotool, pulseaudio,
-// ffmpeg).
+// parec, ffmpeg).
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -265,11 +266,22 @@ struct Watch {
 };
 
 // Samples until `until` says stop (asked after every sample with the time and the changes so far).
+// Samples from now until `until` says stop (asked after every sample with the time and the changes so far).
+// With `action` (xdotool's arguments), the first sample is taken, then xdotool starts while the sampling goes
+// on, so a picture that changes before xdotool has ended is seen too; `from` is xdotool's start.
 Watch watch(Screen& screen, xcb_window_t window,
-            const std::function<bool(Clock::time_point now, const Watch& seen)>& until) {
+            const std::function<bool(Clock::time_point now, const Watch& seen)>& until,
+            std::vector<std::string> action = {}) {
+    std::uint64_t last = screen.fingerprint(window, kPreview);
     Watch seen;
     seen.from = Clock::now();
-    std::uint64_t last = screen.fingerprint(window, kPreview);
+    std::unique_ptr<ChildProcess> acting;
+    if (!action.empty()) {
+        action.insert(action.begin(), "xdotool");
+        ChildProcess::Options quiet;
+        quiet.quiet = true;
+        acting = std::make_unique<ChildProcess>(std::move(action), quiet);
+    }
     Clock::time_point next = seen.from;
     for (;;) {
         next += milliseconds(2);
@@ -278,9 +290,11 @@ Watch watch(Screen& screen, xcb_window_t window,
         const Clock::time_point at = Clock::now();
         if (now != last) seen.changes.push_back(at);
         last = now;
-        if (until(at, seen)) return seen;
+        if (until(at, seen)) break;
         if (next < at) next = at;  // a slow sample does not make the next ones burst
     }
+    if (acting) acting->waitForExit(std::chrono::seconds(10));
+    return seen;
 }
 
 bool xdotool(std::vector<std::string> arguments) {
@@ -319,6 +333,70 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The editor started on a project and showing it: its process and main window.
+struct Editor {
+    std::unique_ptr<ChildProcess> process;
+    xcb_window_t window = 0;
+};
+
+std::optional<Editor> openEditor(const fs::path& program, const fs::path& project,
+                                 const ChildProcess::Options& environment, Screen& screen) {
+    Editor editor;
+    editor.process = std::make_unique<ChildProcess>(
+        std::vector<std::string>{program.string(), project.string()}, environment);
+    const auto windowDeadline = Clock::now() + std::chrono::seconds(60);
+    while ((editor.window = screen.findProgramWindow()) == 0 && Clock::now() < windowDeadline)
+        std::this_thread::sleep_for(milliseconds(100));
+    if (editor.window == 0) {
+        std::printf("no editor window within 60 s\n");
+        return std::nullopt;
+    }
+    // The project is open once the preview shows its layers.
+    const auto openDeadline = Clock::now() + std::chrono::seconds(60);
+    while (screen.colourful(editor.window, kPreview) < 0.2 && Clock::now() < openDeadline)
+        std::this_thread::sleep_for(milliseconds(100));
+    if (screen.colourful(editor.window, kPreview) < 0.2) {
+        std::printf("the preview never showed %s\n", project.c_str());
+        return std::nullopt;
+    }
+    // The editor plays a clip's sound from the WAV copy it extracts after opening; give it that time.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    return editor;
+}
+
+// Ten clicks on the ruler while stopped, spread over the project, each far from the one before (0.55,
+// 0.15, 0.85, ... of its length): per click the time to the first new picture and to the last one (the
+// picture settled: a layer whose read answered first may show before the others). Answers the median time
+// to the settled picture, -1 when no click showed one.
+double rulerClicks(Screen& screen, xcb_window_t window) {
+    const std::string windowId = std::to_string(window);
+    std::vector<double> firsts, settled;
+    for (const double share : {0.55, 0.15, 0.85, 0.35, 0.95, 0.25, 0.65, 0.05, 0.75, 0.45}) {
+        const int x = kRulerFirstX + static_cast<int>(share * (kRulerLastX - kRulerFirstX));
+        const Watch shown = watch(
+            screen, window,
+            [&](Clock::time_point now, const Watch& seen) {
+                const bool quiet = !seen.changes.empty() && now - seen.changes.back() > milliseconds(700);
+                return quiet || now - seen.from > std::chrono::seconds(3);
+            },
+            {"mousemove", "--window", windowId, std::to_string(x), std::to_string(kRulerY), "click", "1"});
+        const Clock::time_point click = shown.from;
+        if (shown.changes.empty()) {
+            std::printf("    click at x %d: no new picture within 3 s\n", x);
+            continue;
+        }
+        firsts.push_back(msSince(click, shown.changes.front()));
+        settled.push_back(msSince(click, shown.changes.back()));
+        std::printf("    click at x %d (%.1f s): first picture %.0f ms, settled %.0f ms\n", x,
+                    share * kClipSeconds, firsts.back(), settled.back());
+    }
+    std::printf(
+        "  ruler click: median %.0f ms to the settled picture (target: 150 or less), %.0f ms to the "
+        "first new picture (%zu clicks)\n",
+        median(settled), median(firsts), firsts.size());
+    return settled.empty() ? -1 : median(settled);
+}
+
 struct Options {
     fs::path program;
     bool keep = false;
@@ -355,7 +433,8 @@ int runBench(const Options& options) {
         return 1;
     }
     const fs::path project = home / "Documents" / "layers.clw2";
-    if (!writeProject(*clips, project)) return 1;
+    const fs::path singleProject = home / "Documents" / "single.clw2";
+    if (!writeProject(*clips, project) || !writeProject({clips->front()}, singleProject)) return 1;
 
     host_test::PrivateXServer x;
     if (!x.start("1600x1000x24")) {
@@ -380,7 +459,6 @@ int runBench(const Options& options) {
                            "--latency-msec=20", "/dev/null"},
                           quiet);
 
-    setenv("DISPLAY", x.display().c_str(), 1);
     ChildProcess::Options editor;
     editor.quiet = true;
     editor.setEnvironment = {{"DISPLAY", x.display()},
@@ -395,42 +473,26 @@ int runBench(const Options& options) {
                              {"LIBGL_ALWAYS_SOFTWARE", "1"}};
     editor.unsetEnvironment = {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "EGL_PLATFORM",
                                "SESSION_MANAGER"};
-    ChildProcess program({options.program.string(), project.string()}, editor);
-
+    setenv("DISPLAY", x.display().c_str(), 1);
     Screen screen(x.display());
     if (!screen.ok()) return 1;
-    xcb_window_t window = 0;
-    const auto windowDeadline = Clock::now() + std::chrono::seconds(60);
-    while ((window = screen.findProgramWindow()) == 0 && Clock::now() < windowDeadline)
-        std::this_thread::sleep_for(milliseconds(100));
-    if (window == 0) {
-        std::printf("no editor window within 60 s\n");
-        return 1;
-    }
-    const std::string windowId = std::to_string(window);
-    // The project is open once the preview shows its layers.
-    const auto openDeadline = Clock::now() + std::chrono::seconds(60);
-    while (screen.colourful(window, kPreview) < 0.2 && Clock::now() < openDeadline)
-        std::this_thread::sleep_for(milliseconds(100));
-    if (screen.colourful(window, kPreview) < 0.2) {
-        std::printf("the preview never showed the project\n");
-        return 1;
-    }
+
+    // --- the four layers: playback, ruler clicks, a held key ---
+    std::optional<Editor> layers = openEditor(options.program, project, editor, screen);
+    if (!layers) return 1;
     if (options.keep)
         run({"import", "-display", x.display(), "-window", "root", (work / "opened.png").string()});
-    // The editor plays a clip's sound from the WAV copy it extracts after opening; give it that time.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::printf("four 1080p layers; machine load before playing: %s\n", loadAverage().c_str());
+    const std::string windowId = std::to_string(layers->window);
     xdotool({"windowfocus", "--sync", windowId});
-
-    std::printf("machine load before playing: %s\n", loadAverage().c_str());
-    // --- playback ---
-    const pid_t pid = screen.processOf(window);
+    const pid_t pid = screen.processOf(layers->window);
     const double cpuBefore = cpuSeconds(pid);
-    const Clock::time_point space = Clock::now();
-    xdotool({"key", "space"});
-    const Watch played = watch(screen, window, [&](Clock::time_point now, const Watch&) {
-        return now - space > std::chrono::seconds(options.playSeconds);
-    });
+    const Watch played = watch(screen, layers->window,
+                               [&](Clock::time_point now, const Watch& seen) {
+                                   return now - seen.from > std::chrono::seconds(options.playSeconds);
+                               },
+                               {"key", "space"});
+    const Clock::time_point space = played.from;
     xdotool({"key", "space"});
     std::this_thread::sleep_for(std::chrono::seconds(1));
     double fps = 0, firstMs = -1, longestGapMs = 0;
@@ -443,49 +505,28 @@ int runBench(const Options& options) {
     }
     const double cores = (cpuSeconds(pid) - cpuBefore) / (msSince(space, Clock::now()) / 1000);
     std::printf(
-        "playback: %.1f pictures/s over %zu pictures; first after %.0f ms; longest gap %.0f ms; the "
-        "editor used %.2f cores\n",
+        "  playback: %.1f pictures/s (target: 27 or more) over %zu pictures; the first %.0f ms after "
+        "Space; longest gap %.0f ms; the editor used %.2f cores\n",
         fps, played.changes.size(), firstMs, longestGapMs, cores);
-
-    // --- ruler clicks ---
-    std::vector<double> firsts, settled;
-    // Ten places spread over the project, each far from the one before (0.55, 0.15, 0.85, ... of its length).
-    for (const double share : {0.55, 0.15, 0.85, 0.35, 0.95, 0.25, 0.65, 0.05, 0.75, 0.45}) {
-        const int x = kRulerFirstX + static_cast<int>(share * (kRulerLastX - kRulerFirstX));
-        const Clock::time_point click = Clock::now();
-        xdotool(
-            {"mousemove", "--window", windowId, std::to_string(x), std::to_string(kRulerY), "click", "1"});
-        const Watch shown = watch(screen, window, [&](Clock::time_point now, const Watch& seen) {
-            const bool quiet = !seen.changes.empty() && now - seen.changes.back() > milliseconds(700);
-            return quiet || now - click > std::chrono::seconds(3);
-        });
-        if (shown.changes.empty()) {
-            std::printf("  click at x %d: no new picture within 3 s\n", x);
-            continue;
-        }
-        firsts.push_back(msSince(click, shown.changes.front()));
-        settled.push_back(msSince(click, shown.changes.back()));
-        std::printf("  click at x %d: first picture %.0f ms, settled %.0f ms (%zu changes)\n", x,
-                    firsts.back(), settled.back(), shown.changes.size());
-    }
-    std::printf(
-        "ruler click: median %.0f ms to the first picture (target 150 or less), %.0f ms to the settled "
-        "one (%zu clicks)\n",
-        median(firsts), median(settled), firsts.size());
-
-    // --- a held key ---
+    const double layersClick = rulerClicks(screen, layers->window);
     xdotool({"windowfocus", "--sync", windowId});
-    const Clock::time_point down = Clock::now();
-    xdotool({"keydown", "Right"});
-    const Watch held = watch(screen, window, [&](Clock::time_point now, const Watch&) {
-        return now - down > std::chrono::seconds(2);
-    });
+    const Watch held = watch(
+        screen, layers->window,
+        [&](Clock::time_point now, const Watch& seen) { return now - seen.from > std::chrono::seconds(2); },
+        {"keydown", "Right"});
     xdotool({"keyup", "Right"});
-    std::printf("Right held 2 s: %zu pictures (the key repeats about 25 times a second after 0.6 s)\n",
+    std::printf("  Right held 2 s: %zu pictures (the key repeats about 25 times a second after 0.6 s)\n",
                 held.changes.size());
+    layers->process->stop();
+
+    // --- one 1080p clip: ruler clicks ---
+    std::optional<Editor> single = openEditor(options.program, singleProject, editor, screen);
+    if (!single) return 1;
+    std::printf("one 1080p clip; machine load: %s\n", loadAverage().c_str());
+    const double singleClick = rulerClicks(screen, single->window);
+    single->process->stop();
     std::printf("machine load after: %s\n", loadAverage().c_str());
-    program.stop();
-    return firsts.empty() || played.changes.empty() ? 1 : 0;
+    return played.changes.empty() || layersClick < 0 || singleClick < 0 ? 1 : 0;
 }
 
 }  // namespace
