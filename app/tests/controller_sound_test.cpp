@@ -320,6 +320,7 @@ TEST_F(Sound, AToneProjectPlaysAtTheRealRateStopsAfterItsEndAndReachesTheSink) {
     EXPECT_NEAR(heard.frequency, 1000, 30);
     // The cursor follows what is heard, so the end comes once the last of the tone was heard: the stop
     // drops no part of it.
+    RecordProperty("heard_ms", static_cast<int>(std::lround(heard.loudSeconds * 1000)));
     EXPECT_GE(heard.loudSeconds, 2.9);
     EXPECT_LE(heard.loudSeconds, 3.1);
     EXPECT_TRUE(reported_.empty());
@@ -345,6 +346,10 @@ TEST_F(Sound, AShortProjectOrTheEndOfOneIsHeardWholeAndStopsByItself) {
         EXPECT_LE(run.stopped - run.reachedEnd, 0.35);
         EXPECT_EQ(project_->previewPts(), c.length);
         const Heard heard = listen(run.monitor);
+        RecordProperty("heard_ms_" + std::to_string(c.length) + "_from_" + std::to_string(c.from),
+                       static_cast<int>(std::lround(heard.loudSeconds * 1000)));
+        RecordProperty("stop_after_end_ms_" + std::to_string(c.length) + "_from_" + std::to_string(c.from),
+                       static_cast<int>(std::lround((run.stopped - run.reachedEnd) * 1000)));
         EXPECT_GE(heard.loudSeconds, c.heardAtLeast);
         EXPECT_LE(heard.loudSeconds, c.heardAtMost);
     }
