@@ -12,6 +12,7 @@
 // the load is printed beside the figures.
 //
 //   preview_window_bench [--program FILE] [--keep] [--play-seconds N]   (from build/bin, beside cutloom)
+// --keep keeps the work folder with screenshots of the opened project and of it playing.
 // Exit status 0 after a run, 1 when a step failed, 77 when a tool is missing (Xvfb, xdotool, pulseaudio,
 // parec, ffmpeg).
 #include <fcntl.h>
@@ -493,6 +494,9 @@ int runBench(const Options& options) {
                                },
                                {"key", "space"});
     const Clock::time_point space = played.from;
+    // Still playing: the whole screen as the viewer sees it, taken after the watch so it costs no picture.
+    if (options.keep)
+        run({"import", "-display", x.display(), "-window", "root", (work / "playing.png").string()});
     xdotool({"key", "space"});
     std::this_thread::sleep_for(std::chrono::seconds(1));
     double fps = 0, firstMs = -1, longestGapMs = 0;
