@@ -22,6 +22,10 @@ constexpr std::int64_t kChunkFrames = 4410;  // the UI's 100 ms blocks of 17,640
 constexpr std::int64_t kSampleRate = 44100;
 // How far the server's timing may stray from this process's clock: 10 ms.
 constexpr std::int64_t kJitterFrames = kSampleRate / 100;
+// How far the heard position may move at once beyond the time that passed: a null sink on a busy server
+// renders late and its position then catches up by tens of ms (60 ms, the cursor's own tolerance). A buffer
+// handed over is 100 ms.
+constexpr std::int64_t kCatchUpFrames = kSampleRate * 6 / 100;
 
 class PcmPlayer : public ::testing::Test {
   protected:
@@ -157,11 +161,11 @@ TEST_F(PcmPlayer, ProgressAdvancesAtTheRealRateAndSilenceIsNotCounted) {
     while (progress < kChunks * kChunkFrames && seconds() < 12) {
         const auto asked = Clock::now();
         const auto [buffered, now] = bufferedThenProgress(player);
-        // What is heard never leads the clock (beyond the timing's own jitter): not since the start, and not
-        // since the last question was asked. Handed-over sound would lead by four buffers and jump a buffer
-        // at a time.
+        // What is heard never leads the clock (beyond the timing's own jitter) since the start, nor moves
+        // on by more than the time since the last question (beyond a late sink's catch-up). Handed-over
+        // sound would lead by four buffers and jump a buffer at a time.
         EXPECT_LE(now, framesSince(beforeStart) + kJitterFrames);
-        EXPECT_LE(now - progress, framesSince(lastAsked) + kJitterFrames) << "at " << seconds() << " s";
+        EXPECT_LE(now - progress, framesSince(lastAsked) + kCatchUpFrames) << "at " << seconds() << " s";
         lastAsked = asked;
         if (now != progress) steps.push_back({seconds(), now});
         progress = now;
