@@ -33,8 +33,9 @@ foreach(src ${APP_CONTROLLER_TESTS})
     LABELS controller TIMEOUT 180)
   if(TARGET app_controller_${stem})
     set_property(TEST app_controller_${stem} APPEND PROPERTY ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    # The preview tests count the preview thread's media core calls through the binding's tables.
     target_include_directories(app_controller_${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
-      ${CMAKE_SOURCE_DIR}/host/tests)
+      ${CMAKE_SOURCE_DIR}/host/tests ${CMAKE_SOURCE_DIR}/nimbic/src)
     add_dependencies(app_controller_${stem} nimbic_export nimbic)
   endif()
 endforeach()

@@ -170,7 +170,13 @@ Task<void> EditProjectPlayer::updateProgress() {
         failure = std::current_exception();
     }
     if (failure) {
-        qWarning("playback progress: %s", exceptionText(failure).c_str());
+        const std::string reason = exceptionText(failure);
+        qWarning("playback progress: %s", reason.c_str());
+        // The last update after a stop may find the output closed; only a playing one is lost.
+        if (!stopped_ && !lost_ && projectAlive_) {
+            lost_ = true;
+            if (onOutputLost_) onOutputLost_(reason);
+        }
         co_return;
     }
     if (!projectAlive_) co_return;

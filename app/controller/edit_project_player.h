@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "controller/pcm_output.h"
@@ -16,8 +17,9 @@ namespace cutloom {
 class EditProject;
 
 // One playback of a project from one start position: mixes the project's sound in 100 ms blocks with a
-// media core mixer, feeds them to a PCM output, and on every clock tick turns the frames played into the
-// play cursor and pokes the preview render thread.
+// media core mixer, feeds them to a PCM output, and on every clock tick turns the frames heard into the
+// play cursor and pokes the preview render thread. An output that fails to answer while playing (its sound
+// server went away) is reported once.
 //
 // UI thread only. Held shared: the controller drops it at a stop while a last progress update may still be
 // in flight, and that update keeps the player, its mixer, its mix buffer and its output alive until it ends.
@@ -57,6 +59,12 @@ class EditProjectPlayer : public std::enable_shared_from_this<EditProjectPlayer>
     // The counts of one tick: whether a block is wanted, the snapped cursor, and the end callback.
     void onAudioPlayProgress(std::int64_t played, std::int64_t buffered);
 
+    // Called once, on the clock's tick, when the output raised instead of answering its counts while playing
+    // (not after stop()), with the reason; the playback cannot follow its sound any more.
+    void setOnOutputLost(std::function<void(const std::string& reason)> onLost) {
+        onOutputLost_ = std::move(onLost);
+    }
+
     // Cleared when the user takes over the cursor; the cursor is then left alone.
     bool updateCursor() const { return updateCursor_; }
     void setUpdateCursor(bool update) { updateCursor_ = update; }
@@ -75,6 +83,7 @@ class EditProjectPlayer : public std::enable_shared_from_this<EditProjectPlayer>
     EditProject& project_;
     embedder::LifetimeToken projectAlive_;
     std::function<void()> onEnd_;
+    std::function<void(const std::string& reason)> onOutputLost_;
     PcmOutputFactory makeOutput_;
     std::shared_ptr<PcmOutput> output_;  // held after a successful start
     nimbic::BlockingAudioMixer mixer_;
@@ -85,6 +94,7 @@ class EditProjectPlayer : public std::enable_shared_from_this<EditProjectPlayer>
     bool mixing_ = false;
     bool updateCursor_ = true;
     bool stopped_ = false;
+    bool lost_ = false;
 };
 
 }  // namespace cutloom

@@ -23,7 +23,8 @@ class PcmOutput {
     virtual embedder::Task<void> stop() = 0;
     // Queued behind the blocks already held; the bytes are the callee's from the call on.
     virtual embedder::Task<void> writeBuffer(embedder::Bytes block) = 0;
-    // Sample frames handed on for playing so far, and frames queued but not yet handed on.
+    // Sample frames of the written blocks heard so far (silence played while nothing waited is not counted),
+    // and frames queued but not yet handed on. Raised when the output failed while playing.
     virtual embedder::Task<std::int64_t> progress() = 0;
     virtual embedder::Task<std::int64_t> bufferSamples() = 0;
 };

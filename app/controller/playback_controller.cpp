@@ -11,6 +11,7 @@
 #include "embedder/exception_text.h"
 #include "embeded_plugin/audio_device_enumerator.h"
 #include "embeded_plugin/logger.h"
+#include "render/render_manager.h"
 
 namespace cutloom {
 
@@ -30,10 +31,16 @@ PlaybackController::PlaybackController(EditProject& project, PlaybackOptions opt
     : project_(project), options_(std::move(options)) {
     if (!options_.hasInputDevices)
         options_.hasInputDevices = [] { return !AudioDeviceEnumerator::instance().inputDevices().empty(); };
+    // The pictures of a cursor time arrive after the cursor moved (the clock's poke or the user's gesture
+    // came first): the preview thread draws them at once, as they come, instead of at a later tick.
+    framesShown_ = QObject::connect(&project_, &EditProject::framesShown,
+                                    [] { RenderManager::instance().notifyFramesShown(); });
 }
 
 // A player still held lets its output go with its last holder, which closes the host's player.
-PlaybackController::~PlaybackController() = default;
+PlaybackController::~PlaybackController() {
+    QObject::disconnect(framesShown_);
+}
 
 void PlaybackController::notifyProject() {
     emit project_.changed();
@@ -53,6 +60,8 @@ Task<void> PlaybackController::startPlayer() {
     auto self = std::make_shared<std::weak_ptr<EditProjectPlayer>>();
     auto player = std::make_shared<EditProjectPlayer>(
         project_, alive, lifetime_.guard([this, self] { onPlayerEnd(*self); }), options_.makeOutput);
+    player->setOnOutputLost(
+        lifetime_.guard([this, self](const std::string&) { onOutputLost(*self).detach(); }));
     *self = player;
     bool started = false;
     std::exception_ptr failure;
@@ -74,6 +83,23 @@ Task<void> PlaybackController::startPlayer() {
         startTimer();
     }
     notifyProject();
+    if (!started) report(PlaybackFailure::NoSoundOutput);
+}
+
+Task<void> PlaybackController::onOutputLost(std::weak_ptr<EditProjectPlayer> player) {
+    const std::shared_ptr<EditProjectPlayer> lost = player.lock();
+    // A playback stopped or replaced meanwhile is not this one's to end.
+    if (!lost || lost != player_) co_return;
+    const embedder::LifetimeToken alive = lifetime_.token();
+    co_await stop(StopCursor::TakePlayedPosition);
+    if (!alive) co_return;
+    report(PlaybackFailure::SoundOutputLost);
+}
+
+void PlaybackController::report(PlaybackFailure failure) const {
+    Logger::loge(failure == PlaybackFailure::NoSoundOutput ? "playback did not start: no sound output"
+                                                           : "playback stopped: the sound output was lost");
+    if (options_.reportFailure) options_.reportFailure(failure);
 }
 
 Task<void> PlaybackController::stop(StopCursor cursor) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMetaObject>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +19,12 @@ namespace cutloom {
 class EditProject;
 class EditProjectPlayer;
 
+// Why playback could not go on; the user is told.
+enum class PlaybackFailure {
+    NoSoundOutput,    // the sound output could not be made or started (no sound server answers)
+    SoundOutputLost,  // the sound output failed while playing (the sound server went away)
+};
+
 // What a project's playback controller is made with; the defaults are the editor's own.
 struct PlaybackOptions {
     // The sound output of each playback: the host's PCM player.
@@ -25,6 +33,9 @@ struct PlaybackOptions {
     SliceRecorderFactory makeRecorder = makeVoiceRecorder;
     // Whether the system reports any input device now: the GUI thread's device enumerator.
     std::function<bool()> hasInputDevices;
+    // Tells the user why playback did not start or stopped by itself (the editor shows a message); empty:
+    // only the log says so. Called on the GUI thread, after the controller is idle again.
+    std::function<void(PlaybackFailure failure)> reportFailure;
 };
 
 // Starts and stops playback and voice recording of one project and runs the 30 ms playback clock. Playing
@@ -32,6 +43,14 @@ struct PlaybackOptions {
 // starts and stops asked for meanwhile are ignored. The project notifies its listeners (EditProject::changed)
 // after every start and stop; the play cursor moves through EditProject::setPreviewPts, which notifies the
 // track notifier and the project's listeners.
+//
+// The controller also keeps the preview thread drawing while pictures come in: every tick of the clock pokes
+// it, and every refresh of the project that put new pictures on the scene has them drawn at once (a cursor
+// moved by the clock, the ruler, a key or a drag shows its frame as soon as the decoders have answered, not
+// at a later tick or the next idle draw).
+//
+// A playback whose sound output cannot start, or fails while playing, ends with the controller idle and the
+// failure reported (PlaybackOptions::reportFailure); the next start makes a new output.
 //
 // GUI thread only; the clock is a QTimer of that thread. Made by the project (see playbackControllerFactory)
 // and destroyed first thing when the project goes: a player or recorder still finishing a step then touches
@@ -67,6 +86,9 @@ class PlaybackController final : public ProjectPreviewController {
     void tick();
     // The player's end: a stop 100 ms later, of that playback only.
     void onPlayerEnd(const std::weak_ptr<EditProjectPlayer>& player);
+    // That playback's output failed: a stop, then the report.
+    embedder::Task<void> onOutputLost(std::weak_ptr<EditProjectPlayer> player);
+    void report(PlaybackFailure failure) const;
     void notifyProject();
 
     EditProject& project_;
@@ -76,7 +98,8 @@ class PlaybackController final : public ProjectPreviewController {
     std::shared_ptr<EditProjectPlayer> player_;
     std::shared_ptr<SliceRecorder> recorder_;
     std::unique_ptr<QTimer> timer_;
-    embedder::Lifetime lifetime_;  // checked after every wait; the players' steps check it too
+    QMetaObject::Connection framesShown_;  // the project's new pictures poke the preview thread
+    embedder::Lifetime lifetime_;          // checked after every wait; the players' steps check it too
 };
 
 // The factory the editor gives its project.

@@ -212,6 +212,7 @@ embedder::Task<void> EditProject::refresh(std::int64_t time) {
         }
         if (alive.expired()) co_return;
         showAt(time, reads);
+        emit framesShown();
         if (!refreshAgain_) break;
         time = previewPts_;
     }

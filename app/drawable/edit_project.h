@@ -189,6 +189,9 @@ class EditProject : public QObject {
 
   signals:
     void changed();
+    // A refresh has put the pictures it read for a cursor time on the scene's items (they arrive after the
+    // cursor moved, when the host's decoders answer): whoever draws the scene draws it again now.
+    void framesShown();
 
   private:
     std::vector<std::shared_ptr<EditTrack>>* listOf(EditTrackType type);

@@ -26,10 +26,11 @@ class AudioPlayer {
     embedder::Task<void> stop() const;
     // Queued behind what the host still holds.
     embedder::Task<void> writeBuffer(embedder::Bytes buffer) const;
-    // Sample frames played as of the latest bufferSamples() (the clock reads progress, then bufferSamples,
-    // on every tick); 0 on handle 0 (no call) or a null answer.
+    // Sample frames of the written buffers the listener has heard (the clock reads progress, then
+    // bufferSamples, on every tick); 0 on handle 0 (no call) or a null answer.
     embedder::Task<std::int64_t> progress() const;
-    // Sample frames queued but not yet played; 0 on handle 0 (no call) or a null answer.
+    // Sample frames queued but not yet handed to the sound server; 0 on handle 0 (no call) or a null answer.
+    // The host's error answer (its output failed while playing) is raised.
     embedder::Task<std::int64_t> bufferSamples() const;
 
   private:

@@ -2,8 +2,10 @@
 
 #include <QImage>
 #include <QtGlobal>
+#include <algorithm>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "drawable/device_context_lock.h"
 #include "embedder/value.h"
@@ -73,8 +75,11 @@ class ThreadGraphics {
 
 }  // namespace
 
-Task<bool> PreviewLoop::sleep(WorkerContext& context, std::chrono::milliseconds period) {
-    return context.sleep(period);
+Task<bool> PreviewLoop::sleep(WorkerContext& context, Clock::time_point deadline) {
+    // Whole milliseconds, rounded up: never before the deadline; the next deadline counts from this one, so
+    // the rounding never adds up. A wake() of the context ends it early (false).
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    return context.sleep(std::max(left, std::chrono::milliseconds(0)));
 }
 
 std::optional<std::string> PreviewLoop::drawFrame() noexcept {
@@ -101,27 +106,58 @@ Task<void> PreviewLoop::run(WorkerContext& context, Setup setup) {
     }
     const ThreadGraphics graphics;
 
-    // The handler runs on this thread while the loop waits; the counter is shared with it, not borrowed.
-    const auto counter = std::make_shared<std::int64_t>(0);
-    context.setCommandHandler([counter](const Value& command) {
-        if (command.isString() && command.asString() == kRealtimeCommand) *counter = 1;
+    // The handler runs on this thread while the loop waits; the state is shared with it, not borrowed.
+    struct Commands {
+        std::int64_t counter = 0;
+        bool framePending = false;  // new pictures were shown since the last draw for them
+    };
+    const auto commands = std::make_shared<Commands>();
+    context.setCommandHandler([commands, &context](const Value& command) {
+        if (!command.isString()) return;
+        if (command.asString() == kRealtimeCommand) {
+            commands->counter = 1;
+        } else if (command.asString() == kFramesShownCommand) {
+            commands->framePending = true;
+            context.wake();  // drawn now, not at the next tick
+        }
     });
     RenderContext::instance().setRotateIcon(rotateIconTexture(setup.rotateIcon));
 
     const Wait wait = setup.wait ? setup.wait : Wait(&PreviewLoop::sleep);
     bool failureLogged = false;
-    while (!context.exitRequested()) {
-        if (drawsAt(*counter)) {
-            const std::optional<std::string> failure = drawFrame();
-            if (failure && !failureLogged) {
-                qWarning("preview: a frame step failed (swallowed, later failures unlogged): %s",
-                         failure->c_str());
-                failureLogged = true;
-            }
+    const auto draw = [&failureLogged] {
+        const std::optional<std::string> failure = drawFrame();
+        if (failure && !failureLogged) {
+            qWarning("preview: a frame step failed (swallowed, later failures unlogged): %s",
+                     failure->c_str());
+            failureLogged = true;
         }
-        const bool fullPeriod = co_await wait(context, kTickPeriod);
-        static_cast<void>(fullPeriod);  // an early end means "exit", which the loop test sees
-        ++*counter;
+    };
+    Clock::time_point tickStart = Clock::now();
+    bool tickBegins = true;
+    // Ticks since one drew new pictures (0: this one did); many at the start.
+    std::int64_t sinceFrames = kFramesCover;
+    while (!context.exitRequested()) {
+        if (commands->framePending) {
+            commands->framePending = false;
+            draw();
+            sinceFrames = 0;
+        }
+        // A tick's own draw is left out while new pictures were drawn in it or in the ticks just before:
+        // during playback each picture is drawn once, as it comes, and a clock tick that found no new frame
+        // costs no draw.
+        if (tickBegins && drawsAt(commands->counter) && sinceFrames >= kFramesCover) draw();
+        tickBegins = false;
+        // The tick ends a period after it began, its draws included; a "frames shown" ends the wait early
+        // and the tick goes on after that draw. A tick that overran its period lets the next one begin at
+        // once; one that ended a whole period late (a long draw) has the ticks count their periods from now.
+        const bool tickEnded = co_await wait(context, tickStart + kTickPeriod);
+        if (!tickEnded) continue;  // "exit", or new pictures to draw now
+        tickStart += kTickPeriod;
+        if (const Clock::time_point now = Clock::now(); now - tickStart >= kTickPeriod) tickStart = now;
+        tickBegins = true;
+        if (sinceFrames < kFramesCover) ++sinceFrames;
+        ++commands->counter;
     }
     context.setCommandHandler(nullptr);
 }

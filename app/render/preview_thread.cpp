@@ -81,6 +81,10 @@ void PreviewThread::notifyRealTimePreview() const {
     sendCommand(embedder::Value(PreviewLoop::kRealtimeCommand));
 }
 
+void PreviewThread::notifyFramesShown() const {
+    sendCommand(embedder::Value(PreviewLoop::kFramesShownCommand));
+}
+
 bool PreviewThread::sendCommand(const embedder::Value& command) const {
     if (!state_->ready) return false;
     return worker_->post(command);

@@ -42,6 +42,9 @@ class PreviewThread {
     // Pokes the thread ("realtime") for three quick redraws; nothing before the thread is ready or after it
     // ended.
     void notifyRealTimePreview() const;
+    // Tells the thread that new pictures are on the scene ("frames shown"): it draws them at once. Nothing
+    // before the thread is ready or after it ended.
+    void notifyFramesShown() const;
     // Sends any command once the thread is ready (the thread knows "realtime" and "exit" and ignores the
     // rest); false when it was not sent.
     bool sendCommand(const embedder::Value& command) const;

@@ -60,9 +60,9 @@ void RenderManager::shutdownOutput() {
     stoppingOutput_.reset();
 }
 
-void RenderManager::startPreview() {
+void RenderManager::startPreview(PreviewThread::Options options) {
     if (preview_) stopInBackground(previewNumber_, std::exchange(preview_, nullptr));
-    preview_ = std::make_unique<PreviewThread>();
+    preview_ = std::make_unique<PreviewThread>(std::move(options));
     ++previewNumber_;
     preview_->start();
 }
@@ -80,6 +80,10 @@ embedder::Task<void> RenderManager::stopPreview() {
 
 void RenderManager::notifyRealTimePreview() const {
     if (preview_) preview_->notifyRealTimePreview();
+}
+
+void RenderManager::notifyFramesShown() const {
+    if (preview_) preview_->notifyFramesShown();
 }
 
 void RenderManager::shutdownPreview() {

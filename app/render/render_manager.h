@@ -12,11 +12,11 @@
 #include "embedder/task.h"
 #include "render/export_loop.h"
 #include "render/export_progress.h"
+#include "render/preview_thread.h"
 
 namespace cutloom {
 
 class OutputThread;
-class PreviewThread;
 
 // The UI's handle on the render threads, one per thread (every thread has its own, like every per-thread
 // static of the UI code); only the GUI thread's instance holds threads: the preview render thread, the export
@@ -39,13 +39,17 @@ class RenderManager {
 
     // Starts a new preview thread and holds it; returns after the spawn. Callers stop the held one first; a
     // handle still held is stopped in the background (never two threads drawing) and dropped once it ended.
-    void startPreview();
+    // The options are the editor's own unless a test gives others (its wait, its binding of the media core).
+    void startPreview(PreviewThread::Options options = {});
     // When a preview thread is held: stops it, resuming once it has ended, then drops it (unless a newer one
     // was started meanwhile). Resumes at once when none is held.
     embedder::Task<void> stopPreview();
     // Pokes the held preview thread ("realtime"); nothing without one or before it is ready. From every
     // playback clock tick, recording progress tick and pointer activity over a preview.
     void notifyRealTimePreview() const;
+    // Tells the held preview thread that new pictures are on the scene, to be drawn at once; nothing without
+    // one or before it is ready. From every project refresh that put pictures on the scene.
+    void notifyFramesShown() const;
     bool hasPreview() const { return preview_ != nullptr; }
     // For the App's shutdown entry, where nothing can be awaited: drops every preview thread this manager
     // has, the held one and those still being stopped (replaced, or with a stopPreview() in flight); each

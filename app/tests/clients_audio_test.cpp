@@ -129,10 +129,11 @@ TEST_F(ClientsAudio, DeviceEventsReachTheGuiThreadsEnumerator) {
 }
 
 // The playback clock's use: twenty 100 ms chunks before the start, then the counters on each tick until the
-// queue has played; a dropped player is closed without waiting.
+// queue has been heard; a dropped player is closed without waiting.
 TEST_F(ClientsAudio, APlayerPlaysWhatItIsFedAndGoesWithItsWrapper) {
     std::int64_t handle = 0;
     std::vector<std::pair<std::int64_t, std::int64_t>> ticks;  // (progress, buffered)
+    std::vector<std::int64_t> playable;  // at each tick: the frames the time since the start could play
     bool started = false, startedTwice = true;
     host_.runVoid([&]() -> Task<void> {
         AudioPlayer player = co_await AudioPlayer::create();
@@ -140,13 +141,18 @@ TEST_F(ClientsAudio, APlayerPlaysWhatItIsFedAndGoesWithItsWrapper) {
         EXPECT_TRUE(player.valid());
         for (int i = 0; i < 20; ++i)
             co_await player.writeBuffer(Bytes(17640, 0));
+        const auto beforeStart = std::chrono::steady_clock::now();
         started = co_await player.start();
         startedTwice = co_await player.start();
         for (int tick = 0; tick < 150; ++tick) {
             const std::int64_t progress = co_await player.progress();
             const std::int64_t buffered = co_await player.bufferSamples();
             ticks.emplace_back(progress, buffered);
-            if (buffered == 0) break;
+            playable.push_back(std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now() - beforeStart)
+                                   .count() *
+                               44100 / 1'000'000);
+            if (progress == 20 * 4410) break;
             const bool slept = co_await embedder::sleepFor(30ms);
             (void)slept;
         }
@@ -156,11 +162,16 @@ TEST_F(ClientsAudio, APlayerPlaysWhatItIsFedAndGoesWithItsWrapper) {
     EXPECT_TRUE(started);
     EXPECT_FALSE(startedTwice) << "a running player does not start again";
     ASSERT_GE(ticks.size(), 2u);
-    EXPECT_EQ(ticks.back().second, 0) << "the queue played within 4.5 s";
-    for (std::size_t i = 1; i < ticks.size(); ++i) {
-        EXPECT_GE(ticks[i].first, ticks[i - 1].first) << "progress never goes back";
-        // Each tick reads the progress the previous tick's buffered count captured.
-        EXPECT_EQ(ticks[i].first + ticks[i - 1].second, 20 * 4410) << "tick " << i;
+    EXPECT_EQ(ticks.back(), std::make_pair(std::int64_t{20 * 4410}, std::int64_t{0}))
+        << "the queue was heard within 4.5 s";
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        if (i > 0) {
+            EXPECT_GE(ticks[i].first, ticks[i - 1].first) << "progress never goes back";
+        }
+        // What was heard was handed over before, and never more than the time since the start could play
+        // (10 ms for the server's timing): buffers handed over are not heard yet.
+        EXPECT_LE(ticks[i].first + ticks[i].second, 20 * 4410) << "tick " << i;
+        EXPECT_LE(ticks[i].first, playable[i] + 441) << "tick " << i;
     }
 
     // The wrapper went at the end of the coroutine: the host player is gone, its handle answers null.

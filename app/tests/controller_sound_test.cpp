@@ -1,9 +1,11 @@
 // Playback as the user hears it: the real host services in-process with their PulseAudio player, on a
 // private sound server of the test's own (a null sink, whose monitor parec records, so no other test's
-// sound mixes in), the GUI thread's Qt loop carrying the clock, and a music slice of a 1 kHz tone made with
-// the ffmpeg command line. A 3 s project plays through: the cursor follows the real rate, playback stops
-// about 100 ms after the cursor reached the end, and the tone reaches the sink; muted, the sink stays
-// silent. Skipped where no sound server can be started.
+// sound mixes in), the GUI thread's Qt loop carrying the clock, and music slices made with the ffmpeg
+// command line. A 3 s tone plays through: the cursor follows the real rate, playback stops about 100 ms
+// after the cursor reached the end, and the whole tone reaches the sink; short projects and the last 100 ms
+// of one are heard whole too; muted, the sink stays silent; the cursor stays on what the monitor carries
+// (clicks every 500 ms); a server that goes away while playing stops playback with a report, and the next
+// Play after it is back plays. Skipped where no sound server can be started.
 #include <gtest/gtest.h>
 
 #include <QObject>
@@ -11,8 +13,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,22 +49,43 @@ using Clock = std::chrono::steady_clock;
 [[maybe_unused]] const bool g_environments = (registerEnvironments(), true);
 
 // The test's own sound server; this process (the host's player included) reaches it through PULSE_SERVER,
-// set before the first connection.
+// set before the first connection. A listener of the sink's monitor asking for 20 ms blocks runs beside it
+// all along (started again with the server): without a client asking for little, the null sink renders
+// seconds ahead while nothing plays, and a playback that starts then is heard only once that has passed,
+// which a sound card's short buffer never does.
 class SoundServerEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
         server_ = std::make_unique<host_test::PrivateSoundServer>();
-        if (!server_->start()) {
+        if (!startServer()) {
             server_.reset();
             return;
         }
         setenv("PULSE_SERVER", server_->address().c_str(), 1);
     }
-    void TearDown() override { server_.reset(); }
-    static const host_test::PrivateSoundServer* server() { return server_.get(); }
+    void TearDown() override {
+        listener_.reset();
+        server_.reset();
+    }
+    static host_test::PrivateSoundServer* server() { return server_.get(); }
+    static bool startServer() {
+        if (!server_->start()) return false;
+        host_test::ChildProcess::Options quiet;
+        quiet.quiet = true;
+        listener_ = std::make_unique<host_test::ChildProcess>(
+            std::vector<std::string>{"parec", "--server=" + server_->address(), "-d", "null.monitor", "--raw",
+                                     "--latency-msec=20", "/dev/null"},
+            quiet);
+        return true;
+    }
+    static void killServer() {
+        listener_.reset();
+        server_->kill();
+    }
 
   private:
     static inline std::unique_ptr<host_test::PrivateSoundServer> server_;
+    static inline std::unique_ptr<host_test::ChildProcess> listener_;
 };
 
 [[maybe_unused]] const auto* const g_sound = ::testing::AddGlobalTestEnvironment(new SoundServerEnvironment);
@@ -79,17 +104,61 @@ Task<std::optional<MediaInfo>> probe(std::string path) {
     co_return co_await EmbededPlugin::parseMediaInfo(std::move(path));
 }
 
-// Interleaved 16-bit stereo of a WAV file, read to its end whatever the data chunk's size says.
-std::vector<std::int16_t> wavSamples(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::size_t data = bytes.find("data", 12);
-    std::vector<std::int16_t> samples;
-    for (std::size_t at = data == std::string::npos ? bytes.size() : data + 8; at + 1 < bytes.size(); at += 2)
-        samples.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
-                                                    (static_cast<std::uint8_t>(bytes[at + 1]) << 8)));
-    return samples;
-}
+// The null sink's monitor recorded raw (interleaved 16-bit stereo at 44,100 Hz) by parec asking for 20 ms
+// blocks: without a client asking for little, the null sink renders up to seconds ahead and a new recording
+// would get nothing for as long. parec is stopped only once the file has caught up with the clock, so it
+// holds everything the sink carried until then.
+class MonitorRecording {
+  public:
+    explicit MonitorRecording(std::filesystem::path path) : path_(std::move(path)) {
+        host_test::ChildProcess::Options quiet;
+        quiet.quiet = true;
+        parec_ = std::make_unique<host_test::ChildProcess>(
+            std::vector<std::string>{"parec", "--server=" + SoundServerEnvironment::server()->address(), "-d",
+                                     "null.monitor", "--raw", "--latency-msec=20", "--rate=44100",
+                                     "--channels=2", "--format=s16le", path_.string()},
+            quiet);
+    }
+    // Whether sound arrives: the file grows within a few seconds.
+    bool started() {
+        if (!parec_->started()) return false;
+        const bool growing = runUntil([&] { return frames() > 4410; }, 10s);
+        origin_ = Clock::now();
+        originFrames_ = frames();
+        return growing;
+    }
+    std::int64_t frames() const {
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(path_, error);
+        return error ? std::int64_t{0} : static_cast<std::int64_t>(bytes / 4);
+    }
+    // Stops parec once the file holds the time since started() (less 50 ms), or after 5 s more.
+    void stop() {
+        runUntil(
+            [&] {
+                const double seconds = std::chrono::duration<double>(Clock::now() - origin_).count();
+                return frames() - originFrames_ >= static_cast<std::int64_t>((seconds - 0.05) * 44100);
+            },
+            5s);
+        parec_->stop();
+    }
+    // The samples, left and right in turn.
+    std::vector<std::int16_t> samples() const {
+        std::ifstream file(path_, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::vector<std::int16_t> samples;
+        for (std::size_t at = 0; at + 1 < bytes.size(); at += 2)
+            samples.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                                        (static_cast<std::uint8_t>(bytes[at + 1]) << 8)));
+        return samples;
+    }
+
+  private:
+    std::filesystem::path path_;
+    std::unique_ptr<host_test::ChildProcess> parec_;
+    Clock::time_point origin_;
+    std::int64_t originFrames_ = 0;
+};
 
 // What the sink's monitor carried: the time (s) of 10 ms windows louder than the threshold, their
 // frequency from the zero crossings of the left channel, and the loudest sample.
@@ -127,8 +196,15 @@ class Sound : public modeltest::MediaCoreTest {
   protected:
     static void SetUpTestSuite() {
         tone_ = (folder().path() / "tone.wav").string();
+        clicks_ = (folder().path() / "clicks.wav").string();
         toneMade_ = clients_test::ffmpeg(
             {"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100:duration=3", "-ac", "2", tone_});
+        // A 5 ms burst of 1 kHz every 500 ms from 250 ms on, silence between. None at 0: the null sink's
+        // monitor misses the first few ms of any stream (the sink renders ahead and rewinds for it).
+        clicksMade_ = clients_test::ffmpeg(
+            {"-f", "lavfi", "-i",
+             "aevalsrc=if(lt(mod(t+0.25\\,0.5)\\,0.005)\\,0.5*sin(2*PI*1000*t)\\,0):s=44100:d=5", "-ac", "2",
+             clicks_});
     }
 
     void SetUp() override {
@@ -137,14 +213,26 @@ class Sound : public modeltest::MediaCoreTest {
         if (!SoundServerEnvironment::server()) GTEST_SKIP() << "no PulseAudio server could be started here";
         if (!toneMade_) GTEST_SKIP() << "the ffmpeg command line could not make the tone";
         host_ = std::make_unique<QtHost>();
-        project_ = std::make_unique<EditProject>(playbackControllerFactory());
-        const std::optional<std::optional<MediaInfo>> info = await(&probe, tone_);
-        ASSERT_TRUE(info && *info) << "the host did not probe the tone";
-        slice_ = std::make_shared<EditMusicSlice>(3000, QString::fromStdString(tone_), 0);
+        makeProject(tone_, 3000);
+    }
+
+    // A new project whose only slice is music of the file at 0, `length` ms long.
+    void makeProject(const std::string& path, std::int64_t length) {
+        slice_.reset();
+        project_.reset();
+        PlaybackOptions options;
+        options.reportFailure = [this](PlaybackFailure failure) { reported_.push_back(failure); };
+        project_ = std::make_unique<EditProject>(playbackControllerFactory(options));
+        const std::optional<std::optional<MediaInfo>> info = await(&probe, path);
+        ASSERT_TRUE(info && *info) << "the host did not probe " << path;
+        slice_ = std::make_shared<EditMusicSlice>(length, QString::fromStdString(path), 0);
         slice_->setMediaInfo(**info);
         ChangeStack::instance().add(std::make_unique<AddSliceChange>(
             *project_, project_->getTypeTracks(EditTrackType::music).front(), slice_));
-        ASSERT_EQ(project_->duration(), 3000);
+        ASSERT_EQ(project_->duration(), length);
+    }
+    PlaybackController& controller() {
+        return static_cast<PlaybackController&>(*project_->previewController());
     }
     void TearDown() override {
         project_.reset();
@@ -154,7 +242,7 @@ class Sound : public modeltest::MediaCoreTest {
         MediaCoreTest::TearDown();
     }
 
-    // Plays the project from the start while the sink's monitor is recorded; the cursor's course.
+    // Plays the project from the cursor while the sink's monitor is recorded; the cursor's course.
     struct Run {
         std::vector<std::pair<double, std::int64_t>> cursor;  // (s since the start, cursor) at every change
         double reachedEnd = -1;                               // s since the start
@@ -163,31 +251,24 @@ class Sound : public modeltest::MediaCoreTest {
     };
     Run play() {
         Run run;
-        const std::string recording = (folder().path() / "monitor.wav").string();
-        host_test::ChildProcess::Options quiet;
-        quiet.quiet = true;
-        host_test::ChildProcess parec(
-            {"parec", "--server=" + SoundServerEnvironment::server()->address(), "-d", "null.monitor",
-             "--file-format=wav", "--rate=44100", "--channels=2", "--format=s16le", recording},
-            quiet);
-        EXPECT_TRUE(parec.started());
-        runFor(300ms);  // the recording stream is up
+        const std::int64_t end = project_->duration();
+        MonitorRecording monitor(folder().path() / "monitor.raw");
+        EXPECT_TRUE(monitor.started()) << "parec records nothing";
         const Clock::time_point start = Clock::now();
         const auto since = [start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
         const auto connection =
             QObject::connect(&project_->trackNotifier(), &TrackUpdateNotifier::changed, [&] {
                 run.cursor.emplace_back(since(), project_->previewPts());
-                if (project_->previewPts() == 3000 && run.reachedEnd < 0) run.reachedEnd = since();
+                if (project_->previewPts() == end && run.reachedEnd < 0) run.reachedEnd = since();
             });
-        PlaybackController& controller = static_cast<PlaybackController&>(*project_->previewController());
-        controller.startPlayer().detach();
-        EXPECT_TRUE(runUntil([&] { return controller.isPlaying(); }, 10s)) << "playback did not start";
-        EXPECT_TRUE(runUntil([&] { return !controller.isPlaying(); }, 10s)) << "playback did not stop";
+        controller().startPlayer().detach();
+        EXPECT_TRUE(runUntil([&] { return controller().isPlaying(); }, 10s)) << "playback did not start";
+        EXPECT_TRUE(runUntil([&] { return !controller().isPlaying(); }, 10s)) << "playback did not stop";
         run.stopped = since();
         QObject::disconnect(connection);
         runFor(300ms);
-        parec.stop();
-        run.monitor = wavSamples(recording);
+        monitor.stop();
+        run.monitor = monitor.samples();
         return run;
     }
 
@@ -197,19 +278,20 @@ class Sound : public modeltest::MediaCoreTest {
     }
 
     static inline std::string tone_;
+    static inline std::string clicks_;
     static inline bool toneMade_ = false;
+    static inline bool clicksMade_ = false;
     std::unique_ptr<QtHost> host_;
     std::unique_ptr<EditProject> project_;
     std::shared_ptr<EditMusicSlice> slice_;
+    std::vector<PlaybackFailure> reported_;
 };
 
 TEST_F(Sound, AToneProjectPlaysAtTheRealRateStopsAfterItsEndAndReachesTheSink) {
     const Run run = play();
 
     // The cursor's course while it ran, its slope over the wall clock by least squares. The first change is
-    // left out: the start hands the host's four buffers (0.46 s) to the server at once, and the count then
-    // rests until the server asks for more; after that it grows with what the sink takes, in steps of a
-    // few buffers.
+    // left out: it comes when the sink begins to play the stream, whenever that is.
     std::vector<std::pair<double, std::int64_t>> running;
     for (std::size_t i = 1; i < run.cursor.size(); ++i)
         if (run.cursor[i].second > 0 && run.cursor[i].second < 3000) running.push_back(run.cursor[i]);
@@ -236,11 +318,111 @@ TEST_F(Sound, AToneProjectPlaysAtTheRealRateStopsAfterItsEndAndReachesTheSink) {
 
     const Heard heard = listen(run.monitor);
     EXPECT_NEAR(heard.frequency, 1000, 30);
-    // All three seconds were handed on before the stop, but the played count leads what the sink has taken
-    // by the host's four buffers and the server's own: what was still queued there when the player stopped
-    // (about half a second here) is not heard.
-    EXPECT_GE(heard.loudSeconds, 2.2);
+    // The cursor follows what is heard, so the end comes once the last of the tone was heard: the stop
+    // drops no part of it.
+    RecordProperty("heard_ms", static_cast<int>(std::lround(heard.loudSeconds * 1000)));
+    EXPECT_GE(heard.loudSeconds, 2.9);
     EXPECT_LE(heard.loudSeconds, 3.1);
+    EXPECT_TRUE(reported_.empty());
+}
+
+// Short projects, and the end of a long one, are heard whole; playback stops by itself with the time at the
+// project's end.
+TEST_F(Sound, AShortProjectOrTheEndOfOneIsHeardWholeAndStopsByItself) {
+    const struct {
+        std::int64_t length;
+        std::int64_t from;
+        double heardAtLeast;  // seconds of tone
+        double heardAtMost;
+    } cases[] = {{400, 0, 0.35, 0.45}, {3000, 2900, 0.08, 0.13}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " ms from " + std::to_string(c.from));
+        makeProject(tone_, c.length);
+        project_->setPreviewPts(c.from);
+        const Run run = play();
+        ASSERT_GE(run.reachedEnd, 0) << "the cursor never showed the end";
+        // By itself, shortly after the end was heard.
+        EXPECT_GE(run.stopped - run.reachedEnd, 0.09);
+        EXPECT_LE(run.stopped - run.reachedEnd, 0.35);
+        EXPECT_EQ(project_->previewPts(), c.length);
+        const Heard heard = listen(run.monitor);
+        RecordProperty("heard_ms_" + std::to_string(c.length) + "_from_" + std::to_string(c.from),
+                       static_cast<int>(std::lround(heard.loudSeconds * 1000)));
+        RecordProperty("stop_after_end_ms_" + std::to_string(c.length) + "_from_" + std::to_string(c.from),
+                       static_cast<int>(std::lround((run.stopped - run.reachedEnd) * 1000)));
+        EXPECT_GE(heard.loudSeconds, c.heardAtLeast);
+        EXPECT_LE(heard.loudSeconds, c.heardAtMost);
+    }
+}
+
+// The cursor against the sound the sink's monitor carries: clicks every 500 ms of a 5 s project (at 250,
+// 750, ... ms), recorded
+// raw while the recording's growth is sampled, so each click's moment on the steady clock is known. At
+// every cursor change (a clock tick), the heard position is the last click's project time plus the time
+// since it was heard; the cursor stays within 60 ms of it.
+TEST_F(Sound, TheCursorStaysOnWhatTheSinkCarries) {
+    if (!clicksMade_) GTEST_SKIP() << "the ffmpeg command line could not make the clicks";
+    makeProject(clicks_, 5000);
+    MonitorRecording monitor(folder().path() / "clicks.raw");
+    ASSERT_TRUE(monitor.started()) << "parec records nothing";
+
+    // (steady clock s, frames in the file) every 2 ms; (steady clock s, cursor) at every cursor change.
+    const Clock::time_point origin = Clock::now();
+    const auto now = [origin] { return std::chrono::duration<double>(Clock::now() - origin).count(); };
+    std::vector<std::pair<double, std::int64_t>> growth;
+    std::vector<std::pair<double, std::int64_t>> cursor;
+    QTimer sampler;
+    sampler.setTimerType(Qt::PreciseTimer);
+    sampler.setInterval(2ms);
+    QObject::connect(&sampler, &QTimer::timeout, [&] { growth.emplace_back(now(), monitor.frames()); });
+    sampler.start();
+    const auto connection = QObject::connect(&project_->trackNotifier(), &TrackUpdateNotifier::changed,
+                                             [&] { cursor.emplace_back(now(), project_->previewPts()); });
+    controller().startPlayer().detach();
+    EXPECT_TRUE(runUntil([&] { return controller().isPlaying(); }, 10s)) << "playback did not start";
+    EXPECT_TRUE(runUntil([&] { return !controller().isPlaying(); }, 15s)) << "playback did not stop";
+    QObject::disconnect(connection);
+    runFor(300ms);
+    sampler.stop();
+    monitor.stop();
+
+    // The file holds frame f once it was captured, so the capture line t = a + f / 44,100 lies at or before
+    // every sample: its tightest place is the earliest of them.
+    double a = std::numeric_limits<double>::max();
+    for (const auto& [t, frames] : growth)
+        if (frames > 0) a = std::min(a, t - static_cast<double>(frames) / 44100);
+    ASSERT_LT(a, 1e9);
+    // The clicks' onsets: the first loud sample after at least 400 ms of quiet.
+    const std::vector<std::int16_t> samples = monitor.samples();
+    std::vector<double> clicks;  // steady clock s
+    std::int64_t quietSince = -44100;
+    for (std::int64_t frame = 0; frame * 2 < static_cast<std::int64_t>(samples.size()); ++frame) {
+        if (std::abs(static_cast<int>(samples[static_cast<std::size_t>(frame * 2)])) < 2000) continue;
+        if (frame - quietSince >= 400 * 44100 / 1000)
+            clicks.push_back(a + static_cast<double>(frame) / 44100);
+        quietSince = frame;
+    }
+    ASSERT_EQ(clicks.size(), 10u) << "one click per 500 ms of the 5 s";
+
+    int compared = 0;
+    double worst = 0;  // cursor less heard position, ms
+    double worstAt = 0;
+    for (const auto& [t, at] : cursor) {
+        if (t < clicks.front() || at >= 5000) continue;
+        std::size_t k = 0;
+        while (k + 1 < clicks.size() && clicks[k + 1] <= t)
+            ++k;
+        const double heard = 250 + 500.0 * static_cast<double>(k) + (t - clicks[k]) * 1000;
+        if (std::abs(static_cast<double>(at) - heard) > std::abs(worst)) {
+            worst = static_cast<double>(at) - heard;
+            worstAt = t;
+        }
+        ++compared;
+    }
+    EXPECT_LE(std::abs(worst), 60) << "the cursor was " << worst << " ms off what was heard at " << worstAt
+                                   << " s";
+    EXPECT_GE(compared, 100) << "the cursor moved on most ticks";
+    RecordProperty("worst_offset_ms", static_cast<int>(std::lround(worst)));
 }
 
 TEST_F(Sound, AMutedSliceLeavesTheSinkSilent) {
@@ -271,7 +453,7 @@ TEST_F(Sound, ARecordingGrowsItsSliceWithTheCursorAtItsEndUntilTheStop) {
     ChangeStack::instance().add(std::make_unique<AddSliceChange>(
         *project_, project_->getTypeTracks(EditTrackType::audio).front(), slice));
     project_->setPreviewPts(1000);
-    PlaybackController& controller = static_cast<PlaybackController&>(*project_->previewController());
+    PlaybackController& controller = this->controller();
     bool answered = false;
     Task<bool> started = record(controller, slice, answered);
     ASSERT_TRUE(runUntil([&] { return answered; }, 10s));
@@ -293,6 +475,36 @@ TEST_F(Sound, ARecordingGrowsItsSliceWithTheCursorAtItsEndUntilTheStop) {
     // The slice keeps the length of the last tick before the stop (the host's count is the wall clock since
     // the recording began); the file holds at least that much.
     EXPECT_GE(slice->mediaInfo()->duration() / 1000 + 40, slice->duration());
+}
+
+// The server goes away while playing (killed, as in a crash): playback stops by itself and the loss is
+// reported; Play while it is gone reports that nothing can play; once it is back, Play plays again.
+TEST_F(Sound, AServerLostWhilePlayingStopsPlaybackWithAReportAndPlayWorksOnceItIsBack) {
+    controller().startPlayer().detach();
+    ASSERT_TRUE(runUntil([&] { return controller().isPlaying() && project_->previewPts() > 0; }, 10s));
+
+    SoundServerEnvironment::killServer();
+    EXPECT_TRUE(runUntil([&] { return !controller().isPlaying(); }, 5s)) << "playback went on without sound";
+    EXPECT_TRUE(runUntil([&] { return !reported_.empty(); }, 5s));
+    EXPECT_EQ(reported_, std::vector<PlaybackFailure>{PlaybackFailure::SoundOutputLost});
+    EXPECT_LT(project_->previewPts(), 3000);
+
+    reported_.clear();
+    controller().startPlayer().detach();
+    EXPECT_TRUE(runUntil([&] { return !reported_.empty(); }, 10s)) << "Play did nothing visible";
+    EXPECT_EQ(reported_, std::vector<PlaybackFailure>{PlaybackFailure::NoSoundOutput});
+    EXPECT_FALSE(controller().isPlaying());
+    EXPECT_FALSE(controller().isBusy());
+
+    ASSERT_TRUE(SoundServerEnvironment::startServer());
+    reported_.clear();
+    const std::int64_t before = project_->previewPts();
+    controller().startPlayer().detach();
+    EXPECT_TRUE(runUntil([&] { return controller().isPlaying() && project_->previewPts() > before; }, 10s))
+        << "the next Play after the server came back";
+    EXPECT_TRUE(reported_.empty());
+    controller().stop(StopCursor::TakePlayedPosition).detach();
+    EXPECT_TRUE(runUntil([&] { return !controller().isPlaying(); }, 5s));
 }
 
 }  // namespace

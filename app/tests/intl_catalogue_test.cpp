@@ -14,8 +14,8 @@
 namespace intl {
 namespace {
 
-constexpr int kKeys = 354;
-constexpr int kAccessorKeys = 192;
+constexpr int kKeys = 356;
+constexpr int kAccessorKeys = 194;
 constexpr int kByKeyOnly = 162;
 constexpr int kFormatters = 38;
 constexpr int kAccessorFormatters = 24;

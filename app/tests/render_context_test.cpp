@@ -285,7 +285,7 @@ class PreviewPicture : public MediaCoreTest {
             reply.send(Value());
         });
         options.bindMediaCore = bindCountingCoreCalls;
-        options.wait = [port = ticks.sendPort()](WorkerContext& context, milliseconds) {
+        options.wait = [port = ticks.sendPort()](WorkerContext& context, PreviewLoop::Clock::time_point) {
             return [](embedder::SendPort port, WorkerContext& context) -> Task<bool> {
                 const std::optional<Value> answer = co_await port.request(Value(0));
                 coreCalls().tick = coreCalls().tick.load() + 1;

@@ -30,11 +30,14 @@ using std::chrono::milliseconds;
 [[maybe_unused]] const auto* const g_environment =
     ::testing::AddGlobalTestEnvironment(new MediaCoreEnvironment);
 
-// One tick's wait: the GUI thread hears the tick and the asked period, acts, then answers.
-Task<bool> askGuiThread(SendPort ticks, WorkerContext& context, milliseconds period) {
+// One tick's wait: the GUI thread hears the tick and the deadline asked (µs of the steady clock), acts, then
+// answers.
+Task<bool> askGuiThread(SendPort ticks, WorkerContext& context, PreviewLoop::Clock::time_point deadline) {
     CoreCalls& calls = coreCalls();
     const int tick = calls.tick.load();
-    const Value request = Value::Map{{"tick", tick}, {"period", static_cast<std::int64_t>(period.count())}};
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline.time_since_epoch()).count();
+    const Value request = Value::Map{{"tick", tick}, {"deadline", static_cast<std::int64_t>(micros)}};
     const std::optional<Value> answer = co_await ticks.request(request);
     calls.tick = tick + 1;
     co_return answer.has_value() && !context.exitRequested();
@@ -61,7 +64,7 @@ std::vector<int> join(std::initializer_list<std::vector<int>> parts) {
     return all;
 }
 
-enum class Act { Poke, Unknown, Stop };
+enum class Act { Poke, Frames, Unknown, Stop };
 
 struct RhythmCase {
     const char* name;
@@ -82,6 +85,17 @@ std::map<int, std::vector<Act>> pokesEvery(int step, int first, int last, int st
     return script;
 }
 
+// Playback: the clock's poke and, on the ticks listed, new pictures shown.
+std::map<int, std::vector<Act>> playing(int first, int last, const std::set<int>& frames, int stopAt) {
+    std::map<int, std::vector<Act>> script;
+    for (int tick = first; tick <= last; ++tick) {
+        script[tick].push_back(Act::Poke);
+        if (frames.count(tick) != 0) script[tick].push_back(Act::Frames);
+    }
+    script[stopAt].push_back(Act::Stop);
+    return script;
+}
+
 const RhythmCase kRhythm[] = {
     {"Idle", {{45, {Act::Stop}}}, {}, {0, 1, 2, 3, 4, 20, 40}},
     // The poke sets the counter to 1 during the wait of tick 10; ticks 11, 12, 13 run with 2, 3, 4.
@@ -93,6 +107,22 @@ const RhythmCase kRhythm[] = {
     // A poke every third tick (90 ms) keeps the thread drawing on every tick until three ticks after the
     // last.
     {"PokesEveryThirdTick", pokesEvery(3, 6, 30, 60), {}, join({range(0, 4), range(7, 33), {49}})},
+    // New pictures shown during the wait of tick 10 are drawn at once (with these waits, which never end
+    // early, as tick 11 begins), and only once: no quick draws follow.
+    {"FramesShownAreDrawnOnce", {{10, {Act::Frames}}, {45, {Act::Stop}}}, {}, {0, 1, 2, 3, 4, 11, 20, 40}},
+    // Pictures that come on the wait of tick 19 cover the idle draw of tick 20.
+    {"FramesShownCoverTheNextTicksDraw",
+     {{19, {Act::Frames}}, {45, {Act::Stop}}},
+     {},
+     {0, 1, 2, 3, 4, 20, 40}},
+    // Playback: pokes on every tick from 6 to 30 and new pictures on every tick but 12, 13 and 20 (the
+    // clock's ticks that found no new frame). The new pictures are drawn once each, as they come, and no
+    // tick draws on its own while pictures came within its last three ticks, so the ticks without new
+    // pictures (13, 14, 21) draw nothing, nor do the quick draws after the last pictures (32, 33).
+    {"PlaybackDrawsEachPictureOnce",
+     playing(6, 30, {6, 7, 8, 9, 10, 11, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30}, 45),
+     {},
+     join({range(0, 4), range(7, 12), range(15, 20), range(22, 31)})},
     {"ExitDuringAWait", {{2, {Act::Stop}}}, {}, {0, 1, 2}},
     {"ExitRightAfterAPoke", {{12, {Act::Poke, Act::Stop}}}, {}, {0, 1, 2, 3, 4}},
     {"UnknownCommandsAreIgnored", {{10, {Act::Unknown}}, {45, {Act::Stop}}}, {}, {0, 1, 2, 3, 4, 20, 40}},
@@ -117,17 +147,20 @@ TEST_P(PreviewRhythm, DrawsOnTheTicksOfItsCounter) {
         coreCalls().failFilterAt = c.failingFilterAt;
     }
     std::unique_ptr<PreviewThread> preview;
-    std::vector<std::int64_t> periods;
+    std::vector<std::int64_t> deadlines;
     bool stopped = false;
     MessagePort ticks(runner_.loop(), [&](Value message, embedder::MessageReply reply) {
         const int tick = static_cast<int>(message.find("tick")->asInt());
-        periods.push_back(message.find("period")->asInt());
+        deadlines.push_back(message.find("deadline")->asInt());
         EXPECT_TRUE(preview->isReady()) << "tick " << tick;
         const auto acts = c.during.find(tick);
         for (Act act : acts == c.during.end() ? std::vector<Act>{} : acts->second) {
             switch (act) {
                 case Act::Poke:
                     preview->notifyRealTimePreview();
+                    break;
+                case Act::Frames:
+                    preview->notifyFramesShown();
                     break;
                 case Act::Unknown:
                     EXPECT_TRUE(preview->sendCommand(Value("faster")));
@@ -148,8 +181,9 @@ TEST_P(PreviewRhythm, DrawsOnTheTicksOfItsCounter) {
     });
     PreviewThread::Options options;
     options.bindMediaCore = bindCountingCoreCalls;
-    options.wait = [port = ticks.sendPort()](WorkerContext& context, milliseconds period) {
-        return askGuiThread(port, context, period);
+    options.wait = [port = ticks.sendPort()](WorkerContext& context,
+                                             PreviewLoop::Clock::time_point deadline) {
+        return askGuiThread(port, context, deadline);
     };
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(runner_.run([&] {
@@ -165,8 +199,10 @@ TEST_P(PreviewRhythm, DrawsOnTheTicksOfItsCounter) {
     EXPECT_EQ(coreCalls().draws(), c.draws);
     EXPECT_EQ(coreCalls().handleFilter.load(), static_cast<int>(c.draws.size() + c.failingFilterAt.size()))
         << "a failing step ends its frame";
-    for (std::int64_t period : periods)
-        EXPECT_EQ(period, 30);
+    // Each tick ends one period after the one before, its draw included (these waits answer at once, so no
+    // draw overruns its period).
+    for (std::size_t i = 1; i < deadlines.size(); ++i)
+        EXPECT_EQ(deadlines[i] - deadlines[i - 1], 30'000) << "tick " << i;
     EXPECT_EQ(consoleLinesIn(console, "PreviewThread onExit\n"), 1) << console;
     coreCalls().expectAllReleased();
     EXPECT_FALSE(preview->sendCommand(Value("realtime"))) << "nothing reaches an ended thread";
@@ -193,8 +229,9 @@ TEST_F(PreviewThreadLife, StopBeforeReadyStillEndsTheThread) {
     MessagePort ticks(runner_.loop(), [](Value, embedder::MessageReply reply) { reply.send(Value()); });
     PreviewThread::Options options;
     options.bindMediaCore = bindCountingCoreCalls;
-    options.wait = [port = ticks.sendPort()](WorkerContext& context, milliseconds period) {
-        return askGuiThread(port, context, period);
+    options.wait = [port = ticks.sendPort()](WorkerContext& context,
+                                             PreviewLoop::Clock::time_point deadline) {
+        return askGuiThread(port, context, deadline);
     };
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(runner_.runTask([&]() -> Task<void> {
@@ -253,8 +290,8 @@ TEST_F(PreviewThreadLife, StopWithoutStartResumesAtOnce) {
     EXPECT_EQ(consoleLinesIn(::testing::internal::GetCapturedStdout(), "PreviewThread onExit"), 0);
 }
 
-// The production wait under continuous pokes: every wait runs its full 30 ms (a poke never ends it early),
-// the thread draws on every tick, and only "exit" cuts the last wait short.
+// The production wait under continuous pokes: every wait runs to its tick's deadline (a poke never ends it
+// early), the thread draws on every tick, and only "exit" cuts the last wait short.
 TEST_F(PreviewThreadLife, PokesNeverShortenTheWait) {
     struct Waited {
         std::mutex mutex;
@@ -284,16 +321,17 @@ TEST_F(PreviewThreadLife, PokesNeverShortenTheWait) {
     };
     PreviewThread::Options options;
     options.bindMediaCore = bindCountingCoreCalls;
-    options.wait = [waited](WorkerContext& context, milliseconds period) {
-        return [](std::shared_ptr<Waited> record, WorkerContext& context, milliseconds period) -> Task<bool> {
-            const bool full = co_await PreviewLoop::sleep(context, period);
+    options.wait = [waited](WorkerContext& context, PreviewLoop::Clock::time_point deadline) {
+        return [](std::shared_ptr<Waited> record, WorkerContext& context,
+                  PreviewLoop::Clock::time_point deadline) -> Task<bool> {
+            const bool full = co_await PreviewLoop::sleep(context, deadline);
             {
                 std::lock_guard lock(record->mutex);
                 record->full.push_back(full);
             }
             coreCalls().tick = coreCalls().tick.load() + 1;
             co_return full;
-        }(waited, context, period);
+        }(waited, context, deadline);
     };
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(runner_.run([&] {
@@ -312,6 +350,80 @@ TEST_F(PreviewThreadLife, PokesNeverShortenTheWait) {
         EXPECT_TRUE(full[i]) << "wait " << i << " was cut short";
     EXPECT_FALSE(full.back()) << "the last wait ends on exit";
     EXPECT_EQ(coreCalls().draws(), range(0, static_cast<int>(full.size()) - 1));
+    coreCalls().expectAllReleased();
+}
+
+// The production wait and new pictures: "frames shown" arriving while a tick waits ends that wait before its
+// deadline, the pictures are drawn at once, and the tick then waits on until the same deadline.
+TEST_F(PreviewThreadLife, FramesShownEndTheWaitAndAreDrawnAtOnce) {
+    struct Wait {
+        PreviewLoop::Clock::time_point deadline;
+        bool reached = false;         // the answer
+        bool beforeDeadline = false;  // it ended before its deadline
+        int drawsBefore = 0;
+    };
+    struct Record {
+        std::mutex mutex;
+        std::vector<Wait> waits;  // guarded by mutex
+    };
+    auto record = std::make_shared<Record>();
+    std::unique_ptr<PreviewThread> preview;
+    PreviewThread::Options options;
+    options.bindMediaCore = bindCountingCoreCalls;
+    options.wait = [record](WorkerContext& context, PreviewLoop::Clock::time_point deadline) {
+        return [](std::shared_ptr<Record> record, WorkerContext& context,
+                  PreviewLoop::Clock::time_point deadline) -> Task<bool> {
+            std::size_t index = 0;
+            {
+                std::lock_guard lock(record->mutex);
+                index = record->waits.size();
+                record->waits.push_back(
+                    {deadline, false, false, static_cast<int>(coreCalls().draws().size())});
+            }
+            // On the seventh wait the pictures come while it waits (the command reaches the loop as the
+            // owner's would).
+            if (index == 6)
+                context.loop().post(
+                    [&context] { context.handleCommand(Value(PreviewLoop::kFramesShownCommand)); });
+            const bool reached = co_await PreviewLoop::sleep(context, deadline);
+            {
+                std::lock_guard lock(record->mutex);
+                record->waits[index].reached = reached;
+                record->waits[index].beforeDeadline = PreviewLoop::Clock::now() < deadline;
+            }
+            if (reached) coreCalls().tick = coreCalls().tick.load() + 1;
+            co_return reached;
+        }(record, context, deadline);
+    };
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(runner_.run([&] {
+        preview = std::make_unique<PreviewThread>(options);
+        preview->start();
+        [](PreviewThread& thread, LoopRunner& runner, std::shared_ptr<Record> record) -> Task<void> {
+            for (;;) {
+                const bool slept = co_await embedder::sleepFor(milliseconds(5));
+                static_cast<void>(slept);
+                std::lock_guard lock(record->mutex);
+                if (record->waits.size() >= 10) break;
+            }
+            co_await thread.stop();
+            runner.finish();
+        }(*preview, runner_, record)
+                                                                                             .detach();
+    }));
+    ::testing::internal::GetCapturedStdout();
+    std::vector<Wait> waits;
+    {
+        std::lock_guard lock(record->mutex);
+        waits = record->waits;
+    }
+    ASSERT_GE(waits.size(), 9u);
+    EXPECT_FALSE(waits[6].reached) << "the wait went on past the pictures";
+    EXPECT_TRUE(waits[6].beforeDeadline);
+    EXPECT_EQ(waits[7].drawsBefore, waits[6].drawsBefore + 1) << "the pictures are drawn once, at once";
+    EXPECT_EQ(waits[7].deadline, waits[6].deadline) << "the tick goes on to its deadline";
+    EXPECT_TRUE(waits[7].reached);
+    EXPECT_EQ(waits[8].deadline - waits[7].deadline, PreviewLoop::kTickPeriod);
     coreCalls().expectAllReleased();
 }
 

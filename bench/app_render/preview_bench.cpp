@@ -2,8 +2,8 @@
 // display steps under the device lock, with the render context drawing a 1920 x 1080 scene of four textured
 // layers and the overlays of a selected one into a 960 x 540 view that presents into the plug-in's bridge),
 // as median and 95th percentile against the 33 ms a frame has at 30 fps; and the tick period of a real
-// preview thread poked every 30 ms as the playback clock pokes it (30 ms wait plus the frame, every tick
-// drawing).
+// preview thread poked every 30 ms as the playback clock pokes it (every tick drawing; 30 ms while the frame
+// fits in the period, since a tick's draw is part of it).
 //
 //   build/bin/app_render_preview_bench   (EGL_PLATFORM=surfaceless LIBGL_ALWAYS_SOFTWARE=1 without a display)
 
@@ -237,7 +237,8 @@ void BM_PreviewFrameSteps(benchmark::State& state) {
 BENCHMARK(BM_PreviewFrameSteps)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A real preview thread poked every 30 ms (the playback clock's rhythm) for the given number of ticks: the
-// time from one tick's start to the next, which is the 30 ms wait plus the frame drawn on every tick.
+// time from one tick's wait to the next, which is the 30 ms period while the frame drawn on every tick fits
+// in it.
 void BM_TickPeriodUnderPokes(benchmark::State& state) {
     g_stage->showOverlays(true);
     struct Ticks {
@@ -249,12 +250,12 @@ void BM_TickPeriodUnderPokes(benchmark::State& state) {
     embedder::RunLoop& loop = *g_stage->loop;
     for (auto _ : state) {
         PreviewThread::Options options;
-        options.wait = [ticks](embedder::WorkerContext& context, milliseconds period) {
+        options.wait = [ticks](embedder::WorkerContext& context, PreviewLoop::Clock::time_point deadline) {
             {
                 std::lock_guard lock(ticks->mutex);
                 ticks->starts.push_back(Clock::now());
             }
-            return PreviewLoop::sleep(context, period);
+            return PreviewLoop::sleep(context, deadline);
         };
         std::unique_ptr<PreviewThread> preview;  // made on the loop: its owner needs one
         bool stopping = false;

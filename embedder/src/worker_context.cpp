@@ -87,6 +87,12 @@ void WorkerContext::handleCommand(const Value& command) {
     state_->postHandOver(state_);
 }
 
+void WorkerContext::wake() {
+    // Each sleeper resumes from a task of its own, after the command task that asked for it.
+    for (std::shared_ptr<Wake>& sleeper : std::exchange(state_->sleepers, {}))
+        state_->loop->post([sleeper] { State::wake(sleeper, false); });
+}
+
 Task<bool> WorkerContext::sleep(std::chrono::milliseconds delay) {
     if (state_->exitRequested) co_return false;
     const std::shared_ptr<State> state = state_;

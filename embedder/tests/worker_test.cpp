@@ -79,6 +79,45 @@ TEST_F(WorkerTest, TicksHandleCommandsBetweenWaitsAndExitOnCommand) {
     worker_.reset();
 }
 
+// A command handler ends the body's long sleep early with wake(): the sleep answers false without exit,
+// and the next sleep waits again until exit ends it.
+TEST_F(WorkerTest, AWakeFromACommandEndsTheSleepInProgress) {
+    std::vector<Value> messages;
+    WorkerThread::Options options;
+    options.name = "woken";
+    options.onMessage = [&](Value message, MessageReply) {
+        messages.push_back(message);
+        if (message == Value("sleeping")) {
+            EXPECT_TRUE(worker_->post("now"));
+        }
+        if (message == Value("sleeping again")) worker_->requestExit();
+    };
+    options.onExit = [&] { runner_.finish(); };
+    ASSERT_TRUE(runner_.run(
+        [&] {
+            worker_ = std::make_unique<WorkerThread>(options);
+            worker_->start([](WorkerContext& context) -> Task<void> {
+                context.setCommandHandler([&context](const Value& command) {
+                    if (command == Value("now")) context.wake();
+                });
+                context.wake();  // no sleep in progress: nothing
+                context.owner().post("sleeping");
+                const bool first = co_await context.sleep(60s);
+                context.owner().post(Value::Map{{"full", first}, {"exit", context.exitRequested()}});
+                context.owner().post("sleeping again");
+                const bool second = co_await context.sleep(60s);
+                context.owner().post(Value::Map{{"full", second}, {"exit", context.exitRequested()}});
+                context.setCommandHandler(nullptr);
+            });
+        },
+        20s))
+        << "a sleep was not ended";
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[1], Value(Value::Map{{"full", false}, {"exit", false}}));
+    EXPECT_EQ(messages[3], Value(Value::Map{{"full", false}, {"exit", true}}));
+    worker_.reset();
+}
+
 // A worker shaped like the export thread: it asks the owner for a text raster and awaits the answer.
 TEST_F(WorkerTest, RequestsToTheOwnerAreAnsweredOnTheWorkersLoop) {
     std::optional<Value> report;

@@ -223,8 +223,20 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
                                                                    const OutputOption& option) {
         makeExportSink(editor, *messenger)(option);
     };
-    // The playback clock: each project makes its own controller; the shortcuts reach the open one.
-    options.services.makePreviewController = playbackControllerFactory();
+    // The playback clock: each project makes its own controller; the shortcuts reach the open one. A playback
+    // without a sound output says so over the window.
+    PlaybackOptions playback;
+    playback.reportFailure = [window = QPointer<QMainWindow>(context.window)](PlaybackFailure failure) {
+        if (!window) return;
+        const intl::S& text = intl::S::of(window);
+        const QString reason = failure == PlaybackFailure::NoSoundOutput ? text.soundOutputUnavailable()
+                                                                         : text.soundOutputLost();
+        auto* box = new MessageDialog(
+            MessageDialog::Options{QSize(360, 160), text.error(), reason, {{text.confirm(), 1}}}, window);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    };
+    options.services.makePreviewController = playbackControllerFactory(std::move(playback));
     options.services.playback.isPlaying = [](EditorContext& editor) {
         const ProjectPreviewController* controller = editor.project().previewController();
         return controller && controller->isPlaying();

@@ -42,9 +42,12 @@ class EMBEDDER_API WorkerContext {
     void setCommandHandler(CommandHandler handler);
 
     // Waits on the worker's loop (commands are handled meanwhile). Answers true after the full delay, and
-    // false at once when exit is requested during the wait or was requested before; other commands never end
-    // the wait early.
+    // false at once when exit is requested during the wait or was requested before, or when wake() ends it;
+    // commands never end the wait early by themselves.
     Task<bool> sleep(std::chrono::milliseconds delay);
+    // Ends the sleep() in progress early (it answers false): for a command handler whose command the body
+    // should act on now. Nothing when no sleep is in progress.
+    void wake();
 
     // Called by the worker's command port, on the worker thread.
     void handleCommand(const Value& command);

@@ -1,6 +1,6 @@
 // The PCM player through the channel, on the test run's sound server: its counters as the UI reads them,
-// progress at the real rate while pushed chunks play and still while silence plays, handles that are never
-// reused, and the answers for players that are gone.
+// progress as what is heard (never ahead of the clock, at the real rate while pushed chunks play, resting
+// while silence plays), handles that are never reused, and the answers for players that are gone.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,9 +16,16 @@ namespace {
 using embedder::Bytes;
 using embedder::MethodResponse;
 using embedder::Value;
+using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t kChunkFrames = 4410;  // the UI's 100 ms blocks of 17,640 bytes
 constexpr std::int64_t kSampleRate = 44100;
+// How far the server's timing may stray from this process's clock: 10 ms.
+constexpr std::int64_t kJitterFrames = kSampleRate / 100;
+// How far the heard position may move at once beyond the time that passed: a null sink on a busy server
+// renders late and its position then catches up by tens of ms (60 ms, the cursor's own tolerance). A buffer
+// handed over is 100 ms.
+constexpr std::int64_t kCatchUpFrames = kSampleRate * 6 / 100;
 
 class PcmPlayer : public ::testing::Test {
   protected:
@@ -41,17 +48,32 @@ class PcmPlayer : public ::testing::Test {
         EXPECT_TRUE(response.isSuccess()) << method << ": " << response.toDebugString();
         return response.value();
     }
-    // As the UI's playback clock reads them on each tick: the buffered frames, then the progress they took.
+    // The frames waiting to be handed over, then the frames heard.
     std::pair<std::int64_t, std::int64_t> bufferedThenProgress(std::int64_t player) {
         const std::int64_t buffered = answer("audioPlayerGetBufferSamples", player).asInt();
         return {buffered, answer("audioPlayerGetProgress", player).asInt()};
+    }
+    // The progress once it reached `frames`, or at the limit.
+    std::int64_t progressReaching(std::int64_t player, std::int64_t frames, std::chrono::milliseconds limit) {
+        const auto deadline = Clock::now() + limit;
+        std::int64_t progress = answer("audioPlayerGetProgress", player).asInt();
+        while (progress < frames && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            progress = answer("audioPlayerGetProgress", player).asInt();
+        }
+        return progress;
+    }
+    // Frames the sink can have played since a moment (the wall clock at 44,100 Hz).
+    static std::int64_t framesSince(Clock::time_point from) {
+        return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - from).count() *
+               kSampleRate / 1'000'000;
     }
 
     host_test::TempDir logs_;
     host_test::HostChannel channel_{host_test::hostOptions(logs_.path())};
 };
 
-TEST_F(PcmPlayer, CountsWholeFramesOfEveryPushAndPrimesFourBuffersAtTheStart) {
+TEST_F(PcmPlayer, CountsWholeFramesOfEveryPushAndHandsFourBuffersOverAtTheStart) {
     const std::int64_t player = create();
     EXPECT_GT(player, 0);
     EXPECT_EQ(bufferedThenProgress(player), std::make_pair(std::int64_t{0}, std::int64_t{0}));
@@ -73,32 +95,39 @@ TEST_F(PcmPlayer, CountsWholeFramesOfEveryPushAndPrimesFourBuffersAtTheStart) {
     const std::int64_t other = create();
     for (int i = 0; i < 20; ++i)
         push(other, Bytes(17640));
+    const auto started = Clock::now();
     EXPECT_EQ(answer("audioPlayerStart", other), Value(true));
     const auto [buffered, progress] = bufferedThenProgress(other);
-    EXPECT_EQ(buffered + progress, 20 * kChunkFrames);
     // Four buffers are handed over at once, and more only as the server plays them: a slow reader may see a
     // few more, never the whole queue.
-    EXPECT_GE(progress, 4 * kChunkFrames);
-    EXPECT_LT(progress, 10 * kChunkFrames);
+    EXPECT_LE(buffered, 16 * kChunkFrames);
+    EXPECT_GT(buffered, 10 * kChunkFrames);
+    // Handed over is not heard: the progress is what has played since the start, never more.
+    EXPECT_LE(progress, framesSince(started) + kJitterFrames);
     EXPECT_EQ(answer("audioPlayerStart", other), Value(false)) << "already running";
 
-    // Stopping drops what waits: nothing more is handed over, and it stays counted as buffered.
+    // Stopping drops what waits at once: nothing more is handed over or heard.
     EXPECT_TRUE(answer("audioPlayerStop", other).isNull());
     const auto [afterStop, progressAtStop] = bufferedThenProgress(other);
+    EXPECT_GE(afterStop, buffered);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(bufferedThenProgress(other), std::make_pair(afterStop, progressAtStop));
-    EXPECT_EQ(afterStop + progressAtStop, 20 * kChunkFrames);
 
-    // A stopped player starts again from a progress of 0 (the frames pushed before stay in the total).
+    // A stopped player starts again from a progress of 0 (the frames pushed before stay in the total); with
+    // nothing pushed since, it plays silence, which is never counted.
     EXPECT_EQ(answer("audioPlayerStart", other), Value(true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(bufferedThenProgress(other), std::make_pair(20 * kChunkFrames, std::int64_t{0}));
     EXPECT_TRUE(answer("destroyAudioPlayer", other).isNull());
 
-    // A chunk longer than a buffer plays whole: its rest goes into the next buffer.
+    // A chunk longer than a buffer plays whole: its rest goes into the next buffer, and all of it is heard.
     const std::int64_t longChunk = create();
     push(longChunk, host_test::stereoSine(7500, 440));
     EXPECT_EQ(answer("audioPlayerStart", longChunk), Value(true));
-    EXPECT_EQ(bufferedThenProgress(longChunk), std::make_pair(std::int64_t{0}, std::int64_t{7500}));
+    EXPECT_EQ(answer("audioPlayerGetBufferSamples", longChunk).asInt(), 0);
+    EXPECT_EQ(progressReaching(longChunk, 7500, std::chrono::seconds(3)), 7500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(answer("audioPlayerGetProgress", longChunk).asInt(), 7500) << "the silence after it";
     EXPECT_TRUE(answer("destroyAudioPlayer", longChunk).isNull());
     EXPECT_TRUE(answer("destroyAudioPlayer", player).isNull());
 }
@@ -116,6 +145,7 @@ TEST_F(PcmPlayer, ProgressAdvancesAtTheRealRateAndSilenceIsNotCounted) {
     };
     while (pushed < 20)
         pushNext();
+    const auto beforeStart = Clock::now();
     ASSERT_EQ(answer("audioPlayerStart", player), Value(true));
 
     // The moments the progress changed, with its new value.
@@ -124,23 +154,28 @@ TEST_F(PcmPlayer, ProgressAdvancesAtTheRealRateAndSilenceIsNotCounted) {
         std::int64_t progress;
     };
     std::vector<Step> steps;
-    const auto started = std::chrono::steady_clock::now();
-    const auto seconds = [&] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    };
+    const auto started = Clock::now();
+    const auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
     std::int64_t progress = 0;
+    auto lastAsked = Clock::now();
     while (progress < kChunks * kChunkFrames && seconds() < 12) {
+        const auto asked = Clock::now();
         const auto [buffered, now] = bufferedThenProgress(player);
+        // What is heard never leads the clock (beyond the timing's own jitter) since the start, nor moves
+        // on by more than the time since the last question (beyond a late sink's catch-up). Handed-over
+        // sound would lead by four buffers and jump a buffer at a time.
+        EXPECT_LE(now, framesSince(beforeStart) + kJitterFrames);
+        EXPECT_LE(now - progress, framesSince(lastAsked) + kCatchUpFrames) << "at " << seconds() << " s";
+        lastAsked = asked;
         if (now != progress) steps.push_back({seconds(), now});
         progress = now;
         if (buffered < 22050 && pushed < kChunks) pushNext();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_EQ(progress, kChunks * kChunkFrames) << "all chunks handed over within 12 s";
+    ASSERT_EQ(progress, kChunks * kChunkFrames) << "all chunks heard within 12 s";
 
-    // The server takes what plays in blocks, so the progress climbs in stairs: the rate is the slope of the
-    // least-squares line through the stairs' edges after the first four buffers (handed over at the start,
-    // before the server's own output may have begun).
+    // The rate is the slope of the least-squares line through the changes, after the first (the sink's
+    // own start).
     ASSERT_GE(steps.size(), 8u);
     steps.erase(steps.begin());
     double meanT = 0, meanP = 0;
@@ -155,19 +190,17 @@ TEST_F(PcmPlayer, ProgressAdvancesAtTheRealRateAndSilenceIsNotCounted) {
         covariance += (step.seconds - meanT) * (static_cast<double>(step.progress) - meanP);
         variance += (step.seconds - meanT) * (step.seconds - meanT);
     }
-    EXPECT_NEAR(covariance / variance, kSampleRate, kSampleRate * 0.10) << "frames handed over per second";
+    EXPECT_NEAR(covariance / variance, kSampleRate, kSampleRate * 0.10) << "frames heard per second";
 
     // Nothing waits: silence plays and is not counted.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_EQ(bufferedThenProgress(player), std::make_pair(std::int64_t{0}, kChunks * kChunkFrames));
 
-    // Chunks pushed while silence plays are handed over after it.
+    // Chunks pushed while silence plays are heard after it.
     for (int i = 0; i < 3; ++i)
         pushNext();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (bufferedThenProgress(player).second < (kChunks + 3) * kChunkFrames &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(progressReaching(player, (kChunks + 3) * kChunkFrames, std::chrono::seconds(3)),
+              (kChunks + 3) * kChunkFrames);
     EXPECT_EQ(bufferedThenProgress(player), std::make_pair(std::int64_t{0}, (kChunks + 3) * kChunkFrames));
     EXPECT_TRUE(answer("destroyAudioPlayer", player).isNull());
 }

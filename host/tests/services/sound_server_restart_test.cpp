@@ -91,6 +91,13 @@ TEST_F(SoundServerRestart, CallsAnswerErrorsWhileTheServerIsGoneAndTheNextStarts
         return !all.empty() && all.back().method == "onDeviceListChanged" &&
                all.back().argument.asList().empty();
     })) << "no server, no devices";
+    // The player that was playing says it lost its output when the clock asks what waits, so the UI can stop
+    // and tell the user; its progress still answers what was heard.
+    EXPECT_TRUE(promptly("audioPlayerGetProgress", Value(player)).value().isInt());
+    const MethodResponse lost = promptly("audioPlayerGetBufferSamples", Value(player));
+    ASSERT_TRUE(lost.isError()) << lost.toDebugString();
+    EXPECT_EQ(lost.errorCode(), "PLAYER_ERROR");
+    EXPECT_TRUE(lost.errorDetails().isString() && !lost.errorDetails().asString().empty());
     EXPECT_EQ(promptly("audioPlayerStart", Value(player)).value(), Value(false));
     const std::int64_t stranded = playingPlayer();
     EXPECT_EQ(promptly("audioPlayerStart", Value(stranded)).value(), Value(false));
@@ -105,6 +112,7 @@ TEST_F(SoundServerRestart, CallsAnswerErrorsWhileTheServerIsGoneAndTheNextStarts
     EXPECT_EQ(promptly("audioRecorderGetProgress").value(), Value(-1));
     EXPECT_TRUE(promptly("audioRecorderStop").isSuccess());
     EXPECT_TRUE(promptly("audioPlayerStop", Value(player)).isSuccess());
+    EXPECT_TRUE(promptly("audioPlayerGetBufferSamples", Value(player)).value().isInt()) << "a stop clears it";
 
     // Back: the devices are listed again without a new start, and every start works again.
     events_.clear();

@@ -119,7 +119,8 @@ class WavRecorder : public ::testing::Test {
 };
 
 TEST_F(WavRecorder, RecordsTheChosenInputIntoAWavOfTheRecordedLength) {
-    // Each becomes the default when its recording starts.
+    // The silent input stays the default throughout: the tone in the sine's recording shows that the chosen
+    // input was recorded.
     host_test::LoadedModule sine("module-sine-source",
                                  {"source_name=cutloom_test_sine", "frequency=1000",
                                   "source_properties=device.description=Cutloom-test-sine"});
@@ -141,8 +142,8 @@ TEST_F(WavRecorder, RecordsTheChosenInputIntoAWavOfTheRecordedLength) {
         const MethodResponse started = start(id, path);
         ASSERT_TRUE(started.isSuccess()) << started.toDebugString();
         EXPECT_EQ(started.value(), Value(true));
-        EXPECT_EQ(host_test::pactl({"get-default-source"}), input.serverName)
-            << "the chosen input became the default";
+        EXPECT_EQ(host_test::pactl({"get-default-source"}), "cutloom_test_input")
+            << "the desktop's default input stays as it was";
 
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         EXPECT_NEAR(progress(), 1500, 150);

@@ -40,40 +40,16 @@ std::optional<DeviceSnapshot> AudioDeviceManager::readNow(pa_context* context) {
     return result;
 }
 
-bool AudioDeviceManager::setDefaultInput(std::uint32_t id) {
+std::optional<std::string> AudioDeviceManager::inputName(std::uint32_t id) {
     used_ = true;
     PulseConnection::Lock lock(*pulse_);
     pa_context* ready = pulse_->readyContext(nullptr);
-    if (ready == nullptr) return false;
-    const PulseConnection::ContextRef held(ready);
-    pa_context* context = held.get();
-    const std::optional<DeviceSnapshot> now = readNow(context);
-    if (!now) return false;
-    const AudioDevice* input = nullptr;
+    if (ready == nullptr) return std::nullopt;
+    const std::optional<DeviceSnapshot> now = readNow(ready);
+    if (!now) return std::nullopt;
     for (const AudioDevice& device : now->devices)
-        if (device.direction == AudioDirection::Input && device.id == id) input = &device;
-    if (input == nullptr) return false;
-
-    struct Answer {
-        PulseConnection* pulse;
-        bool answered = false;
-        bool accepted = false;
-    } answer{pulse_.get()};
-    pa_operation* operation = pa_context_set_default_source(
-        context, input->serverName.c_str(),
-        [](pa_context*, int success, void* data) {
-            auto* answer = static_cast<Answer*>(data);
-            answer->answered = true;
-            answer->accepted = success != 0;
-            answer->pulse->wake();
-        },
-        &answer);
-    if (operation == nullptr) return false;
-    pulse_->waitUntil([&] { return answer.answered || !contextAlive(context); });
-    // No callback may reach `answer` once this returns.
-    if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_operation_cancel(operation);
-    pa_operation_unref(operation);
-    return answer.accepted;
+        if (device.direction == AudioDirection::Input && device.id == id) return device.serverName;
+    return std::nullopt;
 }
 
 void AudioDeviceManager::start() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "audio/audio_device.h"
@@ -42,9 +43,10 @@ class AudioDeviceManager {
     // every change (in this order: the list, the default input, the default output) until destroyed.
     void start();
 
-    // Not on the loop thread: makes the input with this id the server's default input and waits for the
-    // server's answer (bounded). False when no server answers, no input has the id, or the server refused.
-    bool setDefaultInput(std::uint32_t id);
+    // Not on the loop thread: the server's name of the input with this id, read now (waiting for the server,
+    // bounded). Nothing when no server answers or no input has the id. The server's defaults are never
+    // changed: a recording opens its input by this name.
+    std::optional<std::string> inputName(std::uint32_t id);
 
   private:
     // Lock held, not on the loop thread: one read, waiting for it; nothing when the context fails first.

@@ -1,10 +1,12 @@
 #include "audio/pcm_player.h"
 
 #include <pulse/operation.h>
+#include <pulse/timeval.h>
 #include <pulse/volume.h>
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "host/console_line.h"
 
@@ -37,8 +39,11 @@ bool PcmPlayer::start() {
     PulseConnection::Lock lock(*pulse_);
     releaseStream();  // what a run whose stream failed left behind
     running_ = true;
-    progress_ = 0;
+    heard_ = 0;
     handed_ = 0;
+    runs_.clear();
+    written_ = 0;
+    failure_.reset();
     std::string error;
     if (!openStream(&error)) {
         printConsoleLine("AudioQueue 创建失败: " + error);
@@ -52,6 +57,7 @@ bool PcmPlayer::start() {
         running_ = false;
         return false;
     }
+    askTiming();
     printConsoleLine("PCMPlayer start");
     return true;
 }
@@ -77,6 +83,8 @@ bool PcmPlayer::openStream(std::string* error) {
     attributes.fragsize = static_cast<std::uint32_t>(-1);
     pa_cvolume volume;
     pa_cvolume_reset(&volume, kFormat.channels);
+    // No interpolated timing: before the sink has read anything of the stream, the library would let the
+    // time run from the start on, ahead of the sound. Every progress asks the server afresh instead.
     if (pa_stream_connect_playback(stream_, nullptr, &attributes, PA_STREAM_START_CORKED, &volume, nullptr) <
         0) {
         *error = PulseConnection::errorText(context);
@@ -134,7 +142,10 @@ void PcmPlayer::stop() {
     }
     if (everStarted_) {
         PulseConnection::Lock lock(*pulse_);
+        // What was heard up to now stays the progress; the rest of the queued sound goes at once.
+        updateHeard();
         releaseStream();
+        failure_.reset();
     }
     printConsoleLine("PCMPlayer stop");
 }
@@ -149,6 +160,10 @@ void PcmPlayer::releaseStream() {
     // Without callbacks first: none may run for this player once the stream is gone.
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
     pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    if (timingAsked_ != nullptr) {
+        pa_operation_cancel(timingAsked_);
+        pa_operation_unref(std::exchange(timingAsked_, nullptr));
+    }
     if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
     pa_stream_unref(stream_);
     stream_ = nullptr;
@@ -164,12 +179,85 @@ void PcmPlayer::enqueue(const embedder::Bytes& chunk) {
         std::lock_guard queue(queueMutex_);
         chunks_.push_back(std::move(whole));
     }
-    progress_ = handed_;
 }
 
 std::int64_t PcmPlayer::bufferSamples() {
-    progress_ = handed_;
-    return total_ - progress_;
+    return total_ - handed_;
+}
+
+std::int64_t PcmPlayer::progressSamples() {
+    if (!everStarted_) return heard_;
+    PulseConnection::Lock lock(*pulse_);
+    updateHeard();
+    askTiming();  // the next progress moves on from a newer answer
+    return heard_;
+}
+
+std::optional<std::string> PcmPlayer::failure() const {
+    if (!everStarted_) return std::nullopt;
+    PulseConnection::Lock lock(*pulse_);
+    return failure_;
+}
+
+void PcmPlayer::askTiming() {
+    if (timingAsked_ != nullptr || stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY)
+        return;
+    // Loop thread: the answer only says that the next question may go.
+    timingAsked_ = pa_stream_update_timing_info(
+        stream_,
+        [](pa_stream*, int, void* self) {
+            auto* player = static_cast<PcmPlayer*>(self);
+            if (player->timingAsked_ != nullptr)
+                pa_operation_unref(std::exchange(player->timingAsked_, nullptr));
+        },
+        this);
+}
+
+void PcmPlayer::updateHeard() {
+    if (stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
+    // The position the sink is playing now: the server's read index less the sink's latency as its last
+    // timing answer had them, moved on by the time since the server took it while the stream plays (a late
+    // answer is no jump later), but never by more than kTimingReach (a server that stopped answering does
+    // not move it further). Before the sink has reached the stream's first byte the position is below 0:
+    // nothing heard yet.
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (timing == nullptr || timing->read_index_corrupt) return;
+    auto playing = static_cast<std::int64_t>(pa_bytes_to_usec(
+        static_cast<std::uint64_t>(std::max<std::int64_t>(timing->read_index, 0)), &kFormat));
+    playing -= static_cast<std::int64_t>(timing->sink_usec);
+    // The timestamp is when the server took the answer (its transport time is already in it).
+    if (timing->playing) {
+        const auto reach = std::chrono::duration_cast<std::chrono::microseconds>(kTimingReach).count();
+        playing +=
+            std::min<std::int64_t>(static_cast<std::int64_t>(pa_timeval_age(&timing->timestamp)), reach);
+    }
+    if (playing <= 0) return;
+    const std::uint64_t position = pa_usec_to_bytes(static_cast<pa_usec_t>(playing), &kFormat);
+    heard_ = std::max(heard_, soundFramesBefore(position));
+    // Runs that ended before the playing position are never asked for again.
+    while (runs_.size() > 1 && runs_[1].start <= position)
+        runs_.pop_front();
+}
+
+void PcmPlayer::noteWritten(std::size_t bytes, bool sound) {
+    if (runs_.empty() || runs_.back().sound != sound) {
+        std::int64_t frames = 0;
+        if (!runs_.empty()) frames = soundFramesBefore(written_);
+        runs_.push_back(Run{written_, frames, sound});
+    }
+    written_ += bytes;
+}
+
+std::int64_t PcmPlayer::soundFramesBefore(std::uint64_t position) const {
+    // The last run that starts before the position; runs_ is ordered by start.
+    auto after = std::upper_bound(runs_.begin(), runs_.end(), position,
+                                  [](std::uint64_t at, const Run& run) { return at < run.start; });
+    if (after == runs_.begin()) return 0;
+    const Run& run = *std::prev(after);
+    if (!run.sound) return run.framesBefore;
+    const std::uint64_t end = after == runs_.end() ? written_ : after->start;
+    const std::uint64_t within = std::min(position, end) - run.start;
+    return run.framesBefore + static_cast<std::int64_t>(within / kFrameBytes);
 }
 
 void PcmPlayer::refill() {
@@ -195,10 +283,12 @@ void PcmPlayer::refill() {
         }
         if (written > 0) {
             handed_ += static_cast<std::int64_t>(written / kFrameBytes);
+            noteWritten(written, true);
         } else {
             if (pa_stream_write(stream_, kSilence.data(), kSilence.size(), nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
             written = kSilence.size();
+            noteWritten(written, false);
         }
         room -= written;
     }
@@ -206,9 +296,10 @@ void PcmPlayer::refill() {
 
 void PcmPlayer::onStreamState(pa_stream* stream, void* self) {
     auto* player = static_cast<PcmPlayer*>(self);
-    if (pa_stream_get_state(stream) == PA_STREAM_FAILED && player->running_.exchange(false))
-        printConsoleLine("PCMPlayer stream failed: " +
-                         PulseConnection::errorText(pa_stream_get_context(stream)));
+    if (pa_stream_get_state(stream) == PA_STREAM_FAILED && player->running_.exchange(false)) {
+        player->failure_ = PulseConnection::errorText(pa_stream_get_context(stream));
+        printConsoleLine("PCMPlayer stream failed: " + *player->failure_);
+    }
     player->pulse_->wake();
 }
 

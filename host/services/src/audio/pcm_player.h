@@ -1,13 +1,16 @@
 #pragma once
 
+#include <pulse/operation.h>
 #include <pulse/stream.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "audio/pulse_connection.h"
@@ -21,8 +24,10 @@ namespace host {
 // with silence when nothing waits. Silence is never counted.
 //
 // Counters, in sample frames: `total` grows with every push; `handed` counts what was handed to the server
-// since the last start (what the UI calls played: up to four buffers ahead of what is heard); `progress` is
-// the snapshot of `handed` taken by the last push or bufferSamples().
+// since the last start (the refill rule's measure: up to four buffers and the sink's latency ahead of what is
+// heard); `heard` is what the listener has heard since the last start: the stream's playing position mapped
+// back through the runs of pushed sound and silence written, so the cursor and the end of playback follow
+// the sound itself.
 //
 // Threads: every member runs on the caller's thread, one call at a time (the platform thread); the server's
 // requests for more are answered on the connection's loop thread. Lock order: the connection's lock, then
@@ -49,16 +54,41 @@ class PcmPlayer {
 
     // Queues one chunk behind the others; a trailing part of a frame is not played.
     void enqueue(const embedder::Bytes& chunk);
-    std::int64_t progressSamples() const { return progress_; }
-    // Frames pushed and not yet handed to the server; takes the progress snapshot.
+    // Frames of pushed chunks heard since the last start: the stream's playing position from the server's
+    // newest timing answer, moved on by the time since the server took it (at most kTimingReach), mapped
+    // back through what was written. Each call asks for a fresh answer for the next without waiting (the
+    // platform thread never waits for the server here). Never goes back; after a stop or a failure, what
+    // was heard until then.
+    std::int64_t progressSamples();
+    // Frames pushed and not yet handed to the server.
     std::int64_t bufferSamples();
+    // Why the stream failed while playing (the server went away), until the next start or stop.
+    std::optional<std::string> failure() const;
+
+    // How far the playing position moves on from the server's last timing answer.
+    static constexpr std::chrono::milliseconds kTimingReach{500};
 
   private:
+    // A stretch of the stream's bytes written as one kind: pushed sound or silence.
+    struct Run {
+        std::uint64_t start = 0;        // stream bytes written before it since the start
+        std::int64_t framesBefore = 0;  // frames of pushed sound written before it
+        bool sound = false;
+    };
+
     bool openStream(std::string* error);
     bool startPlaying(std::string* error);
     void releaseStream();
     // Loop thread (or a locked caller): fills every buffer the server has room for.
     void refill();
+    // Lock held: notes `bytes` more written to the stream, of pushed sound or of silence.
+    void noteWritten(std::size_t bytes, bool sound);
+    // Lock held: the frames of pushed sound among the stream's first `position` bytes.
+    std::int64_t soundFramesBefore(std::uint64_t position) const;
+    // Lock held, caller's thread: raises heard_ to the playing position. Nothing without a stream.
+    void updateHeard();
+    // Lock held: asks the server for the stream's timing, unless a question is under way.
+    void askTiming();
     static void onStreamState(pa_stream* stream, void* self);
     static void onWritable(pa_stream* stream, std::size_t bytes, void* self);
 
@@ -67,6 +97,10 @@ class PcmPlayer {
 
     pa_stream* stream_ = nullptr;  // guarded by the connection's lock
     std::size_t slack_ = 0;        // guarded by the connection's lock: server buffer beyond the four buffers
+    std::deque<Run> runs_;         // guarded by the connection's lock: what was written since the start
+    std::uint64_t written_ = 0;    // guarded by the connection's lock: stream bytes written since the start
+    std::optional<std::string> failure_;   // guarded by the connection's lock
+    pa_operation* timingAsked_ = nullptr;  // guarded by the connection's lock: the timing question under way
 
     // Shared by the caller's thread and the loop thread.
     std::atomic<bool> running_{false};
@@ -74,7 +108,7 @@ class PcmPlayer {
 
     // Caller's thread only.
     std::int64_t total_ = 0;
-    std::int64_t progress_ = 0;
+    std::int64_t heard_ = 0;
 
     std::mutex queueMutex_;
     std::deque<embedder::Bytes> chunks_;  // guarded by queueMutex_

@@ -27,7 +27,7 @@ WavRecorder::~WavRecorder() {
     stop();
 }
 
-std::optional<std::string> WavRecorder::start(const std::string& path) {
+std::optional<std::string> WavRecorder::start(const std::string& path, const std::string& input) {
     stop();
     everStarted_ = true;
     std::string error;
@@ -41,7 +41,7 @@ std::optional<std::string> WavRecorder::start(const std::string& path) {
     if (serverAnswers) refused = writer_.open(path, {1, kSampleRate, 16});
     if (serverAnswers && !refused) {
         PulseConnection::Lock lock(*pulse_);
-        if (openStream(&error)) {
+        if (openStream(input, &error)) {
             failed_ = false;
             captureThread_ = std::thread([this] { capture(); });
             startMs_ = nowMs();
@@ -61,7 +61,7 @@ std::optional<std::string> WavRecorder::start(const std::string& path) {
     return error;
 }
 
-bool WavRecorder::openStream(std::string* error) {
+bool WavRecorder::openStream(const std::string& input, std::string* error) {
     pa_context* context = pulse_->readyContext(error);
     if (context == nullptr) return false;
     const PulseConnection::ContextRef held(context);
@@ -77,8 +77,9 @@ bool WavRecorder::openStream(std::string* error) {
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<std::uint32_t>(-1);
     attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUsec, &kFormat));
-    // No device: the server's default input, as the caller set it.
-    if (pa_stream_connect_record(stream_, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY) < 0) {
+    // The chosen input by name, without making it the desktop's default; no name: the default input.
+    const char* device = input.empty() ? nullptr : input.c_str();
+    if (pa_stream_connect_record(stream_, device, &attributes, PA_STREAM_ADJUST_LATENCY) < 0) {
         *error = PulseConnection::errorText(context);
         return false;
     }

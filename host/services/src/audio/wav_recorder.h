@@ -17,9 +17,10 @@
 
 namespace host {
 
-// Records the server's default input into a WAV file: 16-bit integer PCM, mono, 11,025 Hz (the server
-// converts). The loop thread hands the captured samples to a capture thread of the recording, which appends
-// them to the file and rewrites its header every time, so the file is complete at any moment.
+// Records one input of the server (by its name, or the server's default input) into a WAV file: 16-bit
+// integer PCM, mono, 11,025 Hz (the server converts). The loop thread hands the captured samples to a capture
+// thread of the recording, which appends them to the file and rewrites its header every time, so the file is
+// complete at any moment.
 //
 // Threads: start, stop and progress run on the caller's thread, one call at a time (the platform thread).
 // Hand-off loop thread -> capture thread through pending_ (handoffMutex_). Lock order: the connection's lock,
@@ -33,9 +34,10 @@ class WavRecorder {
     WavRecorder(const WavRecorder&) = delete;
     WavRecorder& operator=(const WavRecorder&) = delete;
 
-    // Ends a recording under way (its file complete), then records into path once the input delivers sound.
+    // Ends a recording under way (its file complete), then records the input the server calls `input` (empty:
+    // its default input) into path once the input delivers sound. The server's defaults stay as they are.
     // Nothing when it records; otherwise the reason, nothing records and no file is left behind.
-    std::optional<std::string> start(const std::string& path);
+    std::optional<std::string> start(const std::string& path, const std::string& input = {});
     // Stops recording; when it returns the capture thread has ended and the file is complete and closed.
     // Nothing happens when nothing records.
     void stop();
@@ -43,7 +45,7 @@ class WavRecorder {
     std::int64_t progress() const;
 
   private:
-    bool openStream(std::string* error);
+    bool openStream(const std::string& input, std::string* error);
     void releaseStream();
     void capture();
     static void onStreamState(pa_stream* stream, void* self);

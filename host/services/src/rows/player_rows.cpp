@@ -2,10 +2,19 @@
 
 #include "audio/pcm_player.h"
 
+#include <optional>
+#include <string>
+
 namespace host {
 
 using embedder::MethodResult;
 using embedder::Value;
+
+namespace {
+
+constexpr const char* kPlayerLost = "PLAYER_ERROR";
+
+}  // namespace
 
 void PlayerRows::addRows(MethodTable& table) {
     const auto handle = [] { return ArgumentRule::plain(ArgType::Integer, refusals::invalidArgs()); };
@@ -40,11 +49,17 @@ void PlayerRows::addRows(MethodTable& table) {
         else
             result.success();
     });
+    // A player whose server went away while it played answers an error here (the clock asks on every tick),
+    // so the UI stops and tells the user; its progress still answers what was heard.
     table.add("audioPlayerGetBufferSamples", handle(), [this](const Value& argument, MethodResult result) {
-        if (std::shared_ptr<PcmPlayer> player = handles_.find<PcmPlayer>(argument.asInt()))
-            result.success(player->bufferSamples());
-        else
+        const std::shared_ptr<PcmPlayer> player = handles_.find<PcmPlayer>(argument.asInt());
+        if (player == nullptr) {
             result.success();
+        } else if (std::optional<std::string> failure = player->failure()) {
+            result.error(kPlayerLost, "The sound output was lost", Value(*failure));
+        } else {
+            result.success(player->bufferSamples());
+        }
     });
 }
 

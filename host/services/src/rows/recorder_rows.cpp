@@ -1,7 +1,10 @@
 #include "recorder_rows.h"
 
+#include <string>
+
 #include "audio/audio_device_manager.h"
 #include "audio/wav_recorder.h"
+#include "host/console_line.h"
 
 namespace host {
 
@@ -35,11 +38,18 @@ void RecorderRows::addRows(MethodTable& table) {
                                 refusals::recorderArgsInvalid()),
               [this](const Value& argument, MethodResult result) {
                   const ArgumentMap map(argument);
+                  // The chosen input is opened by its name; the desktop's default input is never changed. An
+                  // id that names no input (it went away) records from the default input.
                   std::uint32_t device = 0;
-                  // Whether the server takes the new default is not checked: the recording then uses the
-                  // default it has.
-                  if (parseDecimalUint32(map.text("device"), &device)) devices_.setDefaultInput(device);
-                  if (std::optional<std::string> failure = recorder_->start(map.text("path")))
+                  std::string input;
+                  if (parseDecimalUint32(map.text("device"), &device)) {
+                      if (std::optional<std::string> name = devices_.inputName(device))
+                          input = *name;
+                      else
+                          printConsoleLine("audioRecorderStart: no input " + std::to_string(device) +
+                                           ", recording the default input");
+                  }
+                  if (std::optional<std::string> failure = recorder_->start(map.text("path"), input))
                       result.error("RECORDER_ERROR", "Failed to start recording", Value(*failure));
                   else
                       result.success(true);
