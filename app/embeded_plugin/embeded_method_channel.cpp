@@ -138,11 +138,13 @@ Task<std::optional<Value::Map>> EmbededMethodChannel::readThumbnail(std::string 
 }
 
 Task<std::optional<std::int64_t>> EmbededMethodChannel::createVideoDecoder(std::int64_t mediaHandle) const {
-    return callForOptional<std::int64_t>(channel_, "createVideoDecoder", mediaHandle);
+    return callForOptional<std::int64_t>(
+        channel_, forwardReads_ ? "createForwardVideoDecoder" : "createVideoDecoder", mediaHandle);
 }
 
 Task<std::optional<std::int64_t>> EmbededMethodChannel::createAudioDecoder(std::int64_t mediaHandle) const {
-    return callForOptional<std::int64_t>(channel_, "createAudioDecoder", mediaHandle);
+    return callForOptional<std::int64_t>(
+        channel_, forwardReads_ ? "createForwardAudioDecoder" : "createAudioDecoder", mediaHandle);
 }
 
 Task<void> EmbededMethodChannel::destroyDecoder(std::int64_t handle) const {

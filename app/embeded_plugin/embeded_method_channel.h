@@ -52,6 +52,10 @@ class EmbededMethodChannel {
     // --- media information, decoders ---
     embedder::Task<std::optional<embedder::Value::Map>> parseMediaInfo(std::string path) const;
     embedder::Task<std::optional<embedder::Value::Map>> readThumbnail(std::string path) const;
+    // The decoders this client makes from now on read forward only (an export's): the host's
+    // "createForward..." decoders, which keep fewer decoded frames and answer the same. Call before the
+    // client's first decoder.
+    void setForwardReads(bool forward) { forwardReads_ = forward; }
     embedder::Task<std::optional<std::int64_t>> createVideoDecoder(std::int64_t mediaHandle) const;
     embedder::Task<std::optional<std::int64_t>> createAudioDecoder(std::int64_t mediaHandle) const;
     embedder::Task<void> destroyDecoder(std::int64_t handle) const;
@@ -128,6 +132,7 @@ class EmbededMethodChannel {
 
   private:
     embedder::MethodChannel channel_;
+    bool forwardReads_ = false;
     std::vector<RecordListener*> recordListeners_;
     bool handlesEvents_ = false;
 };

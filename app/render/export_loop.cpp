@@ -244,7 +244,9 @@ Task<void> ExportRun::run() {
 }
 
 Task<void> ExportRun::setUp() {
-    EmbededPlatform::installBackground(param_.token);
+    // Every read of an export goes forward: its decoders keep only the frames such reads use (at 1080p some
+    // 15 MiB less per video clip than a preview's).
+    EmbededPlatform::installBackground(param_.token).setForwardReads(true);
     clientInstalled_ = true;
     // "exit" is the context's own command; anything else is ignored.
     context_.setCommandHandler([](const Value&) {});

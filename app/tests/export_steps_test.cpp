@@ -60,8 +60,10 @@ TEST_F(ExportSteps, SetUpAndTeardownReachTheHostInOrder) {
             videoEncoders = front.callsOf("createVideoEncoder");
             audioEncoders = front.callsOf("createAudioEncoder");
             writers = front.callsOf("createMediaWriter");
-            decodersMade = static_cast<int>(front.callsOf("createVideoDecoder").size() +
-                                            front.callsOf("createAudioDecoder").size());
+            // The export's reads go forward only: its decoders are the host's forward ones, which keep
+            // fewer decoded frames.
+            decodersMade = static_cast<int>(front.callsOf("createForwardVideoDecoder").size() +
+                                            front.callsOf("createForwardAudioDecoder").size());
             EXPECT_GE(static_cast<int>(front.callsOf("destroyDecoder").size()), decodersMade)
                 << "every decoder the export opened is closed";
         }

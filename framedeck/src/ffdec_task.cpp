@@ -57,7 +57,7 @@ FFDec_Task::~FFDec_Task() {
     stream_ = nullptr;
 }
 
-bool FFDec_Task::open(const StreamCtx* s) {
+bool FFDec_Task::open(const StreamCtx* s, int32_t kept_limit) {
     if (s == nullptr) return false;
     if (instance_ != nullptr) return true;
     stream_ = s;
@@ -79,6 +79,7 @@ bool FFDec_Task::open(const StreamCtx* s) {
                                      tolk::Value(static_cast<int64_t>(video ? tolk::kDefaultMaxVideoFrames
                                                                             : tolk::kDefaultMaxAudioFrames)));
     max_cached_ = static_cast<int32_t>(limit.toInt());
+    if (kept_limit > 0) max_cached_ = std::min(max_cached_, kept_limit);
     lookahead_s_ = video ? 2 : 8;
     fresh_ = true;
     return true;

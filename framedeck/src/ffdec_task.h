@@ -33,8 +33,10 @@ class FFDec_Task : public FrameScheduler::iWorker {
     ~FFDec_Task() override;
 
     // Opens the stream's instance; true at once when already open. Renames the worker "video-%d" /
-    // "audio-%d" and reads the cache limit. Not thread-safe: called before the worker joins a pool.
-    bool open(const StreamCtx* s);
+    // "audio-%d" and reads the cache limit; kept_limit > 0 lowers it to that many frames (a worker whose
+    // reads only go forward needs no frames behind the one it answers). Not thread-safe: called before the
+    // worker joins a pool.
+    bool open(const StreamCtx* s, int32_t kept_limit = 0);
     void close();
     bool is_opened();
 

@@ -30,13 +30,14 @@ FFDecoder::~FFDecoder() {
     delete d_;
 }
 
-bool FFDecoder::open(const StreamCtx* s) {
+bool FFDecoder::open(const StreamCtx* s, int32_t kept_frames) {
     std::lock_guard<std::mutex> lock(d_->mutex);
     d_->abort = false;
     d_->stream = s;
+    d_->kept_frames = kept_frames;
     if (s == nullptr) return false;
     auto* worker = new FFDec_Task();
-    if (!worker->open(s)) {
+    if (!worker->open(s, kept_frames)) {
         delete worker;
         return false;
     }
@@ -47,11 +48,13 @@ bool FFDecoder::open(const StreamCtx* s) {
 
 bool FFDecoder::reopen() {
     const StreamCtx* s = nullptr;
+    int32_t kept_frames = 0;
     {
         std::lock_guard<std::mutex> lock(d_->mutex);
         s = d_->stream;
+        kept_frames = d_->kept_frames;
     }
-    return open(s);
+    return open(s, kept_frames);
 }
 
 void FFDecoder::close() {

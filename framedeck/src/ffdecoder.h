@@ -36,8 +36,10 @@ class FRAMEDECK_API FFDecoder {
     // Releases pool buffers idle for more than ms milliseconds.
     static void memCollection(unsigned ms);
 
-    // Opens a worker on s and adds it to the stream's pool. On failure s stays recorded.
-    bool open(const StreamCtx* s);
+    // Opens a worker on s and adds it to the stream's pool. On failure s stays recorded. kept_frames > 0:
+    // the worker keeps at most that many decoded frames (below the configured limit), for a caller whose
+    // reads only go forward; reopen() keeps it.
+    bool open(const StreamCtx* s, int32_t kept_frames = 0);
     bool reopen();
     void close();
     bool isOpened() const;

@@ -94,6 +94,7 @@ class FFDecoderPrivate {
     int64_t last_pts = 0;            // stream time base
     std::shared_ptr<VFrameCtx> still_frame;
     const StreamCtx* stream = nullptr;  // not owned
+    int32_t kept_frames = 0;            // the workers' lowered cache limit (open); 0: the configured one
     AVFilterMgr* filter = nullptr;      // owned
     SwsContext* sws = nullptr;
     AVAudioFifo* fifo = nullptr;   // decoded samples in the stream's format

@@ -318,6 +318,35 @@ TEST(DecoderWorker, CacheLookAheadAndSeekRules) {
     EXPECT_FALSE(w.busy);
 }
 
+// A worker opened for forward reads keeps fewer frames (never more than configured), and a run of reads
+// still gets every frame in turn without a seek: the frames it drops are behind the reads.
+TEST(DecoderWorker, ALoweredCacheLimitHoldsForForwardReads) {
+    FD_REQUIRE_MEDIA();
+    const std::string path = fdtest::media("h264_720p.mp4");
+    const fdtest::VideoFrames v = fdtest::probe_video_frames(path);
+    ASSERT_TRUE(v.ok());
+    const ff::StreamCtx* stream = fdtest::first_stream(path, ff::kStreamVideo);
+    {
+        ff::FFDec_Task w;
+        ASSERT_TRUE(w.open(stream, 50));  // above the configured 8: not raised
+        EXPECT_EQ(w.max_cached(), 8);
+    }
+    ff::FFDec_Task w;
+    ASSERT_TRUE(w.open(stream, 3));
+    EXPECT_EQ(w.max_cached(), 3);
+    SeekCounter seeks;
+    size_t most = 0;
+    for (size_t k = 0; k < 60; ++k) {
+        auto f = w.get_frame(v.ts[k], false, nullptr, ff::FFDec_Task::kAtOrBefore);
+        ASSERT_TRUE(f) << k;
+        EXPECT_EQ(f->best_effort_timestamp, v.ts[k]);
+        std::lock_guard<std::mutex> lock(w.mutex);
+        most = std::max(most, w.cached_count());
+    }
+    EXPECT_EQ(most, 4u);  // the limit and the frame just appended
+    EXPECT_EQ(seeks.count(), 0);
+}
+
 TEST(DecoderWorker, SingleFrameAudioAndUnopenedWorkers) {
     FD_REQUIRE_MEDIA();
     {

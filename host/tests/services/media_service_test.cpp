@@ -571,27 +571,60 @@ TEST_F(MediaService, AThirtyFpsClipReadAtEveryGridTimeGivesEverySourceFrameOnce)
         ASSERT_EQ(stripeNumber(reference.back(), kWidth), n) << "the clip's frame " << n;
     }
 
-    const std::int64_t decoder = openDecoder(clips_->stripes, "createVideoDecoder");
-    ASSERT_GT(decoder, 0);
-    std::vector<int> shown;
-    for (int n = 0; n < kFrames; ++n) {
-        const std::int64_t grid = n * 1000 / 30;  // 0, 33, 66, 100, 133, ...
-        const MethodResponse frame = readVideo(decoder, grid, 2);
-        ASSERT_TRUE(frame.isSuccess()) << grid << ": " << frame.toDebugString();
-        const std::vector<std::uint8_t> luma = host_test::readChannel(
-            host_test::texturePointer(frame.value().find("texture0")->asInt()), kWidth, kHeight, 0);
-        host_test::releaseFrame(frame.value());
-        ASSERT_EQ(luma.size(), kPicture);
-        shown.push_back(stripeNumber(luma, kWidth));
-        int worst = 0;
-        for (std::size_t i = 0; i < kPicture; ++i)
-            worst = std::max(worst, std::abs(luma[i] - reference[static_cast<std::size_t>(n)][i]));
-        EXPECT_LE(worst, 2) << "grid time " << grid << " against ffmpeg's frame " << n;
+    // Also a forward decoder (the export's), whose library worker keeps fewer frames than it fetches and
+    // decodes ahead of a run would need if it dropped the ones still to come.
+    for (const char* method : {"createVideoDecoder", "createForwardVideoDecoder"}) {
+        SCOPED_TRACE(method);
+        const std::int64_t decoder = openDecoder(clips_->stripes, method);
+        ASSERT_GT(decoder, 0);
+        std::vector<int> shown;
+        for (int n = 0; n < kFrames; ++n) {
+            const std::int64_t grid = n * 1000 / 30;  // 0, 33, 66, 100, 133, ...
+            const MethodResponse frame = readVideo(decoder, grid, 2);
+            ASSERT_TRUE(frame.isSuccess()) << grid << ": " << frame.toDebugString();
+            const std::vector<std::uint8_t> luma = host_test::readChannel(
+                host_test::texturePointer(frame.value().find("texture0")->asInt()), kWidth, kHeight, 0);
+            host_test::releaseFrame(frame.value());
+            ASSERT_EQ(luma.size(), kPicture);
+            shown.push_back(stripeNumber(luma, kWidth));
+            int worst = 0;
+            for (std::size_t i = 0; i < kPicture; ++i)
+                worst = std::max(worst, std::abs(luma[i] - reference[static_cast<std::size_t>(n)][i]));
+            EXPECT_LE(worst, 2) << "grid time " << grid << " against ffmpeg's frame " << n;
+        }
+        std::vector<int> expected(kFrames);
+        std::iota(expected.begin(), expected.end(), 0);
+        EXPECT_EQ(shown, expected);
+        destroy(decoder);
     }
-    std::vector<int> expected(kFrames);
-    std::iota(expected.begin(), expected.end(), 0);
-    EXPECT_EQ(shown, expected);
-    destroy(decoder);
+}
+
+// A forward audio decoder keeps about two seconds of frames: a run of 20 ms blocks over six seconds of AAC
+// (some 260 frames) answers the very bytes of a decoder that keeps 500.
+TEST_F(MediaService, AForwardAudioDecoderAnswersARunOfBlocksAsTheOrdinaryOne) {
+    const host_test::TempDir dir;
+    const std::string tone = (dir.path() / "tone6.m4a").string();
+    ASSERT_TRUE(host_test::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100:duration=6",
+                                   "-c:a", "aac", "-ac", "2", tone}));
+    std::vector<std::string> answers[2];
+    const char* methods[2] = {"createAudioDecoder", "createForwardAudioDecoder"};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(methods[k]);
+        const std::int64_t decoder = openDecoder(tone, methods[k]);
+        ASSERT_GT(decoder, 0);
+        for (std::int64_t pts = 0; pts < 6000; pts += 20) {
+            const MethodResponse block = readAudio(decoder, pts, 20);
+            ASSERT_TRUE(block.isSuccess()) << pts << ": " << block.toDebugString();
+            const embedder::Bytes& bytes = block.value().asBytes();
+            answers[k].emplace_back(bytes.begin(), bytes.end());
+        }
+        destroy(decoder);
+    }
+    ASSERT_EQ(answers[0].size(), answers[1].size());
+    for (std::size_t i = 0; i < answers[0].size(); ++i)
+        ASSERT_EQ(answers[0][i], answers[1][i]) << "block at " << i * 20 << " ms";
+    // Not silence: the blocks carry the tone.
+    EXPECT_NE(answers[0][100], std::string(answers[0][100].size(), '\0'));
 }
 
 // While a run of reads goes on, the decoder object has the next picture fetched ahead; whatever the reads do

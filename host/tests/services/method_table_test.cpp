@@ -77,8 +77,9 @@ std::vector<BadArgument> badArguments() {
         add(method, {Value(), Value(5), Value(1.5), map({{"path", "/tmp/a.mp4"}}), Value(Bytes{47})},
             kInvalidArgs);
     for (const char* method :
-         {"createAudioDecoder", "createVideoDecoder", "destroyDecoder", "destroyLottieDecoder",
-          "readLottieSize", "readLottieDuration", "destroyAudioPlayer", "audioPlayerStart", "audioPlayerStop",
+         {"createAudioDecoder", "createVideoDecoder", "createForwardAudioDecoder",
+          "createForwardVideoDecoder", "destroyDecoder", "destroyLottieDecoder", "readLottieSize",
+          "readLottieDuration", "destroyAudioPlayer", "audioPlayerStart", "audioPlayerStop",
           "audioPlayerGetProgress", "audioPlayerGetBufferSamples"})
         add(method, {Value(), Value("7"), Value(7.0), Value(true), map({{"handle", 7}})}, kInvalidArgs);
     add("readAudioSamples", {Value(), Value(7), Value::List{Value(7)}}, kInvalidArgs);
@@ -209,7 +210,9 @@ TEST_F(HostMethodTable, HasOneRowForEachOfTheFortyEightMethodsInTheDispatchersOr
                                                     "audioRecorderStart",
                                                     "audioRecorderStop",
                                                     "audioRecorderGetProgress",
-                                                    "ffmpegPath"};
+                                                    "ffmpegPath",
+                                                    "createForwardAudioDecoder",
+                                                    "createForwardVideoDecoder"};
     EXPECT_EQ(channel_.plugin().methods().methods(), expected);
 }
 

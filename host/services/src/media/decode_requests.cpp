@@ -90,7 +90,8 @@ std::int64_t audioAnswerLength(std::int64_t durationMs) {
     return durationMs * kAnswerSampleRate / 1000 * kAnswerBytesPerFrame;
 }
 
-std::unique_ptr<ff::FFDecoder> openStreamDecoder(const ff::MovieCtx& movie, StreamKind kind) {
+std::unique_ptr<ff::FFDecoder> openStreamDecoder(const ff::MovieCtx& movie, StreamKind kind,
+                                                 std::int32_t keptFrames) {
     const bool audio = kind == StreamKind::Audio;
     if ((audio ? movie.nb_audio : movie.nb_video) < 1) return nullptr;
     const int position = audio ? movie.audio_index[0] : movie.video_index[0];
@@ -98,7 +99,7 @@ std::unique_ptr<ff::FFDecoder> openStreamDecoder(const ff::MovieCtx& movie, Stre
     const ff::StreamCtx* stream = movie.streams[position];
     if (stream == nullptr || stream->type != (audio ? ff::kStreamAudio : ff::kStreamVideo)) return nullptr;
     auto decoder = std::make_unique<ff::FFDecoder>();
-    if (!decoder->open(stream)) return nullptr;
+    if (!decoder->open(stream, keptFrames)) return nullptr;
     return decoder;
 }
 

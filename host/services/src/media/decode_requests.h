@@ -49,8 +49,9 @@ embedder::MethodResponse unsupportedAnswer();  // "Failed" / "Unsupported decode
 std::int64_t audioAnswerLength(std::int64_t durationMs);
 
 // A library decoder opened on the file's first stream of that kind; null when the record has none or it
-// does not open.
-std::unique_ptr<ff::FFDecoder> openStreamDecoder(const ff::MovieCtx& movie, StreamKind kind);
+// does not open. keptFrames > 0: its worker keeps at most that many decoded frames (ff::FFDecoder::open).
+std::unique_ptr<ff::FFDecoder> openStreamDecoder(const ff::MovieCtx& movie, StreamKind kind,
+                                                 std::int32_t keptFrames = 0);
 
 // The picture shown during millisecond ptsMs: the library is asked for {ptsMs * 1000 + 999, 1,000,000} s,
 // so a clip read at every grid time of its own rate yields every source frame once. format: the UI's code

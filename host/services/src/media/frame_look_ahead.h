@@ -46,6 +46,9 @@ class FrameLookAhead {
     static bool continuesRun(std::int64_t previousMs, std::int64_t ptsMs) {
         return ptsMs > previousMs && ptsMs - previousMs <= kRunStepMs;
     }
+    // Frames decoded beyond the fetched picture: within the library's own cache of decoded frames, also a
+    // forward decoder's smaller one (MediaDecoder::kForwardVideoFrames).
+    static constexpr std::int64_t kDecodeAheadFrames = 3;
 
     // The fetched picture when it is the library's answer for a read of ptsMs in format (waiting for the
     // fetch in flight when it may be); null otherwise, having canceled a fetch or let go of a picture that
@@ -67,9 +70,6 @@ class FrameLookAhead {
         std::int64_t untilUs;  // the last
         std::int32_t format;
     };
-
-    // Frames decoded beyond the fetched picture: well within the library's own cache of decoded frames.
-    static constexpr std::int64_t kDecodeAheadFrames = 3;
 
     void start(std::int64_t untilMs, std::int32_t format, std::int64_t decodeUntilUs);
     // Waits for the flight's end and keeps its picture.

@@ -6,8 +6,11 @@
 
 namespace host {
 
-std::shared_ptr<MediaDecoder> MediaDecoder::open(const ff::MovieCtx& movie, StreamKind kind) {
-    std::unique_ptr<ff::FFDecoder> decoder = openStreamDecoder(movie, kind);
+std::shared_ptr<MediaDecoder> MediaDecoder::open(const ff::MovieCtx& movie, StreamKind kind, Reads reads) {
+    const bool video = kind == StreamKind::Video;
+    const std::int32_t kept =
+        reads == Reads::Forward ? (video ? kForwardVideoFrames : kForwardAudioFrames) : 0;
+    std::unique_ptr<ff::FFDecoder> decoder = openStreamDecoder(movie, kind, kept);
     if (!decoder) return nullptr;
     return std::make_shared<MediaDecoder>(std::move(decoder), kind);
 }

@@ -32,9 +32,22 @@ namespace host {
 // worker never holds it while it decodes.
 class MediaDecoder {
   public:
+    // Who reads: anyone (a preview scrubs back and forth), or a caller whose reads only go forward (an
+    // export), for whom the library keeps fewer decoded frames.
+    enum class Reads { AnyOrder, Forward };
+    // Decoded frames a forward decoder's library worker keeps, instead of the configured 8 video and 500
+    // audio frames, which are there for reads that step back. Video: the picture answered, the one fetched
+    // ahead and those decoded beyond it (FrameLookAhead). Audio: about two seconds of 1,024 or 1,152
+    // samples per frame, far more than a block read (tens of milliseconds) spans. At 1080p that is some
+    // 15 MiB less per video clip, and about 4 MiB less per audio stream.
+    static constexpr std::int32_t kForwardVideoFrames =
+        static_cast<std::int32_t>(FrameLookAhead::kDecodeAheadFrames) + 1;
+    static constexpr std::int32_t kForwardAudioFrames = 100;
+
     // The decoder of the file's first stream of that kind; null when the record has none or it does not
     // open. The worker runs from here on.
-    static std::shared_ptr<MediaDecoder> open(const ff::MovieCtx& movie, StreamKind kind);
+    static std::shared_ptr<MediaDecoder> open(const ff::MovieCtx& movie, StreamKind kind,
+                                              Reads reads = Reads::AnyOrder);
 
     MediaDecoder(std::unique_ptr<ff::FFDecoder> decoder, StreamKind kind);
     // Stops first when the owner has not.

@@ -18,10 +18,18 @@ void MediaRows::addRows(MethodTable& table) {
         result.success(probe_.mediaInfo(argument.asString()));
     });
     table.add("createAudioDecoder", handle(), [this](const Value& argument, MethodResult result) {
-        createDecoder(argument, result, StreamKind::Audio);
+        createDecoder(argument, result, StreamKind::Audio, MediaDecoder::Reads::AnyOrder);
     });
     table.add("createVideoDecoder", handle(), [this](const Value& argument, MethodResult result) {
-        createDecoder(argument, result, StreamKind::Video);
+        createDecoder(argument, result, StreamKind::Video, MediaDecoder::Reads::AnyOrder);
+    });
+    // The same decoders for a caller whose reads only go forward (the export's): they keep fewer decoded
+    // frames, and answer the same.
+    table.add("createForwardAudioDecoder", handle(), [this](const Value& argument, MethodResult result) {
+        createDecoder(argument, result, StreamKind::Audio, MediaDecoder::Reads::Forward);
+    });
+    table.add("createForwardVideoDecoder", handle(), [this](const Value& argument, MethodResult result) {
+        createDecoder(argument, result, StreamKind::Video, MediaDecoder::Reads::Forward);
     });
     // The id leaves the registry first, so no later call finds the decoder while it stops. stop() answers
     // its leftover requests before this call's own null.
@@ -58,9 +66,11 @@ void MediaRows::addRows(MethodTable& table) {
               });
 }
 
-void MediaRows::createDecoder(const Value& argument, const MethodResult& result, StreamKind kind) {
+void MediaRows::createDecoder(const Value& argument, const MethodResult& result, StreamKind kind,
+                              MediaDecoder::Reads reads) {
     const ff::MovieCtx* movie = probe_.movie(argument.asInt());
-    std::shared_ptr<MediaDecoder> decoder = movie != nullptr ? MediaDecoder::open(*movie, kind) : nullptr;
+    std::shared_ptr<MediaDecoder> decoder =
+        movie != nullptr ? MediaDecoder::open(*movie, kind, reads) : nullptr;
     if (!decoder) return result.success();
     result.success(handles_.add(std::move(decoder)));
 }

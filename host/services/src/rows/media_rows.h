@@ -3,6 +3,7 @@
 #include "host/handle_registry.h"
 #include "host/method_table.h"
 #include "media/decode_requests.h"
+#include "media/media_decoder.h"
 #include "media/media_probe.h"
 
 namespace host {
@@ -15,8 +16,8 @@ class MediaRows {
     void addRows(MethodTable& table);
 
   private:
-    void createDecoder(const embedder::Value& argument, const embedder::MethodResult& result,
-                       StreamKind kind);
+    void createDecoder(const embedder::Value& argument, const embedder::MethodResult& result, StreamKind kind,
+                       MediaDecoder::Reads reads);
 
     HandleRegistry& handles_;
     MediaProbe probe_;
