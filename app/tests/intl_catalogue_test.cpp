@@ -14,11 +14,11 @@
 namespace intl {
 namespace {
 
-constexpr int kKeys = 347;
-constexpr int kAccessorKeys = 185;
+constexpr int kKeys = 353;
+constexpr int kAccessorKeys = 191;
 constexpr int kByKeyOnly = 162;
-constexpr int kFormatters = 34;
-constexpr int kAccessorFormatters = 20;
+constexpr int kFormatters = 37;
+constexpr int kAccessorFormatters = 23;
 
 bool hasHan(QStringView text) {
     for (QChar c : text) {

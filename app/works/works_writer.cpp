@@ -91,8 +91,11 @@ WorksMaterial WorksWriter::materialRecord(const EditMaterialData& material) {
             record.path = mediaPath(material.path());
             break;
         case EditMaterialType::subtitle:
-            // A subtitle file that is not a template has no style to write: its identifier only.
-            if (const auto* subtitle = dynamic_cast<const SubtitleData*>(&material)) {
+            // An imported subtitle file is kept by its path, like a medium; a template by its style.
+            if (!material.path().isEmpty() && !dynamic_cast<const SubtitleData*>(&material)) {
+                record.type = EditMaterialType::subtitle;
+                record.path = mediaPath(material.path());
+            } else if (const auto* subtitle = dynamic_cast<const SubtitleData*>(&material)) {
                 const SubtitleData::Style& style = subtitle->style();
                 record.type = EditMaterialType::subtitle;
                 record.name = subtitle->name();
