@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "embedder/app_entry.h"
+#include "render/earlier_export.h"
 #include "render/render_manager.h"
 #include "ui/widget/app_wiring.h"
 #include "ui/widget/track/painter/waveform_extraction_singleton.h"
@@ -16,6 +17,8 @@ cutloom::UiApplication* application = nullptr;  // GUI thread
 
 extern "C" __attribute__((visibility("default"))) int cutloom_app_main(embedder::AppContext* context) {
     if (context == nullptr || context->window == nullptr || context->messenger == nullptr) return 2;
+    // Second names of earlier files that exports of a killed editor left behind.
+    cutloom::EarlierExport::sweepLeftovers();
     try {
         application = new cutloom::UiApplication(cutloom::makeApplicationOptions(*context));
         // Failures from here on are the UI's own: it reports them itself and ends the program.

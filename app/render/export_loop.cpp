@@ -160,7 +160,8 @@ class ExportRun {
     void sendAudio(Bytes samples);
     Task<void> awaitSends();
     void drainStretcher(std::int64_t endPts);
-    Task<std::string> tearDown();
+    // keepFile: the export ran to its end; otherwise (a failure, a stop) the host discards its file.
+    Task<std::string> tearDown(bool keepFile);
     void post(const Value& message) { context_.owner().post(message); }
     // Adds the time since `since` to one counter of the optional stats.
     void count(StatField field, SteadyClock::time_point since) const {
@@ -182,6 +183,7 @@ class ExportRun {
     std::optional<VideoEncoder> video_;
     std::optional<MediaWriter> writer_;
     bool fileStarted_ = false;  // the writer was made: a failed export deletes its file
+    bool stopped_ = false;      // "exit" came before the last frame: the export is cancelled
     // The file the output path named before the writer was made, until the export ends.
     EarlierExport earlierExport_;
     std::optional<nimbic::GsOutputRaw> output_;
@@ -227,7 +229,7 @@ Task<void> ExportRun::run() {
     }
     std::string reason = failure ? exceptionText(failure) : std::string();
     const SteadyClock::time_point tearDownStart = SteadyClock::now();
-    std::string teardownFailure = co_await tearDown();
+    std::string teardownFailure = co_await tearDown(reason.empty() && !stopped_);
     count(&ExportStats::tearDownUsec, tearDownStart);
     if (reason.empty()) reason = std::move(teardownFailure);
     if (!reason.empty()) {
@@ -235,6 +237,10 @@ Task<void> ExportRun::run() {
         if (clientInstalled_) Logger::logf("output thread error " + reason);
         qWarning("export: %s", reason.c_str());
         post(Value(Value::Map{{"kind", std::string(ExportLoop::kFailedKind)}, {"reason", reason}}));
+    } else if (stopped_) {
+        // A stopped export is a cancelled one: its file was discarded, whatever the path held stays.
+        if (fileStarted_) earlierExport_.discardExport();
+        post(Value(Value::Map{{"kind", std::string(ExportLoop::kCancelledKind)}}));
     } else {
         earlierExport_.keepExport();
         const std::int64_t total = clock_ ? clock_->total() : 0;
@@ -309,7 +315,8 @@ Task<void> ExportRun::openEncoders() {
                                  param_.keyFrameInterval,
                                  sps.value_or(Bytes{}),
                                  pps.value_or(Bytes{}),
-                                 extradata.value_or(Bytes{})};
+                                 extradata.value_or(Bytes{}),
+                                 param_.replaceExisting};
     earlierExport_ = EarlierExport(param_.outputPath);
     writer_.emplace(co_await MediaWriter::create(std::move(settings)));
     if (writer_->handle() == 0)
@@ -364,9 +371,13 @@ void ExportRun::openMediaCoreOutput() {
 Task<void> ExportRun::frames() {
     ExportClock::Step step;
     for (;;) {
-        if (context_.exitRequested()) break;
         const bool more = clock_->next(step);
         if (!more) break;
+        // A stop with frames still to come: the export is cancelled (one after the last frame is none).
+        if (context_.exitRequested()) {
+            stopped_ = true;
+            break;
+        }
         const std::vector<std::int64_t> blocks = clock_->blocksBefore(step.nextPts);
         if (!audioOnly_) {
             // The source time of the frame after this one, if there is one.
@@ -619,7 +630,7 @@ void ExportRun::drainStretcher(std::int64_t endPts) {
 
 // Every step runs whatever failed before; the first failure of a step is answered (a writer that could not
 // finish its file is a failed export).
-Task<std::string> ExportRun::tearDown() {
+Task<std::string> ExportRun::tearDown(bool keepFile) {
     std::string failure;
     const auto note = [&failure](const std::exception_ptr& error) {
         if (failure.empty()) failure = exceptionText(error);
@@ -682,7 +693,12 @@ Task<std::string> ExportRun::tearDown() {
     if (video_) co_await attempt(video_->flush(), failure);
     if (audio_) co_await attempt(audio_->destroy(), failure);
     if (video_) co_await attempt(video_->destroy(), failure);
-    if (writer_) co_await attempt(writer_->destroy(), failure);
+    // Only an export that ran to its end, and whose encoders ended well, gets its file moved onto the path.
+    if (writer_ && keepFile && failure.empty()) {
+        co_await attempt(writer_->destroy(), failure);
+    } else if (writer_) {
+        co_await attempt(writer_->discard(), failure);
+    }
     std::exception_ptr hostFailure;
     if (project_) {
         // Every decoder is closed (awaited) before the project goes, so no frame arrives for a slice that is
