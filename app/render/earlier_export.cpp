@@ -30,8 +30,12 @@ EarlierExport::EarlierExport(const std::string& outputPath)
     if (::lstat(outputPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
     const std::filesystem::path path(outputPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = ".cutloom-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(g_counter.fetch_add(1)) + ".earlier";
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "literal" + std::string&&.
+        std::string name(".cutloom-");
+        name.append(std::to_string(::getpid()))
+            .append("-")
+            .append(std::to_string(g_counter.fetch_add(1)))
+            .append(".earlier");
         const std::string kept = (path.parent_path() / name).string();
         // Recorded first: a crash right after the link leaves a record of it.
         embedder::LeftoverRecord record(kLeftoverKind, {std::filesystem::absolute(kept).string(),
@@ -46,7 +50,8 @@ EarlierExport::EarlierExport(const std::string& outputPath)
 }
 
 bool EarlierExport::isSecondName(const std::string& name, long pid) {
-    const std::string prefix = ".cutloom-" + std::to_string(pid) + "-";
+    std::string prefix(".cutloom-");
+    prefix.append(std::to_string(pid)).append("-");
     const std::string suffix = ".earlier";
     if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)

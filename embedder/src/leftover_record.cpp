@@ -58,7 +58,9 @@ std::optional<Owner> ownerOf(const std::string& name) {
 }
 
 std::optional<unsigned long long> startTimeOf(long pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string file("/proc/");
+    file.append(std::to_string(pid)).append("/stat");
+    std::ifstream in(file);
     if (!in) return {};
     const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // The command name may hold blanks and parentheses: the fields after it start behind the last ')'.

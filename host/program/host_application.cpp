@@ -16,6 +16,7 @@
 #include "host/process_memory.h"
 #include "main_window.h"
 #include "plugin_registration.h"
+#include "program_title.h"
 
 namespace host {
 
@@ -37,7 +38,9 @@ int runHostApplication(int argc, char** argv) {
     applyProcessMemoryPolicy();
     removeExportLeftovers();  // of exports a killed editor left behind
     QApplication application(argc, argv);
+    // The name that paths are made from (settings, data, logs); windows show the display name instead.
     QApplication::setApplicationName(QStringLiteral("Cutloom"));
+    QApplication::setApplicationDisplayName(programTitle());
     QApplication::setQuitOnLastWindowClosed(true);
 
     // Declared so that they end in this order: the window (and the UI's widgets in it), the embedding (its
@@ -61,9 +64,9 @@ int runHostApplication(int argc, char** argv) {
                            " did not start (its entry answered " + std::to_string(entryResult) + ")";
         std::fprintf(stderr, "cutloom: %s\n", reason.c_str());
         hostPlugin->log().write(1, "cutloom could not start: " + reason);
+        const QString title = programTitle();
         QMessageBox::critical(
-            nullptr, QStringLiteral("Cutloom"),
-            QStringLiteral("Cutloom could not start.\n\n") + QString::fromStdString(reason));
+            nullptr, title, title + QStringLiteral(" could not start.\n\n") + QString::fromStdString(reason));
         return EXIT_FAILURE;
     }
     window.show();

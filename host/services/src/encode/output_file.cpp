@@ -54,7 +54,9 @@ std::filesystem::path makeTemporary(const std::filesystem::path& target, std::st
     std::mt19937 random(seed());
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = kTemporaryPrefix + std::to_string(::getpid()) + "-";
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "literal" + std::string&&.
+        std::string name(kTemporaryPrefix);
+        name.append(std::to_string(::getpid())).append("-");
         for (std::size_t i = 0; i < kRandomLetters; ++i)
             name += kLetters[pick(random)];
         const std::filesystem::path candidate = folder / (name + kTemporarySuffix);
@@ -109,7 +111,8 @@ bool syncFile(const std::filesystem::path& path, std::string* error) {
 }  // namespace
 
 bool OutputFile::isTemporaryName(const std::string& name, long pid) {
-    const std::string prefix = kTemporaryPrefix + std::to_string(pid) + "-";
+    std::string prefix(kTemporaryPrefix);
+    prefix.append(std::to_string(pid)).append("-");
     const std::string suffix = kTemporarySuffix;
     if (name.size() != prefix.size() + kRandomLetters + suffix.size()) return false;
     if (name.compare(0, prefix.size(), prefix) != 0) return false;
