@@ -1,15 +1,21 @@
 #include "render/export_loop.h"
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -63,6 +69,21 @@ Task<void> attempt(Task<void> step, std::string& failure) {
         error = std::current_exception();
     }
     if (error && failure.empty()) failure = exceptionText(error);
+}
+
+// Why a file cannot be made in the folder of `path`, as the system words it ("" when nothing shows). The host
+// answers a writer it could not open with no reason; the folder gives the user one, so another is chosen.
+std::string whyNoFileIn(const std::string& path) {
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    const auto text = [](int error) { return std::error_code(error, std::generic_category()).message(); };
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return text(errno);
+    if (!S_ISDIR(info.st_mode)) return text(ENOTDIR);
+    struct statvfs system {};
+    if (::statvfs(folder.c_str(), &system) == 0 && (system.f_flag & ST_RDONLY) != 0) return text(EROFS);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return text(errno);
+    return {};
 }
 
 bool carriesSound(EditTrackType type) {
@@ -319,8 +340,13 @@ Task<void> ExportRun::openEncoders() {
                                  param_.replaceExisting};
     earlierExport_ = EarlierExport(param_.outputPath);
     writer_.emplace(co_await MediaWriter::create(std::move(settings)));
-    if (writer_->handle() == 0)
-        throw std::runtime_error("the host made no media writer for " + param_.outputPath);
+    if (writer_->handle() == 0) {
+        const std::string why = whyNoFileIn(param_.outputPath);
+        std::string reason(why.empty() ? "the host made no media writer for " : "cannot write ");
+        reason.append(param_.outputPath);
+        if (!why.empty()) reason.append(": ").append(why);
+        throw std::runtime_error(reason);
+    }
     fileStarted_ = true;
     co_await audio_->setWriter(*writer_);
     if (video_) co_await video_->setWriter(*writer_);

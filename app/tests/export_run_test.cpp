@@ -3,6 +3,8 @@
 // real host encoders and writer in-process. The files are judged by ffprobe and by the ffmpeg program's own
 // decoding: size, frame count, codecs, duration, which source frame each output frame shows, sound levels.
 // A cancelled export leaves a valid shorter file; a failing one leaves no file and reports its reason.
+#include <sys/mount.h>
+
 #include <cmath>
 #include <filesystem>
 #include <mutex>
@@ -313,26 +315,35 @@ TEST_F(ExportRun, AStoppedExportIsCancelledAndLeavesTheEarlierFile) {
     EXPECT_EQ(framesOf((folder_.path() / "whole.mp4").string()), 300);
 }
 
-// A failure at set-up or on the way reports its reason, ends the thread and leaves no file.
+// A failure at set-up or on the way reports its reason, ends the thread and leaves no file. A folder the
+// file cannot go into says why (the user picks another): missing, or on a read-only file system (a tmpfs
+// mounted read-only, where the test may mount).
 TEST_F(ExportRun, AFailingExportReportsItsReasonAndLeavesNoFile) {
     SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
     addClip(0, 1000);
+    const std::filesystem::path readOnly = folder_.path() / "read-only";
+    std::filesystem::create_directories(readOnly);
+    const bool mounted = ::mount("tmpfs", readOnly.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
     struct Row {
         const char* what;
         std::function<void(ExportParam&)> spoil;
         const char* reasonPart;
+        bool possible = true;
     };
     const Row rows[] = {
         {"frame rate 0", [](ExportParam& p) { p.fps = 0; }, "frame rate 0"},
         {"text not XML", [](ExportParam& p) { p.projectText = "not <a project"; }, ""},
         {"no such folder",
          [this](ExportParam& p) { p.outputPath = (folder_.path() / "gone" / "x.mp4").string(); },
-         "media writer"},
+         "No such file or directory"},
+        {"a read-only folder", [&](ExportParam& p) { p.outputPath = (readOnly / "x.mp4").string(); },
+         "Read-only file system", mounted},
         {"linear PCM refused",
          [this](ExportParam& p) { p.outputPath = (folder_.path() / "voice.mp3").string(); }, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        if (!row.possible) continue;
         ExportParam p = param("failed.mp4");
         row.spoil(p);
         const std::string path = p.outputPath;
@@ -343,6 +354,7 @@ TEST_F(ExportRun, AFailingExportReportsItsReasonAndLeavesNoFile) {
         EXPECT_FALSE(std::filesystem::exists(path));
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path).replace_extension(".m4a")));
     }
+    if (mounted) ::umount2(readOnly.c_str(), MNT_DETACH);
 }
 
 }  // namespace
