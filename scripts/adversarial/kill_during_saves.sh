@@ -50,6 +50,7 @@ for mode in "${modes[@]}"; do
   ok=0 losses=0 during=0 notready=0 leftovers=0
   for trial in $(seq "$trials"); do
     log=$dir/run.log
+    rm -f "$log"  # before the start: the wait below must never read the previous trial's "ready"
     CUTLOOM_CRASH_MODE=$mode CUTLOOM_CRASH_DIR=$dir "$driver" --gtest_filter=Crash.Run >"$log" 2>"$dir/run.err" &
     pid=$!
     for _ in $(seq 1200); do grep -q '^ready' "$log" 2>/dev/null && break; kill -0 $pid 2>/dev/null || break; sleep 0.05; done
@@ -57,6 +58,9 @@ for mode in "${modes[@]}"; do
       notready=$((notready + 1))
       kill -9 $pid 2>/dev/null || true
       wait $pid 2>/dev/null || true
+      echo "$mode trial $trial: did not start: $( (grep -E 'Failure|error|rror:' "$log" "$dir/run.err" || true) | head -n 3 | tr '\n' ' ')"
+      cp "$log" "$dir/notready-$trial.log"
+      cp "$dir/run.err" "$dir/notready-$trial.err"
       continue
     fi
     sleep "$(awk -v m="$(max_delay "$mode")" -v s="$RANDOM" 'BEGIN { srand(s); printf "%.3f", rand() * m / 1000 }')"
@@ -71,7 +75,12 @@ for mode in "${modes[@]}"; do
       *"verdict ok"*) ok=$((ok + 1)) ;;
       *) losses=$((losses + 1)); echo "$mode trial $trial: ${verdict:-no verdict}"; cp "$log" "$dir/loss-$trial.log" ;;
     esac
-    case "$verdict" in *leftover*) leftovers=$(echo "$verdict" | sed -nE 's/.*leftover ([0-9]+).*/\1/p') ;; esac
+    case "$verdict" in
+      *leftover*) leftovers=$((leftovers + $(echo "$verdict" | sed -nE 's/.*leftover ([0-9]+).*/\1/p'))) ;;
+    esac
+    # Each trial starts afresh: what this one wrote is counted, then cleared (archives copy the media).
+    find "$dir" \( -name '*.part' -o -name '*.clw2.*' -o -name '*.ini.*' \) -delete
+    rm -rf "$dir/archives" "$dir/as" "$dir/voice"
   done
   line="$mode: $trials trials, $ok whole, $losses losses, $during killed inside a write, $notready not started, $leftovers temporary files left by killed writes"
   echo "$line"

@@ -42,8 +42,8 @@
 #include "drawable/edit_time.h"
 #include "drawable/edit_video_slice.h"
 #include "embeded_plugin/embeded_platform.h"
-#include "localization_scope.h"
 #include "locale_id.h"
+#include "localization_scope.h"
 #include "message_registry.h"
 #include "model_slices_support.h"
 #include "ui/view_model/app_model.h"
@@ -98,7 +98,9 @@ class Answers final : public cutloom::WorksPrompts {
     QString archiveFolder;
     embedder::Task<std::optional<int>> ask(cutloom::WorksBox) override { co_return 0; }
     embedder::Task<std::optional<QString>> chooseSaveFile(QString) override { co_return saveFile; }
-    embedder::Task<std::optional<cutloom::CreateProjectInfo>> createProject() override { co_return std::nullopt; }
+    embedder::Task<std::optional<cutloom::CreateProjectInfo>> createProject() override {
+        co_return std::nullopt;
+    }
     embedder::Task<std::optional<QString>> chooseArchiveFolder(QString) override { co_return archiveFolder; }
     void showProgress(QString, std::function<double()>) override {}
     void closeProgress() override {}
@@ -111,7 +113,8 @@ class Crash : public SliceTest {
     void SetUp() override {
         mode_ = env("CUTLOOM_CRASH_MODE");
         dir_ = QString::fromStdString(env("CUTLOOM_CRASH_DIR"));
-        if (mode_.empty() || dir_.isEmpty()) GTEST_SKIP() << "run by scripts/adversarial/kill_during_saves.sh";
+        if (mode_.empty() || dir_.isEmpty())
+            GTEST_SKIP() << "run by scripts/adversarial/kill_during_saves.sh";
         SliceTest::SetUp();
         if (IsSkipped()) return;
         root_ = QDir(dir_);
@@ -120,7 +123,8 @@ class Crash : public SliceTest {
             intl::S::load(intl::LocaleId{QStringLiteral("en"), std::nullopt, std::nullopt}, registry_),
             texts_.get());
         root_.mkpath(QStringLiteral("temp"));
-        app_ = std::make_unique<AppModel>(std::vector<FontData>{}, QDateTime::currentDateTime(), path("temp"));
+        app_ =
+            std::make_unique<AppModel>(std::vector<FontData>{}, QDateTime::currentDateTime(), path("temp"));
         config_ = std::make_unique<AppConfig>(AppConfig::readFile(path("config/AppConfig.ini")),
                                               path("config/AppConfig.ini"));
         resources_ = std::make_unique<ResourceModel>(ResourceModel::Options{
@@ -143,13 +147,17 @@ class Crash : public SliceTest {
             QStringList files{media("clip.mp4"), media("still.png"), media("song.wav")};
             for (auto& change : co_await resources_->addMaterial(files))
                 changes.push_back(std::move(change));
-            const std::optional<MediaInfo> clip = co_await EmbededPlugin::parseMediaInfo(media("clip.mp4").toStdString());
-            const std::optional<MediaInfo> song = co_await EmbededPlugin::parseMediaInfo(media("song.wav").toStdString());
-            const std::shared_ptr<EditMaterialData> still = co_await EditMaterialReader::read(media("still.png"));
+            const std::optional<MediaInfo> clip =
+                co_await EmbededPlugin::parseMediaInfo(media("clip.mp4").toStdString());
+            const std::optional<MediaInfo> song =
+                co_await EmbededPlugin::parseMediaInfo(media("song.wav").toStdString());
+            const std::shared_ptr<EditMaterialData> still =
+                co_await EditMaterialReader::read(media("still.png"));
             const auto picture = std::dynamic_pointer_cast<EditImageData>(still)->image();
             EditProject& p = project();
             std::vector<std::shared_ptr<EditTrack>> extra;
-            for (const EditTrackType type : {EditTrackType::video, EditTrackType::image, EditTrackType::text}) {
+            for (const EditTrackType type :
+                 {EditTrackType::video, EditTrackType::image, EditTrackType::text}) {
                 auto added = p.addTrack(type);
                 extra.push_back(added->track());
                 changes.push_back(std::move(added));
@@ -157,8 +165,8 @@ class Crash : public SliceTest {
             const auto put = [&](const std::shared_ptr<EditTrack>& track, std::shared_ptr<EditSlice> slice) {
                 changes.push_back(std::make_unique<AddSliceChange>(p, track, std::move(slice)));
             };
-            const EditTextSlice::Style style{QStringLiteral("DejaVu Sans"), 20, 0xFFFFFFFF, false, false, false,
-                                             false};
+            const EditTextSlice::Style style{
+                QStringLiteral("DejaVu Sans"), 20, 0xFFFFFFFF, false, false, false, false};
             for (int i = 0; i < 60; ++i) {
                 const std::int64_t at = i * 1000;
                 put(p.getTypeTracks(EditTrackType::video).front(),
@@ -171,14 +179,15 @@ class Crash : public SliceTest {
                 music->setMediaInfo(song);
                 put(p.getTypeTracks(EditTrackType::music).front(), music);
                 put(p.getTypeTracks(EditTrackType::text).front(),
-                    std::make_shared<EditTextSlice>(
-                        600, at, QString(), style,
-                        EditTextSlice::Options{QStringLiteral("line %1").arg(i), std::nullopt, std::nullopt}));
+                    std::make_shared<EditTextSlice>(600, at, QString(), style,
+                                                    EditTextSlice::Options{QStringLiteral("line %1").arg(i),
+                                                                           std::nullopt, std::nullopt}));
             }
             ChangeStack::instance().addGroup(std::move(changes));
         });
         answers_.saveFile = path("p.clw2");
-        ASSERT_TRUE(await<bool>([this]() -> embedder::Task<bool> { co_return co_await controller_->saveWorks(); }));
+        ASSERT_TRUE(
+            await<bool>([this]() -> embedder::Task<bool> { co_return co_await controller_->saveWorks(); }));
     }
     void openProject() {
         if (!QFileInfo::exists(path("p.clw2"))) return makeProject();
@@ -195,7 +204,8 @@ class Crash : public SliceTest {
             if (all.empty()) return;
             const auto& slice = all[std::uniform_int_distribution<std::size_t>(0, all.size() - 1)(random)];
             const std::int64_t to = timeOfFrame(frameIndexOf(slice->start()) + 1);
-            ChangeStack::instance().add(std::make_unique<SlicePtsChange>(project(), slice, slice->start(), to));
+            ChangeStack::instance().add(
+                std::make_unique<SlicePtsChange>(project(), slice, slice->start(), to));
         });
     }
     std::string projectText() {
@@ -209,8 +219,8 @@ class Crash : public SliceTest {
         for (;;) {
             edit(random);
             say("next " + file.toStdString() + " " + sha(projectText()));
-            const bool saved =
-                await<bool>([this]() -> embedder::Task<bool> { co_return co_await controller_->saveWorks(); });
+            const bool saved = await<bool>(
+                [this]() -> embedder::Task<bool> { co_return co_await controller_->saveWorks(); });
             say((saved ? "done " : "failed ") + file.toStdString() + " " + fileSha(file).value_or("none"));
         }
     }
@@ -223,8 +233,8 @@ class Crash : public SliceTest {
             const QString file = path("as/") + QStringLiteral("%1-%2.clw2").arg(::getpid()).arg(n);
             answers_.saveFile = file;
             say("next " + file.toStdString() + " " + sha(projectText()));
-            const bool saved =
-                await<bool>([this]() -> embedder::Task<bool> { co_return co_await controller_->saveWorks(); });
+            const bool saved = await<bool>(
+                [this]() -> embedder::Task<bool> { co_return co_await controller_->saveWorks(); });
             say((saved ? "done " : "failed ") + file.toStdString() + " " + fileSha(file).value_or("none"));
         }
     }
@@ -232,7 +242,8 @@ class Crash : public SliceTest {
         say("ready");
         for (int n = 0;; ++n) {
             const QString folder = path("archives/") + QStringLiteral("a%1-%2").arg(::getpid()).arg(n);
-            const QString file = folder + QLatin1Char('/') + QFileInfo(folder).fileName() + QStringLiteral(".clw2");
+            const QString file =
+                folder + QLatin1Char('/') + QFileInfo(folder).fileName() + QStringLiteral(".clw2");
             answers_.archiveFolder = folder;
             std::string text;
             onLoop([&] { text = WorksWriter(project(), resources_.get()).archiveDocument(file).text; });
@@ -367,7 +378,8 @@ TEST_F(Verify, WhatTheKillLeft) {
         } else if (line[0] == "next" && line.size() >= 3) {
             auto& v = files.try_emplace(line[1], Versions{"none", "none"}).first->second;
             v.next = line[2];
-            if (line.size() >= 4) configs.try_emplace("config", Versions{"none", "none"}).first->second.next = line[3];
+            if (line.size() >= 4)
+                configs.try_emplace("config", Versions{"none", "none"}).first->second.next = line[3];
             lastPath = line[1];
         } else if ((line[0] == "done" || line[0] == "failed") && line.size() >= 3) {
             auto& v = files[line[1]];
@@ -390,7 +402,8 @@ TEST_F(Verify, WhatTheKillLeft) {
                    static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 2])) << 16 |
                    static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 3])) << 24;
         };
-        if (bytes.size() < 44 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE" || bytes.mid(36, 4) != "data")
+        if (bytes.size() < 44 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE" ||
+            bytes.mid(36, 4) != "data")
             return loss("the recording has no WAV header");
         if (u32(40) > static_cast<std::uint32_t>(bytes.size() - 44))
             loss("the recording's header counts more samples than the file holds");
@@ -407,12 +420,14 @@ TEST_F(Verify, WhatTheKillLeft) {
         }
         if (mode_ == "archive") {
             // Every copied medium is whole: equal to its source where it exists.
-            QDirIterator it(QDir(dir_).filePath(QStringLiteral("archives")), QDir::Files, QDirIterator::Subdirectories);
+            QDirIterator it(QDir(dir_).filePath(QStringLiteral("archives")), QDir::Files,
+                            QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 const QString copy = it.next();
                 if (copy.endsWith(QStringLiteral(".part"))) continue;  // counted with the temporary files
                 if (QFileInfo(copy).dir().dirName() != QStringLiteral("resource")) continue;
-                const QString source = QDir(dir_).filePath(QStringLiteral("media/")) + QFileInfo(copy).fileName();
+                const QString source =
+                    QDir(dir_).filePath(QStringLiteral("media/")) + QFileInfo(copy).fileName();
                 if (fileSha(copy) != fileSha(source)) loss(copy.toStdString() + " is not its medium whole");
             }
         }

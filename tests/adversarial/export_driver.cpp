@@ -106,8 +106,10 @@ TEST_F(Export, Trials) {
         } else {
             happened = "finished";
         }
-        if (reachedUs >= 0 && scenario == "removed") happened += " (folder removed at " + std::to_string(reachedUs / 1000) + " ms)";
-        if ((scenario == "full" || scenario == "readonly") && whole) lost.push_back("the export claims success");
+        if (reachedUs >= 0 && scenario == "removed")
+            happened += " (folder removed at " + std::to_string(reachedUs / 1000) + " ms)";
+        if ((scenario == "full" || scenario == "readonly") && whole)
+            lost.push_back("the export claims success");
         if (scenario == "full" && outcome.failure && outcome.failure->find("space") == std::string::npos &&
             outcome.failure->find("too large") == std::string::npos)
             lost.push_back("the reason does not name the full disk: " + *outcome.failure);
@@ -136,7 +138,8 @@ TEST_F(Export, Trials) {
             say("trial " + std::to_string(trial) + " loss " + lost.front() + " (" + happened + ")");
         }
     }
-    say("summary " + scenario + " " + std::to_string(trials) + " trials " + std::to_string(losses) + " losses");
+    say("summary " + scenario + " " + std::to_string(trials) + " trials " + std::to_string(losses) +
+        " losses");
     EXPECT_EQ(losses, 0);
 }
 
