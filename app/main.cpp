@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "embedder/app_entry.h"
+#include "render/earlier_export.h"
 #include "render/render_manager.h"
 #include "ui/view_model/picture_file.h"
 #include "ui/widget/app_wiring.h"
@@ -17,6 +18,8 @@ cutloom::UiApplication* application = nullptr;  // GUI thread
 
 extern "C" __attribute__((visibility("default"))) int cutloom_app_main(embedder::AppContext* context) {
     if (context == nullptr || context->window == nullptr || context->messenger == nullptr) return 2;
+    // Second names of earlier files that exports of a killed editor left behind.
+    cutloom::EarlierExport::sweepLeftovers();
     try {
         // Before any thread reads a picture: Qt's limit is one process-wide value.
         cutloom::PictureFile::allowLargestPictures();

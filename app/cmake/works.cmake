@@ -35,4 +35,8 @@ foreach(src ${APP_WORKS_TESTS})
     -Wl,--wrap=createGsTextureBottomUp -Wl,--wrap=destroyGsTexture)
     set_property(TEST app_works_${stem} APPEND PROPERTY ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
+  # The edits test drives the timeline's own input (drops, drags, keys) before it saves.
+  if(stem STREQUAL "project_edits")
+    target_link_libraries(app_works_${stem} PRIVATE app_track_input)
+  endif()
 endforeach()

@@ -13,6 +13,7 @@
 
 #include "drawable/edit_audio_slice.h"
 #include "drawable/edit_project.h"
+#include "drawable/edit_time.h"
 #include "drawable/edit_track.h"
 #include "drawable/edit_video_slice.h"
 #include "embeded_plugin/logger.h"
@@ -79,8 +80,7 @@ EditProjectPlayer::EditProjectPlayer(EditProject& project, embedder::LifetimeTok
       nextMixPosition_(project.previewPts()) {}
 
 std::int64_t EditProjectPlayer::snapToFrame(std::int64_t time) {
-    const std::int64_t within = time % 100;
-    return time / 100 * 100 + (within == 99 ? 100 : within / 33 * 33);
+    return cutloom::snapToFrame(time);  // the model's one mapping of times to frames
 }
 
 Task<bool> EditProjectPlayer::start() {

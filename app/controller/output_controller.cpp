@@ -22,6 +22,16 @@ embedder::Task<void> OutputController::exportVideo(OutputOption option) {
     g_busy = this;
     done_ = false;
 
+    // Every medium the export reads is there, or the user chose to go on without it.
+    const QStringList missing = services_.missingMedia ? services_.missingMedia() : QStringList();
+    if (!missing.isEmpty() && services_.confirmMissing) {
+        const bool goOn = co_await services_.confirmMissing(missing);
+        if (!goOn) {
+            g_busy = nullptr;
+            co_return;
+        }
+    }
+
     // A project that cannot be written (a font family the format cannot hold) exports nothing.
     std::string text;
     std::optional<std::string> writeFailure;
@@ -47,6 +57,7 @@ embedder::Task<void> OutputController::exportVideo(OutputOption option) {
     param.keyFrameInterval = option.keyFrameInterval;
     param.speed = option.speed;
     param.durationMs = option.duration;
+    param.replaceExisting = option.replaceExisting;
     const bool ready = co_await services_.startOutput(std::move(param));
 
     std::function<void()> closeDialog;
@@ -65,8 +76,11 @@ embedder::Task<void> OutputController::exportVideo(OutputOption option) {
     if (!ready && !failure) failure = "the export thread ended before it started";
     if (services_.startPreview) services_.startPreview();
     if (closeDialog) closeDialog();
+    const bool cancelled = !failure && services_.outputCancelled && services_.outputCancelled();
     if (failure) {
         if (services_.showError) services_.showError(QString::fromStdString(*failure));
+    } else if (cancelled) {
+        if (services_.showCancelled) services_.showCancelled();
     } else if (services_.reveal) {
         services_.reveal(option.path);
     }

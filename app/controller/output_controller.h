@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,12 +13,15 @@
 
 namespace cutloom {
 
-// The one export command: given the confirmed OutputOption it writes the open project to text, stops the
-// preview thread, starts the export thread, shows the progress box until the user presses "Done" (or the
-// export fails), stops the export thread (which finishes the file), restarts the preview, closes the box and
-// reveals the file, or, when the export failed, shows the error and its reason and reveals nothing. One
-// export at a time for the whole process: a second one while one runs is ignored. GUI thread only; it never
-// waits for the export thread but through its awaited steps.
+// The one export command: given the confirmed OutputOption it first checks every medium the export reads
+// (a missing one gets the missing-media box, and the export starts only when the user goes on), writes the
+// open project to text, stops the preview thread, starts the export thread, shows the progress box until the
+// user presses "Done" (or the export fails), stops the export thread, restarts the preview, closes the box
+// and reveals the file. "Done", Esc or the box's close button before the export's end stop it: that is a
+// cancel, whose file is discarded (an earlier file at the path stays) and the user is told; a failed export
+// shows the error and its reason. Neither reveals anything. One export at a time for the whole process: a
+// second one while one runs is ignored. GUI thread only; it never waits for the export thread but through its
+// awaited steps.
 class OutputController : public std::enable_shared_from_this<OutputController> {
   public:
     // What the flow needs of the layers around it; all run on the GUI thread.
@@ -36,6 +40,12 @@ class OutputController : public std::enable_shared_from_this<OutputController> {
             openDialog;
         std::function<void(const QString& path)> reveal;
         std::function<void(const QString& reason)> showError;
+        // The media the export would read that cannot be read now; the user's choice on them: true goes on.
+        std::function<QStringList()> missingMedia;
+        std::function<embedder::Task<bool>(QStringList missing)> confirmMissing;
+        // Whether the ended export thread was stopped before its end, and the notice that says so.
+        std::function<bool()> outputCancelled;
+        std::function<void()> showCancelled;
     };
 
     explicit OutputController(Services services) : services_(std::move(services)) {}

@@ -17,6 +17,8 @@ struct OutputOption {
     int keyFrameInterval = 1;   // seconds between key frames
     double speed = 1.0;         // playback speed of the result; 1.0 is normal
     std::int64_t duration = 0;  // the project's duration in ms when the export was confirmed
+    // The user agreed to replace the file at the path; without it no file there is ever replaced.
+    bool replaceExisting = false;
 
     friend bool operator==(const OutputOption&, const OutputOption&) = default;
 };

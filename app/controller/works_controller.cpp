@@ -232,6 +232,17 @@ embedder::Task<bool> WorksController::internalReadWorks(QString path) {
         static_cast<void>(answered);
         if (!alive) co_return false;
     }
+    // The file opened, but some of its entries had values the editor does not keep: the user hears so.
+    const bool repaired = info->adjustedEntries > 0 || info->droppedEntries > 0;
+    if (repaired) {
+        m_.prompts.closeProgress();
+        const WorksBox mended{kReasonBoxSize,
+                              s.projectRepaired(info->adjustedEntries, info->droppedEntries),
+                              {{s.confirm(), 0}}};
+        const std::optional<int> answered = co_await m_.prompts.ask(mended);
+        static_cast<void>(answered);
+        if (!alive) co_return false;
+    }
 
     m_.viewport.setCopiedSlice(nullptr);
     m_.viewport.setEditingSlice(nullptr);
@@ -244,7 +255,7 @@ embedder::Task<bool> WorksController::internalReadWorks(QString path) {
     if (!convertedElsewhere.isEmpty())
         showBox({kReasonBoxSize, s.legacyConvertedElsewhere(convertedElsewhere), {{s.confirm(), 0}}});
 
-    if (info->missingFiles.isEmpty()) {
+    if (info->missingFiles.isEmpty() && !repaired) {
         const bool slept = co_await embedder::sleepFor(m_.progressLinger);
         static_cast<void>(slept);
         if (!alive) co_return true;

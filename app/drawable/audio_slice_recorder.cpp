@@ -1,6 +1,7 @@
 #include "drawable/audio_slice_recorder.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <exception>
 
 #include "drawable/edit_project.h"
@@ -45,7 +46,8 @@ embedder::Task<void> AudioSliceRecorder::updateProgress() {
     const std::int64_t length = co_await recorder_->progress();
     if (!alive || length < 0) co_return;
     const std::int64_t start = slice_->start();
-    const std::int64_t end = snapToFrame(start + length);
+    // On the grid, and never before the start: the first milliseconds of a recording are no frame yet.
+    const std::int64_t end = std::max(start, snapToFrame(start + length));
     slice_->setDuration(end - start);
     project_.updateDuration();
     if (end != project_.previewPts() && followCursor_) project_.setPreviewPts(end);

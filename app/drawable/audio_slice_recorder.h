@@ -43,9 +43,10 @@ class AudioSliceRecorder {
     // without waiting and the stack stays as it was. An error of the host calls passes to the caller, the
     // stack untouched.
     embedder::Task<bool> start(std::string deviceId);
-    // The recorded length becomes the slice's duration, its end snapped to the frame grid; the project's
-    // duration follows, the cursor moves to the end while following, and quick redraws are asked for. A
-    // length below 0 (nothing records, no recorder) changes nothing.
+    // The recorded length becomes the slice's duration, its end snapped to the frame grid and never before
+    // its start (a slice starting off the grid gets length 0 until its first frame is recorded); the
+    // project's duration follows, the cursor moves to the end while following, and quick redraws are asked
+    // for. A length below 0 (nothing records, no recorder) changes nothing.
     embedder::Task<void> updateProgress();
     // Unselects every slice, stops the host recorder (waiting), starts reading the recorded file's media
     // information, selects the slice and enables the undo stack again. A host recorder that fails to stop

@@ -214,7 +214,8 @@ std::vector<std::unique_ptr<Change>> EditProject::splitCurrentSlice() {
     if (!current) return {};
     const std::shared_ptr<EditTrack> track = getSliceTrack(*current);
     if (!track) return {};
-    return splitSlice(track, current, previewPts_);
+    // The cut lands on the frame the cursor shows.
+    return splitSlice(track, current, gridFloor(previewPts_));
 }
 
 std::vector<std::unique_ptr<Change>> EditProject::splitSlice(const std::shared_ptr<EditTrack>& track,
@@ -231,7 +232,13 @@ std::vector<std::unique_ptr<Change>> EditProject::splitSlice(const std::shared_p
     second->setSelected(true);
     second->setStart(time);
     second->setDuration(start + duration - time);
-    if (const std::optional<std::int64_t> offset = slice->offset()) second->setOffset(*offset + time - start);
+    // The second half's media start moves by as many frames as its start: a grid time stays on the grid (an
+    // offset off it keeps its distance to its frame).
+    if (const std::optional<std::int64_t> offset = slice->offset()) {
+        const std::int64_t frame = frameIndexOf(*offset);
+        second->setOffset(timeOfFrame(frame + nearestFrame(time) - nearestFrame(start)) +
+                          (*offset - timeOfFrame(frame)));
+    }
     changes.push_back(std::make_unique<AddSliceChange>(*this, track, second));
     if (!isPicture(*slice)) return changes;
     if (const std::shared_ptr<EditTransitionSlice> after = getTransitionByLeftSlice(slice.get())) {
@@ -247,7 +254,7 @@ std::vector<std::unique_ptr<Change>> EditProject::splitSlice(const std::shared_p
 std::unique_ptr<AddSliceChange> EditProject::copySlice(const std::shared_ptr<EditTrack>& track,
                                                        const EditSlice& slice, std::int64_t start) {
     std::shared_ptr<EditSlice> copy = slice.copy();
-    copy->setStart(start);
+    copy->setStart(gridFloor(start));  // a cursor off the grid pastes on the frame it shows
     return std::make_unique<AddSliceChange>(*this, track, std::move(copy));
 }
 

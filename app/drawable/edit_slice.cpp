@@ -1,5 +1,6 @@
 #include "drawable/edit_slice.h"
 
+#include "drawable/edit_time.h"
 #include "drawable/timeline_index.h"
 #include "drawable/z_counter.h"
 
@@ -19,10 +20,18 @@ EditSlice::EditSlice(std::int64_t duration, std::int64_t start) : start_(start),
 EditSlice::~EditSlice() = default;
 
 void EditSlice::setStart(std::int64_t start) {
+    // A transition's start is a frame in project files (its length is kept in ms): it goes to the grid time
+    // that a file gives back.
+    if (type() == EditSliceType::transition) start = snapToFrame(start);
     if (start == start_) return;
     const std::int64_t oldStart = start_;
+    const std::int64_t oldDuration = duration_;
+    // A slice spans whole frames: moved, it keeps them, and its length in ms follows the 33/33/34 ms steps
+    // of the grid, so that its end stays on the grid too.
+    if (type() != EditSliceType::transition)
+        duration_ = lengthOfFrames(start, nearestFrame(start_ + duration_) - nearestFrame(start_));
     start_ = start;
-    if (index_) index_->spanChanged(*this, oldStart, duration_);
+    if (index_) index_->spanChanged(*this, oldStart, oldDuration);
 }
 
 void EditSlice::setDuration(std::int64_t duration) {

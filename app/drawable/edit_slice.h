@@ -37,6 +37,9 @@ class EditSlice : public std::enable_shared_from_this<EditSlice> {
     EditSlice& operator=(const EditSlice&) = delete;
 
     std::int64_t start() const { return start_; }
+    // Moves the slice; every kind but a transition keeps its number of frames (edit_time.h), so its length
+    // in ms may change by one. A transition keeps its length in ms and starts on the grid time of the frame
+    // holding `start` (snapToFrame), as project files keep it.
     void setStart(std::int64_t start);
     std::int64_t duration() const { return duration_; }
     void setDuration(std::int64_t duration);

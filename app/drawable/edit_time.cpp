@@ -11,6 +11,12 @@ std::int64_t nonNegative(std::int64_t value) {
     return std::max<std::int64_t>(value, 0);
 }
 
+// The last frame that starts at or before ms: frame f does exactly when 1000 f <= 30 ms + 20 (the grid lies
+// at most 2/3 ms below the exact frame starts). The frame a cursor at ms shows.
+std::int64_t frameAtOrBefore(std::int64_t ms) {
+    return (30 * nonNegative(ms) + 20) / 1000;
+}
+
 QString twoDigits(std::int64_t value) {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
@@ -44,20 +50,30 @@ std::int64_t truncatingSnap(std::int64_t ms) {
     return static_cast<std::int64_t>(static_cast<double>(frames) * 1000 / 30);
 }
 
+std::int64_t gridFloor(std::int64_t ms) {
+    return timeOfFrame(frameAtOrBefore(ms));
+}
+
+std::int64_t nearestFrame(std::int64_t ms) {
+    return (30 * nonNegative(ms) + 500) / 1000;
+}
+
+std::int64_t lengthOfFrames(std::int64_t start, std::int64_t frames) {
+    const std::int64_t from = nearestFrame(start);
+    return timeOfFrame(from + nonNegative(frames)) - timeOfFrame(from);
+}
+
 std::int64_t cursorForDuration(std::int64_t duration) {
-    const double frames = std::floor(static_cast<double>(nonNegative(duration)) * 30 / 1000);
-    return std::llround(frames * 1000 / 30);
+    return gridFloor(duration);
 }
 
 std::int64_t nextFrameTime(std::int64_t cursor, std::int64_t duration) {
-    const std::int64_t next = std::min(duration, cursor + 33);
-    return next % 100 == 99 ? next + 1 : next;
+    const std::int64_t next = timeOfFrame(frameAtOrBefore(cursor) + 1);
+    return std::max(std::min(next, gridFloor(duration)), gridFloor(cursor));
 }
 
 std::int64_t previousFrameTime(std::int64_t cursor) {
-    std::int64_t previous = cursor - 33;
-    if (previous % 100 == 1) previous -= 1;
-    return nonNegative(previous);
+    return timeOfFrame(nonNegative(frameAtOrBefore(cursor) - 1));
 }
 
 QString formatFrames(std::int64_t frames) {

@@ -278,11 +278,20 @@ Task<std::optional<std::int64_t>> EmbededMethodChannel::createMediaWriter(
                                                     {"video_bitrate", settings.videoBitrate},
                                                     {"key_frame_interval", settings.keyFrameInterval},
                                                     {"sps", settings.sps},
-                                                    {"pps", settings.pps}});
+                                                    {"pps", settings.pps},
+                                                    {"replace", settings.replace}});
 }
 
 Task<void> EmbededMethodChannel::destroyMediaWriter(std::int64_t handle) const {
     return callIgnoringAnswer(channel_, "destroyMediaWriter", handle);
+}
+
+Value EmbededMethodChannel::discardMediaWriterArgument(std::int64_t handle) {
+    return Value::Map{{"handle", handle}, {"discard", true}};
+}
+
+Task<void> EmbededMethodChannel::discardMediaWriter(std::int64_t handle) const {
+    return callIgnoringAnswer(channel_, "destroyMediaWriter", discardMediaWriterArgument(handle));
 }
 
 // --- player and recorder -----------------------------------------------------------------------------------

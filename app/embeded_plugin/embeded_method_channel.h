@@ -95,6 +95,10 @@ class EmbededMethodChannel {
     embedder::Task<void> audioEncoderFlush(std::int64_t handle) const;
     embedder::Task<std::optional<std::int64_t>> createMediaWriter(const MediaWriterSettings& settings) const;
     embedder::Task<void> destroyMediaWriter(std::int64_t handle) const;
+    // "destroyMediaWriter" with {"handle", "discard": true}: the host removes the file instead of finishing
+    // it.
+    embedder::Task<void> discardMediaWriter(std::int64_t handle) const;
+    static embedder::Value discardMediaWriterArgument(std::int64_t handle);
 
     // --- player and recorder ---
     embedder::Task<std::optional<std::int64_t>> createAudioPlayer() const;

@@ -46,6 +46,9 @@ struct MediaWriterSettings {
     embedder::Bytes sps;
     embedder::Bytes pps;
     embedder::Bytes audioExtradata;
+    // Whether the finished file may replace a file already at the path (the user agreed); false: a file that
+    // appeared there meanwhile stays and the export fails.
+    bool replace = true;
 };
 
 }  // namespace cutloom

@@ -32,7 +32,9 @@ void HostHandle::closeWithoutWaiting() noexcept {
     EmbededMethodChannel* client = EmbededPlatform::current();
     if (client == nullptr) return;  // the thread's client is gone (shutdown): nothing can be sent
     try {
-        client->post(state_->close.name, embedder::Value(state_->handle));
+        client->post(state_->close.name, state_->close.argument != nullptr
+                                             ? state_->close.argument(state_->handle)
+                                             : embedder::Value(state_->handle));
     } catch (const std::exception& error) {
         embedder::logMessage(embedder::LogLevel::Warning,
                              "closing host object " + std::to_string(state_->handle) + ": " + error.what());
@@ -40,6 +42,11 @@ void HostHandle::closeWithoutWaiting() noexcept {
 }
 
 embedder::Task<void> HostHandle::closeThenClear() {
+    const HostCloseMethod method = state_ ? state_->close : HostCloseMethod{};
+    return closeThenClear(method);
+}
+
+embedder::Task<void> HostHandle::closeThenClear(HostCloseMethod method) {
     // Everything of the wrapper is read before the first await; afterwards only the shared state is used.
     const std::shared_ptr<State> state = state_;
     if (!state) co_return;
@@ -54,7 +61,7 @@ embedder::Task<void> HostHandle::closeThenClear() {
             state.closing = false;
         }
     } clear{*state};
-    co_await (EmbededPlatform::instance().*state->close.call)(state->handle);
+    co_await (EmbededPlatform::instance().*method.call)(state->handle);
 }
 
 embedder::Task<void> HostHandle::clearThenClose() {

@@ -9,10 +9,12 @@
 namespace cutloom {
 
 // The host method that closes one kind of host object, by name (for the call sent without waiting) and as
-// the client's coroutine (for the awaited one).
+// the client's coroutine (for the awaited one). The call sent without waiting carries the handle, or what
+// `argument` makes of it when set.
 struct HostCloseMethod {
     const char* name;
     embedder::Task<void> (EmbededMethodChannel::*call)(std::int64_t handle) const;
+    embedder::Value (*argument)(std::int64_t handle) = nullptr;
 };
 
 // The handle of one host object that a UI wrapper owns (0: no host object), with the wrapper's safety net:
@@ -41,6 +43,8 @@ class HostHandle {
     // made while the first waits, sends nothing. An error answer is raised; the handle is 0 afterwards
     // either way.
     embedder::Task<void> closeThenClear();
+    // The same with another method than the safety net's (a writer finished rather than discarded).
+    embedder::Task<void> closeThenClear(HostCloseMethod method);
     // Detaches the safety net; when the handle is not 0: sets it to 0, then sends the close method with the
     // old handle and waits (encoders).
     embedder::Task<void> clearThenClose();

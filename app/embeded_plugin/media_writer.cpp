@@ -10,4 +10,8 @@ embedder::Task<MediaWriter> MediaWriter::create(MediaWriterSettings settings) {
     co_return MediaWriter(handle.value_or(0));
 }
 
+embedder::Value MediaWriter::discardArgument(std::int64_t handle) {
+    return EmbededMethodChannel::discardMediaWriterArgument(handle);
+}
+
 }  // namespace cutloom

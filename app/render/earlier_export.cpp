@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace cutloom {
 
@@ -29,19 +31,52 @@ EarlierExport::EarlierExport(const std::string& outputPath)
     const std::filesystem::path path(outputPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
         // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "literal" + std::string&&.
-        std::string name(".");
-        name.append(path.filename().string())
-            .append(".earlier-")
-            .append(std::to_string(::getpid()))
+        std::string name(".cutloom-");
+        name.append(std::to_string(::getpid()))
             .append("-")
-            .append(std::to_string(g_counter.fetch_add(1)));
+            .append(std::to_string(g_counter.fetch_add(1)))
+            .append(".earlier");
         const std::string kept = (path.parent_path() / name).string();
+        // Recorded first: a crash right after the link leaves a record of it.
+        embedder::LeftoverRecord record(kLeftoverKind, {std::filesystem::absolute(kept).string(),
+                                                        std::filesystem::absolute(path).string()});
         if (::link(outputPath.c_str(), kept.c_str()) == 0) {
             keptPath_ = kept;
+            leftover_ = std::move(record);
             return;
         }
         if (errno != EEXIST) return;
     }
+}
+
+bool EarlierExport::isSecondName(const std::string& name, long pid) {
+    std::string prefix(".cutloom-");
+    prefix.append(std::to_string(pid)).append("-");
+    const std::string suffix = ".earlier";
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string number = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return number.find_first_not_of("0123456789") == std::string::npos;
+}
+
+void EarlierExport::sweepLeftovers() {
+    embedder::LeftoverRecord::sweep(kLeftoverKind, [](const std::vector<std::string>& paths) {
+        if (paths.size() != 2) return;
+        const std::string& kept = paths[0];
+        const std::string& target = paths[1];
+        const std::string name = std::filesystem::path(kept).filename().string();
+        long pid = 0;
+        if (std::sscanf(name.c_str(), ".cutloom-%ld-", &pid) != 1 || !isSecondName(name, pid)) return;
+        struct stat info {};
+        if (::lstat(kept.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+        struct stat there {};
+        // The path lost its file (and no name took its place): the earlier file comes back, never replacing.
+        if (::lstat(target.c_str(), &there) != 0 && errno == ENOENT &&
+            ::link(kept.c_str(), target.c_str()) != 0)
+            return;
+        std::remove(kept.c_str());
+    });
 }
 
 EarlierExport::~EarlierExport() {
@@ -51,7 +86,8 @@ EarlierExport::~EarlierExport() {
 EarlierExport::EarlierExport(EarlierExport&& other) noexcept
     : outputPath_(std::move(other.outputPath_)),
       earlier_(other.earlier_),
-      keptPath_(std::exchange(other.keptPath_, {})) {}
+      keptPath_(std::exchange(other.keptPath_, {})),
+      leftover_(std::move(other.leftover_)) {}
 
 EarlierExport& EarlierExport::operator=(EarlierExport&& other) noexcept {
     if (this != &other) {
@@ -59,6 +95,7 @@ EarlierExport& EarlierExport::operator=(EarlierExport&& other) noexcept {
         outputPath_ = std::move(other.outputPath_);
         earlier_ = other.earlier_;
         keptPath_ = std::exchange(other.keptPath_, {});
+        leftover_ = std::move(other.leftover_);
     }
     return *this;
 }
@@ -75,6 +112,7 @@ void EarlierExport::keepExport() {
     if (!held()) return;
     std::remove(keptPath_.c_str());
     keptPath_.clear();
+    leftover_ = embedder::LeftoverRecord();
 }
 
 bool EarlierExport::restore() {
@@ -83,11 +121,17 @@ bool EarlierExport::restore() {
     if (identityOf(keptPath_) == identityOf(outputPath_)) {
         std::remove(keptPath_.c_str());
         keptPath_.clear();
+        leftover_ = embedder::LeftoverRecord();
         return true;
     }
-    // When the move fails the second name stays: the earlier file is still there under it.
+    // When the move fails the second name stays, recorded: the earlier file is still there under it, and
+    // the next start puts it back.
     const bool moved = std::rename(keptPath_.c_str(), outputPath_.c_str()) == 0;
     keptPath_.clear();
+    if (moved)
+        leftover_ = embedder::LeftoverRecord();
+    else
+        leftover_.leave();
     return moved;
 }
 

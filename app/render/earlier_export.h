@@ -6,16 +6,29 @@
 #include <string>
 #include <utility>
 
+#include "embedder/leftover_record.h"
+
 namespace cutloom {
 
-// What an export's output path named before its writer was made (an earlier export the user overwrites),
-// until the export has ended. The host replaces the path with its finished file also when the export then
-// fails on this side, so the earlier file is kept under a second, hidden name in its folder (a hard link: no
-// copy, no space), and a failure puts it back. Where the folder's file system has no hard links, a failure
-// still leaves alone an earlier file the writer never replaced (the writer itself failed, e.g. on a full
-// disk).
+// What an export's output path named before its writer was made (an earlier export the user agreed to
+// replace), until the export has ended. The host replaces the path with its finished file also when the
+// export then fails on this side, so the earlier file is kept under a second, hidden name in its folder (a
+// hard link: no copy, no space), and a failure puts it back. The second name is short and our own
+// (".cutloom-<pid>-<n>.earlier", whatever the path's name) and is recorded while it exists
+// (embedder::LeftoverRecord), so that the next start deals with one a killed editor left: sweepLeftovers().
+// Where the folder's file system has no hard links, a failure still leaves alone an earlier file the writer
+// never replaced (the writer itself failed, e.g. on a full disk).
 class EarlierExport {
   public:
+    static constexpr const char* kLeftoverKind = "export-earlier";
+
+    // At start: for each second name a killed editor left, the earlier file comes back to its path when that
+    // is empty now, else the second name goes (the path holds the earlier file itself or a finished export
+    // the user agreed to). Only files of our own second name are touched.
+    static void sweepLeftovers();
+    // Whether a file name is one of our second names, made by the process `pid`.
+    static bool isSecondName(const std::string& name, long pid);
+
     EarlierExport() = default;
     explicit EarlierExport(const std::string& outputPath);
     // Not ended by discardExport() or keepExport() (the run was dropped): the earlier file goes back.
@@ -41,6 +54,7 @@ class EarlierExport {
     std::string outputPath_;
     std::optional<FileIdentity> earlier_;  // the file the path named at the start, by device and inode
     std::string keptPath_;                 // its second name; empty: none kept
+    embedder::LeftoverRecord leftover_;    // the second name's record, while it exists
 };
 
 }  // namespace cutloom

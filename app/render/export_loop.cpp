@@ -1,15 +1,21 @@
 #include "render/export_loop.h"
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -63,6 +69,21 @@ Task<void> attempt(Task<void> step, std::string& failure) {
         error = std::current_exception();
     }
     if (error && failure.empty()) failure = exceptionText(error);
+}
+
+// Why a file cannot be made in the folder of `path`, as the system words it ("" when nothing shows). The host
+// answers a writer it could not open with no reason; the folder gives the user one, so another is chosen.
+std::string whyNoFileIn(const std::string& path) {
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    const auto text = [](int error) { return std::error_code(error, std::generic_category()).message(); };
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return text(errno);
+    if (!S_ISDIR(info.st_mode)) return text(ENOTDIR);
+    struct statvfs system {};
+    if (::statvfs(folder.c_str(), &system) == 0 && (system.f_flag & ST_RDONLY) != 0) return text(EROFS);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return text(errno);
+    return {};
 }
 
 bool carriesSound(EditTrackType type) {
@@ -160,7 +181,8 @@ class ExportRun {
     void sendAudio(Bytes samples);
     Task<void> awaitSends();
     void drainStretcher(std::int64_t endPts);
-    Task<std::string> tearDown();
+    // keepFile: the export ran to its end; otherwise (a failure, a stop) the host discards its file.
+    Task<std::string> tearDown(bool keepFile);
     void post(const Value& message) { context_.owner().post(message); }
     // Adds the time since `since` to one counter of the optional stats.
     void count(StatField field, SteadyClock::time_point since) const {
@@ -182,6 +204,7 @@ class ExportRun {
     std::optional<VideoEncoder> video_;
     std::optional<MediaWriter> writer_;
     bool fileStarted_ = false;  // the writer was made: a failed export deletes its file
+    bool stopped_ = false;      // "exit" came before the last frame: the export is cancelled
     // The file the output path named before the writer was made, until the export ends.
     EarlierExport earlierExport_;
     std::optional<nimbic::GsOutputRaw> output_;
@@ -227,7 +250,7 @@ Task<void> ExportRun::run() {
     }
     std::string reason = failure ? exceptionText(failure) : std::string();
     const SteadyClock::time_point tearDownStart = SteadyClock::now();
-    std::string teardownFailure = co_await tearDown();
+    std::string teardownFailure = co_await tearDown(reason.empty() && !stopped_);
     count(&ExportStats::tearDownUsec, tearDownStart);
     if (reason.empty()) reason = std::move(teardownFailure);
     if (!reason.empty()) {
@@ -235,6 +258,10 @@ Task<void> ExportRun::run() {
         if (clientInstalled_) Logger::logf("output thread error " + reason);
         qWarning("export: %s", reason.c_str());
         post(Value(Value::Map{{"kind", std::string(ExportLoop::kFailedKind)}, {"reason", reason}}));
+    } else if (stopped_) {
+        // A stopped export is a cancelled one: its file was discarded, whatever the path held stays.
+        if (fileStarted_) earlierExport_.discardExport();
+        post(Value(Value::Map{{"kind", std::string(ExportLoop::kCancelledKind)}}));
     } else {
         earlierExport_.keepExport();
         const std::int64_t total = clock_ ? clock_->total() : 0;
@@ -311,11 +338,17 @@ Task<void> ExportRun::openEncoders() {
                                  param_.keyFrameInterval,
                                  sps.value_or(Bytes{}),
                                  pps.value_or(Bytes{}),
-                                 extradata.value_or(Bytes{})};
+                                 extradata.value_or(Bytes{}),
+                                 param_.replaceExisting};
     earlierExport_ = EarlierExport(param_.outputPath);
     writer_.emplace(co_await MediaWriter::create(std::move(settings)));
-    if (writer_->handle() == 0)
-        throw std::runtime_error("the host made no media writer for " + param_.outputPath);
+    if (writer_->handle() == 0) {
+        const std::string why = whyNoFileIn(param_.outputPath);
+        std::string reason(why.empty() ? "the host made no media writer for " : "cannot write ");
+        reason.append(param_.outputPath);
+        if (!why.empty()) reason.append(": ").append(why);
+        throw std::runtime_error(reason);
+    }
     fileStarted_ = true;
     co_await audio_->setWriter(*writer_);
     if (video_) co_await video_->setWriter(*writer_);
@@ -366,9 +399,13 @@ void ExportRun::openMediaCoreOutput() {
 Task<void> ExportRun::frames() {
     ExportClock::Step step;
     for (;;) {
-        if (context_.exitRequested()) break;
         const bool more = clock_->next(step);
         if (!more) break;
+        // A stop with frames still to come: the export is cancelled (one after the last frame is none).
+        if (context_.exitRequested()) {
+            stopped_ = true;
+            break;
+        }
         const std::vector<std::int64_t> blocks = clock_->blocksBefore(step.nextPts);
         if (!audioOnly_) {
             // The source time of the frame after this one, if there is one.
@@ -621,7 +658,7 @@ void ExportRun::drainStretcher(std::int64_t endPts) {
 
 // Every step runs whatever failed before; the first failure of a step is answered (a writer that could not
 // finish its file is a failed export).
-Task<std::string> ExportRun::tearDown() {
+Task<std::string> ExportRun::tearDown(bool keepFile) {
     std::string failure;
     const auto note = [&failure](const std::exception_ptr& error) {
         if (failure.empty()) failure = exceptionText(error);
@@ -684,7 +721,12 @@ Task<std::string> ExportRun::tearDown() {
     if (video_) co_await attempt(video_->flush(), failure);
     if (audio_) co_await attempt(audio_->destroy(), failure);
     if (video_) co_await attempt(video_->destroy(), failure);
-    if (writer_) co_await attempt(writer_->destroy(), failure);
+    // Only an export that ran to its end, and whose encoders ended well, gets its file moved onto the path.
+    if (writer_ && keepFile && failure.empty()) {
+        co_await attempt(writer_->destroy(), failure);
+    } else if (writer_) {
+        co_await attempt(writer_->discard(), failure);
+    }
     std::exception_ptr hostFailure;
     if (project_) {
         // Every decoder is closed (awaited) before the project goes, so no frame arrives for a slice that is

@@ -33,7 +33,10 @@ struct ExportParam {
     QString projectPath;      // the project's own file: an archived project resolves its media beside it
     embedder::BackgroundChannelToken token;  // the GUI thread's access to the host-service channel
     embedder::SendPort rasterPort;           // the GUI thread's text-raster service (UiProxy)
-    std::string outputPath;    // its extension picks the container; ".m4a"/".mp3" are audio only
+    std::string outputPath;  // its extension picks the container; ".m4a"/".mp3" are audio only
+    // The user agreed to replace a file at the path; without it a file found there when the export ends (one
+    // that appeared after the user chose the name) stays and the export fails.
+    bool replaceExisting = true;
     int width = 0;             // already a multiple of 4
     int height = 0;            // already even
     int fps = 30;              // 0 or less is refused as an error
@@ -51,14 +54,17 @@ struct ExportParam {
 // the sound reaches the last frame's end and not beyond). It reads "exit" at the top of each frame.
 //
 // Messages to the owner, in order: "ready" (commands reach the loop from now on), one OutputProgress record
-// per frame, then either a final record (pts = the output's length, or the first frame not rendered after
-// "exit") or, when anything failed, a failure {"kind": "failed", "reason": text}. Every way out tears down
-// what was made in the specified order, so the host closes its encoders and writer; a failed export deletes
-// the file it started and writes the fatal log line "output thread error " + reason.
+// per frame, then either a final record (pts = the output's length), or, when "exit" came before the last
+// frame, {"kind": "cancelled"}, or, when anything failed, a failure {"kind": "failed", "reason": text}. Every
+// way out tears down what was made in the specified order, so the host closes its encoders and writer; only
+// an export that ran to its end has its file moved onto the output path, a cancelled or failed one has the
+// host discard it (whatever the path held stays), and a failed one writes the fatal log line
+// "output thread error " + reason.
 class ExportLoop {
   public:
     static constexpr const char* kReadyMessage = "ready";
     static constexpr const char* kFailedKind = "failed";
+    static constexpr const char* kCancelledKind = "cancelled";
 
     static embedder::Task<void> run(embedder::WorkerContext& context, ExportParam param);
 };

@@ -17,6 +17,7 @@ struct OutputThread::State {
     bool ready = false;
     bool ended = false;
     std::optional<std::string> failure;
+    bool cancelled = false;
     std::optional<OutputProgress> last;
 
     void announceExit() {
@@ -31,7 +32,7 @@ OutputThread::OutputThread(ProgressCallback onProgress)
     state_->onProgress = std::move(onProgress);
     embedder::WorkerThread::Options worker;
     worker.name = "export";
-    // Export thread -> GUI loop: "ready", then progress records, then a final record or a failure.
+    // Export thread -> GUI loop: "ready", then progress records, then a final record, a cancel or a failure.
     worker.onMessage = [state = state_](embedder::Value message, embedder::MessageReply) {
         if (message.isString() && message.asString() == ExportLoop::kReadyMessage) {
             state->ready = true;
@@ -48,6 +49,8 @@ OutputThread::OutputThread(ProgressCallback onProgress)
             if (kind && kind->isString() && kind->asString() == ExportLoop::kFailedKind && reason &&
                 reason->isString())
                 state->failure = reason->asString();
+            if (kind && kind->isString() && kind->asString() == ExportLoop::kCancelledKind)
+                state->cancelled = true;
         }
     };
     worker.onExit = [state = state_] { state->announceExit(); };
@@ -96,6 +99,10 @@ bool OutputThread::isRunning() const {
 
 std::optional<std::string> OutputThread::failure() const {
     return state_->failure;
+}
+
+bool OutputThread::cancelled() const {
+    return state_->cancelled;
 }
 
 std::optional<OutputProgress> OutputThread::lastProgress() const {

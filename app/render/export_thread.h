@@ -44,6 +44,8 @@ class OutputThread {
     bool isRunning() const;
     // The thread's failure reason once it reported one.
     std::optional<std::string> failure() const;
+    // The thread reported that it stopped before the export's end (its file discarded).
+    bool cancelled() const;
     // The last record the thread sent, if any.
     std::optional<OutputProgress> lastProgress() const;
 

@@ -23,6 +23,7 @@ embedder::Task<bool> RenderManager::startOutput(ExportParam param) {
     const embedder::LifetimeToken alive = lifetime_.token();
     outputProgress_ = OutputProgress{0, outputProgress_.total, param.fps, false};
     lastOutputFailure_.reset();
+    lastOutputCancelled_ = false;
     // Export thread -> GUI thread: each record arrives on the GUI loop and becomes the newest progress.
     output_ = std::make_unique<OutputThread>([this, alive](const OutputProgress& progress) {
         if (alive) outputProgress_ = progress;
@@ -41,6 +42,7 @@ embedder::Task<void> RenderManager::stopOutput() {
     if (!alive) co_return;
     if (stoppingOutput_.get() == stopping) {
         lastOutputFailure_ = stoppingOutput_->failure();
+        lastOutputCancelled_ = stoppingOutput_->cancelled();
         stoppingOutput_.reset();
     }
 }
@@ -53,6 +55,12 @@ std::optional<std::string> RenderManager::outputFailure() const {
     if (output_) return output_->failure();
     if (stoppingOutput_) return stoppingOutput_->failure();
     return lastOutputFailure_;
+}
+
+bool RenderManager::outputCancelled() const {
+    if (output_) return output_->cancelled();
+    if (stoppingOutput_) return stoppingOutput_->cancelled();
+    return lastOutputCancelled_;
 }
 
 void RenderManager::shutdownOutput() {

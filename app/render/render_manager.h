@@ -71,6 +71,8 @@ class RenderManager {
     const OutputProgress& outputProgress() const { return outputProgress_; }
     // The failure the held (or last stopped) export thread reported, if any.
     std::optional<std::string> outputFailure() const;
+    // Whether the held (or last stopped) export thread reported a cancel: stopped before its end.
+    bool outputCancelled() const;
     // For the App's shutdown entry: drops the export thread handles (each sends "exit" and waits for its
     // thread's prompt end).
     void shutdownOutput();
@@ -89,6 +91,7 @@ class RenderManager {
     std::unique_ptr<OutputThread> output_;
     std::unique_ptr<OutputThread> stoppingOutput_;  // dropped by stopOutput(), kept until its thread ended
     std::optional<std::string> lastOutputFailure_;
+    bool lastOutputCancelled_ = false;
     OutputProgress outputProgress_;
     embedder::Lifetime lifetime_;  // checked by the stops after their wait
 };

@@ -223,8 +223,9 @@ TEST_F(ExportAttack, TransitionsLinkingASliceToItselfRenderToTheEnd) {
 }
 
 // Exports back to back as the export command runs them, the preview thread stopped before each and
-// started again after it, each cancelled at once, mid-way or not at all: every one ends with a file.
-TEST_F(ExportAttack, BackToBackExportsBetweenPreviewsEachEndWithAFile) {
+// started again after it, each cancelled at once, mid-way or not at all: a cancelled one says so and leaves
+// no file, one run to its end leaves its whole file, and the next export works either way.
+TEST_F(ExportAttack, BackToBackExportsBetweenPreviewsEachEndCleanly) {
     SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
     addClip(0, 2000);
     quiesce();
@@ -234,6 +235,7 @@ TEST_F(ExportAttack, BackToBackExportsBetweenPreviewsEachEndWithAFile) {
         const std::string name = "round" + std::to_string(round) + ".mp4";
         ExportParam p = param(name);
         bool ready = false;
+        bool cancelled = false;
         std::optional<std::string> failure;
         awaitVoid([&]() -> embedder::Task<void> {
             RenderManager& manager = RenderManager::instance();
@@ -248,18 +250,20 @@ TEST_F(ExportAttack, BackToBackExportsBetweenPreviewsEachEndWithAFile) {
             }
             co_await manager.stopOutput();
             failure = manager.outputFailure();
+            cancelled = manager.outputCancelled();
             EXPECT_FALSE(manager.isOutputBusy());
             manager.startPreview();
         });
         EXPECT_TRUE(ready);
         EXPECT_FALSE(failure) << *failure;
         const std::string path = (folder_.path() / name).string();
-        ASSERT_TRUE(std::filesystem::exists(path));
-        // Stopped before its first frame, the file holds no frame at all (ffprobe reads it, of length 0).
-        const int frames = round % 3 == 0 ? 0 : framesOf(path);
-        EXPECT_LE(frames, 60);
         if (round % 3 == 2) {
-            EXPECT_EQ(frames, 60);
+            EXPECT_FALSE(cancelled);
+            ASSERT_TRUE(std::filesystem::exists(path));
+            EXPECT_EQ(framesOf(path), 60);
+        } else {
+            EXPECT_TRUE(cancelled);
+            EXPECT_FALSE(std::filesystem::exists(path)) << "a stopped export left a file";
         }
     }
     awaitVoid([]() -> embedder::Task<void> { co_await RenderManager::instance().stopPreview(); });

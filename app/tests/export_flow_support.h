@@ -37,6 +37,9 @@ struct Flow {
     bool writeFails = false;
     std::optional<std::string> failAtThirdPoll;
     std::string teardownFailure;  // empty: none
+    QStringList missing;          // media the export cannot read
+    bool goOnWithoutMissing = false;
+    bool cancelledByStop = false;  // the thread reports a cancel once it was stopped
 
     std::vector<std::string> steps;
     std::vector<bool> busyAt;  // OutputController::isBusy() at each step
@@ -97,6 +100,13 @@ struct Flow {
         };
         s.reveal = [this](const QString& path) { log("reveal " + path.toStdString()); };
         s.showError = [this](const QString& reason) { log("error " + reason.toStdString()); };
+        s.missingMedia = [this] { return missing; };
+        s.confirmMissing = [this](QStringList shown) -> Task<bool> {
+            co_await step("confirm " + shown.join(QLatin1Char(',')).toStdString());
+            co_return goOnWithoutMissing;
+        };
+        s.outputCancelled = [this] { return stopped && cancelledByStop; };
+        s.showCancelled = [this] { log("cancelled"); };
         return std::make_shared<OutputController>(std::move(s));
     }
 };

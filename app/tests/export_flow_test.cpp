@@ -79,6 +79,48 @@ TEST(ExportFlow, AFailureShowsTheErrorAndRevealsNothing) {
     }
 }
 
+// A medium the export would read is gone: the user hears of it before anything starts, and nothing starts
+// unless the user goes on.
+TEST(ExportFlow, MissingMediaAreShownFirstAndTheExportWaitsForTheChoice) {
+    for (const bool goOn : {false, true}) {
+        SCOPED_TRACE(goOn ? "export anyway" : "cancel");
+        Flow flow;
+        flow.missing = QStringList{QStringLiteral("/m/a.mp4"), QStringLiteral("/m/b.png")};
+        flow.goOnWithoutMissing = goOn;
+        std::shared_ptr<OutputController> controller = flow.controller();
+        runFlows([&]() -> Task<void> { co_await controller->exportVideo(option()); });
+        ASSERT_FALSE(flow.steps.empty());
+        EXPECT_EQ(flow.steps.front(), "confirm /m/a.mp4,/m/b.png");
+        if (goOn) {
+            EXPECT_EQ(flow.steps.back(), "reveal /out/v.mp4");
+        } else {
+            EXPECT_EQ(flow.steps.size(), 1u) << "nothing after the user said no";
+        }
+        EXPECT_FALSE(OutputController::isBusy());
+    }
+}
+
+// Done pressed before the export's end stops its thread, which reports a cancel: the user is told, nothing
+// is revealed; the user's answer on replacing reaches the export thread.
+TEST(ExportFlow, AStoppedExportIsToldAsCancelledAndRevealsNothing) {
+    Flow flow;
+    flow.cancelledByStop = true;
+    OutputOption replacing = option();
+    replacing.replaceExisting = true;
+    std::shared_ptr<OutputController> controller = flow.controller();
+    runFlows([&]() -> Task<void> { co_await controller->exportVideo(replacing); });
+    EXPECT_EQ(flow.steps,
+              (std::vector<std::string>{"write", "stopPreview", "startOutput", "openDialog", "stopOutput",
+                                        "startPreview", "closeDialog", "cancelled"}));
+    ASSERT_TRUE(flow.param);
+    EXPECT_TRUE(flow.param->replaceExisting);
+    Flow fresh;
+    std::shared_ptr<OutputController> second = fresh.controller();
+    runFlows([&]() -> Task<void> { co_await second->exportVideo(option()); });
+    ASSERT_TRUE(fresh.param);
+    EXPECT_FALSE(fresh.param->replaceExisting) << "no file is replaced that the user was not asked about";
+}
+
 TEST(ExportFlow, AProjectThatCannotBeWrittenExportsNothing) {
     Flow flow;
     flow.writeFails = true;

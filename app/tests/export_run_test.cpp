@@ -3,6 +3,8 @@
 // real host encoders and writer in-process. The files are judged by ffprobe and by the ffmpeg program's own
 // decoding: size, frame count, codecs, duration, which source frame each output frame shows, sound levels.
 // A cancelled export leaves a valid shorter file; a failing one leaves no file and reports its reason.
+#include <sys/mount.h>
+
 #include <cmath>
 #include <filesystem>
 #include <mutex>
@@ -32,6 +34,7 @@ int clipLuma(int n) {
 struct ExportOutcome {
     bool ready = false;
     std::optional<std::string> failure;
+    bool cancelled = false;
     OutputProgress last;
 };
 
@@ -61,6 +64,7 @@ class ExportRun : public ExportTest {
             co_await std::move(stopping);
             EXPECT_FALSE(manager.isOutputBusy());
             outcome.failure = manager.outputFailure();
+            outcome.cancelled = manager.outputCancelled();
             outcome.last = manager.outputProgress();
         });
         return outcome;
@@ -280,44 +284,66 @@ TEST_F(ExportRun, ASubtitleIsDrawnThroughTheGuiThread) {
     EXPECT_GT(red, 64 * 48 / 10) << "the subtitle's red background shows";
 }
 
-// "exit" after the first record: the file is still finished, shorter, and the final record names the first
-// frame not rendered, which is exactly the number of frames in the file.
-TEST_F(ExportRun, ACancelledExportLeavesAValidShorterFile) {
+// "exit" after the first record (the progress box's Done, Esc or close button during the export) is a
+// cancel: the thread says so, no file is left at the path, and an earlier file of that name is kept byte for
+// byte; nor is a temporary file left in the folder.
+TEST_F(ExportRun, AStoppedExportIsCancelledAndLeavesTheEarlierFile) {
     SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
     for (int i = 0; i < 5; ++i)
         addClip(i * 2000, 2000);
-    const ExportOutcome outcome = runManaged(param("cancel.mp4"), true);
-    ASSERT_TRUE(outcome.ready);
-    ASSERT_FALSE(outcome.failure) << *outcome.failure;
-    const std::string path = (folder_.path() / "cancel.mp4").string();
-    const int frames = framesOf(path);
-    EXPECT_GT(frames, 0);
-    EXPECT_LT(frames, 300);
-    EXPECT_EQ(outcome.last.pts, timing::frameToPtsUsec(frames, 30));
-    EXPECT_EQ(outcome.last.total, 10000000);
-    EXPECT_NEAR(durationOf(path), frames / 30.0, 0.1);
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over an earlier file" : "a new file");
+        const std::string path = (folder_.path() / "cancel.mp4").string();
+        std::filesystem::remove(path);
+        if (earlier) std::ofstream(path, std::ios::binary) << "an earlier export";
+        const ExportOutcome outcome = runManaged(param("cancel.mp4"), true);
+        ASSERT_TRUE(outcome.ready);
+        ASSERT_FALSE(outcome.failure) << *outcome.failure;
+        EXPECT_TRUE(outcome.cancelled);
+        EXPECT_LT(outcome.last.pts, outcome.last.total) << "stopped before its end";
+        if (earlier)
+            EXPECT_EQ(contentOf(path), "an earlier export") << "the stopped export replaced the earlier file";
+        else
+            EXPECT_FALSE(std::filesystem::exists(path)) << "a cut-short file was left as if whole";
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
+    // An export that ran to its end is no cancel.
+    const ExportOutcome whole = runManaged(param("whole.mp4"));
+    EXPECT_FALSE(whole.cancelled);
+    EXPECT_FALSE(whole.failure);
+    EXPECT_EQ(framesOf((folder_.path() / "whole.mp4").string()), 300);
 }
 
-// A failure at set-up or on the way reports its reason, ends the thread and leaves no file.
+// A failure at set-up or on the way reports its reason, ends the thread and leaves no file. A folder the
+// file cannot go into says why (the user picks another): missing, or on a read-only file system (a tmpfs
+// mounted read-only, where the test may mount).
 TEST_F(ExportRun, AFailingExportReportsItsReasonAndLeavesNoFile) {
     SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
     addClip(0, 1000);
+    const std::filesystem::path readOnly = folder_.path() / "read-only";
+    std::filesystem::create_directories(readOnly);
+    const bool mounted = ::mount("tmpfs", readOnly.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
     struct Row {
         const char* what;
         std::function<void(ExportParam&)> spoil;
         const char* reasonPart;
+        bool possible = true;
     };
     const Row rows[] = {
         {"frame rate 0", [](ExportParam& p) { p.fps = 0; }, "frame rate 0"},
         {"text not XML", [](ExportParam& p) { p.projectText = "not <a project"; }, ""},
         {"no such folder",
          [this](ExportParam& p) { p.outputPath = (folder_.path() / "gone" / "x.mp4").string(); },
-         "media writer"},
+         "No such file or directory"},
+        {"a read-only folder", [&](ExportParam& p) { p.outputPath = (readOnly / "x.mp4").string(); },
+         "Read-only file system", mounted},
         {"linear PCM refused",
          [this](ExportParam& p) { p.outputPath = (folder_.path() / "voice.mp3").string(); }, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        if (!row.possible) continue;
         ExportParam p = param("failed.mp4");
         row.spoil(p);
         const std::string path = p.outputPath;
@@ -328,6 +354,7 @@ TEST_F(ExportRun, AFailingExportReportsItsReasonAndLeavesNoFile) {
         EXPECT_FALSE(std::filesystem::exists(path));
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path).replace_extension(".m4a")));
     }
+    if (mounted) ::umount2(readOnly.c_str(), MNT_DETACH);
 }
 
 }  // namespace

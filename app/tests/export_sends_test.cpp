@@ -61,8 +61,8 @@ TEST_F(ExportSends, TheLastSendRefusedFailsAndKeepsTheEarlierFile) {
 }
 
 // "exit" while the first frame's last send is unanswered: the loop ends at a later top, the send is
-// answered before the flush and the file is a valid, shorter one.
-TEST_F(ExportSends, ExitWithASendInFlightLeavesAValidShorterFile) {
+// answered before the teardown, and the stop is a cancel: no file is left, no host object stays alive.
+TEST_F(ExportSends, ExitWithASendInFlightCancelsAndLeavesNoFile) {
     SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
     addClip(0, 1000);
     quiesce();
@@ -81,9 +81,8 @@ TEST_F(ExportSends, ExitWithASendInFlightLeavesAValidShorterFile) {
             });
         ASSERT_TRUE(outcome.ended) << "the export thread hangs";
         ASSERT_FALSE(outcome.failure) << *outcome.failure;
-        ASSERT_TRUE(std::filesystem::exists(path));
-        EXPECT_TRUE(clients_test::runProgram({"ffprobe", "-v", "error", path})) << "an unreadable file";
-        EXPECT_LT(durationOf(path), 0.9 / kind.speed);
+        EXPECT_TRUE(outcome.cancelled);
+        EXPECT_FALSE(std::filesystem::exists(path)) << "a cut-short file left as if whole";
         EXPECT_EQ(liveHostObjects(), objectsBefore);
     }
 }

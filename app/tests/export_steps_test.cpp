@@ -120,8 +120,8 @@ void PrintTo(const ExitRow& row, std::ostream* out) {
 class ExportExit : public ExportTest, public ::testing::WithParamInterface<ExitRow> {};
 
 // Frame k's picture answer is held: nothing reaches the host until it comes. "exit" is sent meanwhile and
-// read at the next frame's top, so frames 0..k are in the file, the final record names frame k + 1 and the
-// sound runs up to it.
+// read at the next frame's top, so frames 0..k and the sound up to frame k + 1 were sent; the stop is a
+// cancel: the thread says so instead of a final record, and no file is left at the path.
 TEST_P(ExportExit, ExitIsReadAtTheNextFramesTop) {
     SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
     const ExitRow& row = GetParam();
@@ -144,25 +144,24 @@ TEST_P(ExportExit, ExitIsReadAtTheNextFramesTop) {
     });
     ASSERT_TRUE(outcome.ended);
     ASSERT_FALSE(outcome.failure) << *outcome.failure;
+    EXPECT_TRUE(outcome.cancelled);
     EXPECT_EQ(callsAfterWait, callsWhileHeld) << "the loop went on before the picture was answered";
     const std::int64_t total = 1000000;
-    ASSERT_EQ(outcome.records.size(), static_cast<std::size_t>(row.k + 2));
+    ASSERT_EQ(outcome.records.size(), static_cast<std::size_t>(row.k + 1))
+        << "one record per frame, no final";
     for (int n = 0; n <= row.k; ++n)
         EXPECT_EQ(outcome.records[n], (OutputProgress{ptsOf(n, 30), total, 30, true}));
-    EXPECT_EQ(outcome.records.back(), (OutputProgress{ptsOf(row.k + 1, 30), total, 30, true}));
     EXPECT_EQ(front.callsOf("videoEncoderSendNV12Frame").size(), static_cast<std::size_t>(row.k + 1));
     EXPECT_EQ(front.callsOf("audioEncoderSendS16Samples").size(), static_cast<std::size_t>(row.blocks));
-    const std::string path = (folder_.path() / "exit.mp4").string();
-    ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_EQ(framesOf(path), row.k + 1);
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() / "exit.mp4")) << "a cut-short file left as if whole";
     EXPECT_EQ(liveHostObjects(), objectsBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, ExportExit,
                          ::testing::Values(ExitRow{0, 2}, ExitRow{1, 4}, ExitRow{6, 12}, ExitRow{28, 49}));
 
-// "exit" while the writer is being made: the set-up ends, no frame is rendered, and the teardown still
-// finishes a readable file; the final record names frame 0.
+// "exit" while the writer is being made: the set-up ends, no frame is rendered, the stop is a cancel and
+// the teardown discards the file it started.
 TEST_F(ExportSteps, ExitDuringTheSetUpRendersNoFrame) {
     SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
     addClip(0, 1000);
@@ -182,10 +181,11 @@ TEST_F(ExportSteps, ExitDuringTheSetUpRendersNoFrame) {
     EXPECT_EQ(liveHostObjects(), objectsBefore);
     const std::string path = (folder_.path() / "early.mp4").string();
     ASSERT_FALSE(outcome.failure) << *outcome.failure;
-    ASSERT_EQ(outcome.records.size(), 1u);
-    EXPECT_EQ(outcome.records[0], (OutputProgress{0, 1000000, 30, true}));
-    ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_TRUE(clients_test::runProgram({"ffprobe", "-v", "error", path})) << "an unreadable file";
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_TRUE(outcome.records.empty());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path() << " was left";
 }
 
 }  // namespace

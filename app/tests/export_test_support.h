@@ -200,6 +200,7 @@ struct Outcome {
     bool ready = false;
     bool ended = false;  // the thread ended within the limit
     std::optional<std::string> failure;
+    bool cancelled = false;               // the thread reported a stop before the export's end
     std::vector<OutputProgress> records;  // every record, in arrival order
 };
 
@@ -267,6 +268,7 @@ class ExportTest : public SliceTest {
             if (!outcome.ended) co_return;  // a hang: the handle's end would wait for it too
             co_await thread.stop();
             outcome.failure = thread.failure();
+            outcome.cancelled = thread.cancelled();
         });
         settle();
         return outcome;

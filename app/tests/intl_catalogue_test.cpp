@@ -14,11 +14,11 @@
 namespace intl {
 namespace {
 
-constexpr int kKeys = 356;
-constexpr int kAccessorKeys = 194;
+constexpr int kKeys = 362;
+constexpr int kAccessorKeys = 200;
 constexpr int kByKeyOnly = 162;
-constexpr int kFormatters = 38;
-constexpr int kAccessorFormatters = 24;
+constexpr int kFormatters = 41;
+constexpr int kAccessorFormatters = 27;
 
 bool hasHan(QStringView text) {
     for (QChar c : text) {

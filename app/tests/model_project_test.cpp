@@ -323,7 +323,7 @@ TEST_F(ProjectTest, DurationFollowsTheSlicesAndPullsTheCursorBack) {
     ChangeStack::instance().add(
         std::make_unique<RemoveSliceChange>(*project_, track(EditTrackType::music), b));
     EXPECT_EQ(project_->duration(), 67);
-    EXPECT_EQ(project_->previewPts(), 67);
+    EXPECT_EQ(project_->previewPts(), 66) << "the grid time of the end's frame";
     ChangeStack::instance().add(
         std::make_unique<RemoveSliceChange>(*project_, track(EditTrackType::video), a));
     EXPECT_EQ(project_->duration(), 0);
@@ -331,16 +331,23 @@ TEST_F(ProjectTest, DurationFollowsTheSlicesAndPullsTheCursorBack) {
 }
 
 TEST_F(ProjectTest, FrameStepsMoveTheCursorWithinTheProject) {
-    track(EditTrackType::video)->addEditSlice(probe("a", EditSliceType::video, 0, 150));
+    track(EditTrackType::video)->addEditSlice(probe("a", EditSliceType::video, 0, 166));
     project_->updateDuration();
     std::vector<std::int64_t> visited;
     for (int i = 0; i < 6; ++i) {
         project_->nextFrame();
         visited.push_back(project_->previewPts());
     }
-    EXPECT_EQ(visited, (std::vector<std::int64_t>{33, 66, 100, 133, 150, 150}));
+    EXPECT_EQ(visited, (std::vector<std::int64_t>{33, 66, 100, 133, 166, 166}));
     project_->previousFrame();
-    EXPECT_EQ(project_->previewPts(), 117);
+    EXPECT_EQ(project_->previewPts(), 133);
+    // A cursor off the grid (a project of an older editor) steps onto it.
+    project_->setPreviewPts(67);
+    project_->previousFrame();
+    EXPECT_EQ(project_->previewPts(), 33);
+    project_->setPreviewPts(67);
+    project_->nextFrame();
+    EXPECT_EQ(project_->previewPts(), 100);
 }
 
 TEST_F(ProjectTest, CursorChangesDuringARefreshGiveOneRerunAtTheNewestCursor) {

@@ -138,6 +138,33 @@ TEST_F(RecordingTest, TheSliceGrowsToTheRecordedLengthWhileUndoWaits) {
     EXPECT_TRUE(onTrack());
 }
 
+// A voice-over started right after a step back: the cursor (and so the slice's start) is a grid time, and
+// neither that slice nor one starting off the grid (a project of an older editor) ever has a negative length,
+// also in the first milliseconds, when less than a frame has been recorded.
+TEST_F(RecordingTest, ARecordingAfterAStepBackNeverHasANegativeLength) {
+    onLoop([&] {
+        project().setPreviewPts(1100);
+        project().previousFrame();
+    });
+    const std::int64_t cursor = project().previewPts();
+    EXPECT_EQ(cursor, 1066) << "a step back lands on a grid time";
+    for (const std::int64_t start : {cursor, std::int64_t{1067}}) {
+        SCOPED_TRACE(start);
+        const auto slice =
+            make<EditRecordSlice>(1, q(folder_.path() / ("v" + std::to_string(start) + ".wav")), start);
+        slice->setRecording(true);
+        add(slice);
+        auto recorder = std::make_unique<AudioSliceRecorder>(project(), slice);
+        ASSERT_TRUE(await<bool>([&] { return recorder->start(source_->device()); }));
+        for (int step = 0; step < 200 && hostProgress() < 40; ++step) {
+            awaitVoid([&] { return recorder->updateProgress(); });
+            ASSERT_GE(slice->duration(), 0) << "after " << hostProgress() << " ms recorded";
+        }
+        awaitVoid([&] { return recorder->stop(); });
+        onLoop([&] { recorder.reset(); });
+    }
+}
+
 TEST_F(RecordingTest, AStartThatFailsLeavesTheUndoStackEnabled) {
     ChangeStack& stack = ChangeStack::instance();
     recorder_ = std::make_unique<AudioSliceRecorder>(project(), slice_);

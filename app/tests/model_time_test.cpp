@@ -53,7 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
         GridCase{"truncatingSnap", truncatingSnap, {{33, 0}, {66, 33}, {133, 100}, {100, 100}, {2000, 2000}}},
         GridCase{"cursorForDuration",
                  cursorForDuration,
-                 {{0, 0}, {33, 0}, {34, 33}, {67, 67}, {100, 100}, {140, 133}, {199, 167}}}),
+                 {{0, 0}, {33, 33}, {34, 33}, {66, 66}, {67, 66}, {100, 100}, {140, 133}, {199, 166}}},
+        GridCase{"gridFloor",
+                 gridFloor,
+                 {{32, 0}, {33, 33}, {65, 33}, {66, 66}, {99, 66}, {100, 100}, {132, 100}}},
+        GridCase{"nearestFrame",
+                 nearestFrame,
+                 {{0, 0}, {33, 1}, {66, 2}, {99, 3}, {100, 3}, {132, 4}, {133, 4}, {134, 4}, {1000, 30}}}),
     [](const auto& info) { return std::string(info.param.function); });
 
 TEST(TimeGridDisplay, FormatsFramesAsHoursMinutesSecondsAndFrame) {
@@ -75,15 +81,33 @@ TEST(TimeGridSteps, NextAndPreviousFrameVisitTheirPositions) {
     std::vector<std::int64_t> back{200};
     for (int i = 0; i < 6; ++i)
         back.push_back(previousFrameTime(back.back()));
-    EXPECT_EQ(back, (std::vector<std::int64_t>{200, 167, 134, 100, 67, 34, 0}));
+    EXPECT_EQ(back, (std::vector<std::int64_t>{200, 166, 133, 100, 66, 33, 0})) << "grid times both ways";
     for (std::size_t i = 0; i < forward.size(); ++i)
-        EXPECT_EQ(frameIndexOf(forward[i]), frameIndexOf(back[back.size() - 1 - i]))
-            << "same frames both ways";
+        EXPECT_EQ(forward[i], back[back.size() - 1 - i]) << "the same times both ways";
 
     EXPECT_EQ(nextFrameTime(990, 1000), 1000) << "stops at the duration";
-    EXPECT_EQ(nextFrameTime(980, 999), 1000) << "a duration ending in 99 gives one more";
+    EXPECT_EQ(nextFrameTime(980, 999), 966) << "a duration off the grid: its last frame";
     for (std::int64_t cursor : {0, 1, 20, 33})
         EXPECT_EQ(previousFrameTime(cursor), 0) << cursor;
+    // From a cursor off the grid, both steps land on the grid.
+    EXPECT_EQ(previousFrameTime(67), 33);
+    EXPECT_EQ(nextFrameTime(67, 10'000), 100);
+    // Every step from any grid time stays on the grid: a file holds it as it is.
+    for (std::int64_t frame = 0; frame < 300; ++frame) {
+        const std::int64_t time = timeOfFrame(frame);
+        ASSERT_EQ(timeOfFrame(frameIndexOf(nextFrameTime(time, 100'000))), nextFrameTime(time, 100'000));
+        ASSERT_EQ(timeOfFrame(frameIndexOf(previousFrameTime(time))), previousFrameTime(time));
+    }
+}
+
+// A span of whole frames keeps its frames wherever it starts; its length in ms follows the 33/33/34 steps.
+TEST(TimeGridSpans, LengthsOfFramesEndOnTheGrid) {
+    for (std::int64_t start = 0; start < 300; ++start)
+        for (std::int64_t frames = 0; frames < 10; ++frames) {
+            const std::int64_t length = lengthOfFrames(timeOfFrame(start), frames);
+            ASSERT_EQ(timeOfFrame(start) + length, timeOfFrame(start + frames));
+            ASSERT_EQ(frameIndexOf(length), frames) << "a file stores the same frame count";
+        }
 }
 
 TEST(TimeGridGestures, MovesCountWholeFramesAndKeepGridTimesOnTheirFrame) {

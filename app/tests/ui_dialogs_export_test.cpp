@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
@@ -24,8 +25,12 @@
 #include <vector>
 
 #include "app_config/app_config.h"
+#include "drawable/edit_image_slice.h"
+#include "l10n.h"
 #include "model_test_support.h"
 #include "support/qt_environment.h"
+#include "ui/view_model/edit_material_data.h"
+#include "ui/view_model/resource_model.h"
 #include "ui/widget/dialog/export_command.h"
 #include "ui/widget/dialog/export_video_dialog.h"
 #include "ui/widget/dialog/help_widget.h"
@@ -660,6 +665,89 @@ TEST_F(ExportCommandTest, AConfirmedExportArrivesAsOneOutputOptionWithTheProject
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->controls().titleBar->closeButton(), Qt::LeftButton);
     EXPECT_EQ(sent_.size(), 1u);
+}
+
+// A file already at the export's path is replaced only when the user answers "Replace"; "Cancel" keeps the
+// dialog open, sends nothing and leaves the file byte for byte. A file the project uses as a medium (a
+// slice's, a material's, also under a second name) is never a target: a hint says so and the dialog stays.
+TEST_F(ExportCommandTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSoAndAMediumNever) {
+    const QString earlier = folder_.filePath(QStringLiteral("earlier.mp4"));
+    const QString clip = folder_.filePath(QStringLiteral("clip.mp4"));
+    const QString song = folder_.filePath(QStringLiteral("song.mp4"));
+    for (const QString& path : {earlier, clip, song}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's own " + path.toUtf8());
+    }
+    ASSERT_EQ(::link(QFile::encodeName(clip).constData(),
+                     QFile::encodeName(folder_.filePath(QStringLiteral("clip2.mp4"))).constData()),
+              0);
+    ChangeStack::instance().add(
+        std::make_unique<AddSliceChange>(*project_, project_->getTypeTracks(EditTrackType::image)[0],
+                                         std::make_shared<EditImageSlice>(4000, nullptr, clip, 0)));
+    ResourceModel resources(ResourceModel::Options{.stickerFolder = folder_.filePath(QStringLiteral("none")),
+                                                   .mediaImported = {},
+                                                   .scanStickers = false});
+    resources.appendMaterial(std::make_shared<EditMaterialData>(EditMaterialType::video, song));
+
+    const auto readAll = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto exportAs = [&](const QString& name) {
+        auto* dialog = qobject_cast<ExportVideoDialog*>(runExportCommand(
+            window_.get(), *project_, config_, [&](const OutputOption& o) { sent_.push_back(o); },
+            &resources));
+        EXPECT_NE(dialog, nullptr);
+        dialog->controls().name->setText(name);
+        QTest::mouseClick(dialog->controls().exportButton, Qt::LeftButton);
+        return dialog;
+    };
+    const intl::S& s = intl::S::of(window_.get());
+
+    // The medium of a slice, a material's file and a second name of the slice's medium: refused.
+    for (const char* name : {"clip", "song", "clip2"}) {
+        SCOPED_TRACE(name);
+        const QPointer<ExportVideoDialog> dialog = exportAs(QString::fromLatin1(name));
+        ASSERT_TRUE(dialog);
+        MessageDialog* hint = dialog->hint();
+        ASSERT_NE(hint, nullptr);
+        EXPECT_EQ(hint->messageLabel()->text(), s.exportTargetIsMedium(QString::fromLatin1(name) + ".mp4"));
+        ASSERT_EQ(hint->buttons().size(), 1);
+        QTest::mouseClick(hint->buttons()[0], Qt::LeftButton);
+        EXPECT_TRUE(dialog->isVisible()) << "the user chooses another name";
+        EXPECT_TRUE(sent_.empty());
+        dialog->close();
+    }
+
+    // An earlier export: asked; "Cancel" keeps everything, "Replace" hands the export over with the consent.
+    QPointer<ExportVideoDialog> dialog = exportAs(QStringLiteral("earlier"));
+    ASSERT_TRUE(dialog);
+    MessageDialog* question = dialog->hint();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->messageLabel()->text(), s.exportReplaceAsk(QStringLiteral("earlier.mp4")));
+    ASSERT_EQ(question->buttons().size(), 2);
+    EXPECT_EQ(question->buttons()[0]->text(), QStringLiteral("Replace"));
+    EXPECT_EQ(question->buttons()[1]->text(), QStringLiteral("Cancel"));
+    QTest::mouseClick(question->buttons()[1], Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(sent_.empty());
+    QTest::mouseClick(dialog->controls().exportButton, Qt::LeftButton);
+    question = dialog->hint();
+    ASSERT_NE(question, nullptr);
+    QTest::mouseClick(question->buttons()[0], Qt::LeftButton);
+    ASSERT_EQ(sent_.size(), 1u);
+    EXPECT_EQ(sent_[0].path, earlier);
+    EXPECT_TRUE(sent_[0].replaceExisting);
+    for (const QString& path : {earlier, clip, song})
+        EXPECT_EQ(readAll(path), "the user's own " + path.toUtf8()) << "the dialog never writes a file";
+
+    // A new name needs no answer and carries no consent.
+    dialog = exportAs(QStringLiteral("fresh"));
+    ASSERT_EQ(sent_.size(), 2u);
+    EXPECT_FALSE(sent_[1].replaceExisting);
+    ChangeStack::instance().clearHistory();
 }
 
 TEST(ExportHandOver, RoundsTheSizeToWholePixelsAndKeepsEverythingElse) {

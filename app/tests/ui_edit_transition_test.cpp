@@ -317,11 +317,14 @@ TEST_F(TwoSidedTest, EverySliderMovementThatMovesTheTransitionIsOneStep) {
         stack().redo();
         EXPECT_EQ(saved(), after);
     }
-    // A movement that lands on the same start pushes nothing.
-    panel->moveSlider(31);
-    EXPECT_EQ(stack().undoCount(), steps + 1) << "31 % moved T by 10 ms";
-    panel->moveSlider(31);
+    // A movement that lands on the same start pushes nothing; starts lie on the frame grid.
+    panel->moveSlider(35);
+    EXPECT_EQ(stack().undoCount(), steps + 1) << "35 % moved T to the frame at 4633 ms";
+    EXPECT_EQ(t_->start(), 4633);
+    panel->moveSlider(35);
     EXPECT_EQ(stack().undoCount(), steps + 1);
+    panel->moveSlider(36);
+    EXPECT_EQ(stack().undoCount(), steps + 1) << "36 % (4640 ms) is the same frame";
 
     // The real slider: a press on 95 % ends T at the cut.
     CustomSlider* slider = panel->slider();

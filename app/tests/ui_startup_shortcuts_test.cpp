@@ -166,7 +166,7 @@ class ShortcutsTest : public EditorFixture {
         const ChangeStack& stack = ChangeStack::instance();
         if (stack.undoCount() == 0) seen.push_back(Effect::Undo);
         if (stack.redoCount() == 0) seen.push_back(Effect::Redo);
-        if (editor_->project().previewPts() == 967) seen.push_back(Effect::FrameBack);
+        if (editor_->project().previewPts() == 966) seen.push_back(Effect::FrameBack);
         if (editor_->project().previewPts() == 1033) seen.push_back(Effect::FrameForward);
         if (requests_.starts != 0) seen.push_back(Effect::Play);
         if (requests_.restarts != 0) seen.push_back(Effect::PlayFromStart);
@@ -283,7 +283,7 @@ TEST_F(ShortcutsTest, KeysTheTextFieldKeepsStillReachIt) {
     EXPECT_EQ(lineEdit_->text(), QStringLiteral("ab "));
     press(Qt::Key_Left);
     EXPECT_EQ(lineEdit_->cursorPosition(), 2) << "the arrow moved the caret as well as the cursor";
-    EXPECT_EQ(editor_->project().previewPts(), 967);
+    EXPECT_EQ(editor_->project().previewPts(), 966) << "the frame before 1000 ms, at its grid time";
 }
 
 TEST_F(ShortcutsTest, HeldShiftInvertsAutoAlignOnceAndReleaseRestoresIt) {

@@ -109,7 +109,7 @@ TEST(RulerLayoutTest, KeepsOnlyTheOriginLabelInside) {
     EXPECT_EQ(RulerLayout::labelLeft(later, 30), 185);
 }
 
-TEST(RulerLayoutTest, PressSeeksToTheFrameThenTheMillisecond) {
+TEST(RulerLayoutTest, PressSeeksToTheFrameThenItsGridTime) {
     struct Case {
         double offsetX, x;
         std::int64_t duration;
@@ -117,10 +117,10 @@ TEST(RulerLayoutTest, PressSeeksToTheFrameThenTheMillisecond) {
     };
     const double frame = 48 / 56.25;  // px per frame at the default zoom
     const std::vector<Case> cases = {
-        {0, 2 * frame, 10'000, 67},  // frame 2: 66.67 rounds to 67
+        {0, 2 * frame, 10'000, 66},  // frame 2 starts at 66 ms on the grid a project file holds
         {0, 1 * frame, 10'000, 33},
         {0, 1.4 * frame, 10'000, 33},  // nearest frame
-        {0, 1.6 * frame, 10'000, 67},
+        {0, 1.6 * frame, 10'000, 66},
         {0, 0, 10'000, 0},
         {0, -5, 10'000, 0},                   // never before the origin
         {100, 0, 10'000, 3900},               // frame 117 of the scrolled view
@@ -148,7 +148,7 @@ TEST(RulerLayoutTest, DragSeeksWithinTheProjectAndScrollsNearTheEdges) {
         {0, 400, 60'000, 0, 15'633},   // frame 469
         {0, 790, 60'000, 48, 31'800},  // near the right edge: (790 + 24) px is frame 954
         {0, 10, 60'000, 0, 400},       // near the left edge at the origin: no scroll (frame 12)
-        {200, 10, 60'000, -48, 7267},  // scrolled: (10 + 200 - 24) px is frame 218
+        {200, 10, 60'000, -48, 7266},  // scrolled: (10 + 200 - 24) px is frame 218
         {0, -50, 60'000, 0, 0},        // left of the ruler: clamped to x = 0
         {0, 400, 10'000, 0, 10'000},   // past the end: the end
         {0, 900, 60'000, 48, 32'200},  // right of the ruler: x clamped to 800, plus the half step
@@ -185,11 +185,11 @@ TEST_F(RulerWidgetTest, PressesAndDragsMoveTheCursor) {
     ruler();
     const double frame = 48 / 56.25;
     press(*ruler_, {2 * frame, 20});
-    EXPECT_EQ(project()->previewPts(), 67);
+    EXPECT_EQ(project()->previewPts(), 66);
     release(*ruler_, {2 * frame, 20});
     // A press past the end leaves the cursor; a drag from there moves it to the end.
     press(*ruler_, {600, 20});
-    EXPECT_EQ(project()->previewPts(), 67);
+    EXPECT_EQ(project()->previewPts(), 66);
     moveTo(*ruler_, {700, 20});
     EXPECT_EQ(project()->previewPts(), 10'000);
     EXPECT_TRUE(scrolls_.empty());

@@ -135,6 +135,42 @@ TEST_F(ReceivedProjects, AnArchiveReadsAndCopiesNothingFromOutsideItsFolder) {
     EXPECT_EQ(copies, (QStringList{"arch.clw2", "inside.png", "link.png"}));
 }
 
+// A project's imported subtitle file goes into its archive like a medium and is found there after a move;
+// a received project that calls a private file a subtitle gets nothing copied.
+TEST_F(ReceivedProjects, AnArchiveTakesTheSubtitleFilesAndNoFileCalledOne) {
+    root_.mkpath(QStringLiteral("proj"));
+    root_.mkpath(QStringLiteral("home/.ssh"));
+    const QByteArray key = "-----BEGIN PRIVATE KEY----- not for sending";
+    {
+        QFile file(path("home/.ssh/id_rsa"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(key) == key.size());
+        QFile words(path("proj/words.srt"));
+        ASSERT_TRUE(words.open(QIODevice::WriteOnly));
+        words.write("1\n00:00:00,000 --> 00:00:01,000\nHello\n");
+    }
+    const QString file = path("proj/p.clw2");
+    saveWorksFile(
+        file,
+        projectText(false, material(8, path("proj/words.srt")) + material(8, path("home/.ssh/id_rsa")), ""));
+    load(file);
+    ASSERT_EQ(resource_->materials().size(), 2u);
+
+    prompts_.archiveFolder = path("out/arch");
+    prompts_.asked.clear();
+    archive();
+    ASSERT_EQ(app_->worksPath(), path("out/arch/arch.clw2")) << prompts_.asked.join('|').toStdString();
+    EXPECT_EQ(QDir(path("out/arch/resource")).entryList(QDir::Files), QStringList{"words.srt"});
+    EXPECT_EQ(fileBytes(path("out/arch/resource/words.srt")), fileBytes(path("proj/words.srt")));
+
+    ASSERT_TRUE(QDir().rename(path("out/arch"), path("moved")));
+    ASSERT_TRUE(QFile::remove(path("proj/words.srt")));
+    load(path("moved/arch.clw2"));
+    ASSERT_TRUE(app_->isArchived());
+    ASSERT_EQ(resource_->materials().size(), 2u);
+    EXPECT_EQ(resource_->materials()[0]->path(), path("moved/resource/words.srt"));
+    EXPECT_TRUE(QFileInfo(resource_->materials()[0]->path()).isFile());
+}
+
 // A project (archived or not) whose media are a FIFO, links to a FIFO and to /dev/zero, a /proc file and
 // addresses of a server that never answers: it opens at once with those media missing, nothing waits for the
 // FIFO's writer or the server, no request leaves, and nothing of them is read into the project.

@@ -414,7 +414,8 @@ TEST(WorksXml, TheWritersFormReadsAsTheTreeReadsIt) {
         {"a mismatched end tag", replaced("</name>", "</nam>"), false},
         {"a material type that is not an integer",
          replaced("<type>2</type><name>clip.mp4", "<type>x</type><name>"), false},
-        {"a huge start", replaced("<start>30</start>", "<start>9000000000000000000</start>"), false},
+        {"a huge start leaves its slice out",
+         replaced("<start>30</start>", "<start>9000000000000000000</start>"), true},
         {"truncated", good.substr(0, good.size() - 3), false},
         {"text after the root", good + "x", false},
     };
@@ -595,15 +596,6 @@ TEST(WorksXml, DamagedOrAbsurdFilesRaise) {
         {"truncated at the end", good.substr(0, good.size() - 1)},
         {"nested too deeply", deep},
         {"material type not an integer", replaced("<type>2</type><name>clip.mp4", "<type>two</type><name>x")},
-        {"huge canvas", replaced("<width>1280</width>", "<width>100000000</width>")},
-        {"zero canvas", replaced("<height>720</height>", "<height>0</height>")},
-        {"huge start", replaced("<start>30</start>", "<start>9000000000000000000</start>")},
-        {"huge offset", replaced("<offset>2</offset>", "<offset>4000000000</offset>")},
-        {"huge transition duration", replaced("<durationframe>1000<", "<durationframe>99999999999999<")},
-        {"huge item", replaced("width: 640, height: 360", "width: 640, height: 1e9")},
-        {"huge font", replaced("DejaVu Sans,24,", "DejaVu Sans,2400000,")},
-        {"huge border", replaced("<borderwidth>3<", "<borderwidth>300000<")},
-        {"huge adjustment", replaced("<contrast>1<", "<contrast>99999999999<")},
         {"too many tracks", manyTracks},
         {"too many materials", manyMaterials},
     };
@@ -614,6 +606,80 @@ TEST(WorksXml, DamagedOrAbsurdFilesRaise) {
         } catch (const WorksError& error) {
             EXPECT_NE(std::string(error.what()).find("damaged project file: "), std::string::npos) << what;
         }
+    }
+}
+
+// One entry with a value beyond what the editor keeps does not cost the project: the value is clamped to its
+// bound (the canvas keeps its shape), or an entry whose time lies beyond the bounds is left out, and the
+// document counts what it mended. Sizes the editor can make (9000 px wide) read as they are.
+TEST(WorksXml, AValueBeyondTheLimitsIsMendedAndTheRestReads) {
+    const std::string good = printWorksXml(fullDocument());
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const QRectF item(-10, 20, 640, 360);
+    const struct {
+        const char* what;
+        std::string text;
+        std::int64_t adjusted;
+        std::int64_t dropped;
+        std::function<void(const WorksDocument&)> check;
+    } cases[] = {
+        {"huge canvas", replaced("<width>1280</width>", "<width>100000000</width>"), 1, 0,
+         [](const WorksDocument& d) {
+             EXPECT_EQ(d.sceneSize, (std::array<std::int64_t, 2>{8192, 1}));
+         }},
+        {"canvas beyond the limit keeps its shape",
+         replaced("<width>1280</width><height>720</height>", "<width>16384</width><height>9216</height>"), 1,
+         0,
+         [](const WorksDocument& d) {
+             EXPECT_EQ(d.sceneSize, (std::array<std::int64_t, 2>{8192, 4608}));
+         }},
+        {"zero canvas", replaced("<height>720</height>", "<height>0</height>"), 1, 0,
+         [](const WorksDocument& d) {
+             EXPECT_EQ(d.sceneSize, (std::array<std::int64_t, 2>{1280, 1}));
+         }},
+        {"huge start", replaced("<start>30</start>", "<start>9000000000000000000</start>"), 0, 1,
+         [](const WorksDocument& d) { EXPECT_TRUE(d.tracks[0].slices.empty()); }},
+        {"huge offset", replaced("<offset>2</offset>", "<offset>4000000000</offset>"), 0, 1,
+         [](const WorksDocument& d) { EXPECT_TRUE(d.tracks[0].slices.empty()); }},
+        {"huge transition duration", replaced("<durationframe>1000<", "<durationframe>99999999999999<"), 0, 1,
+         [](const WorksDocument& d) { EXPECT_EQ(d.transitions.size(), 1u); }},
+        {"huge item", replaced("width: 640, height: 360", "width: 640, height: 1e9"), 1, 0,
+         [&item](const WorksDocument& d) {
+             EXPECT_EQ(d.tracks[0].slices.at(0).previewRect, QRectF(item.x(), item.y(), 640, 16384));
+         }},
+        {"item far away", replaced("x: -10, y: 20, width: 640", "x: -3000000, y: 20, width: 640"), 1, 0,
+         [](const WorksDocument& d) { EXPECT_EQ(d.tracks[0].slices.at(0).previewRect->x(), -1000000); }},
+        {"an item 9000 px wide, as the panels make it",
+         replaced("width: 640, height: 360", "width: 9000, height: 360"), 0, 0,
+         [](const WorksDocument& d) { EXPECT_EQ(d.tracks[0].slices.at(0).previewRect->width(), 9000); }},
+        {"huge font", replaced("DejaVu Sans,24,", "DejaVu Sans,2400000,"), 1, 0,
+         [](const WorksDocument& d) { EXPECT_EQ(d.tracks[4].slices.at(0).font.size, 1000); }},
+        {"huge border", replaced("<borderwidth>3<", "<borderwidth>300000<"), 1, 0,
+         [](const WorksDocument& d) { EXPECT_EQ(d.tracks[4].slices.at(0).borderWidth, 1000); }},
+        {"huge adjustment", replaced("<contrast>1<", "<contrast>99999999999<"), 1, 0,
+         [](const WorksDocument& d) { EXPECT_EQ(d.tracks[0].slices.at(0).adjustments[0], 1'000'000'000); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorksDocument d;
+        try {
+            d = parseWorksXml(c.text);
+        } catch (const WorksError& error) {
+            ADD_FAILURE() << "refused: " << error.what();
+            continue;
+        }
+        EXPECT_EQ(d.repairs.adjusted, c.adjusted);
+        EXPECT_EQ(d.repairs.dropped, c.dropped);
+        ASSERT_EQ(d.tracks.size(), 6u);
+        c.check(d);
+        // Everything else is read as written (tracks in the order of their rows: the extra video track last).
+        EXPECT_EQ(d.tracks[2].slices.size(), 1u);
+        EXPECT_EQ(d.materials.size(), 2u);
     }
 }
 

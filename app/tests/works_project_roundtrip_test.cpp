@@ -17,6 +17,7 @@
 #include "drawable/edit_text_slice.h"
 #include "drawable/edit_transition_slice.h"
 #include "drawable/edit_video_slice.h"
+#include "drawable/item_limits.h"
 #include "embedder/worker_context.h"
 #include "embedder/worker_thread.h"
 #include "embeded_plugin/embeded_platform.h"
@@ -30,6 +31,7 @@
 #include "undo/add_material_change.h"
 #include "undo/add_slice_change.h"
 #include "undo/add_transition_change.h"
+#include "undo/item_property_change.h"
 #include "undo/remove_material_change.h"
 #include "works/works_error.h"
 #include "works/works_file.h"
@@ -403,13 +405,6 @@ TEST_F(WorksProjectTest, DamagedFilesRaiseAndLeaveTheOpenProjectAlone) {
         {"bad material type",
          "<KivoEdit Version=\"1.0.0\"><Resource><MaterialData><type>video</type>"
          "</MaterialData></Resource></KivoEdit>"},
-        {"huge canvas",
-         "<KivoEdit Version=\"1.0.0\"><Render><scene><width>99999999</width><height>9</height>"
-         "</scene></Render></KivoEdit>"},
-        {"huge time",
-         "<KivoEdit Version=\"1.0.0\"><Timeline><classify type=\"16\" row=\"-1\"><sourceItem>"
-         "<start>99999999999999</start><duration>3</duration><path>x.wav</path><type>16</type>"
-         "</sourceItem></classify></Timeline></KivoEdit>"},
         {"huge counts", many},
         {"deep nesting", deep},
     };
@@ -439,6 +434,64 @@ TEST_F(WorksProjectTest, DamagedFilesRaiseAndLeaveTheOpenProjectAlone) {
             co_return co_await WorksReader(project(), resource_.get()).read(media("x.CLW2"));
         });
     EXPECT_FALSE(upper);
+}
+
+// What the editor makes opens again as it was: an item sized and placed far beyond any canvas through the
+// undoable changes of the panels and the preview (held within the bounds a file takes), a picture slice named
+// after its file with the extension, an imported subtitle file among the materials. A file holding one value
+// beyond the bounds still opens, mended, and says so.
+TEST_F(WorksProjectTest, WhatTheEditorMakesOpensAgainAsItWas) {
+    SLICES_REQUIRE(mediaMade_, "ffmpeg could not make the media");
+    std::ofstream(folder_.path() / "words.srt") << "1\n00:00:00,000 --> 00:00:01,000\nHello\n";
+    std::shared_ptr<EditImageSlice> still;
+    awaitVoid([&]() -> embedder::Task<void> {
+        ChangeStack::Changes changes;
+        QStringList files{media("still.png"), media("words.srt")};
+        for (auto& change : co_await resource_->addMaterial(files))
+            changes.push_back(std::move(change));
+        const std::shared_ptr<EditMaterialData> picture =
+            co_await EditMaterialReader::read(media("still.png"));
+        still = std::make_shared<EditImageSlice>(
+            1000, std::dynamic_pointer_cast<EditImageData>(picture)->image(), media("still.png"), 0);
+        changes.push_back(std::make_unique<AddSliceChange>(project(), track(EditTrackType::image), still));
+        ChangeStack::instance().addGroup(std::move(changes));
+        ChangeStack::instance().add(
+            std::make_unique<SizeChange>(still, still->gsItem()->size(), nimbic::Size{9000, 1e9}));
+        ChangeStack::instance().add(
+            std::make_unique<PositionChange>(still, still->gsItem()->pos(), nimbic::Offset{-5e9, 12}));
+    });
+    EXPECT_EQ(still->name(), QStringLiteral("still.png"));
+    EXPECT_EQ(still->gsItem()->size(), (nimbic::Size{9000, ItemLimits::kMaxSide}));
+    const std::string first = text(project(), resource_.get());
+
+    otherProject_ = std::make_unique<EditProject>();
+    otherResource_ = makeResource();
+    WorksInfo info;
+    ASSERT_NO_THROW(info = load(*otherProject_, otherResource_.get(), first));
+    EXPECT_EQ(info.adjustedEntries + info.droppedEntries, 0) << "nothing the editor made needs mending";
+    ASSERT_EQ(otherProject_->getTypeTracks(EditTrackType::image).front()->slices().size(), 1u);
+    const auto reopened = std::dynamic_pointer_cast<EditImageSlice>(
+        otherProject_->getTypeTracks(EditTrackType::image).front()->slices().front());
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->name(), QStringLiteral("still.png")) << "the label keeps its extension";
+    EXPECT_EQ(reopened->gsItem()->size(), (nimbic::Size{9000, ItemLimits::kMaxSide}));
+    EXPECT_EQ(reopened->gsItem()->pos(), (nimbic::Offset{-ItemLimits::kMaxCoordinate, 12}));
+    ASSERT_EQ(otherResource_->materials().size(), 2u);
+    EXPECT_EQ(otherResource_->materials()[1]->type(), EditMaterialType::subtitle);
+    EXPECT_EQ(otherResource_->materials()[1]->path(), media("words.srt")) << "the subtitle file came back";
+    EXPECT_EQ(text(*otherProject_, otherResource_.get()), first);
+
+    // Written by something else: one value beyond the bounds is mended, one time beyond them left out.
+    const std::string mended =
+        "<KivoEdit Version=\"1.0.0\"><Render><scene><width>99999999</width><height>9</height></scene>"
+        "</Render><Timeline><classify type=\"16\" row=\"-1\"><sourceItem><start>99999999999999</start>"
+        "<duration>3</duration><path>x.wav</path><type>16</type></sourceItem></classify></Timeline></"
+        "KivoEdit>";
+    const WorksInfo repaired = load(*otherProject_, otherResource_.get(), mended);
+    EXPECT_EQ(repaired.adjustedEntries, 1);
+    EXPECT_EQ(repaired.droppedEntries, 1);
+    EXPECT_EQ(otherProject_->gsScene().size(), (nimbic::Size{8192, 1}));
+    EXPECT_TRUE(otherProject_->isEmpty());
 }
 
 TEST_F(WorksProjectTest, ArchivingCopiesEveryMediaFileOnceUnderItsOwnName) {

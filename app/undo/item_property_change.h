@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "drawable/edit_slice.h"
+#include "drawable/item_limits.h"
 #include "nimbic/geometry.h"
 #include "nimbic/gs_item.h"
 #include "undo/change.h"
@@ -12,7 +13,8 @@ namespace cutloom {
 
 // One geometry value of a slice's scene item (preview drag, resize and rotate, the panels), set on the item
 // the slice holds; a slice without an item changes nothing. The preview draws the item's new geometry with
-// its next frame.
+// its next frame. Sizes and positions are set within ItemLimits, whatever asked for them, so the project
+// file always takes them.
 template <typename Value, auto Setter>
 class ItemPropertyChange : public Change {
   public:
@@ -26,8 +28,12 @@ class ItemPropertyChange : public Change {
     const Value& after() const { return after_; }
 
   private:
+    static nimbic::Size bounded(const nimbic::Size& value) { return ItemLimits::size(value); }
+    static nimbic::Offset bounded(const nimbic::Offset& value) { return ItemLimits::position(value); }
+    static double bounded(double value) { return value; }
+
     void apply(const Value& value) const {
-        if (const nimbic::GsItem* item = slice_->gsItem()) (item->*Setter)(value);
+        if (const nimbic::GsItem* item = slice_->gsItem()) (item->*Setter)(bounded(value));
     }
 
     std::shared_ptr<EditSlice> slice_;

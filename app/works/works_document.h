@@ -9,16 +9,19 @@
 #include <QString>
 
 #include "drawable/edit_types.h"
+#include "drawable/item_limits.h"
 #include "works/works_encoding.h"
 
 namespace cutloom {
 
 // A ".clw2" document as plain values, between the XML text and the project model: the writer fills one from
 // the project and prints it, the reader parses one (checking every limit) before any model object is made.
-// Times are the model's milliseconds; the text holds frame numbers.
+// Times are the model's milliseconds; the text holds frame numbers. A slice's duration in the text is the
+// number of frames it spans, so on reading it ends on the grid frame that many frames after its start.
 
-// What the editor opens at most. Beyond them a file is refused as damaged rather than filling memory or
-// asking the media core for absurd pictures.
+// What the editor opens at most. A file beyond the counts, the size or the depth is refused as damaged
+// rather than filling memory; a value of one entry beyond its bound is clamped to it, and an entry whose time
+// lies beyond the bounds is left out (WorksRepairs), so that one bad slice never costs the whole project.
 struct WorksLimits {
     static constexpr std::int64_t kMaxFileBytes = 256LL * 1024 * 1024;
     static constexpr int kMaxDepth = 64;
@@ -29,20 +32,29 @@ struct WorksLimits {
     // 1,000 hours of 30 frames per second; transition durations (ms) are bounded by the same span.
     static constexpr std::int64_t kMaxFrames = 1000LL * 3600 * 30;
     static constexpr std::int64_t kMaxMilliseconds = 1000LL * 3600 * 1000;
-    // Canvas and item sides in pixels; positions and crop values in pixels either way.
+    // Canvas sides in pixels; item sides, positions and crop values as ItemLimits bounds them.
     static constexpr std::int64_t kMaxSide = 8192;
-    static constexpr double kMaxCoordinate = 1'000'000;
+    static constexpr double kMaxItemSide = ItemLimits::kMaxSide;
+    static constexpr double kMaxCoordinate = ItemLimits::kMaxCoordinate;
     static constexpr int kMaxFontSize = 1000;
     // Border and outline widths in pixels, and any other plain integer value.
     static constexpr int kMaxStrokeWidth = 1000;
     static constexpr std::int64_t kMaxInteger = 1'000'000'000;
 };
 
+// What a read mended: values clamped to their bounds (adjusted entries) and entries left out.
+struct WorksRepairs {
+    std::int64_t adjusted = 0;
+    std::int64_t dropped = 0;
+    bool any() const { return adjusted > 0 || dropped > 0; }
+};
+
 struct WorksMaterial {
-    // A subtitle-kind material that is not a template is written as `none` (its identifier only).
     EditMaterialType type = EditMaterialType::none;
     QString uuid;
-    QString path;  // media kinds
+    // Media kinds, and an imported subtitle file (a subtitle-kind material with a path, written with the
+    // rows of a medium); empty for a subtitle template.
+    QString path;
     // Subtitle templates.
     QString name;
     FontInfo font;
@@ -116,6 +128,8 @@ struct WorksDocument {
     // Read: in the order to apply (by row, stable); written: video, image, music, audio, text.
     std::vector<WorksTrack> tracks;
     std::vector<WorksTransition> transitions;
+    // Read: what the reader had to mend.
+    WorksRepairs repairs;
 
     bool versionSupported() const { return version == QLatin1String(kVersion); }
 };

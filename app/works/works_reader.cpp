@@ -124,7 +124,8 @@ embedder::Task<WorksInfo> WorksReader::loadDocument(std::shared_ptr<const WorksD
                             static_cast<std::uint32_t>((*document.sceneSize)[1]));
     stack.addGroup(std::move(changes));
     stack.clearHistory();
-    co_return WorksInfo{archiveDir ? WorksType::archive : WorksType::local, path, reader.missingFiles()};
+    co_return WorksInfo{archiveDir ? WorksType::archive : WorksType::local, path, reader.missingFiles(),
+                        document.repairs.adjusted, document.repairs.dropped};
 }
 
 }  // namespace cutloom

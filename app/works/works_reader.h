@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,11 +26,14 @@ struct WorksInfo {
     QString path;
     // Media paths not found or not readable, in reading order, duplicates included.
     QStringList missingFiles;
+    // Entries whose values lay beyond what the editor keeps: clamped (adjusted) or left out (dropped).
+    std::int64_t adjustedEntries = 0;
+    std::int64_t droppedEntries = 0;
 };
 
 // Opens a project file into a project and its materials, on the thread that owns them.
 //
-// A file is read whole and parsed before anything is touched: a damaged file, one beyond the limits of a
+// A file is read whole and parsed before anything is touched: a damaged file, one beyond the counts of a
 // project or one whose materials cannot be read raises WorksError (or the material reading's error), and
 // the open project and its materials stay exactly as they were. Only when everything is read does the
 // loader empty the project and the materials through the thread's undo stack, reset the canvas to the

@@ -80,11 +80,21 @@ void writeText(const EditTextSlice& slice, WorksSlice& record) {
     record.content = slice.contextText();
 }
 
+// Larger than any subtitle file a person writes; a bigger ".srt" is not taken into an archive.
+constexpr qint64 kLargestSubtitleFile = 64 * 1024 * 1024;
+
 // Whether the material's file was read as media when it was imported or opened.
 bool holdsMedia(const EditMaterialData& material) {
     if (const auto* media = dynamic_cast<const EditMediaData*>(&material))
         return media->mediaInfo().has_value();
     if (const auto* image = dynamic_cast<const EditImageData*>(&material)) return image->image() != nullptr;
+    // An imported subtitle file is never read back into the project: it is held when it is still a
+    // subtitle file, so a received project naming another kind of file gets none copied into an archive.
+    if (material.type() == EditMaterialType::subtitle) {
+        const QFileInfo file(material.path());
+        return file.isFile() && file.suffix().compare(QStringLiteral("srt"), Qt::CaseInsensitive) == 0 &&
+               file.size() <= kLargestSubtitleFile;
+    }
     return false;
 }
 
@@ -102,8 +112,11 @@ WorksMaterial WorksWriter::materialRecord(const EditMaterialData& material) {
             record.path = mediaPath(material.path(), holdsMedia(material));
             break;
         case EditMaterialType::subtitle:
-            // A subtitle file that is not a template has no style to write: its identifier only.
-            if (const auto* subtitle = dynamic_cast<const SubtitleData*>(&material)) {
+            // An imported subtitle file is kept by its path, like a medium; a template by its style.
+            if (!material.path().isEmpty() && !dynamic_cast<const SubtitleData*>(&material)) {
+                record.type = EditMaterialType::subtitle;
+                record.path = mediaPath(material.path(), holdsMedia(material));
+            } else if (const auto* subtitle = dynamic_cast<const SubtitleData*>(&material)) {
                 const SubtitleData::Style& style = subtitle->style();
                 record.type = EditMaterialType::subtitle;
                 record.name = subtitle->name();

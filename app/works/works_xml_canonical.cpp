@@ -270,7 +270,7 @@ void readTimeline(Scanner& in, WorksDocument& document, works_xml::Reading& read
                 readFields(in, "sourceItem", fields, patterns.slice);
                 if (!track) continue;
                 reading.slices.count();
-                works_xml::readSlice(fields, *track, reading);
+                works_xml::readSlice(fields, *track, reading, document.repairs);
             }
         }
         if (track) document.tracks.push_back(std::move(*track));

@@ -28,15 +28,29 @@ namespace {
 
 // Ends the read of one entry (a slice or a transition) without failing the file.
 struct Skip {};
+// The same for an entry whose time lies beyond the limits: it is left out, and the reader says so.
+struct Drop {};
 
-std::int64_t bounded(std::int64_t value, std::int64_t low, std::int64_t high, const char* what) {
-    if (value < low || value > high) fail(std::string(what) + " out of range: " + integerText(value));
+// One entry's reading: whether a value had to be clamped to its bound.
+struct Entry {
+    bool adjusted = false;
+
+    template <typename T>
+    T clamp(T value, T low, T high) {
+        if (value >= low && value <= high) return value;
+        adjusted = true;
+        return value < low ? low : high;
+    }
+};
+
+// Frame numbers: beyond the limit the entry is left out; negative ones are time 0, as the model counts them.
+std::int64_t frames(std::int64_t value) {
+    if (value < -Limits::kMaxFrames || value > Limits::kMaxFrames) throw Drop{};
     return value;
 }
 
-// Frame numbers: beyond the limit the file is refused; negative ones are time 0, as the model counts them.
-std::int64_t time(std::int64_t frames, const char* what) {
-    return timeOfFrame(bounded(frames, -Limits::kMaxFrames, Limits::kMaxFrames, what));
+std::int64_t time(std::int64_t value) {
+    return timeOfFrame(frames(value));
 }
 
 std::int64_t required(const WorksXmlFields& fields, Key key) {
@@ -56,8 +70,8 @@ std::int64_t tolerant(const WorksXmlFields& fields, Key key, std::int64_t fallba
     return fields.integer(key).value.value_or(fallback);
 }
 
-int plainInteger(std::int64_t value, const char* what) {
-    return static_cast<int>(bounded(value, -Limits::kMaxInteger, Limits::kMaxInteger, what));
+int plainInteger(std::int64_t value, Entry& entry) {
+    return static_cast<int>(entry.clamp(value, -Limits::kMaxInteger, Limits::kMaxInteger));
 }
 
 int clamped(std::int64_t value, int high) {
@@ -72,21 +86,22 @@ bool whenPresentBool(const WorksXmlFields& fields, Key key, bool fallback) {
     throw Skip{};
 }
 
-std::optional<QRectF> rect(const WorksXmlFields& fields, Key key, const char* what) {
+std::optional<QRectF> rect(const WorksXmlFields& fields, Key key, Entry& entry) {
     const std::optional<std::string_view> value = fields.text(key);
     if (!value) return std::nullopt;
     const std::optional<QRectF> r = readRectUtf8(*value);
     if (!r) return std::nullopt;
-    for (const double v : {r->x(), r->y(), r->width(), r->height()})
-        if (std::abs(v) > Limits::kMaxCoordinate) fail(std::string(what) + " out of range");
-    return r;
+    const double limit = Limits::kMaxCoordinate;
+    return QRectF(entry.clamp(r->x(), -limit, limit), entry.clamp(r->y(), -limit, limit),
+                  entry.clamp(r->width(), -limit, limit), entry.clamp(r->height(), -limit, limit));
 }
 
-std::optional<QRectF> previewRect(const WorksXmlFields& fields) {
-    std::optional<QRectF> r = rect(fields, Key::previewRect, "previewRect");
-    if (r && (r->width() < 0 || r->height() < 0 || r->width() > Limits::kMaxSide ||
-              r->height() > Limits::kMaxSide))
-        fail("previewRect size out of range");
+// The item's centre and size: a side beyond the limit (or below 0) is clamped, the centre kept.
+std::optional<QRectF> previewRect(const WorksXmlFields& fields, Entry& entry) {
+    std::optional<QRectF> r = rect(fields, Key::previewRect, entry);
+    if (!r) return r;
+    r->setWidth(entry.clamp(r->width(), 0.0, Limits::kMaxItemSide));
+    r->setHeight(entry.clamp(r->height(), 0.0, Limits::kMaxItemSide));
     return r;
 }
 
@@ -101,41 +116,40 @@ std::uint32_t color(const WorksXmlFields& fields, Key key, std::optional<std::ui
     return *parsed;
 }
 
-FontInfo font(const WorksXmlFields& fields) {
+FontInfo font(const WorksXmlFields& fields, Entry& entry) {
     const std::optional<std::string_view> value = fields.text(Key::font);
     if (!value) throw Skip{};
-    const std::optional<FontInfo> info = str2FontInfoUtf8(*value);
+    std::optional<FontInfo> info = str2FontInfoUtf8(*value);
     if (!info) throw Skip{};
-    bounded(info->size, 1, Limits::kMaxFontSize, "font size");
+    info->size = entry.clamp(info->size, 1, Limits::kMaxFontSize);
     return *info;
 }
 
 // The rows every visual kind reads tolerantly.
-void readLook(const WorksXmlFields& fields, WorksSlice& slice, bool zWhenPresent) {
-    slice.previewRect = previewRect(fields);
-    slice.clipRect = rect(fields, Key::clipRect, "clipRect");
-    slice.stretch = plainInteger(tolerant(fields, Key::stretch, 0), "stretch");
+void readLook(const WorksXmlFields& fields, WorksSlice& slice, bool zWhenPresent, Entry& entry) {
+    slice.previewRect = previewRect(fields, entry);
+    slice.clipRect = rect(fields, Key::clipRect, entry);
+    slice.stretch = plainInteger(tolerant(fields, Key::stretch, 0), entry);
     slice.transparent = clamped(tolerant(fields, Key::transparent, 255), 255);
-    slice.rotation = plainInteger(tolerant(fields, Key::roration, 0), "roration");
+    slice.rotation = plainInteger(tolerant(fields, Key::roration, 0), entry);
     slice.z =
-        plainInteger(zWhenPresent ? whenPresent(fields, Key::z, -1) : tolerant(fields, Key::z, -1), "z");
-    static constexpr std::pair<Key, const char*> kAdjustments[] = {
-        {Key::contrast, "contrast"}, {Key::bright, "bright"},           {Key::highlight, "highlight"},
-        {Key::hue, "hue"},           {Key::temperature, "temperature"}, {Key::saturation, "saturation"}};
+        plainInteger(zWhenPresent ? whenPresent(fields, Key::z, -1) : tolerant(fields, Key::z, -1), entry);
+    static constexpr Key kAdjustments[] = {Key::contrast, Key::bright,      Key::highlight,
+                                           Key::hue,      Key::temperature, Key::saturation};
     for (std::size_t i = 0; i < slice.adjustments.size(); ++i)
-        slice.adjustments[i] =
-            plainInteger(tolerant(fields, kAdjustments[i].first, 0), kAdjustments[i].second);
+        slice.adjustments[i] = plainInteger(tolerant(fields, kAdjustments[i], 0), entry);
 }
 
 bool isStickerPath(const QString& path) {
     return path.endsWith(QStringLiteral(".gif")) || path.endsWith(QStringLiteral(".json"));
 }
 
-WorksSlice sliceOf(const WorksXmlFields& fields, EditSliceType type, Reading& reading) {
+WorksSlice sliceOf(const WorksXmlFields& fields, EditSliceType type, Reading& reading, Entry& entry) {
     WorksSlice slice;
     slice.type = type;
-    slice.start = time(required(fields, Key::start), "start");
-    slice.duration = time(required(fields, Key::duration), "duration");
+    slice.start = time(required(fields, Key::start));
+    // The frames the slice spans from its start: it ends on the grid as it did when written.
+    slice.duration = lengthOfFrames(slice.start, frames(required(fields, Key::duration)));
     slice.uuid = fields.qstring(Key::uuid).value_or(QString());
     if (type != EditSliceType::text) {
         const std::optional<QString> path = reading.paths.of(fields.text(Key::path));
@@ -145,45 +159,45 @@ WorksSlice sliceOf(const WorksXmlFields& fields, EditSliceType type, Reading& re
     }
     switch (type) {
         case EditSliceType::video:
-            slice.offset = std::max<std::int64_t>(time(required(fields, Key::offset), "offset"), 0);
+            slice.offset = std::max<std::int64_t>(time(required(fields, Key::offset)), 0);
             slice.volume = clamped(whenPresent(fields, Key::volume, 128), 128);
             slice.mute = whenPresentBool(fields, Key::mute, false);
-            readLook(fields, slice, true);
+            readLook(fields, slice, true, entry);
             break;
         case EditSliceType::image:
             slice.sticker = isStickerPath(slice.path);
-            if (slice.sticker) slice.offset = time(tolerant(fields, Key::offset, 0), "offset");
-            readLook(fields, slice, false);
+            if (slice.sticker) slice.offset = time(tolerant(fields, Key::offset, 0));
+            readLook(fields, slice, false, entry);
             break;
         case EditSliceType::music:
             slice.volume = clamped(whenPresent(fields, Key::volume, 128), 128);
             slice.mute = whenPresentBool(fields, Key::mute, false);
-            slice.offset = time(tolerant(fields, Key::offset, 0), "offset");
+            slice.offset = time(tolerant(fields, Key::offset, 0));
             break;
         case EditSliceType::audio:
             slice.mute = whenPresentBool(fields, Key::mute, false);
-            slice.offset = time(tolerant(fields, Key::offset, 0), "offset");
+            slice.offset = time(tolerant(fields, Key::offset, 0));
             slice.volume = clamped(tolerant(fields, Key::volume, 128), 128);
             break;
         case EditSliceType::text: {
-            slice.previewRect = previewRect(fields);
+            slice.previewRect = previewRect(fields, entry);
             if (!slice.previewRect) throw Skip{};
-            slice.font = font(fields);
+            slice.font = font(fields, entry);
             slice.color = color(fields, Key::color, std::nullopt);
             const std::optional<QString> content = fields.qstring(Key::content);
             if (!content) throw Skip{};
             slice.content = *content;
             slice.backgroundColor = color(fields, Key::backgroundcolor, std::nullopt);
             slice.backgroundAlpha = clamped(required(fields, Key::backgroundtransparent), 255);
-            slice.rotation = plainInteger(required(fields, Key::roration), "roration");
-            slice.z = plainInteger(whenPresent(fields, Key::z, -1), "z");
+            slice.rotation = plainInteger(required(fields, Key::roration), entry);
+            slice.z = plainInteger(whenPresent(fields, Key::z, -1), entry);
             slice.borderColor = color(fields, Key::bordercolor, 0xFF000000u);
             slice.outlineColor = color(fields, Key::outlinecolor, 0xFF000000u);
             slice.transparent = clamped(tolerant(fields, Key::transparent, 255), 255);
             slice.borderWidth = static_cast<int>(
-                bounded(tolerant(fields, Key::borderwidth, 2), 0, Limits::kMaxStrokeWidth, "borderwidth"));
-            slice.outlineWidth = static_cast<int>(
-                bounded(tolerant(fields, Key::outlinewidth, 1), 0, Limits::kMaxStrokeWidth, "outlinewidth"));
+                entry.clamp<std::int64_t>(tolerant(fields, Key::borderwidth, 2), 0, Limits::kMaxStrokeWidth));
+            slice.outlineWidth = static_cast<int>(entry.clamp<std::int64_t>(
+                tolerant(fields, Key::outlinewidth, 1), 0, Limits::kMaxStrokeWidth));
             slice.outlineAlpha = clamped(tolerant(fields, Key::outlinetransparent, 255), 255);
             slice.border = fields.text(Key::border) == std::optional<std::string_view>("true");
             slice.outline = fields.text(Key::outline) == std::optional<std::string_view>("true");
@@ -200,10 +214,17 @@ WorksSlice sliceOf(const WorksXmlFields& fields, EditSliceType type, Reading& re
 void readScene(const WorksXmlFields& fields, WorksDocument& document) {
     const std::optional<std::int64_t> width = fields.integer(Key::width).value;
     const std::optional<std::int64_t> height = fields.integer(Key::height).value;
-    if (width && height)
-        document.sceneSize =
-            std::array<std::int64_t, 2>{bounded(*width, 1, Limits::kMaxSide, "canvas width"),
-                                        bounded(*height, 1, Limits::kMaxSide, "canvas height")};
+    if (!width || !height) return;
+    std::array<std::int64_t, 2> size{std::max<std::int64_t>(*width, 1), std::max<std::int64_t>(*height, 1)};
+    // A canvas beyond the limit shrinks to it, keeping its shape as well as whole pixels allow.
+    const std::int64_t longest = std::max(size[0], size[1]);
+    if (longest > Limits::kMaxSide)
+        for (std::int64_t& side : size)
+            side = std::clamp<std::int64_t>(
+                std::llround(static_cast<double>(side) * Limits::kMaxSide / static_cast<double>(longest)), 1,
+                Limits::kMaxSide);
+    if (size[0] != *width || size[1] != *height) ++document.repairs.adjusted;
+    document.sceneSize = size;
 }
 
 void readMaterial(const WorksXmlFields& fields, WorksDocument& document) {
@@ -214,32 +235,39 @@ void readMaterial(const WorksXmlFields& fields, WorksDocument& document) {
     material.type = materialTypeOfFlag(*flag.value);
     material.uuid = fields.qstring(Key::uuid).value_or(QString());
     if (material.type == EditMaterialType::none) return;
-    if (material.type == EditMaterialType::subtitle) {
+    // A subtitle material with a path is an imported subtitle file; without one, a template.
+    const std::optional<QString> path = fields.qstring(Key::path);
+    if (material.type == EditMaterialType::subtitle && !path) {
         try {
             const std::optional<QString> name = fields.qstring(Key::name);
             if (!name) return;
             material.name = *name;
-            material.font = font(fields);
+            Entry entry;
+            material.font = font(fields, entry);
             material.color = color(fields, Key::color, std::nullopt);
+            if (entry.adjusted) ++document.repairs.adjusted;
         } catch (const Skip&) {
             return;
         }
     } else {
-        const std::optional<QString> path = fields.qstring(Key::path);
         if (!path) return;
         material.path = *path;
     }
     document.materials.push_back(std::move(material));
 }
 
-void readSlice(const WorksXmlFields& fields, WorksTrack& track, Reading& reading) {
+void readSlice(const WorksXmlFields& fields, WorksTrack& track, Reading& reading, WorksRepairs& repairs) {
     const WorksXmlFields::Integer kind = fields.integer(Key::type);
     if (!kind.value) return;
     const EditSliceType type = sliceTypeOfFlag(*kind.value);
     if (type == EditSliceType::unknow) return;
+    Entry entry;
     try {
-        track.slices.push_back(sliceOf(fields, type, reading));
+        track.slices.push_back(sliceOf(fields, type, reading, entry));
+        if (entry.adjusted) ++repairs.adjusted;
     } catch (const Skip&) {
+    } catch (const Drop&) {
+        ++repairs.dropped;
     }
 }
 
@@ -252,8 +280,14 @@ void readTransition(const WorksXmlFields& fields, WorksDocument& document) {
     if (!start.value || !duration.value || !name || !from || !to) return;
     if (from->isEmpty() && to->isEmpty()) return;
     WorksTransition transition;
-    transition.start = time(*start.value, "startframe");
-    transition.duration = bounded(*duration.value, 0, Limits::kMaxMilliseconds, "durationframe");
+    try {
+        transition.start = time(*start.value);
+        if (*duration.value < 0 || *duration.value > Limits::kMaxMilliseconds) throw Drop{};
+    } catch (const Drop&) {
+        ++document.repairs.dropped;
+        return;
+    }
+    transition.duration = *duration.value;
     transition.shader = *name;
     transition.fromUuid = *from;
     transition.toUuid = *to;

@@ -50,11 +50,11 @@ struct Reading {
     SharedText names;
 };
 
-// Each reads one entry into the document, skips it by the format's rules, or raises WorksError for a value
-// beyond the limits. Counting is the caller's.
+// Each reads one entry into the document or skips it by the format's rules; a value beyond the limits is
+// clamped to them, or leaves its entry out, and counted in the repairs. Counting entries is the caller's.
 void readScene(const WorksXmlFields& fields, WorksDocument& document);
 void readMaterial(const WorksXmlFields& fields, WorksDocument& document);
-void readSlice(const WorksXmlFields& fields, WorksTrack& track, Reading& reading);
+void readSlice(const WorksXmlFields& fields, WorksTrack& track, Reading& reading, WorksRepairs& repairs);
 void readTransition(const WorksXmlFields& fields, WorksDocument& document);
 // A track from its classify element's attributes (none when missing), or none to skip it.
 std::optional<WorksTrack> trackOf(std::optional<std::string_view> type, std::optional<std::string_view> row);

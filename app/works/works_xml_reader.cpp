@@ -113,7 +113,7 @@ void readTrack(pugi::xml_node classify, WorksDocument& document, works_xml::Read
             continue;
         }
         reading.slices.count();
-        works_xml::readSlice(fieldsOf(item, 3), *track, reading);
+        works_xml::readSlice(fieldsOf(item, 3), *track, reading, document.repairs);
     }
     document.tracks.push_back(std::move(*track));
 }

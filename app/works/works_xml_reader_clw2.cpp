@@ -180,7 +180,7 @@ embedder::Task<void> WorksXmlReaderClw2::readResource(const WorksDocument& docum
     for (std::size_t k = 0; k < n; ++k) {
         progress(std::clamp(static_cast<double>(k + 1) / static_cast<double>(n) * 0.5, 0.0, 0.5));
         const WorksMaterial& record = document.materials[k];
-        if (record.type == EditMaterialType::subtitle) {
+        if (record.type == EditMaterialType::subtitle && record.path.isEmpty()) {
             std::unique_ptr<AddMaterialChange> change = resource.addSubtitle(
                 record.name, record.font.family, record.color, record.font.bold, record.font.italic,
                 record.font.size, record.font.underline, record.font.strikeOut);
@@ -206,6 +206,8 @@ embedder::Task<void> WorksXmlReaderClw2::readResource(const WorksDocument& docum
         std::shared_ptr<EditMaterialData> bare;
         if (record.type == EditMaterialType::image)
             bare = std::make_shared<EditImageData>(path, nullptr);
+        else if (record.type == EditMaterialType::subtitle)
+            bare = std::make_shared<EditMaterialData>(record.type, path);
         else
             bare = std::make_shared<EditMediaData>(record.type, path, std::nullopt);
         if (!record.uuid.isEmpty()) bare->setUuid(record.uuid);
@@ -325,10 +327,9 @@ std::shared_ptr<EditSlice> WorksXmlReaderClw2::imageSliceOf(
     }
     if (!material || !exists) missingFiles_.push_back(path);
     if (image && !record.previewRect) return nullptr;
-    auto slice =
-        std::make_shared<EditImageSlice>(record.duration, image ? image->image() : nullptr, path,
-                                         record.start, record.name ? *record.name : baseName(path),
-                                         EditGraphicsSlice::Look{record.transparent, record.adjustments});
+    auto slice = std::make_shared<EditImageSlice>(
+        record.duration, image ? image->image() : nullptr, path, record.start, record.name,
+        EditGraphicsSlice::Look{record.transparent, record.adjustments});
     slice->setUuid(record.uuid);
     applyLook(record, *slice);
     return slice;

@@ -283,11 +283,16 @@ void printMaterial(Printer& out, const WorksMaterial& material) {
     out.text("uuid", material.uuid);
     switch (material.type) {
         case EditMaterialType::subtitle:
-            out.integer("type", kindFlag(material.type));
-            out.text("name", material.name);
-            fontRow(out, material.font);
-            out.color("color", material.color);
-            break;
+            if (material.path.isEmpty()) {
+                out.integer("type", kindFlag(material.type));
+                out.text("name", material.name);
+                fontRow(out, material.font);
+                out.color("color", material.color);
+                break;
+            }
+            // An imported subtitle file: the rows of a medium (a template's reader skips it, having no
+            // font).
+            [[fallthrough]];
         case EditMaterialType::video:
         case EditMaterialType::image:
         case EditMaterialType::music:

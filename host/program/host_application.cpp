@@ -10,6 +10,7 @@
 
 #include "desktop_file_revealer.h"
 #include "embedder/qt/qt_embedding.h"
+#include "host/export_leftovers.h"
 #include "host/host_methods.h"
 #include "host/host_plugin.h"
 #include "host/process_memory.h"
@@ -35,6 +36,7 @@ HostOptions hostOptions(FileRevealer* revealer) {
 
 int runHostApplication(int argc, char** argv) {
     applyProcessMemoryPolicy();
+    removeExportLeftovers();  // of exports a killed editor left behind
     QApplication application(argc, argv);
     // The name that paths are made from (settings, data, logs); windows show the display name instead.
     QApplication::setApplicationName(QStringLiteral("Cutloom"));

@@ -28,6 +28,7 @@
 #include "nimbic/nimbic_method_channel.h"
 #include "render/render_manager.h"
 #include "ui/view_model/app_model.h"
+#include "ui/view_model/project_media.h"
 #include "ui/widget/dialog/export_progress_dialog.h"
 #include "ui/widget/edit/edit_panels.h"
 #include "ui/widget/edit/media_crop_widget.h"
@@ -174,6 +175,33 @@ OutputSink makeExportSink(EditorContext& editor, const embedder::Messenger& mess
             auto* box = new MessageDialog(
                 MessageDialog::Options{QSize(360, 160), text.error(), reason, {{text.confirm(), 1}}},
                 &editor.window());
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        };
+        s.missingMedia = [&editor, alive] {
+            return alive ? missingSliceMedia(editor.project()) : QStringList();
+        };
+        // The box of a project opened with missing media, with the choice to export all the same.
+        s.confirmMissing = [&editor, alive](QStringList missing) -> embedder::Task<bool> {
+            if (!alive) co_return false;
+            const intl::S& text = intl::S::of(&editor.window());
+            const WorksController::MissingBox made = WorksController::missingMaterialsBox(
+                missing, [&text](qsizetype n, const QString& list) { return text.materialNoExist(n, list); });
+            const WorksBox box{
+                QSize(made.width, made.height), made.text, {{text.exportAnyway(), 1}, {text.cancel(), 0}}};
+            const auto prompts = std::make_shared<WorksDialogPrompts>(editor.window(), editor.config());
+            const std::optional<int> answer = co_await prompts->ask(box);
+            co_return answer == 1;
+        };
+        s.outputCancelled = [] { return RenderManager::instance().outputCancelled(); };
+        s.showCancelled = [&editor, alive] {
+            if (!alive) return;
+            const intl::S& text = intl::S::of(&editor.window());
+            auto* box = new MessageDialog(
+                MessageDialog::Options{
+                    QSize(360, 160), text.hint(), text.exportCancelled(), {{text.confirm(), 1}}},
+                &editor.window());
+            box->setObjectName(QStringLiteral("exportCancelledBox"));
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->open();
         };

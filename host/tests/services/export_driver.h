@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ struct ExportPlan {
     std::function<std::int64_t(int n)> ptsOf = [](int n) { return std::int64_t{n} * 33333; };
     // Runs just before the teardown (e.g. to close the writer first).
     std::function<void(HostChannel& channel)> beforeTeardown;
+    // "replace" sent when set; discard: the writer is destroyed with {"discard": true}.
+    std::optional<bool> replace;
+    bool discard = false;
 };
 
 struct ExportAnswers {
@@ -112,19 +116,21 @@ inline ExportAnswers runExport(HostChannel& channel, const ExportPlan& plan) {
     const Value extradata = orEmpty(call("audioEncoderGetExtraData", Value(audio)));
     const Value sps = plan.video ? orEmpty(call("videoEncoderGetSps", Value(video))) : Value(Bytes{});
     const Value pps = plan.video ? orEmpty(call("videoEncoderGetPps", Value(video))) : Value(Bytes{});
-    answers.writer = call("createMediaWriter", Value::Map{{"path", plan.path},
-                                                          {"sample_rate", 44100},
-                                                          {"channel_num", 2},
-                                                          {"audio_bitrate", 128000},
-                                                          {"audio_extradata", extradata},
-                                                          {"enable_video", plan.video},
-                                                          {"width", plan.width},
-                                                          {"height", plan.height},
-                                                          {"fps", plan.fps},
-                                                          {"video_bitrate", plan.bitrateKbps},
-                                                          {"key_frame_interval", plan.keyFrameSeconds},
-                                                          {"sps", sps},
-                                                          {"pps", pps}});
+    Value::Map writerArguments{{"path", plan.path},
+                               {"sample_rate", 44100},
+                               {"channel_num", 2},
+                               {"audio_bitrate", 128000},
+                               {"audio_extradata", extradata},
+                               {"enable_video", plan.video},
+                               {"width", plan.width},
+                               {"height", plan.height},
+                               {"fps", plan.fps},
+                               {"video_bitrate", plan.bitrateKbps},
+                               {"key_frame_interval", plan.keyFrameSeconds},
+                               {"sps", sps},
+                               {"pps", pps}};
+    if (plan.replace) writerArguments.emplace("replace", *plan.replace);
+    answers.writer = call("createMediaWriter", Value(std::move(writerArguments)));
     const std::int64_t writer = handleOf(answers.writer);
     call("audioEncoderSetWriter", Value::Map{{"handle", audio}, {"writer", writer}});
     if (plan.video) call("videoEncoderSetWriter", Value::Map{{"handle", video}, {"writer", writer}});
@@ -167,7 +173,9 @@ inline ExportAnswers runExport(HostChannel& channel, const ExportPlan& plan) {
     if (plan.video) call("videoEncoderFlush", Value(video));
     call("destroyAudioEncoder", Value(audio));
     if (plan.video) call("destroyVideoEncoder", Value(video));
-    answers.destroyWriter = channel.call("destroyMediaWriter", Value(writer));
+    answers.destroyWriter =
+        plan.discard ? channel.call("destroyMediaWriter", Value::Map{{"handle", writer}, {"discard", true}})
+                     : channel.call("destroyMediaWriter", Value(writer));
     return answers;
 }
 

@@ -1,16 +1,23 @@
 // The media writer through the channel: the container and the file name follow the path's suffix (".mp3"
 // written as ".m4a"); an export that cannot be written (a missing folder, no permission, a read-only or full
 // file system, a writer that never started) answers failure and leaves no file, and never harms a file that
-// was already at the path; 16-bit PCM goes where the container takes it.
+// was already at the path; a discarded export leaves nothing, one told not to replace leaves a file that
+// appeared meanwhile alone; any name the file system takes works; the temporary file a killed editor left
+// goes at the next start; 16-bit PCM goes where the container takes it.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
+#include "embedder/leftover_record.h"
+#include "host/export_leftovers.h"
 #include "services/export_driver.h"
 #include "services/media_tools.h"
 #include "support/temp_dir.h"
@@ -52,6 +59,14 @@ class TmpfsMount {
     std::filesystem::path at_;
     bool mounted_ = false;
 };
+
+// The records of temporary files go to a state folder of the test's own, never the user's.
+class PrivateState : public ::testing::Environment {
+  public:
+    void SetUp() override { setenv("XDG_STATE_HOME", state_.path().c_str(), 1); }
+    const host_test::TempDir state_;
+};
+[[maybe_unused]] const auto* const g_state = ::testing::AddGlobalTestEnvironment(new PrivateState);
 
 class MediaWriterRows : public ::testing::Test {
   protected:
@@ -238,3 +253,103 @@ TEST_F(MediaWriterRows, SixteenBitPcmGoesIntoQuickTimeButM4aRefusesIt) {
 }
 
 }  // namespace
+
+// The temporary name is the writer's own and short: a target name of any length the file system takes (up to
+// 255 bytes) is written, and nothing else is left in the folder.
+TEST_F(MediaWriterRows, AnyNameTheFileSystemTakesIsWritten) {
+    for (const std::size_t length : {std::size_t{246}, std::size_t{250}, std::size_t{255}}) {
+        SCOPED_TRACE(length);
+        const host_test::TempDir folder;
+        const std::string name = std::string(length - 4, 'n') + ".mp4";
+        const ExportAnswers answers = host_test::runExport(channel_, shortPlan(folder.path() / name, true));
+        ASSERT_NE(host_test::handleOf(answers.writer), 0) << answers.writer.toDebugString();
+        ASSERT_TRUE(answers.destroyWriter.isSuccess()) << answers.destroyWriter.toDebugString();
+        EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{name});
+        EXPECT_TRUE(host_test::Probe::of((folder.path() / name).string()));
+    }
+}
+
+// A discarded export (stopped by the user) answers success and leaves the path as it was; one told not to
+// replace keeps a file that stands at the path when it ends and answers the failure.
+TEST_F(MediaWriterRows, ADiscardedOrNonReplacingExportLeavesThePathAlone) {
+    const struct {
+        const char* name;
+        bool earlier;
+        std::optional<bool> replace;
+        bool discard;
+        bool succeeds;
+    } cases[] = {
+        {"discarded over an earlier file", true, std::nullopt, true, true},
+        {"discarded, no file before", false, std::nullopt, true, true},
+        {"a file appeared, not to be replaced", true, false, false, false},
+        {"no file there, not to be replaced", false, false, false, true},
+        {"replacing agreed", true, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const host_test::TempDir folder;
+        const std::filesystem::path path = folder.path() / "out.mp4";
+        if (c.earlier) std::ofstream(path, std::ios::binary) << "an earlier export";
+        ExportPlan plan = shortPlan(path, true);
+        plan.replace = c.replace;
+        plan.discard = c.discard;
+        const ExportAnswers answers = host_test::runExport(channel_, plan);
+        EXPECT_EQ(answers.destroyWriter.isSuccess(), c.succeeds) << answers.destroyWriter.toDebugString();
+        const bool written = c.succeeds && !c.discard;
+        if (written) {
+            EXPECT_TRUE(host_test::Probe::of(path.string())) << "the finished file is at its path";
+        } else if (c.earlier) {
+            EXPECT_EQ(contentOf(path), "an earlier export");
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
+        const std::set<std::string> expected =
+            written || c.earlier ? std::set<std::string>{"out.mp4"} : std::set<std::string>{};
+        EXPECT_EQ(namesIn(folder.path()), expected) << "no temporary file is left";
+    }
+}
+
+// An editor killed during an export leaves its temporary file; the next start removes it, but never the
+// temporary file of an export that still runs nor a file the records do not name.
+TEST(ExportLeftovers, TheNextStartRemovesTheTemporaryFilesOfAKilledEditor) {
+    if (!host_test::haveMediaTools()) GTEST_SKIP() << "no ffprobe/ffmpeg on PATH";
+    const host_test::TempDir folder;
+    const host_test::TempDir logs;
+    host::HostOptions options;
+    options.log.directory = logs.path();
+    options.log.systemLog = host::HostLogOptions::SystemLog::Off;
+    const auto startWriter = [&](host_test::HostChannel& channel, const std::string& name) {
+        return channel.call("createMediaWriter", Value::Map{{"path", (folder.path() / name).string()},
+                                                            {"sample_rate", 44100},
+                                                            {"channel_num", 2},
+                                                            {"audio_bitrate", 128000},
+                                                            {"audio_extradata", embedder::Bytes{}},
+                                                            {"enable_video", false}});
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The killed editor: its writer made its temporary file, then the process ended without a word.
+        auto* channel = new host_test::HostChannel(options);
+        _exit(host_test::handleOf(startWriter(*channel, "killed.mp4")) != 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child made no writer";
+    std::ofstream(folder.path() / ".cutloom-1-abcdefgh.part") << "not in any record";
+    ASSERT_EQ(namesIn(folder.path()).size(), 2u) << "the killed export left its temporary file";
+
+    host_test::HostChannel channel(options);
+    ASSERT_NE(host_test::handleOf(startWriter(channel, "running.mp4")), 0);
+    std::set<std::string> running = namesIn(folder.path());
+    ASSERT_EQ(running.size(), 3u);
+
+    host::removeExportLeftovers();
+    const std::set<std::string> after = namesIn(folder.path());
+    EXPECT_EQ(after.size(), 2u) << "the killed export's file goes";
+    EXPECT_TRUE(after.count(".cutloom-1-abcdefgh.part")) << "a file no record names stays";
+    for (const std::string& name : after)
+        EXPECT_TRUE(running.count(name));
+    channel.call("destroyMediaWriter", Value::Map{{"handle", 1}, {"discard", true}});
+    EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{".cutloom-1-abcdefgh.part"});
+}

@@ -2,11 +2,14 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 #include "drawable/edit_project.h"
 #include "l10n.h"
 #include "nimbic/gs_scene.h"
+#include "ui/view_model/project_media.h"
+#include "ui/view_model/resource_model.h"
 #include "ui/widget/dialog/export_video_dialog.h"
 #include "ui/widget/parts/message_dialog.h"
 
@@ -22,10 +25,12 @@ OutputOption outputOptionFor(const ExportSettings& settings, std::int64_t projec
     option.keyFrameInterval = settings.keyFrameInterval;
     option.speed = settings.speed;
     option.duration = projectDuration;
+    option.replaceExisting = settings.replaceExisting;
     return option;
 }
 
-QDialog* runExportCommand(QWidget* parent, EditProject& project, AppConfig& config, OutputSink sink) {
+QDialog* runExportCommand(QWidget* parent, EditProject& project, AppConfig& config, OutputSink sink,
+                          const ResourceModel* materials) {
     if (ProjectPreviewController* controller = project.previewController())
         controller->stop(StopCursor::TakePlayedPosition).detach();
 
@@ -47,6 +52,14 @@ QDialog* runExportCommand(QWidget* parent, EditProject& project, AppConfig& conf
             sink(outputOptionFor(settings, watched->duration()));
         },
         parent);
+    // No export writes over a file the project uses, on the timeline or among its materials.
+    const QPointer<const ResourceModel> resources(materials);
+    dialog->setMediumCheck([watched, resources, withMaterials = materials != nullptr](const QString& path) {
+        QStringList media = watched ? sliceMediaPaths(*watched) : QStringList();
+        if (withMaterials && resources) media += materialPaths(*resources);
+        return std::any_of(media.begin(), media.end(),
+                           [&path](const QString& medium) { return isSameFile(path, medium); });
+    });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     return dialog;

@@ -13,6 +13,7 @@ namespace cutloom {
 
 class AppConfig;
 class EditProject;
+class ResourceModel;
 
 // Where a confirmed export goes: the output controller's export, which the caller wires in.
 using OutputSink = std::function<void(const OutputOption&)>;
@@ -28,8 +29,11 @@ OutputOption outputOptionFor(const ExportSettings& settings, std::int64_t projec
 // size; once the user confirms it has closed, and sink receives the OutputOption with the project's
 // duration at that moment. Closing the dialog without exporting sends nothing.
 //
+// The dialog refuses as target any file the project uses: its slices' media and, when given, its materials.
+//
 // Both dialogs are modal, opened without waiting and deleted on close; the one opened is returned. The
 // project and the settings outlive the dialog (they live as long as the editor). GUI thread only.
-QDialog* runExportCommand(QWidget* parent, EditProject& project, AppConfig& config, OutputSink sink);
+QDialog* runExportCommand(QWidget* parent, EditProject& project, AppConfig& config, OutputSink sink,
+                          const ResourceModel* materials = nullptr);
 
 }  // namespace cutloom

@@ -13,6 +13,8 @@ struct ExportSettings {
     int bitRate = 0;           // kbit/s of the custom rate; 0 for a preset
     int keyFrameInterval = 1;  // seconds: 4 for the preset "Size Minimum", else 1
     double speed = 1.0;        // playback speed of the result
+    // A file already at the path may be replaced: the user said so when asked. False when there was none.
+    bool replaceExisting = false;
 
     friend bool operator==(const ExportSettings&, const ExportSettings&) = default;
 };

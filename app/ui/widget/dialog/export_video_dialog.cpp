@@ -44,6 +44,7 @@ constexpr int kCommonHeight = 175;
 constexpr int kSideMargin = 20;
 constexpr int kMenuRowHeight = 20;
 constexpr QSize kHintSize(300, 140);
+constexpr QSize kReplaceSize(380, 160);
 constexpr QRgb kMenuRowGround = 0xffeeeeee;
 
 // "Advanced" with an arrow that points up while the section is open and down while it is folded.
@@ -598,7 +599,29 @@ void ExportVideoDialog::doExport() {
     if (!QFileInfo(folder).isDir()) return showHint(s.dirNoneExist());
     if (!canWriteInto(folder)) return showHint(s.writeForbidden(folder));
 
-    const ExportSettings settings = currentSettings();
+    ExportSettings settings = currentSettings();
+    const QString fileName = QFileInfo(settings.path).fileName();
+    // The export would destroy the project's own footage: another name it must be.
+    if (mediumCheck_ && mediumCheck_(settings.path)) return showHint(s.exportTargetIsMedium(fileName));
+    if (!QFileInfo(settings.path).exists() && !QFileInfo(settings.path).isSymLink())
+        return handOver(settings);
+    // An earlier file of that name: replaced only when the user says so; "Cancel" keeps the dialog open.
+    auto* question = new MessageDialog(
+        MessageDialog::Options{
+            kReplaceSize, s.hint(), s.exportReplaceAsk(fileName), {{s.replace(), 1}, {s.cancel(), 0}}},
+        this);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setObjectName(QStringLiteral("replaceQuestion"));
+    hint_ = question;
+    connect(question, &MessageDialog::answered, this, [this, settings](std::optional<int> answer) mutable {
+        if (answer != 1) return;
+        settings.replaceExisting = true;
+        handOver(settings);
+    });
+    question->open();
+}
+
+void ExportVideoDialog::handOver(ExportSettings settings) {
     const OnExport onExport = onExport_;  // the dialog may be deleted once it has closed
     accept();
     if (onExport) onExport(settings);

@@ -29,8 +29,10 @@ class MessageDialog;
 // The export settings dialog: file name, folder, container and frame rate, and in a section that folds open
 // the resolution, the bit rate and the playback speed. Export checks the name and the folder, closes the
 // dialog and only then hands the settings to onExport; a failed check shows a hint over the dialog and
-// leaves it open and unchanged. The close button (or Esc) closes it without calling anything. It starts
-// nothing itself (see export_command.h for the Export command around it).
+// leaves it open and unchanged. A file the project uses as a medium is never a target (a hint says so); a
+// file already at the path is replaced only when the user answers "Replace" to the question, and "Cancel"
+// leaves the dialog open to choose another name. The close button (or Esc) closes it without calling
+// anything. It starts nothing itself (see export_command.h for the Export command around it).
 //
 // Container, frame rate, the advanced section's state, size mode, custom size and the bit-rate choice are
 // kept from one opening to the next for the rest of the run; name, folder, resolution and speed start
@@ -43,6 +45,8 @@ class ExportVideoDialog : public FramedDialog {
 
   public:
     using OnExport = std::function<void(const ExportSettings&)>;
+    // Whether a path names a file the project uses as a medium.
+    using MediumCheck = std::function<bool(const QString& path)>;
 
     enum class SizeMode { List = 1, Custom = 2 };
     enum class BitRateMode { Preset = 0, Custom = 1 };
@@ -106,7 +110,9 @@ class ExportVideoDialog : public FramedDialog {
     // The settings Export would hand over now (before its checks).
     ExportSettings currentSettings() const;
 
-    // The open folder chooser or hint, else null.
+    void setMediumCheck(MediumCheck check) { mediumCheck_ = std::move(check); }
+
+    // The open folder chooser or hint (the replace question included), else null.
     QFileDialog* folderChooser() const;
     MessageDialog* hint() const;
 
@@ -119,10 +125,12 @@ class ExportVideoDialog : public FramedDialog {
     void chooseFolder();
     void useFolder(const QString& folder);
     void doExport();
+    void handOver(ExportSettings settings);
     void showHint(const QString& text);
 
     AppConfig& config_;
     OnExport onExport_;
+    MediumCheck mediumCheck_;
     QList<VideoSize> resolutions_;
     VideoSize selected_;
     double speed_ = 1.0;

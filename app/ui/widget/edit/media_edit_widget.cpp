@@ -16,6 +16,7 @@
 #include "drawable/edit_image_slice.h"
 #include "drawable/edit_project.h"
 #include "drawable/edit_video_slice.h"
+#include "drawable/item_limits.h"
 #include "l10n.h"
 #include "nimbic/gs_item.h"
 #include "nimbic/gs_scene.h"
@@ -41,7 +42,9 @@ namespace {
 
 constexpr int kRowHeight = 30;
 constexpr int kPairLabelWidth = 80;
-constexpr int kLimit = 999'999'999;
+// The boxes take what a project file holds (ItemLimits).
+constexpr int kSideLimit = static_cast<int>(ItemLimits::kMaxSide);
+constexpr int kPositionLimit = static_cast<int>(ItemLimits::kMaxCoordinate);
 
 // The slices this page edits: videos, pictures and stickers.
 std::shared_ptr<EditGraphicsSlice> mediaSlice(const std::shared_ptr<EditSlice>& slice) {
@@ -171,12 +174,12 @@ QWidget* MediaEditWidget::buildGraphicsBlock() {
     };
     const std::array<Row, 4> rows{{
         {s.sourcePos(colon),
-         {{{QStringLiteral("X"), X, -kLimit, kLimit},
-           {QStringLiteral("Y"), Y, -kLimit, kLimit},
+         {{{QStringLiteral("X"), X, -kPositionLimit, kPositionLimit},
+           {QStringLiteral("Y"), Y, -kPositionLimit, kPositionLimit},
            {s.sourceRotate(colon), Angle, 0, 360}}}},
         {s.sourceSize(colon),
-         {{{s.width(), Width, 0, kLimit},
-           {s.height(), Height, 0, kLimit},
+         {{{s.width(), Width, 0, kSideLimit},
+           {s.height(), Height, 0, kSideLimit},
            {s.tranparent(colon), Opacity, 0, 255}}}},
         {s.color_control(),
          {{{s.contrast(), Contrast, -50, 50},

@@ -15,6 +15,7 @@
 
 #include "drawable/edit_project.h"
 #include "drawable/edit_text_slice.h"
+#include "drawable/item_limits.h"
 #include "l10n.h"
 #include "nimbic/gs_item.h"
 #include "ui/view_model/app_model.h"
@@ -38,7 +39,9 @@
 namespace cutloom {
 namespace {
 
-constexpr int kLimit = 999'999'999;
+// The boxes take what a project file holds (ItemLimits).
+constexpr int kSideLimit = static_cast<int>(ItemLimits::kMaxSide);
+constexpr int kPositionLimit = static_cast<int>(ItemLimits::kMaxCoordinate);
 constexpr int kRowSpacing = 8;
 
 TextStyle::Decoration decorationOf(bool underline, bool strikeOut) {
@@ -268,18 +271,18 @@ QWidget* SubtitleEditWidget::buildGeometryRow() {
     QHBoxLayout* line = panel_parts::bareRow(position, 6);
     line->addWidget(panel_parts::styleText(s.sourcePos(QString()), position));
     line->addWidget(panel_parts::styleText(QStringLiteral("X"), position));
-    line->addWidget(makeBox(X, -kLimit, kLimit, position));
+    line->addWidget(makeBox(X, -kPositionLimit, kPositionLimit, position));
     line->addWidget(panel_parts::styleText(QStringLiteral("Y"), position));
-    line->addWidget(makeBox(Y, -kLimit, kLimit, position));
+    line->addWidget(makeBox(Y, -kPositionLimit, kPositionLimit, position));
     line->addStretch(1);
     column->addWidget(position);
     auto* size = new QWidget(block);
     line = panel_parts::bareRow(size, 6);
     line->addWidget(panel_parts::styleText(s.sourceSize(QString()), size));
     line->addWidget(panel_parts::styleText(s.width(), size));
-    line->addWidget(makeBox(Width, minimumWidth_, kLimit, size));
+    line->addWidget(makeBox(Width, std::min(minimumWidth_, kSideLimit), kSideLimit, size));
     line->addWidget(panel_parts::styleText(s.height(), size));
-    line->addWidget(makeBox(Height, minimumHeight_, kLimit, size));
+    line->addWidget(makeBox(Height, std::min(minimumHeight_, kSideLimit), kSideLimit, size));
     line->addStretch(1);
     column->addWidget(size);
     return block;
@@ -488,8 +491,11 @@ void SubtitleEditWidget::growBox(ChangeStack::Changes& changes, const QString& t
     const double width = panel_values::rounded(current.width);
     const double height = panel_values::rounded(current.height);
     if (width >= minimum.width && height >= minimum.height) return;
-    changes.push_back(std::make_unique<SizeChange>(
-        slice_, current, nimbic::Size{std::max(width, minimum.width), std::max(height, minimum.height)}));
+    // A box grows with its text only as far as a project file holds.
+    const nimbic::Size grown =
+        ItemLimits::size({std::max(width, minimum.width), std::max(height, minimum.height)});
+    if (grown == nimbic::Size{width, height}) return;
+    changes.push_back(std::make_unique<SizeChange>(slice_, current, grown));
 }
 
 void SubtitleEditWidget::addContentChange(const QString& text) {

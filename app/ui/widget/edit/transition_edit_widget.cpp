@@ -441,8 +441,8 @@ void TransitionEditWidget::moveSlider(double percent) {
     }
     const std::int64_t duration = transition_->duration();
     const double share = transition_rules::sliderShare(percent, duration);
-    const std::int64_t start = transition_rules::sliderStart(share, left->end(), right->start());
-    transition_->setStart(start);
+    transition_->setStart(transition_rules::sliderStart(share, left->end(), right->start()));
+    const std::int64_t start = transition_->start();  // on the grid, as a project file keeps it
     if (start != mirror_.start) {
         changes.push_back(
             std::make_unique<SlicePtsChange>(editor_.project(), transition_, mirror_.start, start));

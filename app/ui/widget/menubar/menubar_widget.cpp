@@ -164,7 +164,8 @@ void MenubarWidget::exportProject() {
     OutputSink sink = [&editor, startExport](const OutputOption& option) {
         if (startExport) startExport(editor, option);
     };
-    dialog_ = runExportCommand(&editor_.window(), editor_.project(), editor_.config(), std::move(sink));
+    dialog_ = runExportCommand(&editor_.window(), editor_.project(), editor_.config(), std::move(sink),
+                               &editor_.resources());
 }
 
 void MenubarWidget::toggleDropDown() {

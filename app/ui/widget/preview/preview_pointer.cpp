@@ -8,6 +8,7 @@
 #include "drawable/edit_slice.h"
 #include "drawable/edit_text_slice.h"
 #include "drawable/edit_track.h"
+#include "drawable/item_limits.h"
 #include "nimbic/gs_item_ffi.h"
 #include "nimbic/gs_scene.h"
 #include "nimbic/gs_view.h"
@@ -163,7 +164,7 @@ void PreviewPointer::moveItems(Offset p) {
     for (GsItem& item : project_.gsScene().items()) {
         if (!isSelected(item)) continue;
         const Offset at = item.pos();
-        item.setPos({at.x + step.x, at.y + step.y});
+        item.setPos(ItemLimits::position({at.x + step.x, at.y + step.y}));
         positions.emplace_back(std::move(item), at);
     }
     if (!moveStartPositions_) moveStartPositions_ = std::move(positions);
@@ -205,7 +206,9 @@ void PreviewPointer::stretchItem(Offset p) {
             size.height = std::max(size.height, std::round(measured.height));
         }
     }
-    handleItem_->setPos(preview::calcStretchPos(anchorPos_, size, geometry.rotation, handleId_));
+    size = ItemLimits::size(size);  // no larger than a project file holds
+    handleItem_->setPos(
+        ItemLimits::position(preview::calcStretchPos(anchorPos_, size, geometry.rotation, handleId_)));
     handleItem_->setSize(size);
 }
 

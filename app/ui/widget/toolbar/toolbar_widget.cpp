@@ -356,7 +356,8 @@ void ToolbarWidget::onExportPressed() {
     OutputSink sink = [&editor, startExport](const OutputOption& option) {
         if (startExport) startExport(editor, option);
     };
-    exportDialog_ = runExportCommand(&editor_.window(), editor_.project(), editor_.config(), std::move(sink));
+    exportDialog_ = runExportCommand(&editor_.window(), editor_.project(), editor_.config(), std::move(sink),
+                                     &editor_.resources());
 }
 
 void ToolbarWidget::setZoom(double level) {

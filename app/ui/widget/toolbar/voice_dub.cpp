@@ -12,6 +12,7 @@
 #include "drawable/edit_project.h"
 #include "drawable/edit_record_slice.h"
 #include "drawable/edit_slice.h"
+#include "drawable/edit_time.h"
 #include "drawable/edit_track.h"
 #include "embeded_plugin/audio_device_enumerator.h"
 #include "embeded_plugin/logger.h"
@@ -64,7 +65,8 @@ embedder::Task<void> start(EditorContext& editor, const AudioDeviceEnumerator& d
     controller->setRecordStarting(true);
 
     const QString folder = recordingFolder();
-    const std::int64_t cursor = project->previewPts();
+    // The recording starts on the frame the cursor shows, a time a project file holds.
+    const std::int64_t cursor = gridFloor(project->previewPts());
     const std::shared_ptr<EditTrack> target = targetTrack(*project, cursor);
     std::shared_ptr<EditRecordSlice> slice;
     std::string device;

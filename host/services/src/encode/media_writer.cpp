@@ -29,7 +29,7 @@ bool MediaWriter::open(const Options& options, OutputFile::Finisher finisher) {
     if (file_) file_->abandon();
     file_.reset();
     std::string error;
-    file_ = OutputFile::create(path, container, streams, std::move(finisher), &error);
+    file_ = OutputFile::create(path, container, streams, std::move(finisher), options.replace, &error);
     if (!file_) {
         printConsoleLine("MediaWriter open failed: " + error);
         return false;
@@ -38,12 +38,12 @@ bool MediaWriter::open(const Options& options, OutputFile::Finisher finisher) {
     return true;
 }
 
-void MediaWriter::close(OutputFile::Done done) {
+void MediaWriter::close(OutputFile::Done done, Ending ending) {
     if (!file_) return;
     const std::shared_ptr<OutputFile> file = std::move(file_);
     file_.reset();
-    if (file->isWriting()) printConsoleLine("MediaWriter close");
-    file->close(std::move(done));
+    if (file->isWriting() && ending == Ending::keep) printConsoleLine("MediaWriter close");
+    file->close(std::move(done), ending);
 }
 
 Container MediaWriter::containerFor(std::string_view path) {

@@ -16,6 +16,8 @@ class MediaWriter {
         std::string path;  // as the UI asked for it
         bool enableVideo = false;
         bool enableAudio = true;  // no channel key sets it
+        // Whether the finished file may replace a file at the path (the channel's optional "replace").
+        Replace replace = Replace::allowed;
     };
 
     MediaWriter() = default;
@@ -31,9 +33,9 @@ class MediaWriter {
     // The file being written, or null.
     const std::shared_ptr<OutputFile>& file() const { return file_; }
 
-    // Takes the file out and finishes it; done runs on the finisher once the file is in place or removed.
-    // Nothing happens without a file.
-    void close(OutputFile::Done done);
+    // Takes the file out and finishes it (Ending::keep; done runs on the finisher once the file is in place
+    // or removed) or removes it at once (Ending::discard; done runs here). Nothing happens without a file.
+    void close(OutputFile::Done done, Ending ending = Ending::keep);
 
     // The container of a path: exact, case-sensitive suffixes ".mp3" and ".m4a" give M4A, ".mov" QuickTime,
     // everything else MPEG-4.

@@ -1,6 +1,7 @@
 #include "encode/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "encode/av_error_text.h"
 #include "host/console_line.h"
@@ -37,22 +39,27 @@ std::string systemError(int error) {
     return std::strerror(error);
 }
 
-// A new, empty, hidden file beside the target with the target's extension (".<stem>.<random><extension>"),
-// made exclusively so no other file is ever reused. Empty path and the reason on failure.
+constexpr char kTemporaryPrefix[] = ".cutloom-";
+constexpr char kTemporarySuffix[] = ".part";
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kRandomLetters = 8;
+
+// A new, empty, hidden file beside the target, named ".cutloom-<pid>-<8 letters>.part" whatever the target's
+// name (a name the file system takes for the target may be too long for anything built from it), made
+// exclusively so no other file is ever reused. Empty path and the reason on failure.
 std::filesystem::path makeTemporary(const std::filesystem::path& target, std::string* error) {
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device seed;
     std::mt19937 random(seed());
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
         // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "literal" + std::string&&.
-        std::string name(".");
-        name.append(target.stem().string()).append(".");
-        for (int i = 0; i < 8; ++i)
+        std::string name(kTemporaryPrefix);
+        name.append(std::to_string(::getpid())).append("-");
+        for (std::size_t i = 0; i < kRandomLetters; ++i)
             name += kLetters[pick(random)];
-        const std::filesystem::path candidate = folder / (name + target.extension().string());
+        const std::filesystem::path candidate = folder / (name + kTemporarySuffix);
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
@@ -65,6 +72,18 @@ std::filesystem::path makeTemporary(const std::filesystem::path& target, std::st
     }
     *error = "cannot find a free temporary name in " + folder.string();
     return {};
+}
+
+// Moves the finished file onto its target; with Replace::never a file already there stays and the move
+// fails (EEXIST). Where the file system cannot rename without replacing, a second name and the removal of
+// the first do the same.
+bool moveIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to, Replace replace) {
+    if (replace == Replace::allowed) return std::rename(from.c_str(), to.c_str()) == 0;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
 }
 
 void freeFormat(AVFormatContext* format) {
@@ -91,8 +110,35 @@ bool syncFile(const std::filesystem::path& path, std::string* error) {
 
 }  // namespace
 
+bool OutputFile::isTemporaryName(const std::string& name, long pid) {
+    std::string prefix(kTemporaryPrefix);
+    prefix.append(std::to_string(pid)).append("-");
+    const std::string suffix = kTemporarySuffix;
+    if (name.size() != prefix.size() + kRandomLetters + suffix.size()) return false;
+    if (name.compare(0, prefix.size(), prefix) != 0) return false;
+    if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+    const std::string letters = name.substr(prefix.size(), kRandomLetters);
+    return letters.find_first_not_of(kLetters) == std::string::npos;
+}
+
+void OutputFile::removeLeftovers() {
+    embedder::LeftoverRecord::sweep(kLeftoverKind, [](const std::vector<std::string>& paths) {
+        for (const std::string& path : paths) {
+            // Only a regular file of our own name: the record never makes us remove anything else.
+            const std::string name = std::filesystem::path(path).filename().string();
+            long pid = 0;
+            if (std::sscanf(name.c_str(), ".cutloom-%ld-", &pid) != 1 || !isTemporaryName(name, pid))
+                continue;
+            struct stat info {};
+            if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+            if (::unlink(path.c_str()) == 0) printConsoleLine("removed the leftover of an export: " + path);
+        }
+    });
+}
+
 std::shared_ptr<OutputFile> OutputFile::create(const std::filesystem::path& target, Container container,
-                                               int expectedStreams, Finisher finisher, std::string* error) {
+                                               int expectedStreams, Finisher finisher, Replace replace,
+                                               std::string* error) {
     if (target.empty() || !target.has_filename()) {
         *error = "no file name in the output path";
         return nullptr;
@@ -104,6 +150,7 @@ std::shared_ptr<OutputFile> OutputFile::create(const std::filesystem::path& targ
     }
     const std::filesystem::path temporary = makeTemporary(target, error);
     if (temporary.empty()) return nullptr;
+    embedder::LeftoverRecord leftover(kLeftoverKind, {std::filesystem::absolute(temporary).string()});
 
     AVFormatContext* format = nullptr;
     int rc = avformat_alloc_output_context2(&format, nullptr, muxerName(container), temporary.c_str());
@@ -114,17 +161,20 @@ std::shared_ptr<OutputFile> OutputFile::create(const std::filesystem::path& targ
         ::unlink(temporary.c_str());
         return nullptr;
     }
-    return std::shared_ptr<OutputFile>(
-        new OutputFile(target, temporary, container, expectedStreams, std::move(finisher), format));
+    auto file = std::shared_ptr<OutputFile>(
+        new OutputFile(target, temporary, container, expectedStreams, std::move(finisher), replace, format));
+    file->leftover_ = std::move(leftover);
+    return file;
 }
 
 OutputFile::OutputFile(std::filesystem::path target, std::filesystem::path temporary, Container container,
-                       int expectedStreams, Finisher finisher, AVFormatContext* format)
+                       int expectedStreams, Finisher finisher, Replace replace, AVFormatContext* format)
     : target_(std::move(target)),
       temporary_(std::move(temporary)),
       container_(container),
       expectedStreams_(expectedStreams),
       finisher_(std::move(finisher)),
+      replace_(replace),
       format_(format) {}
 
 OutputFile::~OutputFile() {
@@ -132,8 +182,13 @@ OutputFile::~OutputFile() {
     // up.
     if (state_ != State::Closed) {
         freeFormat(format_);
-        ::unlink(temporary_.c_str());
+        removeTemporary();
     }
+}
+
+void OutputFile::removeTemporary() {
+    ::unlink(temporary_.c_str());
+    leftover_ = embedder::LeftoverRecord();
 }
 
 int OutputFile::addStream(const AVCodecContext& codec, std::function<void()> requestEnd) {
@@ -204,7 +259,23 @@ void OutputFile::endStream(int stream) {
     if (finishing) runFinishing(std::move(finishing));
 }
 
-void OutputFile::close(Done done) {
+void OutputFile::close(Done done, Ending ending) {
+    if (ending == Ending::discard) {
+        bool closed = false;
+        {
+            std::lock_guard lock(mutex_);
+            closed = closing_ || state_ == State::Finishing || state_ == State::Closed;
+            if (!closed) closing_ = true;
+        }
+        if (closed) {
+            done(Outcome{false, "the file is already closed"});
+            return;
+        }
+        abandon();
+        printConsoleLine("MediaWriter discarded");
+        done(Outcome{true, {}});
+        return;
+    }
     std::vector<std::function<void()>> requests;
     std::function<void()> finishing;
     {
@@ -244,7 +315,7 @@ void OutputFile::abandon() {
         done.swap(done_);
     }
     freeFormat(format);
-    ::unlink(temporary_.c_str());
+    removeTemporary();
     if (done) (*done)(Outcome{false, "the export was replaced by another one"});
 }
 
@@ -296,14 +367,20 @@ OutputFile::Outcome OutputFile::writeOut(State before, const std::string& failur
         rc = avio_closep(&format_->pb);
         if (rc < 0 && outcome.error.empty()) outcome.error = "cannot finish the file: " + avErrorText(rc);
         if (outcome.error.empty() && syncFile(temporary_, &outcome.error)) {
-            if (std::rename(temporary_.c_str(), target_.c_str()) == 0)
+            if (moveIntoPlace(temporary_, target_, replace_))
                 outcome.ok = true;
+            else if (errno == EEXIST)
+                outcome.error =
+                    "a file named " + target_.string() + " appeared meanwhile; it was not replaced";
             else
                 outcome.error = "cannot move the file to " + target_.string() + ": " + systemError(errno);
         }
     }
     freeFormat(format_);
-    if (!outcome.ok) ::unlink(temporary_.c_str());
+    if (outcome.ok)
+        leftover_ = embedder::LeftoverRecord();
+    else
+        removeTemporary();
     return outcome;
 }
 

@@ -21,7 +21,8 @@ WriterRows::~WriterRows() {
 void WriterRows::addRows(MethodTable& table) {
     // Required keys; "width", "height", "fps", "video_bitrate", "key_frame_interval" (integers, default 0)
     // and "sps", "pps" (bytes, default absent) are optional. The writer reads none of the codec settings:
-    // the encoders' own are those that take effect.
+    // the encoders' own are those that take effect. The optional "replace" (boolean, default true) says
+    // whether the finished file may take the place of a file already at the path.
     table.add("createMediaWriter",
               ArgumentRule::map({{"path", ArgType::Text},
                                  {"sample_rate", ArgType::Integer},
@@ -31,8 +32,10 @@ void WriterRows::addRows(MethodTable& table) {
                                  {"enable_video", ArgType::Boolean}},
                                 refusals::argumentError()),
               [this](const Value& argument, MethodResult result) { create(argument, result); });
+    // The argument is the writer's id (the file is finished) or a map whose "discard" is true (the export
+    // was stopped: the file is removed and nothing reaches its path).
     table.add("destroyMediaWriter", ArgumentRule::ignored(),
-              [this](const Value&, MethodResult result) { destroy(result); });
+              [this](const Value& argument, MethodResult result) { destroy(argument, result); });
     // The encoders hand their output to the writer themselves: packets pushed by the UI change nothing.
     const auto nothing = [](const Value&, MethodResult result) { result.success(); };
     table.add("mediaWriterPushAudioPacket", ArgumentRule::ignored(), nothing);
@@ -48,7 +51,10 @@ void WriterRows::create(const Value& argument, const MethodResult& result) {
     const OutputFile::Finisher finisher = [loop = finisher_->loop()](std::function<void()> task) {
         loop->post(std::move(task));
     };
-    if (!writer_->open(MediaWriter::Options{map.text("path"), map.boolean("enable_video")}, finisher)) {
+    MediaWriter::Options options{map.text("path"), map.boolean("enable_video")};
+    const embedder::Value* replace = argument.isMap() ? argument.find("replace") : nullptr;
+    if (replace != nullptr && replace->isBool() && !replace->asBool()) options.replace = Replace::never;
+    if (!writer_->open(options, finisher)) {
         result.success(0);
         return;
     }
@@ -56,20 +62,26 @@ void WriterRows::create(const Value& argument, const MethodResult& result) {
     result.success(fileId_);
 }
 
-void WriterRows::destroy(const MethodResult& result) {
+void WriterRows::destroy(const Value& argument, const MethodResult& result) {
     if (!writer_->file()) {
         result.success();
         return;
     }
     handles_.remove<OutputFile>(fileId_);
     fileId_ = 0;
-    // Answered from the writer's thread once every stream has ended and the file is finished.
-    writer_->close([result](const OutputFile::Outcome& outcome) {
-        if (outcome.ok)
-            result.success();
-        else
-            result.error("Failed", outcome.error);
-    });
+    const Value* discard = argument.isMap() ? argument.find("discard") : nullptr;
+    const Ending ending =
+        discard != nullptr && discard->isBool() && discard->asBool() ? Ending::discard : Ending::keep;
+    // Answered from the writer's thread once every stream has ended and the file is finished (or at once
+    // when it is discarded).
+    writer_->close(
+        [result](const OutputFile::Outcome& outcome) {
+            if (outcome.ok)
+                result.success();
+            else
+                result.error("Failed", outcome.error);
+        },
+        ending);
 }
 
 }  // namespace host

@@ -15,8 +15,8 @@ class MediaWriter;
 
 // The media writer rows: the one writer of MP4, MOV and M4A files. "createMediaWriter" answers a registry id
 // (0 when the file cannot be made); "destroyMediaWriter" answers once the file is finished and in place, or
-// the error "Failed" with the reason when it could not be written (the file is then removed). Platform
-// thread.
+// the error "Failed" with the reason when it could not be written (the file is then removed); asked to
+// discard, it removes the file at once and answers success. Platform thread.
 class WriterRows {
   public:
     explicit WriterRows(HandleRegistry& handles);
@@ -31,7 +31,7 @@ class WriterRows {
 
   private:
     void create(const embedder::Value& argument, const embedder::MethodResult& result);
-    void destroy(const embedder::MethodResult& result);
+    void destroy(const embedder::Value& argument, const embedder::MethodResult& result);
 
     HandleRegistry& handles_;
     std::unique_ptr<embedder::EventLoopThread> finisher_;

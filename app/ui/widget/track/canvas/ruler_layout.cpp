@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "drawable/edit_project.h"
+#include "drawable/edit_time.h"
 
 namespace cutloom {
 
@@ -18,8 +19,9 @@ std::int64_t positiveRemainder(std::int64_t value, std::int64_t divisor) {
     return r < 0 ? r + divisor : r;
 }
 
+// The grid time of a whole frame (frame 2 is 66 ms): the time a project file can hold.
 std::int64_t msOfFrame(double frame) {
-    return static_cast<std::int64_t>(std::llround(frame * 1000 / kFramesPerSecond));
+    return timeOfFrame(static_cast<std::int64_t>(frame));
 }
 
 }  // namespace
@@ -75,7 +77,7 @@ std::optional<RulerLayout::DragSeek> RulerLayout::dragSeek(const RulerScale& sca
         seek.scroll = -kEdge;
     const double frame =
         std::round((xc + scale.offsetX + seek.scroll / 2) * scale.framesPerTick / scale.tickWidth);
-    seek.time = std::clamp<std::int64_t>(msOfFrame(frame), 0, duration);
+    seek.time = std::clamp<std::int64_t>(msOfFrame(frame), 0, gridFloor(duration));
     return seek;
 }
 

@@ -43,12 +43,12 @@ class RulerLayout {
     // The play cursor's x for a time in ms.
     static double cursorX(const RulerScale& scale, std::int64_t cursor);
 
-    // A press at x: the nearest frame, then its time rounded to the ms (frame 2 is 67 ms), never below 0;
-    // none beyond the project's end.
+    // A press at x: the nearest frame, then its grid time (frame 2 is 66 ms), never below 0; none beyond
+    // the project's end.
     static std::optional<std::int64_t> pressTime(const RulerScale& scale, double x, std::int64_t duration);
 
     // A drag at x over a ruler `width` wide: the scroll it asks for (+48 near the right edge, -48 near the
-    // left one while scrolled) and the time, clamped to the project, of the pointer shifted by half that
+    // left one while scrolled) and the grid time, clamped to the project, of the pointer shifted by half that
     // scroll.
     struct DragSeek {
         double scroll = 0;

@@ -6,6 +6,7 @@
 
 #include "drawable/edit_project.h"
 #include "drawable/edit_slice.h"
+#include "drawable/edit_time.h"
 #include "drawable/edit_track.h"
 #include "drawable/edit_transition_slice.h"
 #include "ui/view_model/track_viewport_model.h"
@@ -291,7 +292,7 @@ void TimelineGestureController::commitGroup(ChangeList& changes) {
                 slice->setStart(start);
                 refit(changes, slice, row.track.get());
             }
-            end = start + slice->duration();
+            end = slice->end();  // a moved slice keeps its frames
         }
         for (const std::shared_ptr<EditSlice>& slice : group)
             place(changes, slice, *row.track);
@@ -343,7 +344,12 @@ void TimelineGestureController::commitLeft(ChangeList& changes) {
     const std::int64_t start = slice->start();
     const std::optional<std::int64_t> inPoint = slice->offset();
     const std::int64_t before = inPoint.value_or(0);
-    const std::int64_t after = std::max<std::int64_t>(0, temp_.startPts + before - start);
+    // The in-point moves by as many frames as the start (a grid time stays on the grid), never below 0.
+    const std::int64_t inFrame = frameIndexOf(before);
+    const std::int64_t movedFrame = inFrame + nearestFrame(temp_.startPts) - nearestFrame(start);
+    const std::int64_t after =
+        movedFrame < 0 ? 0
+                       : std::max<std::int64_t>(0, timeOfFrame(movedFrame) + (before - timeOfFrame(inFrame)));
     if (slice->duration() == temp_.duration && before == after && temp_.startPts == start) return;
     if (inPoint && before != after) {
         changes.add(std::make_unique<SliceOffsetChange>(project_, slice, before, after));
