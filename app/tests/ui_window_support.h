@@ -150,6 +150,17 @@ class WindowFixture : public AttackEditor {
         return area->grab().toImage().pixel(area->width() / 2, area->height() / 2);
     }
     static bool dark(QRgb colour) { return qRed(colour) + qGreen(colour) + qBlue(colour) < 48; }
+    // Whether the preview shows a picture all through the span: the canvas keeps the last frame until the
+    // preview thread draws again (at the latest on its idle redraw, every half second), so one look right
+    // after an edit proves nothing.
+    bool previewStaysDrawn(std::chrono::milliseconds span = 1500ms) {
+        const auto until = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < until) {
+            if (dark(previewCentre())) return false;
+            QTest::qWait(40);
+        }
+        return true;
+    }
 
   private:
     void makeMedia() {

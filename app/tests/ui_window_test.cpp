@@ -82,10 +82,23 @@ class Window : public WindowFixture {
 
     // A key as the platform delivers it: to the focus widget (the window when none), through the
     // application's filters.
-    static void key(int code, Qt::KeyboardModifiers modifiers = {}) {
+    void key(int code, Qt::KeyboardModifiers modifiers = {}) {
+        if (!QApplication::activeWindow()) {
+            // A popup that closed leaves no window active on the offscreen platform; a user's key goes to
+            // the editor's window again.
+            window_.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+        }
         QWidget* target = QApplication::focusWidget();
-        QTest::keyClick(target ? target : QApplication::activeWindow(), static_cast<Qt::Key>(code),
-                        modifiers);
+        if (!target) target = QApplication::activeWindow();
+        ASSERT_EQ(target->window(), &window_) << "the key would not reach the editor";
+        QTest::keyClick(target, static_cast<Qt::Key>(code), modifiers);
+    }
+
+    // Lets a cursor refresh in progress end: its visibility step would hide what the test looks for.
+    void settleRefresh() {
+        ASSERT_TRUE(waitUntil([&] { return !project().isRefreshing(); }));
+        QTest::qWait(100);
     }
 
     bool editorWhole() {
@@ -236,7 +249,7 @@ TEST_F(Window, ThePanelOfASliceThatLeavesTheProjectCloses) {
     }
 }
 
-// A transition deleted while the cursor is inside it (pressed on the timeline and Delete, the entry of its
+// A transition deleted while the cursor is inside it (picked on the timeline and Delete, the entry of its
 // menu, the preview's delete of its right slice), and each undone: the preview shows a picture throughout.
 TEST_F(Window, DeletingATransitionUnderTheCursorLeavesThePreviewDrawn) {
     project().setPreviewPts(1900);  // the first video under the transition
@@ -253,33 +266,37 @@ TEST_F(Window, DeletingATransitionUnderTheCursorLeavesThePreviewDrawn) {
         ASSERT_EQ(project().transitions().size(), 1u);
         switch (path) {
             case Path::DeleteKey:
-                QTest::mouseClick(&canvas, Qt::LeftButton, {}, onMark());
-                key(Qt::Key_Delete);
-                break;
             case Path::MenuEntry: {
+                // A secondary press on the mark picks the transition (a primary one picks its slice).
                 QTest::mouseClick(&canvas, Qt::RightButton, {}, onMark());
                 QMenu* menu = nullptr;
-                ASSERT_TRUE(waitUntil(
-                    [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+                ASSERT_TRUE(waitUntil([&] {
+                    return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr;
+                }));
                 ASSERT_EQ(menu->actions().size(), 2) << "edit and delete of the transition";
-                menu->actions().at(1)->trigger();
+                // The press's own cursor refresh ends first (it would show the slices again by itself).
+                settleRefresh();
+                if (path == Path::MenuEntry) menu->actions().at(1)->trigger();
                 menu->close();
+                if (path == Path::DeleteKey) key(Qt::Key_Delete);
                 break;
             }
             case Path::PreviewDelete: {
                 const std::shared_ptr<EditSlice> right = sliceOn(EditTrackType::video, kJoin);
                 project().unSelectedAll();
                 right->setSelected(true);
+                settleRefresh();
                 preview()->deleteSelectedSlice(right);
                 break;
             }
         }
         ASSERT_TRUE(project().transitions().empty()) << "the transition is still there";
         EXPECT_EQ(project().previewPts(), 1900);
-        EXPECT_TRUE(waitUntil([&] { return !dark(previewCentre()); }, 10s)) << "black after the delete";
+        EXPECT_TRUE(previewStaysDrawn()) << "black after the delete";
+        settleRefresh();
         key(Qt::Key_Z, Qt::ControlModifier);
         ASSERT_EQ(project().transitions().size(), 1u);
-        EXPECT_TRUE(waitUntil([&] { return !dark(previewCentre()); }, 10s)) << "black after the undo";
+        EXPECT_TRUE(previewStaysDrawn()) << "black after the undo";
     }
 }
 
