@@ -5,6 +5,7 @@
 
 #include "embedder/app_entry.h"
 #include "render/render_manager.h"
+#include "ui/view_model/picture_file.h"
 #include "ui/widget/app_wiring.h"
 #include "ui/widget/track/painter/waveform_extraction_singleton.h"
 #include "ui/widget/ui_application.h"
@@ -17,6 +18,8 @@ cutloom::UiApplication* application = nullptr;  // GUI thread
 extern "C" __attribute__((visibility("default"))) int cutloom_app_main(embedder::AppContext* context) {
     if (context == nullptr || context->window == nullptr || context->messenger == nullptr) return 2;
     try {
+        // Before any thread reads a picture: Qt's limit is one process-wide value.
+        cutloom::PictureFile::allowLargestPictures();
         application = new cutloom::UiApplication(cutloom::makeApplicationOptions(*context));
         // Failures from here on are the UI's own: it reports them itself and ends the program.
         application->start();

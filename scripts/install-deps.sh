@@ -25,6 +25,8 @@ packages=(
   # tests and benchmarks; the program's own test runs it on a private X server and looks at it over xcb
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool imagemagick x11-utils libxcb1-dev
+  # pictures with EXIF orientations for the picture tests
+  libimage-exiftool-perl
 )
 
 missing=()

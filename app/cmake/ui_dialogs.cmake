@@ -57,7 +57,7 @@ file(GLOB APP_UI_DIALOGS_FILES CONFIGURE_DEPENDS
 add_library(app_ui_dialogs STATIC ${APP_UI_DIALOGS_FILES})
 target_include_directories(app_ui_dialogs PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} PRIVATE ${BUILD_INFO_DIR})
 target_link_libraries(app_ui_dialogs
-  PUBLIC app_ui_parts app_model app_clients app_assets cutloom_intl Qt6::Widgets
+  PUBLIC app_ui_parts app_model app_clients app_clients_qt app_assets cutloom_intl Qt6::Widgets
   PRIVATE PkgConfig::QRENCODE)
 add_dependencies(app_ui_dialogs app_build_info)
 set_target_properties(app_ui_dialogs PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC ON)

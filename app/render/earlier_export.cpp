@@ -28,8 +28,13 @@ EarlierExport::EarlierExport(const std::string& outputPath)
     if (::lstat(outputPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
     const std::filesystem::path path(outputPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = "." + path.filename().string() + ".earlier-" + std::to_string(::getpid()) +
-                                 "-" + std::to_string(g_counter.fetch_add(1));
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "literal" + std::string&&.
+        std::string name(".");
+        name.append(path.filename().string())
+            .append(".earlier-")
+            .append(std::to_string(::getpid()))
+            .append("-")
+            .append(std::to_string(g_counter.fetch_add(1)));
         const std::string kept = (path.parent_path() / name).string();
         if (::link(outputPath.c_str(), kept.c_str()) == 0) {
             keptPath_ = kept;

@@ -205,27 +205,13 @@ class QuadrantClip {
             "color=c=red:s=32x24:r=30:d=1[a];color=c=lime:s=32x24:r=30:d=1[b];"
             "color=c=blue:s=32x24:r=30:d=1[c];color=c=white:s=32x24:r=30:d=1[d];"
             "[a][b]hstack[top];[c][d]hstack[bottom];[top][bottom]vstack,format=yuv420p[v]";
-        ok_ = ffmpeg({"-f",
-                      "lavfi",
-                      "-i",
-                      "sine=frequency=440:sample_rate=44100:duration=1",
-                      "-filter_complex",
-                      quadrants,
-                      "-map",
-                      "[v]",
-                      "-map",
-                      "0:a",
-                      "-c:v",
-                      "libx264",
-                      "-g",
-                      "30",
-                      "-c:a",
-                      "aac",
-                      "-ac",
-                      "2",
-                      "-shortest",
-                      path()}) &&
-              ffmpeg({"-i", path(), "-an", "-c:v", "copy", silentPath()});
+        ok_ =
+            ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-filter_complex",
+                    quadrants, "-map", "[v]", "-map", "0:a", "-c:v", "libx264", "-g", "30",
+                    // Tagged BT.709, the colour the host's YUV planes come in: its planes are the
+                    // command line's decode as it stands.
+                    "-colorspace", "bt709", "-c:a", "aac", "-ac", "2", "-shortest", path()}) &&
+            ffmpeg({"-i", path(), "-an", "-c:v", "copy", silentPath()});
         if (!ok_) return;
         const std::optional<std::string> rgba =
             runProgram({"ffmpeg", "-v", "error", "-i", path(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",

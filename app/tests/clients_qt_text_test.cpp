@@ -315,6 +315,46 @@ TEST(TextPainter, ChineseInAFamilyWithoutItIsDrawnWithTheFallbackFamily) {
     EXPECT_LT(differing, ink.width() * ink.height() / 50);
 }
 
+// Bold thickens the strokes whether the family has a bold face (DejaVu Sans: its own) or not (the CJK sans
+// family, emboldened as desktop text is), at a subtitle's usual sizes (72 px is 54 pt) as at small ones. "HH"
+// is in the row's family, "字字" in the CJK family for both rows; each half carries clearly more ink with
+// Bold on, and never twice as much.
+class BoldTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BoldTest, EveryFamilyTurnsBold) {
+    const QString family = GetParam() == std::string("cjk") ? cjkFallbackFamily() : QString(GetParam());
+    ASSERT_FALSE(family.isEmpty()) << "fontconfig knows no Chinese font (fonts-wqy-microhei)";
+    for (const int size : {24, 72}) {
+        SCOPED_TRACE(::testing::Message() << size << " px");
+        TextRasterRequest request = subtitle(QStringLiteral("HH\u5B57\u5B57"));
+        request.fontFamily = family;
+        request.fontSize = size;
+        const QImage regular = drawn(request);
+        request.bold = true;
+        const QImage bold = drawn(request);
+        savePicture(bold, QStringLiteral("bold_%1_%2")
+                              .arg(QString(GetParam()).replace(QLatin1Char(' '), QLatin1Char('_')))
+                              .arg(size));
+        const QRect ink = boxOf(regular, inked);
+        ASSERT_GT(ink.width(), 2 * size);
+        const auto solid = [](QColor c) { return c.alpha() >= 128; };
+        const int half = ink.width() / 2;
+        for (const QRect& part :
+             {QRect(0, 0, ink.left() + half, regular.height()),
+              QRect(ink.left() + half, 0, regular.width() - ink.left() - half, regular.height())}) {
+            const int before = countOf(regular, solid, part);
+            const int after = countOf(bold, solid, part);
+            ASSERT_GT(before, 100);
+            EXPECT_GT(after, before * 115 / 100) << "the half from x = " << part.left();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, BoldTest, ::testing::Values("cjk", "DejaVu Sans"), [](const auto& info) {
+    return std::string(info.param) == "cjk" ? std::string("CjkSansWithoutABoldFace")
+                                            : std::string("DejaVuSans");
+});
+
 TEST(TextPainter, MeasuresTheWidestStyleAndAddsTheItalicSlant) {
     TextMeasureRequest request{QStringLiteral("Subtitle"), QStringLiteral("DejaVu Sans"), false, 48};
     const std::optional<TextSize> upright = LocalTextPainter::measureSize(request);

@@ -14,11 +14,11 @@
 namespace intl {
 namespace {
 
-constexpr int kKeys = 347;
-constexpr int kAccessorKeys = 185;
+constexpr int kKeys = 348;
+constexpr int kAccessorKeys = 186;
 constexpr int kByKeyOnly = 162;
-constexpr int kFormatters = 34;
-constexpr int kAccessorFormatters = 20;
+constexpr int kFormatters = 35;
+constexpr int kAccessorFormatters = 21;
 
 bool hasHan(QStringView text) {
     for (QChar c : text) {
@@ -84,9 +84,8 @@ TEST(IntlCatalogue, PlaceholdersMatchEachFormattersArity) {
 
 // Every Chinese text is Chinese: a row left in English would show English in the Chinese UI.
 TEST(IntlCatalogue, EveryChineseTextIsWrittenInChinese) {
-    // Texts that are a name or an address in both languages.
-    const QSet<QString> sameInBoth = {QStringLiteral("app_name"), QStringLiteral("mainTitle"),
-                                      QStringLiteral("website")};
+    // Texts that are an address in both languages (the program's name has a Chinese form).
+    const QSet<QString> sameInBoth = {QStringLiteral("website")};
     for (const MessageEntry& e : messagesZh().entries()) {
         const QString key = e.key.toString();
         if (sameInBoth.contains(key)) {
@@ -189,12 +188,12 @@ INSTANTIATE_TEST_SUITE_P(
                  u"归档成功！稍后将自动打开归档目录..."},
         TextCase{u"res_music", nullptr, u"Music(*.mp3 *.wav *.wma *.m4a)", u"音乐(*.mp3 *.wav *.wma *.m4a)"},
         // The product's name, and the texts left to us.
-        TextCase{u"app_name", nullptr, u"Cutloom", u"Cutloom"},
-        TextCase{u"mainTitle", nullptr, u"Cutloom", u"Cutloom"},
-        TextCase{u"mainError", nullptr, u"Cutloom Software anomalies", u"Cutloom软件异常"},
+        TextCase{u"app_name", nullptr, u"ClwEdit", u"Kivo剪辑"},
+        TextCase{u"mainTitle", nullptr, u"Kivo Edit", u"Kivo 剪辑"},
+        TextCase{u"mainError", nullptr, u"ClwEdit Software anomalies", u"Kivo剪辑软件异常"},
         TextCase{u"project_is_unsupported", &S::project_is_unsupported,
                  u"unsupported, please upgrade app to new version",
-                 u"不支持此工程文件版本，请升级到最新版本Cutloom后重试"},
+                 u"不支持此工程文件版本，请升级到最新版本Kivo剪辑后重试"},
         TextCase{u"copyright", &S::copyright, u"Copyright © ", u"版权所有 © "},
         TextCase{u"allRights", &S::allRights, u" All rights reserved.", u" 保留所有权利。"},
         TextCase{u"company", &S::company, u"[Cutloom Developers]", u"[Cutloom 开发团队]"},

@@ -21,10 +21,12 @@
 #include "drawable/edit_text_slice.h"
 #include "drawable/edit_video_slice.h"
 #include "model_slices_support.h"
+#include "picture_fixtures.h"
 #include "ui/view_model/edit_image_data.h"
 #include "ui/view_model/edit_material_reader.h"
 #include "ui/view_model/edit_media_data.h"
 #include "ui/view_model/language_provider.h"
+#include "ui/view_model/picture_file.h"
 #include "ui/view_model/resource_model.h"
 #include "ui/view_model/sticker_data.h"
 #include "ui/view_model/subtitle_data.h"
@@ -183,6 +185,84 @@ TEST_F(MaterialsTest, FilesThatCannotBeReadGiveNothingOrAMaterialWithoutPicture)
     ASSERT_TRUE(broken) << "a picture that does not decode is still a material";
     EXPECT_FALSE(dynamic_cast<const EditImageData*>(broken.get())->image());
     EXPECT_TRUE(broken->thumbnail().isEmpty());
+}
+
+QImage asImage(const RgbaImage& picture) {
+    return QImage(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width, picture.height,
+                  picture.width * 4, QImage::Format_RGBA8888);
+}
+
+// A 400 x 300 photo stored with each EXIF orientation is read upright everywhere: the material's picture and
+// tile, the slice made from it (its item has the upright size, which the project records) and the timeline's
+// small picture of it (read within a bound on the upright size).
+class PictureOrientation : public MaterialsTest,
+                           public ::testing::WithParamInterface<picturetest::Orientation> {};
+
+TEST_P(PictureOrientation, EveryReadingIsUpright) {
+    SLICES_REQUIRE(picturetest::exiftoolAvailable(), "exiftool is not installed (libimage-exiftool-perl)");
+    const picturetest::Orientation& o = GetParam();
+    const std::filesystem::path path = folder_.path() / ("photo" + std::to_string(o.exif) + ".jpg");
+    ASSERT_TRUE(picturetest::makePhoto(path.string(), 400, 300, o.exif));
+    const QSize upright = o.quarterTurn ? QSize(300, 400) : QSize(400, 300);
+
+    const auto material = read(path);
+    ASSERT_TRUE(material);
+    const auto* image = dynamic_cast<const EditImageData*>(material.get());
+    ASSERT_TRUE(image && image->image());
+    const QImage picture = asImage(*image->image());
+    EXPECT_EQ(picture.size(), upright);
+    EXPECT_EQ(picturetest::markCorner(picture), o.corner) << "the material's picture";
+    const QImage tile = QImage::fromData(material->thumbnail(), "PNG");
+    EXPECT_EQ(tile.size(), QSize(100, o.quarterTurn ? 133 : 75));
+    EXPECT_EQ(picturetest::markCorner(tile), o.corner) << "the tile";
+
+    project().resetScene(1280, 720);
+    std::unique_ptr<AddSliceChange> change;
+    onLoop([&] { change = project().addSliceToTrack(track(EditTrackType::image), *image); });
+    ASSERT_TRUE(change);
+    const auto* slice = dynamic_cast<const EditImageSlice*>(change->slice().get());
+    ASSERT_TRUE(slice);
+    EXPECT_EQ(slice->originSize(),
+              (nimbic::Size{static_cast<double>(upright.width()), static_cast<double>(upright.height())}));
+    EXPECT_EQ(slice->gsItem()->size(), slice->originSize()) << "fits the 1280 x 720 scene as it is";
+
+    const QImage small = PictureFile::read(q(path), QSize(PictureFile::kLargestSide, 100)).picture;
+    EXPECT_EQ(small.height(), 100);
+    EXPECT_EQ(small.width(), o.quarterTurn ? 75 : 133);
+    EXPECT_EQ(picturetest::markCorner(small), o.corner) << "the timeline's picture";
+}
+
+INSTANTIATE_TEST_SUITE_P(Exif, PictureOrientation, ::testing::ValuesIn(picturetest::orientations()),
+                         [](const auto& info) { return "Orientation" + std::to_string(info.param.exif); });
+
+// Photos above Qt's default decoding limit of 128 MB (33.5 megapixels in 32-bit colour) come in at full size
+// up to the largest texture; beyond it they are decoded scaled to fit it. (The panorama, too wide for
+// ImageMagick's default limits, is made by the ffmpeg program.)
+TEST_F(MaterialsTest, BigPhotosAreDecodedWholeOrScaledToTheLargestTexture) {
+    SLICES_REQUIRE(picturetest::exiftoolAvailable(), "exiftool is not installed (libimage-exiftool-perl)");
+    const std::filesystem::path camera = folder_.path() / "camera48mp.jpg";
+    ASSERT_TRUE(picturetest::makePhoto(camera.string(), 8000, 6000, 1, "gray40"));
+    const std::filesystem::path panorama = folder_.path() / "panorama.jpg";
+    ASSERT_TRUE(
+        clients_test::ffmpeg({"-f", "lavfi", "-i",
+                              "color=c=0x666666:s=20000x1000,drawbox=x=0:y=0:w=5000:h=250:color=white:"
+                              "t=fill",
+                              "-frames:v", "1", "-q:v", "3", panorama.string()}));
+    const struct {
+        std::filesystem::path path;
+        QSize read;
+    } cases[] = {{camera, QSize(8000, 6000)}, {panorama, QSize(PictureFile::kLargestSide, 819)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const auto material = read(c.path);
+        ASSERT_TRUE(material);
+        const auto* image = dynamic_cast<const EditImageData*>(material.get());
+        ASSERT_TRUE(image && image->image()) << "the photo decodes";
+        EXPECT_EQ(image->image()->width, c.read.width());
+        EXPECT_EQ(image->image()->height, c.read.height());
+        EXPECT_EQ(picturetest::markCorner(asImage(*image->image())), QPoint(0, 0));
+        EXPECT_FALSE(QImage::fromData(material->thumbnail(), "PNG").isNull()) << "the tile has its picture";
+    }
 }
 
 TEST_F(MaterialsTest, ReadingWithoutThumbnailsNeverAsksTheHostForOne) {

@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 [[maybe_unused]] ::testing::Environment* const guiEnvironment =
     ::testing::AddGlobalTestEnvironment(new paintertest::GuiEnvironment);
 
-// The host's thumbnail call, counted: how many calls, and how many were outstanding at once.
+// The reader's own thumbnail call, counted: how many calls, and how many were outstanding at once.
 struct CountingFetch {
     ThumbnailFetch fetch() {
         return [this](std::string path) -> Task<std::optional<RgbaImage>> {
@@ -38,7 +38,7 @@ struct CountingFetch {
             maxOutstanding = std::max(maxOutstanding, ++outstanding);
             std::optional<RgbaImage> picture;
             try {
-                picture = co_await EmbededPlugin::readThumbnail(path);
+                picture = co_await VideoThumbnailReader::readUprightThumbnail(path);
             } catch (...) {
                 --outstanding;
                 throw;
@@ -171,6 +171,46 @@ TEST_F(ThumbnailTest, AFailedHostCallIsPrintedAndAnswersNone) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "readThumbnail failed. path: /nowhere/clip.mp4\n");
     EXPECT_EQ(manager.state(), ThumbnailState::none);
 }
+
+// A phone clip is stored sideways and marked with the turn that shows it upright. Its slice's thumbnail is
+// turned like its material tile: the 320 x 180 clip turned a quarter shows a 46 x 80 thumbnail (the box of
+// its slice has the displayed proportions), its stored top-left mark in the corner where the ffmpeg program's
+// own turned decode shows it.
+class ThumbnailTurn : public ThumbnailTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ThumbnailTurn, FollowsTheClipsRotation) {
+    const std::string stored = (dir_.path() / "stored.mp4").string();
+    const std::string turned = (dir_.path() / ("turned" + std::to_string(GetParam()) + ".mp4")).string();
+    ASSERT_TRUE(clients_test::ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=320x180:d=1:r=10", "-vf",
+                                      "drawbox=x=0:y=0:w=96:h=60:color=white:t=fill", "-c:v", "libx264",
+                                      "-pix_fmt", "yuv420p", stored}));
+    ASSERT_TRUE(clients_test::ffmpeg(
+        {"-i", stored, "-c", "copy", "-metadata:s:v:0", "rotate=" + std::to_string(GetParam()), turned}));
+    const std::optional<std::string> pgm = clients_test::runProgram(
+        {"ffmpeg", "-v", "error", "-i", turned, "-frames:v", "1", "-f", "image2pipe", "-c:v", "pgm", "-"});
+    ASSERT_TRUE(pgm);
+    const QImage shown = QImage::fromData(QByteArray::fromStdString(*pgm), "PGM");
+    ASSERT_FALSE(shown.isNull());
+    const bool portrait = shown.height() > shown.width();
+    ASSERT_EQ(portrait, GetParam() % 180 != 0) << "the fixture is turned as asked";
+
+    VideoThumbnailManager manager;
+    manager.loadThumbnail(QString::fromStdString(turned), reader_);
+    ASSERT_TRUE(settle(manager));
+    ASSERT_TRUE(manager.thumbnail());
+    const QImage& picture = *manager.thumbnail();
+    EXPECT_EQ(picture.size(), portrait ? QSize(46, 80) : QSize(80, 46));
+    const auto markAt = [](const QImage& image, int corner) {
+        const int x = corner % 2 ? image.width() - 3 : 2;
+        const int y = corner / 2 ? image.height() - 3 : 2;
+        return qGray(image.pixel(x, y)) > 128;
+    };
+    for (int corner = 0; corner < 4; ++corner)
+        EXPECT_EQ(markAt(picture, corner), markAt(shown, corner)) << "corner " << corner;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotations, ThumbnailTurn, ::testing::Values(0, 90, 180, 270),
+                         [](const auto& info) { return "Rotate" + std::to_string(info.param); });
 
 TEST(ThumbnailManager, ADisposedManagerLoadsNothing) {
     int calls = 0;

@@ -1,5 +1,6 @@
-// The create-project and archive dialogs offscreen: proposed names, the size choices, the checks that keep
-// the dialog open (names, missing or read-only folders, an existing project) and the answers.
+// The create-project and archive dialogs offscreen: proposed names, the size choices (the preset sizes in a
+// combo box), the checks that keep the dialog open (names, missing or read-only folders, an existing project)
+// and the answers.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -17,6 +19,8 @@
 #include "ui/widget/dialog/archive_dialog.h"
 #include "ui/widget/dialog/create_project_dialog.h"
 #include "ui/widget/dialog/project_name_rules.h"
+#include "ui/widget/parts/control_colors.h"
+#include "ui/widget/parts/control_painting.h"
 #include "ui/widget/parts/message_dialog.h"
 #include "ui_dialogs_test_support.h"
 
@@ -120,6 +124,68 @@ TEST_F(WorksDialogsTest, CreateChecksKeepTheDialogOpenAndTheAnswerCarriesTheChos
     preset.create();
     ASSERT_TRUE(preset.answer());
     EXPECT_EQ(preset.answer()->size, QSizeF(1920, 1080));
+}
+
+// The size row's presets: a combo box showing the chosen one beside the "xiala.png" arrow, its list of rows
+// 26 high with the chosen one highlighted; a choice counts only while the presets are the size mode.
+TEST_F(WorksDialogsTest, ThePresetSizesAreAComboBoxThatHighlightsTheChosenOne) {
+    config_->setCreateDir(folder_.path());
+    CreateProjectDialog dialog(*config_, window_.get());
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const CreateProjectDialog::Controls& c = dialog.controls();
+    EXPECT_EQ(c.preset->items(), CreateProjectDialog::presets());
+
+    c.preset->open();
+    EXPECT_FALSE(c.preset->isOpen()) << "closed while the default size is chosen";
+    c.presetSize->click();
+    ASSERT_TRUE(dialogs_test::chooseRow(c.preset, 2));
+    EXPECT_EQ(dialog.chosenPreset(), (VideoSize{1280, 720}));
+
+    c.preset->open();
+    DropDownList* list = c.preset->list();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->rowCount(), 7);
+    list->setHoveredIndex(4);
+    QCoreApplication::processEvents();  // the scroll bar that a list of this height does not need goes
+    const QImage rows = dialogs_test::grab(list, "create_project_presets_open");
+    const auto ground = [&rows, list](int row) {
+        return rows.pixel(list->rowRect(row).topLeft() + QPoint(2, 2));
+    };
+    for (int row = 0; row < list->rowCount(); ++row)
+        EXPECT_EQ(list->rowRect(row).height(), 26) << row;
+    EXPECT_EQ(ground(2), control_colors::kBlue) << "the chosen preset";
+    EXPECT_EQ(ground(4), control_colors::kLightBlue) << "the row under the pointer";
+    EXPECT_EQ(ground(0), qRgb(255, 255, 255));
+    list->choose(1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(c.preset->isOpen());
+
+    // The face: the arrow picture at the right end, drawn as the picture is.
+    const QImage face = dialogs_test::grab(c.preset, "create_project_presets_box");
+    const QImage arrow = loadControlPicture(QStringLiteral("assets/images/xiala.png"));
+    ASSERT_FALSE(arrow.isNull());
+    QImage expected(face.size(), QImage::Format_ARGB32);
+    expected.fill(Qt::white);
+    {
+        QPainter painter(&expected);
+        drawPicture(painter, QRectF(face.width() - 6 - 14, face.height() / 2 - 7 + 1 - 1, 14, 14), arrow);
+    }
+    int arrowInk = 0;
+    int matching = 0;
+    for (int y = 0; y < face.height(); ++y) {
+        for (int x = face.width() - 20; x < face.width() - 6; ++x) {
+            if (expected.pixel(x, y) == qRgb(255, 255, 255)) continue;
+            ++arrowInk;
+            if (std::abs(qGray(face.pixel(x, y)) - qGray(expected.pixel(x, y))) < 24) ++matching;
+        }
+    }
+    EXPECT_GT(arrowInk, 10);
+    EXPECT_GT(matching, arrowInk * 9 / 10) << "the arrow is the xiala picture";
+
+    dialog.create();
+    ASSERT_TRUE(dialog.answer());
+    EXPECT_EQ(dialog.answer()->size, QSizeF(1080, 1920));
 }
 
 TEST_F(WorksDialogsTest, ArchiveAnswersTheFolderAndRefusesAnExistingArchive) {

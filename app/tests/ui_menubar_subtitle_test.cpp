@@ -115,6 +115,24 @@ TEST_F(SubtitleDialogTest, CreateHandsOverTheLabelAndStyleWhichTheNextOpeningKee
     EXPECT_EQ(made_.size(), 1U) << "Cancel creates nothing";
 }
 
+// The preview turns bold in the default family, which has no bold face, at a large size as at the default one
+// (the toolkit's own emboldening stops short of 64 px).
+TEST_F(SubtitleDialogTest, BoldThickensThePreviewInTheCjkSansFamilyAtEverySize) {
+    SubtitleDialog* dialog = open();
+    ASSERT_EQ(dialog->preview()->font().families().value(0), cjkSansFamily());
+    for (const char* size : {"24", "72"}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(chooseRow(dialog->sizeBox(), sizeRow(size)));
+        if (dialog->styleButton(Style::Bold)->isSelected()) click(dialog->styleButton(Style::Bold));
+        const int regular = pixelsOf(dialog->preview(), kMagenta);
+        click(dialog->styleButton(Style::Bold));
+        ASSERT_EQ(dialog->preview()->font().weight(), QFont::Bold);
+        const int bold = pixelsOf(dialog->preview(), kMagenta);
+        EXPECT_GT(regular, 20);
+        EXPECT_GT(bold, regular * 115 / 100);
+    }
+}
+
 TEST_F(SubtitleDialogTest, PickerOkConfirmsTheColourAndCancelKeepsItButOpensAtTheLastPickNextTime) {
     SubtitleDialog* dialog = open();
     const QColor green(20, 180, 60);

@@ -384,14 +384,22 @@ TEST(Grabs, RadioButtons) {
 TEST(Grabs, FontSelector) {
     QWidget window;
     window.setGeometry(100, 100, 400, 400);
-    QList<FontData> fonts;
-    for (const QString& family : QFontDatabase::families()) {
-        const bool chinese = QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese);
-        fonts.append({family, chinese ? FontData::kSimplifiedChinese : FontData::kOrdinary});
+    // Families the test chooses, whatever else the machine has: few enough that every row is in view, the
+    // current one first (the list opens scrolled to it). An installed Latin family and a Chinese one when the
+    // machine has them show their own faces; the other two are not installed and show in the default face.
+    const QStringList installed = QFontDatabase::families();
+    const QString latin = installed.contains(QStringLiteral("DejaVu Sans")) ? QStringLiteral("DejaVu Sans")
+                                                                            : QStringLiteral("Aaa");
+    QList<FontData> fonts{{latin, FontData::kOrdinary},
+                          {QStringLiteral("NumberOnly"), FontData::kOrdinary},
+                          {QStringLiteral("Old Ming"), FontData::kTraditionalChinese}};
+    for (const QString& family : installed) {
+        if (QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese)) {
+            fonts.append({family, FontData::kSimplifiedChinese});
+            break;
+        }
     }
-    fonts.append({QStringLiteral("NumberOnly"), FontData::kOrdinary});
-    fonts.append({QStringLiteral("Old Ming"), FontData::kTraditionalChinese});
-    auto* selector = new SystemFontSelector(fonts, QStringLiteral("DejaVu Sans"), &window);
+    auto* selector = new SystemFontSelector(fonts, latin, &window);
     selector->move(10, 10);
     window.show();
     QApplication::setActiveWindow(&window);
@@ -403,6 +411,8 @@ TEST(Grabs, FontSelector) {
     list->setHoveredIndex(1);
     const QImage image = grab(list, "font_selector_open");
     EXPECT_EQ(image.size(), QSize(300, 240));
+    for (int row : {1, 2})
+        ASSERT_TRUE(list->rect().contains(list->rowRect(row))) << "row " << row << " in view";
     EXPECT_TRUE(isColor(image, list->rowRect(1).topRight() + QPoint(-10, 3), colors::kBlue)) << "hovered row";
     EXPECT_TRUE(isColor(image, list->rowRect(2).topRight() + QPoint(-10, 3), colors::kRow))
         << "light grey rows";

@@ -187,6 +187,28 @@ TEST_F(MaterialPageTest, DuplicatesOfTheVisibleListAreSkippedAndListed) {
     EXPECT_EQ(names(), (QStringList{"pic.png", "clip.mp4", "pic.png"}));
 }
 
+// A picture that cannot be decoded still comes in (the project keeps its file), and a notice names it.
+TEST_F(MaterialPageTest, APictureThatCannotBeReadComesInAndIsNamedInANotice) {
+    const QString picture = makePicture(media(), QStringLiteral("pic.png"));
+    const QString broken = media().filePath(QStringLiteral("broken.jpg"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is no JPEG\n");
+    file.close();
+
+    import({picture, broken});
+    const QList<MessageDialog*> boxes = openBoxes(window_.get(), QStringLiteral("unreadableNotice"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(
+        boxes[0]->messageLabel()->text(),
+        QStringLiteral("The following 1 pictures cannot be read: the files are damaged or are not pictures\n"
+                       "(1) broken.jpg\n"));
+    EXPECT_EQ(names(), (QStringList{"pic.png", "broken.jpg"}));
+    grab(boxes[0], "unreadable_notice");
+    ASSERT_TRUE(press(boxes[0], 0));
+    ASSERT_TRUE(waitUntil([&] { return !page_->isLoading(); }));
+}
+
 TEST_F(MaterialPageTest, TheNoticeListsSixNamesAndGrowsByLines) {
     const intl::S& s = intl::S::of(window_.get());
     QFont twelve = QApplication::font();

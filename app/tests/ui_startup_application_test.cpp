@@ -112,6 +112,8 @@ TEST_F(ApplicationTest, FirstStartShowsTheSplashThenTheEditorWithFoldersStickers
     EXPECT_EQ(window_.geometry().center(), window_.screen()->availableGeometry().center());
     EXPECT_EQ(window_.windowTitle(), LanguageProvider::getAppName());
     EXPECT_EQ(window_.windowTitle(), QStringLiteral("Kivo剪辑")) << "a first start speaks Chinese";
+    // Dialogs and message boxes name the program as the window does; paths keep the application's name.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), LanguageProvider::getAppName());
     if (!cjkSansFamily().isEmpty()) {
         EXPECT_EQ(QApplication::font().family(), cjkSansFamily());
     }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <QRegularExpression>
 #include <QString>
@@ -352,9 +353,14 @@ class Converter {
     }
 
     static std::string elementPath(pugi::xml_node element) {
-        std::string path;
+        // Names from the element up, joined from the root down (appending only: GCC 12 warns falsely with
+        // -Wrestrict about "/" + std::string&&).
+        std::vector<std::string_view> names;
         for (pugi::xml_node node = element; node && node.type() == pugi::node_element; node = node.parent())
-            path = "/" + std::string(node.name()) + path;
+            names.emplace_back(node.name());
+        std::string path;
+        for (auto name = names.rbegin(); name != names.rend(); ++name)
+            path.append("/").append(*name);
         return path;
     }
 

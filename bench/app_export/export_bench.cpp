@@ -7,12 +7,19 @@
 // thread's pieces as the editor does (offscreen toolkit, media core with the bundle's programs, text
 // painter), the real host services in-process, and exports through the render manager's export thread; its
 // stats line names where the time went. ffmpeg's side is one filter_complex with libx264 set as our host sets
-// it (veryfast, tune ssim, no B-frames, a key frame every second, BT.709 limited range). The sides alternate;
-// wall time and peak RSS (wait4) of each child are printed as median and range.
+// it (veryfast, tune ssim, no B-frames, a key frame every second, BT.709 limited range). The sides alternate
+// (each round runs both, back to back); wall time, CPU time (user + system) and peak RSS (wait4) of each
+// child are printed as median and range, with the ratios to ffmpeg's and the load average before each run.
 //
-//   export_bench [rounds=5] [both|ours|ffmpeg] [keep]  (keep: any third word keeps the media folder)
+//   export_bench [rounds=5] [both|ours|ffmpeg] [keep] [--cores N] [--seconds S] [--against OTHER]
+//     keep: any third word keeps the media folder
+//     --cores N: this process and so both sides run on N of its CPUs (as `taskset` would set them)
+//     --seconds S: the timeline's length (20)
+//     --against OTHER: another build's export_bench exports the same project once more; its file is compared
+//       with ours (identical bytes, or ffmpeg's PSNR, which must be at least 50 dB)
 //   export_bench --export project.clw2 out.mp4 [ms [speed]]  (one export alone, for perf; ms: its length)
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -65,7 +72,7 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kFps = 30;
-constexpr int kSeconds = 20;
+int kSeconds = 20;  // --seconds
 constexpr int kBitrateKbps = 8000;
 constexpr int kKeyFrameSeconds = 1;
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
@@ -436,6 +443,60 @@ std::string probe(const fs::path& file, const std::string& entries, const std::s
     return out;
 }
 
+// Keeps the first `cores` CPUs of this process's set (children inherit it), as `taskset -c` would.
+bool limitToCores(int cores) {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+    cpu_set_t kept;
+    CPU_ZERO(&kept);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed)) continue;
+        CPU_SET(cpu, &kept);
+        ++taken;
+    }
+    if (taken < cores) return false;
+    return sched_setaffinity(0, sizeof kept, &kept) == 0;
+}
+
+std::string cpuList() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return "?";
+    std::string list;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed)) continue;
+        if (!list.empty()) list += ',';
+        list += std::to_string(cpu);
+    }
+    return list;
+}
+
+bool sameBytes(const fs::path& a, const fs::path& b) {
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    std::stringstream bx, by;
+    bx << x.rdbuf();
+    by << y.rdbuf();
+    return x && y && bx.str() == by.str();
+}
+
+// ffmpeg's PSNR of `distorted` against `reference` over all frames: the "average" figure of its summary
+// ("inf" for identical pictures); empty when it could not run. Its report goes to `log`.
+std::string psnrAverage(const fs::path& distorted, const fs::path& reference, const fs::path& log) {
+    const ChildResult r = runChild({"ffmpeg", "-hide_banner", "-nostats", "-i", distorted.string(), "-i",
+                                    reference.string(), "-lavfi", "psnr", "-f", "null", "-"},
+                                   log);
+    std::ifstream file(log);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string report = text.str();
+    const std::size_t at = report.rfind("average:");
+    if (!r.ok || at == std::string::npos) return {};
+    std::istringstream value(report.substr(at + 8));
+    std::string figure;
+    value >> figure;
+    return figure;
+}
+
 std::string loadAverage() {
     std::ifstream file("/proc/loadavg");
     std::string one;
@@ -449,13 +510,33 @@ int main(int argc, char** argv) {
     if (argc >= 4 && argc <= 6 && std::string(argv[1]) == "--export")
         return exportOnce(argv[2], argv[3], argc >= 5 ? std::atoll(argv[4]) : kSeconds * 1000,
                           argc == 6 ? std::atof(argv[5]) : 1.0);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const std::string sides = argc > 2 ? argv[2] : "both";
-    const bool keep = argc > 3;
+    std::vector<std::string> words;
+    int cores = 0;
+    std::string against;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool valued = i + 1 < argc;
+        if (arg == "--cores" && valued) {
+            cores = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--seconds" && valued) {
+            kSeconds = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--against" && valued) {
+            against = argv[++i];
+        } else {
+            words.push_back(arg);
+        }
+    }
+    const int rounds = !words.empty() ? std::max(1, std::atoi(words[0].c_str())) : 5;
+    const std::string sides = words.size() > 1 ? words[1] : "both";
+    const bool keep = words.size() > 2;
+    if (cores > 0 && !limitToCores(cores)) {
+        std::fprintf(stderr, "cannot limit this process to %d CPUs\n", cores);
+        return 1;
+    }
     std::string pattern = (fs::temp_directory_path() / "app-export-bench.XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return 1;
     const fs::path folder = pattern;
-    std::printf("making 20 s of media in %s...\n", folder.c_str());
+    std::printf("making %d s of media in %s...\n", kSeconds, folder.c_str());
     const std::optional<Media> media = makeMedia(folder);
     if (!media) {
         std::fprintf(stderr, "the ffmpeg program could not make the media\n");
@@ -518,14 +599,18 @@ int main(int argc, char** argv) {
                     probe(file, "format=duration", "").c_str(),
                     static_cast<double>(fs::file_size(file)) / 1e6);
     }
-    std::printf("\n%d s of 1920x1080 at 30 fps, H.264 8 Mb/s + AAC 128 kb/s, %d rounds: median [min - max]\n",
-                kSeconds, rounds);
+    std::printf(
+        "\n%d s of 1920x1080 at 30 fps, H.264 8 Mb/s + AAC 128 kb/s, %d rounds on CPUs %s: median [min - "
+        "max]\n",
+        kSeconds, rounds, cpuList().c_str());
     const char* names[2] = {"ours", "ffmpeg"};
     for (int side = 0; side < 2; ++side) {
         if (wall[side].values.empty()) continue;
-        std::printf("  %-6s wall %6.2f s [%.2f - %.2f]  cpu %6.1f s  peak RSS %5.0f MiB [%.0f - %.0f]\n",
-                    names[side], wall[side].median(), wall[side].min(), wall[side].max(), cpu[side].median(),
-                    peak[side].median(), peak[side].min(), peak[side].max());
+        std::printf(
+            "  %-6s wall %6.2f s [%.2f - %.2f]  cpu %6.1f s [%.1f - %.1f]  peak RSS %5.0f MiB [%.0f - "
+            "%.0f]\n",
+            names[side], wall[side].median(), wall[side].min(), wall[side].max(), cpu[side].median(),
+            cpu[side].min(), cpu[side].max(), peak[side].median(), peak[side].min(), peak[side].max());
     }
     if (!ourStats.empty()) {
         std::printf("  ours, inside the export (ms, median):");
@@ -535,10 +620,38 @@ int main(int argc, char** argv) {
         std::printf("\n");
     }
     if (!wall[0].values.empty() && !wall[1].values.empty()) {
+        // Targets: beside ffmpeg's single graph on the whole machine, and with both sides on a few CPUs.
+        const bool few = cores > 0;
+        const double wallTarget = 1.2, memoryTarget = few ? 1.1 : 1.0, cpuTarget = 1.3;
         const double time = wall[0].median() / wall[1].median();
+        const double work = cpu[0].median() / cpu[1].median();
         const double memory = peak[0].median() / peak[1].median();
-        std::printf("  wall ratio %.2f (target <= 1.4): %s;  peak RSS ratio %.2f (target <= 1): %s\n", time,
-                    time <= 1.4 ? "met" : "MISSED", memory, memory <= 1.0 ? "met" : "MISSED");
+        const auto verdict = [](double ratio, double target) { return ratio <= target ? "met" : "MISSED"; };
+        std::printf("  wall ratio %.2f (target <= %.1f): %s;  ", time, wallTarget, verdict(time, wallTarget));
+        if (few) {
+            std::printf("cpu ratio %.2f;  ", work);
+        } else {
+            std::printf("cpu ratio %.2f (target <= %.1f): %s;  ", work, cpuTarget, verdict(work, cpuTarget));
+        }
+        std::printf("peak RSS ratio %.2f (target <= %.1f): %s\n", memory, memoryTarget,
+                    verdict(memory, memoryTarget));
+    }
+    if (!against.empty() && fs::exists(folder / "ours.mp4")) {
+        // The same project through the other build: the pictures must stay what they were.
+        const fs::path other = folder / "against.mp4";
+        const ChildResult r =
+            runChild({against, "--export", project.string(), other.string()}, folder / "against.log");
+        if (!r.ok) {
+            std::printf("  against %s: its export failed (see %s)\n", against.c_str(),
+                        (folder / "against.log").c_str());
+        } else if (sameBytes(folder / "ours.mp4", other)) {
+            std::printf("  against %s: the same file, byte for byte (PSNR inf)\n", against.c_str());
+        } else {
+            const std::string psnr = psnrAverage(folder / "ours.mp4", other, folder / "psnr.log");
+            const double value = psnr == "inf" ? 1e9 : std::atof(psnr.c_str());
+            std::printf("  against %s: PSNR %s dB (target >= 50): %s\n", against.c_str(),
+                        psnr.empty() ? "?" : psnr.c_str(), !psnr.empty() && value >= 50 ? "met" : "MISSED");
+        }
     }
     if (keep)
         std::printf("kept %s\n", folder.c_str());

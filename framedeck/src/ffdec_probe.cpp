@@ -198,6 +198,11 @@ MovieCtx::~MovieCtx() {
     }
 }
 
+int64_t request_origin(const MovieCtx* movie) {
+    if (movie == nullptr || movie->start_time == AV_NOPTS_VALUE || movie->start_time < 0) return 0;
+    return movie->start_time;
+}
+
 MovieCtx* FFDecoder::probe(const char* path, std::atomic<bool>* cancel) {
     if (path == nullptr) {
         TOLK_LOG(kTag, tolk::TOLK_ERROR, "\"can't open input file: %s\"\n", "(null)");

@@ -14,12 +14,9 @@ namespace ff {
 
 namespace {
 
-bool start_known(const StreamCtx* s) {
-    return s->movie != nullptr && s->movie->start_time != AV_NOPTS_VALUE;
-}
-
-Rational movie_start(const StreamCtx* s) {
-    return Rational{s->movie->start_time, 1000000};
+// Request times count from here.
+Rational origin(const StreamCtx* s) {
+    return Rational{request_origin(s->movie), 1000000};
 }
 
 }  // namespace
@@ -143,8 +140,7 @@ std::shared_ptr<VFrameCtx> FFDecoder::pri_getVideoFrame(const RequireVideoFrame&
     if (d->still_frame && d->still_frame->divider == req.divider &&
         d->still_frame->format == pixfmt_to_avpixfmt(req.fmt))
         return d->still_frame;
-    Rational t = req.pts;
-    if (start_known(s)) t += movie_start(s);
+    const Rational t = req.pts + origin(s);
     const int64_t ts = time_to_timestamp(t, s->time_base);
     AVFramePtr frame = d->get_frame(ts, cancel);
     if (!frame) return nullptr;
@@ -180,8 +176,8 @@ std::shared_ptr<AFrameCtx> FFDecoder::pri_getAudioFrame(const RequireAudioFrame&
         return nullptr;
     }
     Range range = req.range;
-    if (start_known(s)) range += movie_start(s);
-    // A broken run starts again at the range's start, whatever its sign: a file may start before zero.
+    range += origin(s);
+    // A broken run starts again at the range's start, whatever its sign (a request may ask before 0).
     std::optional<int64_t> run_start;
     if (is_audio_ts_discontinuous(d, range)) run_start = time_to_timestamp(range.start, s->time_base);
     if (seek_only) {

@@ -12,6 +12,7 @@
 #include "movie_ctx.h"
 #include "utils/func_tracer.h"
 #include "utils/logger.h"
+#include "yuv_colour.h"
 #include "zx_frame_pool.h"
 
 extern "C" {
@@ -53,6 +54,22 @@ bool plain_planes(const AVFrame& frame) {
         if (frame.data[i] == nullptr || frame.linesize[i] <= 0) return false;
     }
     return true;
+}
+
+// The 4:2:0 planes of a picture in fmt (planar YUV or NV12).
+Yuv420Planes yuv420_planes(uint8_t* const* data, const int* linesize, int fmt) {
+    Yuv420Planes planes;
+    planes.y = data[0];
+    planes.y_stride = linesize[0];
+    planes.u = data[1];
+    planes.c_stride = linesize[1];
+    if (fmt == AV_PIX_FMT_NV12) {
+        planes.v = planes.u + 1;
+        planes.c_step = 2;
+    } else {
+        planes.v = data[2];
+    }
+    return planes;
 }
 
 }  // namespace
@@ -195,10 +212,14 @@ std::shared_ptr<VFrameCtx> FFDecoderPrivate::convert_to_dst_frame(const AVFrameP
     const int64_t ts =
         frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
     pic->pts = av_rescale_q(ts, rational_convert(stream->time_base), kMicroseconds);
-    // Already in the asked format and size: the decoded picture itself, shared with the worker's cache
-    // (whose frames are never written again), so no copy of it is made and none is held.
-    if (frame->format == dst_fmt && frame->width == width && frame->height == height &&
-        plain_planes(*frame)) {
+    // YUV pictures leave in studio BT.709 whatever the source's colour; RGB ones are converted from it.
+    const std::optional<YuvColour> colour = frame_colour(*frame);
+    const bool yuv_out = dst_fmt == AV_PIX_FMT_YUV420P || dst_fmt == AV_PIX_FMT_NV12;
+    const bool recode = colour && yuv_out && *colour != studio_bt709();
+    const bool same_size = frame->width == width && frame->height == height;
+    // Already in the asked format, size and colour: the decoded picture itself, shared with the worker's
+    // cache (whose frames are never written again), so no copy of it is made and none is held.
+    if (!recode && frame->format == dst_fmt && same_size && plain_planes(*frame)) {
         for (int i = 0; i < 4; ++i) {
             pic->data[i] = frame->data[i];
             pic->linesize[i] = frame->linesize[i];
@@ -206,44 +227,67 @@ std::shared_ptr<VFrameCtx> FFDecoderPrivate::convert_to_dst_frame(const AVFrameP
         pic->decoded = frame;
         return pic;
     }
-    sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                               width, height, static_cast<AVPixelFormat>(dst_fmt), SWS_FAST_BILINEAR, nullptr,
+    if (!alloc_picture(*pic)) return nullptr;
+    const int src_fmt = plain_yuv_format(frame->format);
+    if (recode && src_fmt == dst_fmt && same_size && plain_planes(*frame)) {
+        // Only the colour differs: one pass from the decoded planes into the picture's.
+        YuvRecoder(*colour).run(yuv420_planes(frame->data, frame->linesize, dst_fmt),
+                                yuv420_planes(pic->data, pic->linesize, dst_fmt), width, height);
+        return pic;
+    }
+    sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(src_fmt), width,
+                               height, static_cast<AVPixelFormat>(dst_fmt), SWS_FAST_BILINEAR, nullptr,
                                nullptr, nullptr);
     if (sws == nullptr) {
         TOLK_LOG(name, tolk::TOLK_ERROR, "\"no scaler for %dx%d fmt %d -> %dx%d fmt %d\"\n", frame->width,
                  frame->height, frame->format, width, height, dst_fmt);
         return nullptr;
     }
-    const int size = av_image_get_buffer_size(static_cast<AVPixelFormat>(dst_fmt), width, height, 32);
-    if (size <= 0) {
-        TOLK_LOG(name, tolk::TOLK_ERROR, "\"bad picture buffer size: %s\"\n", ffmpeg_error(size));
-        return nullptr;
+    if (colour && !yuv_out) {
+        // Set on every picture: a context the cache made anew starts from its defaults.
+        const int* table = sws_getCoefficients(colour->colorspace);
+        sws_setColorspaceDetails(sws, table, colour->full_range ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT),
+                                 1, 0, 1 << 16, 1 << 16);
     }
-    // sws_scale's vector stores run past the end of a narrow picture's last line (16 bytes past a 2 x 2
-    // RGBA picture): the buffer gets two lines and kScaleSlack bytes behind the picture, never part of it.
-    const int line = av_image_get_linesize(static_cast<AVPixelFormat>(dst_fmt), width, 0);
-    const int64_t padded = int64_t{size} + 2 * int64_t{line} + kScaleSlack;
-    if (line <= 0 || padded > std::numeric_limits<int32_t>::max()) {
-        TOLK_LOG(name, tolk::TOLK_ERROR, "\"bad picture line size: %dx%d fmt %d\"\n", width, height, dst_fmt);
-        return nullptr;
-    }
-    pic->buffer = static_cast<uint8_t*>(zx::mempool::malloc(static_cast<uint32_t>(padded), 16));
-    if (pic->buffer == nullptr) return nullptr;
-    pic->buffer_size = size;
-    uint8_t* planes[4] = {};
-    int strides[4] = {};
-    av_image_fill_arrays(planes, strides, pic->buffer, static_cast<AVPixelFormat>(dst_fmt), width, height,
-                         32);
-    for (int i = 0; i < 4; ++i) {
-        pic->data[i] = planes[i];
-        pic->linesize[i] = strides[i];
-    }
-    const int r = sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    const int r = sws_scale(sws, frame->data, frame->linesize, 0, frame->height, pic->data, pic->linesize);
     if (r <= 0) {
         TOLK_LOG(name, tolk::TOLK_ERROR, "\"sws error: %s\"\n", ffmpeg_error(r));
         return nullptr;
     }
+    if (recode) {
+        const Yuv420Planes planes = yuv420_planes(pic->data, pic->linesize, dst_fmt);
+        YuvRecoder(*colour).run(planes, planes, width, height);
+    }
     return pic;
+}
+
+bool FFDecoderPrivate::alloc_picture(VFrameCtx& pic) {
+    const auto fmt = static_cast<AVPixelFormat>(pic.format);
+    const int size = av_image_get_buffer_size(fmt, pic.width, pic.height, 32);
+    if (size <= 0) {
+        TOLK_LOG(name, tolk::TOLK_ERROR, "\"bad picture buffer size: %s\"\n", ffmpeg_error(size));
+        return false;
+    }
+    // sws_scale's vector stores run past the end of a narrow picture's last line (16 bytes past a 2 x 2
+    // RGBA picture): the buffer gets two lines and kScaleSlack bytes behind the picture, never part of it.
+    const int line = av_image_get_linesize(fmt, pic.width, 0);
+    const int64_t padded = int64_t{size} + 2 * int64_t{line} + kScaleSlack;
+    if (line <= 0 || padded > std::numeric_limits<int32_t>::max()) {
+        TOLK_LOG(name, tolk::TOLK_ERROR, "\"bad picture line size: %dx%d fmt %d\"\n", pic.width, pic.height,
+                 pic.format);
+        return false;
+    }
+    pic.buffer = static_cast<uint8_t*>(zx::mempool::malloc(static_cast<uint32_t>(padded), 16));
+    if (pic.buffer == nullptr) return false;
+    pic.buffer_size = size;
+    uint8_t* planes[4] = {};
+    int strides[4] = {};
+    av_image_fill_arrays(planes, strides, pic.buffer, fmt, pic.width, pic.height, 32);
+    for (int i = 0; i < 4; ++i) {
+        pic.data[i] = planes[i];
+        pic.linesize[i] = strides[i];
+    }
+    return true;
 }
 
 bool FFDecoderPrivate::fits_stream(const AVFrame& f) {
@@ -276,12 +320,13 @@ FFDecoderPrivate::RunStart FFDecoderPrivate::start_run(int64_t target, std::atom
     start.drain =
         av_rescale_q(target - f->pts, rational_convert(stream->time_base), {1, stream->sample_rate});
     if (start.drain < 0) {
+        // The frame starts after the target (audio that starts late): the time owed is silence.
+        int64_t silence = -start.drain;
         TOLK_LOG(name, tolk::TOLK_ERROR,
                  "\"***Warnning***: first packet lost, fill silence; target=%lld, f->pts=%lld, "
                  "nb_silence=%lld\"\n",
                  static_cast<long long>(target), static_cast<long long>(f->pts),
-                 static_cast<long long>(start.drain));
-        int64_t silence = -start.drain;
+                 static_cast<long long>(silence));
         if (silence > kMaxSilence) {
             TOLK_LOG(name, tolk::TOLK_ERROR, "\"***Warnning***: nb_drain=%d is too bigger, limit to %d\"\n",
                      static_cast<int>(silence), static_cast<int>(kMaxSilence));

@@ -45,6 +45,8 @@ class FFDecoderPrivate {
     void release_locked();
 
     // The picture of frame in req's format and size; empty (one error line) when it cannot be made.
+    // YUV pictures are made in studio BT.709 (the colour the media core's YUV program reads) from whatever
+    // matrix and range the frame is in; RGB pictures are converted from the frame's own colour.
     std::shared_ptr<VFrameCtx> convert_to_dst_frame(const AVFramePtr& frame, const RequireVideoFrame& req);
 
     // The first frame of a broken audio run, which starts at target (stream time base): the frame at or
@@ -113,6 +115,9 @@ class FFDecoderPrivate {
     AsyncHelperSlot async;
 
   private:
+    // Gives pic (format and size set) a pool buffer with its planes laid out; false (logged) when none.
+    bool alloc_picture(VFrameCtx& pic);
+
     const StreamCtx* pool_stream_ = nullptr;
     FrameScheduler* pool_ = nullptr;
 

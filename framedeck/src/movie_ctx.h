@@ -77,4 +77,9 @@ struct FRAMEDECK_API MovieCtx {
     int32_t nb_subtitle = 0;
 };
 
+// The time in the file (microseconds) that request time 0 stands for: the movie's start time, or 0 when the
+// file starts before 0 or its start is unknown. What a file holds before 0 (the samples an Opus pre-skip or
+// an edit list leaves out) is never shown or heard.
+FRAMEDECK_API int64_t request_origin(const MovieCtx* movie);
+
 }  // namespace ff

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,7 @@ TEST(DecoderAudio, LateStartingAudioGetsLeadingSilence) {
     fdtest::LogCapture log;
     const std::vector<int16_t> got = read_run(dec, 500, 1500);
     EXPECT_EQ(log.count("first packet lost, fill silence"), 1);
+    EXPECT_EQ(log.count("nb_silence=22050\""), 1) << "the count of silent samples owed, never negative";
     ASSERT_EQ(got.size(), 44100u * 2);
     for (size_t i = 0; i < 22050 * 2; ++i)
         ASSERT_EQ(got[i], 0) << i;
@@ -184,43 +186,46 @@ TEST(DecoderAudio, LateStartingAudioGetsLeadingSilence) {
     EXPECT_EQ(first_difference(tail, ref, 0), tail.size());
 }
 
-// Opus in WebM starts before zero (its pre-skip), so the first range starts before the first decoded
-// frame. Joined 20 ms ranges at the stream's own rate hold the silence the start rule puts in front, then the
-// command line's whole decode sample for sample; a jump back to the start answers the same again.
-TEST(DecoderAudio, AudioThatStartsBeforeZeroLosesNoSample) {
-    FD_REQUIRE_MEDIA();
+// Opus in WebM or Matroska starts before zero: its first packet carries the pre-skip, which the decoder
+// drops, so the file's start time is negative (about -7 ms) while the first decoded sample sits at 0. Request
+// time 0 is that first sample: joined 20 ms ranges at the stream's own rate are the command line's whole
+// decode sample for sample, nothing padded in front and no silence owed; a jump back to the start answers the
+// same again.
+struct PreSkipCase {
+    const char* name;
+    const char* make;  // ffmpeg arguments before the output file
+};
+
+void PrintTo(const PreSkipCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DecoderAudioPreSkip : public ::testing::TestWithParam<PreSkipCase> {};
+
+TEST_P(DecoderAudioPreSkip, SamplesBeforeZeroAreDroppedAndTheRestIsTheCommandLinesDecode) {
     fdtest::TempDir tmp;
-    const std::string path = tmp.file("pre_skip.webm");
-    ASSERT_TRUE(fdtest::ffmpeg(
-        "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 -ac 2 -c:a libopus -b:a 128k " +
-        fdtest::shell_quote(path)));
+    const std::string path = tmp.file(GetParam().name);
+    ASSERT_TRUE(fdtest::ffmpeg(std::string(GetParam().make) + " " + fdtest::shell_quote(path)));
     const std::vector<int16_t> ref = fdtest::reference_s16(path, 48000);
-    ASSERT_EQ(ref.size(), 96000u * 2);
-    // Request time 0 is the file's start; the first frame comes that much later.
+    ASSERT_EQ(ref.size(), 144000u * 2);
     const auto format = fdtest::sections_named(fdtest::ffprobe(path, "format=start_time"), "format");
-    const auto frame = fdtest::sections_named(
-        fdtest::ffprobe(path, "frame=pts_time", "-select_streams a:0 -read_intervals %+#1"), "frame");
     ASSERT_EQ(format.size(), 1u);
-    ASSERT_EQ(frame.size(), 1u);
-    const int64_t start_us = fdtest::seconds_to_us(format[0].at("start_time"));
-    ASSERT_LT(start_us, 0);
-    const size_t lead =
-        static_cast<size_t>((fdtest::seconds_to_us(frame[0].at("pts_time")) - start_us) * 48000 / 1000000);
+    ASSERT_LT(fdtest::seconds_to_us(format[0].at("start_time")), 0) << "the fixture starts before zero";
 
     const ff::StreamCtx* s = fdtest::first_stream(path, ff::kStreamAudio);
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->sample_rate, 48000);
     ff::FFDecoder dec;
     ASSERT_TRUE(dec.open(s));
-    // Answers carry the range's time in the file's own timeline.
-    auto read_run_48k = [&dec, start_us](int64_t from_ms, int64_t to_ms) {
+    fdtest::LogCapture log;
+    auto read_run_48k = [&dec](int64_t from_ms, int64_t to_ms) {
         std::vector<int16_t> out;
         for (int64_t t = from_ms; t < to_ms; t += 20) {
             ff::RequireAudioFrame req = s16_request(ms(t), ms(t + 20));
             req.sample_rate = 48000;
             auto a = dec.getAudioFrame(req);
             if (!a) break;
-            EXPECT_EQ(a->pts, t * 1000 + start_us);
+            EXPECT_EQ(a->pts, t * 1000);
             EXPECT_EQ(a->sample_rate, 48000);
             const auto* p = reinterpret_cast<const int16_t*>(a->data[0]);
             out.insert(out.end(), p, p + static_cast<ptrdiff_t>(a->nb_samples) * 2);
@@ -229,16 +234,37 @@ TEST(DecoderAudio, AudioThatStartsBeforeZeroLosesNoSample) {
         return out;
     };
     const std::vector<int16_t> all = read_run_48k(0, 10000);
-    ASSERT_EQ(all.size(), (lead + 96000) * 2);
-    for (size_t i = 0; i < lead * 2; ++i)
-        ASSERT_EQ(all[i], 0) << i;
-    const std::vector<int16_t> decoded(all.begin() + static_cast<ptrdiff_t>(lead) * 2, all.end());
-    EXPECT_EQ(first_difference(decoded, ref, 0), decoded.size());
+    EXPECT_EQ(all.size(), ref.size());
+    EXPECT_EQ(first_difference(all, ref, 0), all.size());
+    EXPECT_EQ(log.count("fill silence"), 0);
 
     const std::vector<int16_t> again = read_run_48k(0, 200);
     ASSERT_EQ(again.size(), 9600u * 2);
-    EXPECT_EQ(first_difference(again, all, 0), again.size());
+    EXPECT_EQ(first_difference(again, ref, 0), again.size());
+    // The host's rate: as long as the ranges say, and close to the command line's own resampling.
+    std::vector<int16_t> host_rate;
+    for (int64_t t = 0; t < 1000; t += 20)
+        EXPECT_EQ(append(dec.getAudioFrame(s16_request(ms(t), ms(t + 20))), host_rate), 882) << t;
+    EXPECT_GE(fdtest::snr_db(fdtest::reference_s16(path, 44100), host_rate, 0, host_rate.size()), 40.0);
+    EXPECT_EQ(log.count("fill silence"), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Opus, DecoderAudioPreSkip,
+    ::testing::Values(
+        PreSkipCase{"pre_skip.webm",
+                    "-f lavfi -i sine=frequency=523:sample_rate=48000:duration=3 -c:a libopus"},
+        PreSkipCase{
+            "pre_skip.mkv",
+            "-f lavfi -i testsrc2=size=160x120:rate=25:duration=3 -f lavfi -i "
+            "sine=frequency=523:sample_rate=48000:duration=3 -c:v libx264 -preset ultrafast -c:a libopus"}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n) {
+            if (ch == '.') ch = '_';
+        }
+        return n;
+    });
 
 TEST(DecoderAudio, SeekOnlyRequestsDoNotCorruptTheNextRange) {
     FD_REQUIRE_MEDIA();

@@ -33,9 +33,11 @@ void PrintTo(const SeekBackCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// Tagged BT.709, the colour YUV pictures are delivered in: the pictures are the command line's decode as it
+// stands.
 constexpr const char* kEncode =
     "-f lavfi -i testsrc2=size=320x240:rate=30:duration=5 -c:v libx264 -preset veryfast -bf 2 -pix_fmt "
-    "yuv420p ";
+    "yuv420p -colorspace bt709 ";
 
 const SeekBackCase kCases[] = {
     {"gop30.ts", "-g 30 -f mpegts", nullptr},

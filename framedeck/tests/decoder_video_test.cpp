@@ -46,10 +46,14 @@ std::vector<ff::Rational> request_times(const VideoFrames& v) {
     return times;
 }
 
+// The clips are tagged BT.709 (studio range), the colour YUV pictures are delivered in, so that the
+// pictures are the command line's decode as it stands; other colours are converted (decoder_colour_test).
 struct VideoCase {
     const char* name;
     // Made at test time into the temporary folder when not a fixture file.
     const char* make;
+    // A fixture file whose H.264 stream is copied with its matrix tagged BT.709 (nothing else changes).
+    bool retag = false;
 };
 
 class DecoderVideoReference : public ::testing::TestWithParam<VideoCase> {};
@@ -61,6 +65,11 @@ TEST_P(DecoderVideoReference, PicturesMatchTheCommandLineDecodeOfTheChosenFrame)
     if (GetParam().make != nullptr) {
         path = tmp.file(GetParam().name);
         ASSERT_TRUE(fdtest::ffmpeg(std::string(GetParam().make) + " " + fdtest::shell_quote(path)));
+    } else if (GetParam().retag) {
+        path = tmp.file(GetParam().name);
+        ASSERT_TRUE(fdtest::ffmpeg("-i " + fdtest::shell_quote(fdtest::media(GetParam().name)) +
+                                   " -map 0:v -c copy -bsf:v h264_metadata=matrix_coefficients=1 " +
+                                   fdtest::shell_quote(path)));
     }
     const VideoFrames v = fdtest::probe_video_frames(path);
     ASSERT_TRUE(v.ok()) << path;
@@ -107,15 +116,16 @@ TEST_P(DecoderVideoReference, PicturesMatchTheCommandLineDecodeOfTheChosenFrame)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DecoderVideoReference,
-    ::testing::Values(VideoCase{"h264_1080p.mp4", nullptr}, VideoCase{"clip.mov", nullptr},
+    ::testing::Values(VideoCase{"h264_1080p.mp4", nullptr}, VideoCase{"clip.mov", nullptr, true},
                       // Starts at 1.4 s: request times are counted from the file's start.
-                      VideoCase{"start_offset.mkv",
-                                "-f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -c:v libx264 -preset "
-                                "veryfast -bf 2 -g 12 -pix_fmt yuv420p -output_ts_offset 1.4"},
+                      VideoCase{
+                          "start_offset.mkv",
+                          "-f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -c:v libx264 -preset "
+                          "veryfast -bf 2 -g 12 -pix_fmt yuv420p -colorspace bt709 -output_ts_offset 1.4"},
                       // Long GOP: jumps land far after the key frame and decode forward.
                       VideoCase{"long_gop.mp4",
                                 "-f lavfi -i testsrc2=size=320x240:rate=24:duration=4 -c:v libx264 -preset "
-                                "veryfast -bf 3 -g 96 -pix_fmt yuv420p"}),
+                                "veryfast -bf 3 -g 96 -pix_fmt yuv420p -colorspace bt709"}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n) {
@@ -203,8 +213,13 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, DecoderVideoDelivered,
     ::testing::Values(DeliveredCase{"odd.mp4",
                                     "-f lavfi -i testsrc2=size=321x241:rate=25:duration=1.2 -c:v libx264 "
-                                    "-preset ultrafast -pix_fmt yuv420p",
+                                    "-preset ultrafast -pix_fmt yuv420p -colorspace bt709",
                                     ff::kPixelYuv420p},
+                      // Untagged below 720 lines is BT.601: every YUV picture is converted.
+                      DeliveredCase{"odd_bt601.mp4",
+                                    "-f lavfi -i testsrc2=size=321x241:rate=25:duration=1.2 -c:v libx264 "
+                                    "-preset ultrafast -pix_fmt yuv420p",
+                                    ff::kPixelNone},
                       DeliveredCase{"chroma444.mkv",
                                     "-f lavfi -i testsrc2=size=96x70:rate=25:duration=1.2 -c:v ffv1 "
                                     "-pix_fmt yuv444p",

@@ -15,6 +15,7 @@
 #include "host/process_memory.h"
 #include "main_window.h"
 #include "plugin_registration.h"
+#include "program_title.h"
 
 namespace host {
 
@@ -35,7 +36,9 @@ HostOptions hostOptions(FileRevealer* revealer) {
 int runHostApplication(int argc, char** argv) {
     applyProcessMemoryPolicy();
     QApplication application(argc, argv);
+    // The name that paths are made from (settings, data, logs); windows show the display name instead.
     QApplication::setApplicationName(QStringLiteral("Cutloom"));
+    QApplication::setApplicationDisplayName(programTitle());
     QApplication::setQuitOnLastWindowClosed(true);
 
     // Declared so that they end in this order: the window (and the UI's widgets in it), the embedding (its
@@ -59,9 +62,9 @@ int runHostApplication(int argc, char** argv) {
                            " did not start (its entry answered " + std::to_string(entryResult) + ")";
         std::fprintf(stderr, "cutloom: %s\n", reason.c_str());
         hostPlugin->log().write(1, "cutloom could not start: " + reason);
+        const QString title = programTitle();
         QMessageBox::critical(
-            nullptr, QStringLiteral("Cutloom"),
-            QStringLiteral("Cutloom could not start.\n\n") + QString::fromStdString(reason));
+            nullptr, title, title + QStringLiteral(" could not start.\n\n") + QString::fromStdString(reason));
         return EXIT_FAILURE;
     }
     window.show();

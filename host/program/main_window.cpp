@@ -1,10 +1,12 @@
 #include "main_window.h"
 
+#include "program_title.h"
+
 namespace host {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName("cutloomMainWindow");
-    setWindowTitle(QStringLiteral("Cutloom"));
+    setWindowTitle(programTitle());
     resize(kInitialSize);
 }
 

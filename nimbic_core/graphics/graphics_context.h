@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "graphics/graphics_texture.h"
 #include "graphics/graphics_types.h"
@@ -41,6 +43,19 @@ class GraphicsContext {
     // target, viewport and blending as they were. False when it cannot (pair unchanged or emptied).
     virtual bool PairPlanes(GraphicsTexture* /*first*/, GraphicsTexture* /*second*/,
                             GraphicsPlanePair& /*pair*/) {
+        return false;
+    }
+    // Draws an I420 picture (`planes`: Y of the bound target's size, U and V of half of it) placed texel for
+    // pixel over the whole bound target on the processor, instead of through `draw`, when this engine has
+    // found that it gives the very bytes `draw` gives for `key` (it draws a test picture both ways once per
+    // key: `key` names everything that places the texels on the pixels, such as the program, the sizes, the
+    // item's placement and record). `draw(planes)` draws the slice program with those three planes into the
+    // bound target as the item draws it, answering whether it drew. Inside a frame step, with no program
+    // bound; it leaves the render target, viewport and blending as they were. False when it drew nothing:
+    // the caller draws.
+    using I420Draw = std::function<bool(GraphicsTexture* const planes[3])>;
+    virtual bool DrawI420OnProcessor(GraphicsTexture* const /*planes*/[3], const std::string& /*key*/,
+                                     const I420Draw& /*draw*/) {
         return false;
     }
     virtual void DrawVertexArray(GraphicsVertex* vertices, unsigned count, unsigned* indices,

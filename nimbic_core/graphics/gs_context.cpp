@@ -38,6 +38,17 @@ bool GsContext::PairPlanes(GsTexture* first, GsTexture* second, GraphicsPlanePai
     return c && a && b && c->PairPlanes(a, b, pair);
 }
 
+bool GsContext::PairPlanes(GraphicsTexture* first, GraphicsTexture* second, GraphicsPlanePair& pair) {
+    GraphicsContext* c = context();
+    return c && first && second && c->PairPlanes(first, second, pair);
+}
+
+bool GsContext::DrawI420OnProcessor(GraphicsTexture* const planes[3], const std::string& key,
+                                    const GraphicsContext::I420Draw& draw) {
+    GraphicsContext* c = context();
+    return c && planes[0] && planes[1] && planes[2] && c->DrawI420OnProcessor(planes, key, draw);
+}
+
 void GsContext::DrawVertexArray(GsVertex* vertices, uint32_t count, uint32_t* indices, uint32_t index_count,
                                 const gs_transform& transform, const gs_vec2& target) {
     if (GraphicsContext* c = context())

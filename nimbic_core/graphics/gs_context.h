@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "graphics/graphics_context.h"
 #include "graphics/gs_types.h"
@@ -24,6 +25,11 @@ class GsContext {
     void DrawOpaqueRect(const gs_transform& transform, const gs_vec2& target);
     // GraphicsContext::PairPlanes of the two textures' engine textures.
     bool PairPlanes(GsTexture* first, GsTexture* second, GraphicsPlanePair& pair);
+    // The same for engine textures.
+    bool PairPlanes(GraphicsTexture* first, GraphicsTexture* second, GraphicsPlanePair& pair);
+    // GraphicsContext::DrawI420OnProcessor.
+    bool DrawI420OnProcessor(GraphicsTexture* const planes[3], const std::string& key,
+                             const GraphicsContext::I420Draw& draw);
     // The engine does not draw vertex arrays; it logs that they are unimplemented.
     void DrawVertexArray(GsVertex* vertices, uint32_t count, uint32_t* indices, uint32_t index_count,
                          const gs_transform& transform, const gs_vec2& target);

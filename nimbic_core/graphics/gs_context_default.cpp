@@ -27,6 +27,15 @@ bool GsContextDefault::PairPlanes(GsTexture* first, GsTexture* second, GraphicsP
     return GsContext(GsDevice::DefaultDevice()).PairPlanes(first, second, pair);
 }
 
+bool GsContextDefault::PairPlanes(GraphicsTexture* first, GraphicsTexture* second, GraphicsPlanePair& pair) {
+    return GsContext(GsDevice::DefaultDevice()).PairPlanes(first, second, pair);
+}
+
+bool GsContextDefault::DrawI420OnProcessor(GraphicsTexture* const planes[3], const std::string& key,
+                                           const GraphicsContext::I420Draw& draw) {
+    return GsContext(GsDevice::DefaultDevice()).DrawI420OnProcessor(planes, key, draw);
+}
+
 void GsContextDefault::DrawVertexArray(GsVertex* vertices, uint32_t count, uint32_t* indices,
                                        uint32_t index_count, const gs_transform& transform,
                                        const gs_vec2& target) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "graphics/graphics_context.h"
 #include "graphics/gs_types.h"
@@ -16,6 +17,9 @@ class GsContextDefault {
     static void DrawRect(const gs_transform& transform, const gs_vec2& target);
     static void DrawOpaqueRect(const gs_transform& transform, const gs_vec2& target);
     static bool PairPlanes(GsTexture* first, GsTexture* second, GraphicsPlanePair& pair);
+    static bool PairPlanes(GraphicsTexture* first, GraphicsTexture* second, GraphicsPlanePair& pair);
+    static bool DrawI420OnProcessor(GraphicsTexture* const planes[3], const std::string& key,
+                                    const GraphicsContext::I420Draw& draw);
     static void DrawVertexArray(GsVertex* vertices, uint32_t count, uint32_t* indices, uint32_t index_count,
                                 const gs_transform& transform, const gs_vec2& target);
 };

@@ -81,6 +81,21 @@ bool CoversSpace(const gs_transform& transform, const gs_vec2& space) {
            transform.pos.y + half_h >= 0.5f * space.y - kSlack;
 }
 
+// Everything that places a slice's texels on the target's pixels, byte for byte: two draws with the same key
+// sample the same texels with the same weights.
+std::string DrawKey(const std::string& program, const gs_transform& transform, const gs_vec2& space,
+                    uint32_t viewport_width, uint32_t viewport_height, const SliceRecord& record) {
+    const float placement[7] = {transform.pos.x,    transform.pos.y, transform.size.x, transform.size.y,
+                                transform.rotation, space.x,         space.y};
+    const uint32_t viewport[2] = {viewport_width, viewport_height};
+    std::string key = program;
+    key.push_back('\0');
+    key.append(reinterpret_cast<const char*>(placement), sizeof placement);
+    key.append(reinterpret_cast<const char*>(viewport), sizeof viewport);
+    key.append(reinterpret_cast<const char*>(&record), sizeof record);
+    return key;
+}
+
 }  // namespace
 
 GsItemToolkit::GsItemToolkit(float width, float height) : GsItem(width, height) {}
@@ -198,44 +213,70 @@ bool GsItemToolkit::DrawInto(const gs_vec2& space, uint32_t viewport_width, uint
                                    LargeEnoughToDrawOpaque(transform, space, viewport_width, viewport_height);
     if (when == DrawWhen::kCovering && !(units[0] && opaque_once_bound && CoversSpace(transform, space)))
         return false;
-    // An I420 slice gets its U and V planes side by side in one texture, made once per picture (its
-    // program then filters one texture instead of two); before the program is bound, as pairing draws.
-    std::string program = shader;
-    if (SliceReadsChromaPlanes(shader) && !units[3] &&
-        GsContextDefault::PairPlanes(planes[1], planes[2], pair_)) {
-        program = shader + kPairedProgramSuffix;
-        units[1] = pair_.texture.get();
-        units[2] = nullptr;
-    }
-    GsContextDefault::SetViewport(0, 0, viewport_width, viewport_height);
-    if (!GsContextDefault::BindShader(program.c_str())) {
-        // Without the paired variant (a program registered without it): the three planes as they are.
-        if (program == shader || !GsContextDefault::BindShader(shader.c_str())) return false;
-        units[1] = EngineTexture(planes[1]);
-        units[2] = EngineTexture(planes[2]);
-    }
-    // The record as the program reads it: only a bound one counts, as without it the block may read
-    // another item's buffer.
-    const bool buffer_bound = buffer && buffer->Bind(0);
-    if (when == DrawWhen::kCovering && !buffer_bound) {
+    // The item's one draw, with the given pictures on units 0 to 3, into the bound target.
+    const auto draw_units = [&](GraphicsTexture* const pictures[4], GraphicsPlanePair& pair) {
+        GraphicsTexture* bound_units[4] = {pictures[0], pictures[1], pictures[2], pictures[3]};
+        // An I420 slice gets its U and V planes side by side in one texture, made once per picture (its
+        // program then filters one texture instead of two); before the program is bound, as pairing draws.
+        std::string program = shader;
+        if (SliceReadsChromaPlanes(shader) && !bound_units[3] &&
+            GsContextDefault::PairPlanes(bound_units[1], bound_units[2], pair)) {
+            program = shader + kPairedProgramSuffix;
+            bound_units[1] = pair.texture.get();
+            bound_units[2] = nullptr;
+        }
+        GsContextDefault::SetViewport(0, 0, viewport_width, viewport_height);
+        if (!GsContextDefault::BindShader(program.c_str())) {
+            // Without the paired variant (a program registered without it): the three planes as they are.
+            if (program == shader || !GsContextDefault::BindShader(shader.c_str())) return false;
+            bound_units[1] = pictures[1];
+            bound_units[2] = pictures[2];
+        }
+        // The record as the program reads it: only a bound one counts, as without it the block may read
+        // another item's buffer.
+        const bool buffer_bound = buffer && buffer->Bind(0);
+        if (when == DrawWhen::kCovering && !buffer_bound) {
+            GsContextDefault::UnbindShader();
+            return false;
+        }
+        const bool record_known = buffer_bound && record_read;
+        const unsigned exact = UnitsPlacedOneToOne(
+            UnitsSampledAtQuadCoordinate(shader, record_known ? &record : nullptr, picture_w, picture_h),
+            transform, bound_units, space, viewport_width, viewport_height);
+        GraphicsTextureArray bound(bound_units[0], bound_units[1], bound_units[2], bound_units[3]);
+        bound.Bind(exact);
+        // Drawn without blending when the program's output is opaque wherever it lands: the same pixels, and
+        // llvmpipe neither reads the ground nor, where the quad covers a whole tile, shades what lies under
+        // it.
+        if (buffer_bound && opaque_once_bound) {
+            GsContextDefault::DrawOpaqueRect(transform, space);
+        } else {
+            GsContextDefault::DrawRect(transform, space);
+        }
+        bound.Unbind();
+        if (buffer_bound) buffer->Unbind();
         GsContextDefault::UnbindShader();
-        return false;
+        return true;
+    };
+    // An opaque I420 picture lying texel for pixel on the whole target is converted on the processor when
+    // the engine gives the same bytes that way: the software rasteriser's pass costs several times more.
+    const bool texel_for_pixel =
+        when == DrawWhen::kCovering && SliceReadsChromaPlanes(shader) && units[1] && units[2] && !units[3] &&
+        record_read && picture_w == viewport_width && picture_h == viewport_height &&
+        (UnitsPlacedOneToOne(UnitsSampledAtQuadCoordinate(shader, &record, picture_w, picture_h), transform,
+                             units, space, viewport_width, viewport_height) &
+         1u) != 0;
+    if (texel_for_pixel) {
+        GraphicsTexture* const picture[3] = {units[0], units[1], units[2]};
+        const auto draw_test = [&](GraphicsTexture* const planes[3]) {
+            GraphicsPlanePair test_pair;
+            GraphicsTexture* const test_units[4] = {planes[0], planes[1], planes[2], nullptr};
+            return draw_units(test_units, test_pair);
+        };
+        if (GsContextDefault::DrawI420OnProcessor(
+                picture, DrawKey(shader, transform, space, viewport_width, viewport_height, record),
+                draw_test))
+            return true;
     }
-    const bool record_known = buffer_bound && record_read;
-    const unsigned exact = UnitsPlacedOneToOne(
-        UnitsSampledAtQuadCoordinate(shader, record_known ? &record : nullptr, picture_w, picture_h),
-        transform, units, space, viewport_width, viewport_height);
-    GraphicsTextureArray bound(units[0], units[1], units[2], units[3]);
-    bound.Bind(exact);
-    // Drawn without blending when the program's output is opaque wherever it lands: the same pixels, and
-    // llvmpipe neither reads the ground nor, where the quad covers a whole tile, shades what lies under it.
-    if (buffer_bound && opaque_once_bound) {
-        GsContextDefault::DrawOpaqueRect(transform, space);
-    } else {
-        GsContextDefault::DrawRect(transform, space);
-    }
-    bound.Unbind();
-    if (buffer_bound) buffer->Unbind();
-    GsContextDefault::UnbindShader();
-    return true;
+    return draw_units(units, pair_);
 }

@@ -8,6 +8,7 @@
 #include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPen>
 #include <QRawFont>
 #include <QStringList>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "embeded_plugin/qt/cjk_fallback_family.h"
 
@@ -48,6 +50,30 @@ QString layoutText(QString text) {
     text.replace(QChar('\n'), QChar::LineSeparator);
     text.replace(QChar('\r'), QChar::LineSeparator);
     return text;
+}
+
+// Whether the font's own outlines are bold: its weight class (OS/2 table) is semi-bold or more; a font
+// without that table, by its style name.
+bool hasBoldFace(const QRawFont& raw) {
+    const QByteArray os2 = raw.fontTable("OS/2");
+    if (os2.size() >= 6) {
+        const int weightClass = (static_cast<quint8>(os2[4]) << 8) | static_cast<quint8>(os2[5]);
+        return weightClass >= QFont::DemiBold;
+    }
+    return raw.styleName().contains(QStringLiteral("bold"), Qt::CaseInsensitive);
+}
+
+// The regular face of the run's family at the run's size (glyph indexes are the face's own, so they stay
+// valid); the run's font itself when that face cannot be had.
+QRawFont regularFace(const QRawFont& raw, const QFont& asked) {
+    QFont font(raw.familyName());
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(raw.pixelSize()))));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    font.setWeight(QFont::Normal);
+    font.setItalic(asked.italic());
+    const QRawFont regular = QRawFont::fromFont(font);
+    return regular.isValid() && regular.familyName() == raw.familyName() ? regular : raw;
 }
 
 // The text as outlines, in picture pixels: the glyphs and, apart, the underline and line-through bands.
@@ -117,8 +143,23 @@ class TextOutlines {
             const QRawFont raw = run.rawFont();
             const QList<quint32> indexes = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
-            for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i)
-                glyphs_.addPath(raw.pathForGlyph(indexes[i]).translated(positions[i]));
+            // A family without a bold face gets its regular outlines thickened, as desktop text does: the
+            // outline grows by a 24th of the em across (a 48th on each side), advances unchanged. The
+            // toolkit's own emboldening reaches the outlines of small sizes only, so they are always traced
+            // from the regular face here and thickened at every size alike.
+            std::optional<QPainterPathStroker> embolden;
+            QRawFont outlines = raw;
+            if (layout.font().bold() && !hasBoldFace(raw)) {
+                outlines = regularFace(raw, layout.font());
+                embolden.emplace();
+                embolden->setWidth(raw.pixelSize() / 24.0);
+                embolden->setJoinStyle(Qt::RoundJoin);
+            }
+            for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
+                QPainterPath glyph = outlines.pathForGlyph(indexes[i]);
+                if (embolden && !glyph.isEmpty()) glyph = glyph.united(embolden->createStroke(glyph));
+                glyphs_.addPath(glyph.translated(positions[i]));
+            }
         }
         const QFont& font = layout.font();
         if (!font.underline() && !font.strikeOut()) return;

@@ -1,7 +1,6 @@
 #include "ui/view_model/edit_material_reader.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QTransform>
 #include <QtDebug>
@@ -13,8 +12,10 @@
 
 #include "asset_bundle.h"
 #include "embeded_plugin/embeded_plugin.h"
+#include "embeded_plugin/logger.h"
 #include "ui/view_model/edit_image_data.h"
 #include "ui/view_model/edit_media_data.h"
+#include "ui/view_model/picture_file.h"
 
 namespace cutloom {
 
@@ -121,9 +122,9 @@ embedder::Task<std::shared_ptr<EditMaterialData>> EditMaterialReader::read(QStri
             co_return material;
         }
         case EditMaterialType::image: {
-            QImage decoded;
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly)) decoded = QImage::fromData(file.readAll());
+            const PictureFile::Result read = PictureFile::read(path);
+            const QImage& decoded = read.picture;
+            if (decoded.isNull()) Logger::loge(read.error.toStdString());
             EditImageData::Image picture = decoded.isNull() ? nullptr : toRgba(decoded);
             auto material = std::make_shared<EditImageData>(path, picture);
             if (withThumbnail && picture) {

@@ -39,7 +39,8 @@ class EditMaterialReader {
 
     // The material of a file, or null: an unknown extension, or a video or sound file the host cannot
     // probe. Videos and sound files become EditMediaData (a video's thumbnail turned by its rotation), images
-    // EditImageData (a picture that does not decode still gives a material, without picture or thumbnail;
+    // EditImageData (the picture upright and within the largest texture, see PictureFile; a picture that
+    // does not decode still gives a material, without picture or thumbnail, and a log line naming the file;
     // the thumbnail is 100 px wide), subtitle files a plain EditMaterialData whose file is never opened.
     // Thumbnails::Skip (the project reader) asks the host for no thumbnail and loads no asset.
     static embedder::Task<std::shared_ptr<EditMaterialData>> read(QString path,

@@ -115,7 +115,14 @@ void UiApplication::setUpFrame(const intl::LocaleId& locale) {
         font.setFamily(family);
         QApplication::setFont(font);
     }
-    window.setWindowTitle(LanguageProvider::getAppName());
+    showAppName();
+}
+
+void UiApplication::showAppName() {
+    // Every window and message box of the program names it so: Qt titles a window without a title of its
+    // own with the display name, and adds it after the others' titles.
+    QGuiApplication::setApplicationDisplayName(LanguageProvider::getAppName());
+    options_.window->setWindowTitle(LanguageProvider::getAppName());
 }
 
 void UiApplication::prepareWindow() {
@@ -165,8 +172,7 @@ void UiApplication::showEditor(LoadedSettings loaded) {
                                               loaded.config.path, options_.services.makePreviewController);
     startupLanguage_.reset();
     // The window's frame follows the shared language object (its choice takes effect at the next start).
-    connect(&editor_->language(), &LanguageProvider::changed, this,
-            [this] { options_.window->setWindowTitle(LanguageProvider::getAppName()); });
+    connect(&editor_->language(), &LanguageProvider::changed, this, [this] { showAppName(); });
     setUpFrame(LanguageProvider::locale());
 
     EditorShell::Options shellOptions{options_.arguments, [this] { tearDownEditor(); }};
@@ -197,7 +203,7 @@ void UiApplication::showFailure(const QString& message) {
     if (!scope_) setUpFrame(frameLocale());
     const intl::S& s = intl::S::of(options_.window);
     const QString heading = intl::MessageRegistry::instance().message(
-        QStringLiteral("Cutloom Software anomalies"), u"mainError", {});
+        QStringLiteral("ClwEdit Software anomalies"), u"mainError", {});
     const MessageDialog::Options dialog{kFailureMessageSize,
                                         s.error(),
                                         heading + u'\n' + message,

@@ -93,6 +93,9 @@ class UiApplication : public QObject {
 
   private:
     void setUpFrame(const intl::LocaleId& locale);
+    // The program's name in the interface language (LanguageProvider::getAppName) on the window and as the
+    // application's display name.
+    void showAppName();
     void prepareWindow();
     embedder::Task<void> runLoader();
     void showEditor(LoadedSettings loaded);

@@ -1,12 +1,15 @@
 // The program as a user runs it: `cutloom` on a private Xvfb display (the xcb platform), its main window
 // mapped with its title, frame and painted content, its log set up under the user's state home, and a close
 // through the window-manager protocol (WM_DELETE_WINDOW) ending the process with status 0 after the UI wrote
-// its settings.
+// its settings; and a program whose UI library is missing, whose message box names the program as the window
+// would, in the chosen language.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "support/child_process.h"
@@ -174,6 +177,80 @@ TEST(ProgramWindow, ShowsItsMainWindowOnXAndExitsCleanlyWhenClosed) {
     EXPECT_EQ(*status, 0);
     // The UI's close sequence wrote the settings on the way out.
     EXPECT_TRUE(std::filesystem::is_regular_file(home.path() / "config" / "Cutloom" / "AppConfig.ini"));
+}
+
+// The program's folder without its UI library: the program file linked, the other libraries beside it.
+class ProgramWithoutUi {
+  public:
+    ProgramWithoutUi() {
+        const std::filesystem::path program(CUTLOOM_PROGRAM);
+        std::error_code error;
+        folder_ = program.parent_path().parent_path() / ("program-without-ui-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder_, error);
+        std::filesystem::create_directories(folder_, error);
+        // A hard link, not a symbolic one: the program finds its libraries from the path it was started by.
+        std::filesystem::create_hard_link(program, folder_ / "cutloom", error);
+        if (error) std::filesystem::copy_file(program, folder_ / "cutloom", error);
+        for (const auto& entry : std::filesystem::directory_iterator(program.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (entry.path().extension() == ".so" && name != "libApp.so")
+                std::filesystem::create_symlink(entry.path(), folder_ / name, error);
+        }
+    }
+    ~ProgramWithoutUi() {
+        std::error_code error;
+        std::filesystem::remove_all(folder_, error);
+    }
+    ProgramWithoutUi(const ProgramWithoutUi&) = delete;
+    ProgramWithoutUi& operator=(const ProgramWithoutUi&) = delete;
+
+    std::string path() const { return (folder_ / "cutloom").string(); }
+
+  private:
+    std::filesystem::path folder_;
+};
+
+TEST(ProgramWindow, TheBoxThatSaysTheUiCannotStartNamesTheProgramInTheChosenLanguage) {
+    PrivateXServer server;
+    if (!server.start("1280x800x24")) GTEST_SKIP() << "no Xvfb here (scripts/install-deps.sh installs it)";
+    X11Client x(server.display());
+    ASSERT_TRUE(x.ok()) << "cannot connect to " << server.display();
+    const ProgramWithoutUi program;
+    ASSERT_TRUE(std::filesystem::exists(program.path()));
+
+    const struct {
+        const char* storedLanguage;  // the UI's preference; none on a first start
+        const char* title;
+    } cases[] = {{nullptr, "Kivo剪辑"}, {"en", "ClwEdit"}, {"zh", "Kivo剪辑"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.storedLanguage != nullptr ? c.storedLanguage : "none");
+        host_test::TempDir home;
+        if (c.storedLanguage != nullptr) {
+            std::filesystem::create_directories(home.path() / "config" / "Cutloom");
+            std::ofstream(home.path() / "config" / "Cutloom" / "Cutloom.conf")
+                << "[General]\nlanguageCode=" << c.storedLanguage << "\n";
+        }
+        ChildProcess::Options options;
+        options.setEnvironment = {{"DISPLAY", server.display()},
+                                  {"QT_QPA_PLATFORM", "xcb"},
+                                  {"HOME", home.path().string()},
+                                  {"XDG_STATE_HOME", (home.path() / "state").string()},
+                                  {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+                                  {"XDG_DATA_HOME", (home.path() / "data").string()}};
+        options.unsetEnvironment = {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"};
+        ChildProcess started({program.path()}, options);
+        ASSERT_TRUE(started.started());
+
+        xcb_window_t box = 0;
+        ASSERT_TRUE(waitFor([&] { return (box = x.findProgramWindow()) != 0 || !started.running(); }, 60s) &&
+                    box)
+            << "no message box; the program " << (started.running() ? "still runs" : "ended");
+        EXPECT_EQ(x.property(box, x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING")), c.title);
+        x.requestClose(box);
+        const std::optional<int> status = started.waitForExit(30s);
+        ASSERT_TRUE(status.has_value()) << "the program still runs after its box was closed";
+        EXPECT_NE(*status, 0);
+    }
 }
 
 }  // namespace

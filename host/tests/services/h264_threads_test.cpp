@@ -60,9 +60,9 @@ TEST(H264Threads, TheFrameThreadsFollowTheCoresTheProcessMayUse) {
         if (!scope.ok()) continue;  // fewer cores here
         ++tried;
         std::string error;
-        host::VideoEncodeOptions options{64, 32, 30, 500, 1};
-        options.threadsPerFourCores = row.perFourCores;
-        const std::unique_ptr<host::H264Encoder> encoder = host::H264Encoder::open(options, &error);
+        const host::VideoEncodeOption option{64, 32, 30, 500, 1};
+        const std::unique_ptr<host::H264Encoder> encoder =
+            host::H264Encoder::open(option, row.perFourCores, &error);
         ASSERT_TRUE(encoder) << error;
         EXPECT_EQ(encoder->context().thread_count, row.threads);
     }

@@ -55,12 +55,13 @@ struct Clips {
                                        "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-c:v",
                                        "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", red}));
         EXPECT_TRUE(
-            host_test::ffmpeg({"-f", "rawvideo", "-pix_fmt", "gray", "-s", "1281x721", "-r", "10", "-i",
-                               "/dev/zero", "-frames:v", "3", "-c:v", "ffv1", "-pix_fmt", "yuv420p", odd}));
+            host_test::ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=1281x721:r=10,format=gray", "-frames:v", "3", "-c:v", "ffv1",
+                               "-pix_fmt", "yuv420p", odd}));
+        // Tagged BT.709, the colour the service's YUV planes come in: the planes are the decode as it stands.
         for (const auto& [height, file] : {std::pair{"240", &pattern}, std::pair{"241", &oddPattern}})
             EXPECT_TRUE(host_test::ffmpeg({"-f", "lavfi", "-i", "testsrc2=rate=10:size=320x240", "-vf",
                                            std::string("scale=320:") + height, "-frames:v", "1", "-c:v",
-                                           "ffv1", "-pix_fmt", "yuv420p", *file}));
+                                           "ffv1", "-pix_fmt", "yuv420p", "-colorspace", "bt709", *file}));
         EXPECT_TRUE(host_test::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=10", "-frames:v", "1",
                                        "-pix_fmt", "rgba", picture}));
         std::filesystem::copy_file(mediaPath("clip.mov"), damaged);

@@ -8,7 +8,9 @@
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+
 #include <glm/gtc/type_ptr.hpp>
+#include "graphics/band_workers.h"
 
 #include "graphics/opengl/check_gl_error.h"
 #include "graphics/opengl/gl_api.h"
@@ -29,16 +31,6 @@ const uint32_t kIndices[6] = {0, 1, 3, 1, 2, 3};
 
 // Copies texel for pixel: the quad covers a target of the planes' size, which are read at their nearest
 // texels, so each pixel gets its own texel of each.
-const char kPairFragment[] = R"(
-in vec2 v_tex_coord;
-out vec4 FragColor;
-uniform sampler2D u_tex0;
-uniform sampler2D u_tex1;
-void main() {
-    FragColor = vec4(texture(u_tex0, v_tex_coord).r, texture(u_tex1, v_tex_coord).r, 0.0, 1.0);
-}
-)";
-
 constexpr GLsizeiptr kMvpSize = 3 * 16 * sizeof(float);
 constexpr GLsizeiptr kDefaultUboSize = 256;
 
@@ -73,7 +65,6 @@ void GraphicsContextGL::SetViewPort(unsigned x, unsigned y, unsigned width, unsi
 void GraphicsContextGL::BuildShader() {
     for (int row = 0; row < kGlslSrcRows; ++row)
         CompileShader(glsl_src[row * 3], glsl_src[row * 3 + 1], glsl_src[row * 3 + 2]);
-    CompileProgram(kPairProgram, std::string(), glsl_src[1], kPairFragment);
 }
 
 bool GraphicsContextGL::CompileShader(const char* name, const char* vertex_source,
@@ -182,6 +173,27 @@ void GraphicsContextGL::RemoveUboIndex(int binding) {
     occupied_bindings_.erase(binding);
 }
 
+GraphicsContextGL::GraphicsContextGL() = default;
+
+// The helper threads end here, after every frame step (none runs while the context goes).
+GraphicsContextGL::~GraphicsContextGL() = default;
+
+uint8_t* GraphicsContextGL::PictureScratch(size_t bytes) {
+    if (bytes > picture_scratch_size_) {
+        picture_scratch_.reset();  // the old block goes first: never both at once
+        picture_scratch_.reset(new (std::nothrow) uint8_t[bytes]);
+        picture_scratch_size_ = picture_scratch_ ? bytes : 0;
+    }
+    return picture_scratch_.get();
+}
+
+BandWorkers& GraphicsContextGL::band_workers() {
+    // Three beside the calling thread: the conversions of an output step take a few milliseconds on one.
+    constexpr unsigned kHelpers = 3;
+    if (!band_workers_) band_workers_ = std::make_unique<BandWorkers>(kHelpers);
+    return *band_workers_;
+}
+
 uint8_t* GraphicsContextGL::UploadStaging(size_t bytes) {
     if (bytes > upload_staging_size_) {
         // Default-initialised: a new block is not cleared, every byte used is written by the upload.
@@ -254,48 +266,51 @@ bool GraphicsContextGL::PairPlanes(GraphicsTexture* first, GraphicsTexture* seco
     auto* made = static_cast<GraphicsTextureGL*>(pair.texture.get());
     const bool sized = made && made->width() == a->width() && made->height() == a->height();
     if (sized && pair.first == first_serial && pair.second == second_serial) return true;
-    auto* program = static_cast<GraphicsShaderGL*>(GetShader(kPairProgram));
-    if (!program) return false;
+    const unsigned w = a->width();
+    const unsigned h = a->height();
     if (!sized) {
-        auto texture =
-            std::make_unique<GraphicsTextureGL>(this, GRAPHICS_FORMAT_RG8, a->width(), a->height());
+        auto texture = std::make_unique<GraphicsTextureGL>(this, GRAPHICS_FORMAT_RG8, w, h);
         pair.texture.reset();
-        if (!texture->Init(true)) return false;
+        if (!texture->Init(true)) return false;  // a render target too, so that it can be read back
         made = texture.get();
         pair.texture = std::move(texture);
     }
-    pair.first = pair.second = 0;  // until drawn
+    pair.first = pair.second = 0;  // until written
 
-    GLint target = 0;
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const bool blending = glIsEnabled(GL_BLEND) == GL_TRUE;
-    GraphicsShaderGL* const previous = current_;
-    bool drawn = false;
-    if (made->BindRenderTarget() && program->Bind()) {
-        current_ = program;
-        glDisable(GL_BLEND);
-        const auto w = static_cast<float>(a->width());
-        const auto h = static_cast<float>(a->height());
-        glViewport(0, 0, static_cast<GLsizei>(a->width()), static_cast<GLsizei>(a->height()));
-        const bool bound = a->BindShaderResourceExact(0) && b->BindShaderResourceExact(1);
-        if (bound) DrawRect(internal_transform({w, h}), {w, h});
-        a->ReleaseShaderResource();
-        b->ReleaseShaderResource();
-        drawn = bound;
+    // Interleaved on the processor: GL hands both planes over as they are stored and takes the pair the same
+    // way, copies that cost a fraction of a pass into a two-channel target (Mesa's software rasteriser takes
+    // its slow general path for those) and leave the render target as it is.
+    const size_t texels = size_t{w} * h;
+    pair_planes_.resize(texels * 4);
+    uint8_t* const first_plane = pair_planes_.data();
+    uint8_t* const second_plane = first_plane + texels;
+    uint8_t* const pairs = second_plane + texels;
+    GLint unpacked = 0, packed = 0, bound = 0;
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packed);
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpacked);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<uintptr_t>(a->native_obj())));
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, first_plane);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<uintptr_t>(b->native_obj())));
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, second_plane);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packed));
+    const bool read = CHECK_GL_ERROR() == 0;
+    if (read) {
+        for (size_t i = 0; i < texels; ++i) {
+            pairs[2 * i] = first_plane[i];
+            pairs[2 * i + 1] = second_plane[i];
+        }
+        // Texture order as it stands: both planes were read in it.
+        made->Update(pairs, 2 * w, GraphicsRowOrder::BottomFirst);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     }
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    if (blending) glEnable(GL_BLEND);
-    current_ = previous;
-    if (previous) {
-        previous->Bind();
-    } else {
-        glUseProgram(0);
-    }
-    CHECK_GL_ERROR();
-    if (!drawn) return false;
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpacked));
+    if (!read || CHECK_GL_ERROR() != 0) return false;
     pair.first = first_serial;
     pair.second = second_serial;
     return true;

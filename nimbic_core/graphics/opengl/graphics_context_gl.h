@@ -5,10 +5,13 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "graphics/graphics_context_impl.h"
+#include "graphics/opengl/gl_i420_on_processor.h"
 #include "graphics/opengl/gl_texture_recycler.h"
 
+class BandWorkers;
 class GraphicsShaderGL;
 
 // The OpenGL form of the engine context: the GL objects every draw shares (unit quad, index list, vertex
@@ -26,8 +29,8 @@ class GraphicsShaderGL;
 // context current and the engine lock held by the caller; none locks by itself.
 class GraphicsContextGL : public GraphicsContextImpl {
   public:
-    GraphicsContextGL() = default;
-    ~GraphicsContextGL() override = default;
+    GraphicsContextGL();
+    ~GraphicsContextGL() override;
 
     bool BindShader(const char* name) override;
     void UnbindShader() override;
@@ -35,6 +38,10 @@ class GraphicsContextGL : public GraphicsContextImpl {
     void DrawRect(const internal_transform& transform, const internal_vec2& target) override;
     void DrawOpaqueRect(const internal_transform& transform, const internal_vec2& target) override;
     bool PairPlanes(GraphicsTexture* first, GraphicsTexture* second, GraphicsPlanePair& pair) override;
+    bool DrawI420OnProcessor(GraphicsTexture* const planes[3], const std::string& key,
+                             const I420Draw& draw) override {
+        return i420_on_processor_.Draw(planes, key, draw);
+    }
     // Compiles the six built-in programs with the prefix "#version 150\n#define MACOSX\n"; a program that
     // fails is logged and skipped.
     void BuildShader() override;
@@ -66,8 +73,17 @@ class GraphicsContextGL : public GraphicsContextImpl {
     // asked for, so a stream of pictures of one size allocates once. Null when memory runs out. Needs the
     // engine lock only.
     uint8_t* UploadStaging(size_t bytes);
+    // A picture-sized block for the processor-side work of one frame step (a scene read back and converted,
+    // a picture converted before its upload), valid until the next call: its users take turns under the
+    // engine lock and none keeps anything in it past its own step, so one block serves them all. Content left
+    // as it is; null when memory runs out. Needs the engine lock only.
+    uint8_t* PictureScratch(size_t bytes);
+    // The helper threads of that work (see BandWorkers), made at the first call; needs the engine lock.
+    BandWorkers& band_workers();
     // Released picture textures kept for reuse; needs the engine lock and the context current.
     GLTextureRecycler& texture_recycler() { return texture_recycler_; }
+    // The processor-side draw of I420 pictures; needs the engine lock.
+    const GLI420OnProcessor& i420_on_processor() const { return i420_on_processor_; }
 
     static constexpr const char* kShaderPrefix = "#version 150\n#define MACOSX\n";
     static constexpr const char* kPlainMacro = "PLAIN_VARIANT";
@@ -77,8 +93,6 @@ class GraphicsContextGL : public GraphicsContextImpl {
     // takes on units 1 and 2 as one two-byte texture on unit 1 (PairPlanes), for the same picture.
     static constexpr const char* kPairedMacro = "PAIRED_CHROMA";
     static constexpr const char* kPairedSuffix = kPairedProgramSuffix;
-    // The engine's own program of PairPlanes.
-    static constexpr const char* kPairProgram = "engine_pair_planes";
 
   private:
     bool CompileProgram(const std::string& name, const std::string& defines, const char* vertex_source,
@@ -92,9 +106,14 @@ class GraphicsContextGL : public GraphicsContextImpl {
     // Written by ReadLimits while the context is built, before other threads use it; read-only afterwards.
     unsigned max_texture_size_ = 0;
     unsigned max_uniform_block_size_ = 0;
-    GraphicsShaderGL* current_ = nullptr;        // not owned; guarded by the engine lock
-    std::set<int> occupied_bindings_;            // guarded by the engine lock
-    std::unique_ptr<uint8_t[]> upload_staging_;  // guarded by the engine lock
-    size_t upload_staging_size_ = 0;             // guarded by the engine lock
-    GLTextureRecycler texture_recycler_;         // guarded by the engine lock
+    GraphicsShaderGL* current_ = nullptr;         // not owned; guarded by the engine lock
+    std::set<int> occupied_bindings_;             // guarded by the engine lock
+    std::unique_ptr<uint8_t[]> upload_staging_;   // guarded by the engine lock
+    size_t upload_staging_size_ = 0;              // guarded by the engine lock
+    std::unique_ptr<uint8_t[]> picture_scratch_;  // guarded by the engine lock
+    size_t picture_scratch_size_ = 0;             // guarded by the engine lock
+    std::unique_ptr<BandWorkers> band_workers_;   // guarded by the engine lock
+    std::vector<uint8_t> pair_planes_;            // PairPlanes' two planes and their pairs; engine lock
+    GLTextureRecycler texture_recycler_;          // guarded by the engine lock
+    GLI420OnProcessor i420_on_processor_{this};   // guarded by the engine lock
 };

@@ -33,9 +33,8 @@ struct PlaneInfo {
     unsigned bytes_per_pixel;
 };
 
-// The processor-side conversion: helper threads beside the output step's own, and bands per picture (more
-// bands than threads, so that a thread the scheduler holds back delays the frame by less).
-constexpr unsigned kConvertHelpers = 3;
+// The processor-side conversion on the context's band workers: bands per picture (more bands than
+// threads, so that a thread the scheduler holds back delays the frame by less).
 constexpr unsigned kConvertBands = 16;
 
 constexpr float kBlackY = 16.0f / 255.0f;
@@ -184,8 +183,8 @@ bool GraphicsOutputRawGL::ConvertsOnProcessor(GraphicsTextureGL* scene_texture, 
     if (!IsYuv(format) || !scene_texture || scene_texture->width() != width() ||
         scene_texture->height() != height() || width() % 2 != 0 || height() % 2 != 0)
         return false;
-    scene_bytes_.resize(size_t{width()} * height() * 4);
-    return true;
+    scene_bytes_ = context()->PictureScratch(size_t{width()} * height() * 4);
+    return scene_bytes_ != nullptr;
 }
 
 void GraphicsOutputRawGL::OutputSceneAsYuv(GraphicsTextureGL* scene_texture, OutputRawFormat format,
@@ -209,7 +208,6 @@ void GraphicsOutputRawGL::OutputSceneAsYuv(GraphicsTextureGL* scene_texture, Out
     // Into client memory, B, G, R, A: the scene's own memory layout, so that GL copies the rows as they
     // stand. (Mesa reads into a pack buffer through a shader pass, as slow as the passes this replaces.)
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    if (!band_workers_) band_workers_ = std::make_unique<BandWorkers>(kConvertHelpers);
     const unsigned pairs = height() / 2;
     const size_t row_bytes = size_t{width()} * 4;
     auto first_row = [&](unsigned band) { return pairs * band / kConvertBands * 2; };
@@ -217,7 +215,7 @@ void GraphicsOutputRawGL::OutputSceneAsYuv(GraphicsTextureGL* scene_texture, Out
     // find their rows still in the cache. Output rows [first, end) are GL rows [height - end, height -
     // first).
     bool read_ok = true;  // this thread's only
-    band_workers_->RunAsProduced(
+    context()->band_workers().RunAsProduced(
         kConvertBands,
         [&](unsigned band) {
             const unsigned first = first_row(band);
@@ -226,12 +224,12 @@ void GraphicsOutputRawGL::OutputSceneAsYuv(GraphicsTextureGL* scene_texture, Out
             const unsigned gl_row = height() - end;
             glReadPixels(0, static_cast<GLint>(gl_row), static_cast<GLsizei>(width()),
                          static_cast<GLsizei>(end - first), GL_BGRA, GL_UNSIGNED_BYTE,
-                         scene_bytes_.data() + gl_row * row_bytes);
+                         scene_bytes_ + gl_row * row_bytes);
             if (CHECK_GL_ERROR() != 0) read_ok = false;
         },
         [&](unsigned band) {
             if (!planes_ok) return;
-            YuvFromBgraRows(scene_bytes_.data(), width(), height(), color_vectors_, planes, first_row(band),
+            YuvFromBgraRows(scene_bytes_, width(), height(), color_vectors_, planes, first_row(band),
                             first_row(band + 1));
         });
     scene_texture->ReleaseReadFrameBuffer();

@@ -7,7 +7,6 @@
 #include "graphics/graphics_output_raw_impl.h"
 #include "graphics/opengl/gl_object.h"
 
-class BandWorkers;
 class GraphicsConstantBufferGL;
 class GraphicsPackBufferGL;
 class GraphicsTextureGL;
@@ -73,10 +72,7 @@ class GraphicsOutputRawGL : public GraphicsOutputRawImpl, public GLObject {
     std::unique_ptr<GraphicsTextureGL> textures_[kMaxPlanes];
     std::unique_ptr<GraphicsPackBufferGL> pack_buffers_[kMaxPlanes];
     std::unique_ptr<GraphicsConstantBufferGL> color_buffer_;
-    std::vector<uint8_t> scene_bytes_;  // the scene read back whole; guarded by the engine lock
-    // Convert bands of the read-back on a few threads beside the output step's, made at the first
-    // conversion; guarded by the engine lock.
-    std::unique_ptr<BandWorkers> band_workers_;
+    uint8_t* scene_bytes_ = nullptr;  // the scene read back whole (the context's picture scratch), in a step
     // ColorVectors of the context's fixed limited-range matrix, computed by Attach for the YUV formats
     // and read by every Output.
     float color_vectors_[12] = {};  // guarded by the engine lock

@@ -36,6 +36,8 @@ constexpr int kEnglishHeight = 330;
 constexpr int kOtherHeight = 306;
 constexpr int kTitleHeight = 30;
 constexpr int kPresetRowHeight = 26;
+constexpr QSize kPresetBoxSize(130, kPresetRowHeight);
+constexpr int kArrowSize = 14;
 constexpr QSize kHintSize(300, 140);
 
 QLabel* makeLabel(const QString& text, QWidget* parent) {
@@ -74,6 +76,38 @@ class SpinBoxFrame final : public QWidget {
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 };
+
+// The preset box's face: the chosen preset and the drop-down arrow in a white box whose border turns blue
+// under the pointer; the text is dark while the presets are the chosen mode, light grey otherwise.
+void paintPresetFace(QPainter& painter, const QRect& face, const QString& text, bool active,
+                     bool highlighted) {
+    painter.fillRect(face, Qt::white);
+    painter.setPen(QColor::fromRgba(highlighted && active ? colors::kBlue : colors::kGrey));
+    painter.drawRect(face.adjusted(0, 0, -1, -1));
+    static const QImage arrow = loadControlPicture(QStringLiteral("assets/images/xiala.png"));
+    drawPicture(
+        painter,
+        QRectF(face.right() - 5 - kArrowSize, face.center().y() - kArrowSize / 2 + 1, kArrowSize, kArrowSize),
+        arrow);
+    painter.setPen(QColor::fromRgba(active ? colors::kInk : colors::kLightGrey));
+    painter.setFont(controlFont(12));
+    painter.drawText(face.adjusted(6, 0, -(kArrowSize + 10), 0),
+                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
+}
+
+// A row of the preset list: the current preset white on blue, the row under the pointer light blue.
+void paintPresetRow(QPainter& painter, const QRect& row, const QString& text, bool current, bool hovered) {
+    QColor ground(Qt::white);
+    if (current) {
+        ground = QColor::fromRgba(colors::kBlue);
+    } else if (hovered) {
+        ground = QColor::fromRgba(colors::kLightBlue);
+    }
+    painter.fillRect(row, ground);
+    painter.setPen(current ? Qt::white : QColor::fromRgba(colors::kInk));
+    painter.setFont(controlFont(12));
+    painter.drawText(row.adjusted(6, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
+}
 
 QString fallbackFolder() {
     return QDir::homePath();
@@ -139,34 +173,34 @@ CreateProjectDialog::CreateProjectDialog(AppConfig& config, QWidget* parent)
     const auto modeChanged = [this](const SizeMode& mode) { setMode(mode); };
     controls_.defaultSize = new StyledRadioButton<SizeMode>(
         {s.projectTooltip(), true, SizeMode::Default, mode_, modeChanged}, body);
+    // The English text takes two lines of the dialog's width (the English dialog is taller for it).
+    controls_.defaultSize->setWordWrap(true);
     rows->addWidget(controls_.defaultSize);
 
     auto* presetRow = new QHBoxLayout;
     controls_.presetSize =
         new StyledRadioButton<SizeMode>({s.chooseSize(), true, SizeMode::Preset, mode_, modeChanged}, body);
     presetRow->addWidget(controls_.presetSize);
-    CoustomDropDownMenu<VideoSize>::Options menu;
-    const QSize menuSize(130, kPresetRowHeight);
-    menu.geometry = {menuSize, static_cast<int>(presets().size()) * kPresetRowHeight + 2, std::nullopt};
-    menu.items = presets();
-    menu.value = preset_;
-    menu.itemHeight = kPresetRowHeight;
-    menu.textOf = [](const VideoSize& size) { return size.text(); };
-    menu.paintItem = [this](QPainter& painter, const QRect& row, const VideoSize& item, bool hovered) {
-        const bool lit = hovered || item == preset_;
-        painter.fillRect(row, QColor::fromRgba(lit ? colors::kBlue : 0xffeeeeeeu));
-        painter.setPen(lit ? Qt::white : Qt::black);
-        painter.setFont(controlFont(12));
-        painter.drawText(row.adjusted(6, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, item.text());
+    CustomComboBox<VideoSize>::Options box;
+    box.items = presets();
+    box.itemHeight = kPresetRowHeight;
+    box.faceSize = kPresetBoxSize;
+    box.paintFace = [this](QPainter& painter, const QRect& face, bool highlighted) {
+        paintPresetFace(painter, face, preset_.text(), mode_ == SizeMode::Preset, highlighted);
     };
-    menu.onChange = [this](const VideoSize& size) {
+    box.paintItem = [this](QPainter& painter, const QRect& row, const VideoSize& item, bool hovered) {
+        paintPresetRow(painter, row, item.text(), item == preset_, hovered);
+    };
+    box.onChange = [this](const VideoSize& size) {
         // A choice counts only while the presets are the chosen mode.
         if (mode_ != SizeMode::Preset) return;
         preset_ = size;
-        controls_.preset->setValue(size);
+        controls_.preset->update();
     };
-    controls_.preset = new CoustomDropDownMenu<VideoSize>(std::move(menu), body);
-    controls_.preset->setFixedSize(menuSize);
+    controls_.preset = new CustomComboBox<VideoSize>(std::move(box), body);
+    controls_.preset->setObjectName(QStringLiteral("presetSizes"));
+    controls_.preset->setFixedSize(kPresetBoxSize);
+    controls_.preset->setCursor(Qt::PointingHandCursor);
     presetRow->addWidget(controls_.preset);
     presetRow->addStretch(1);
     rows->addLayout(presetRow);
@@ -224,6 +258,7 @@ void CreateProjectDialog::setMode(SizeMode mode) {
     mode_ = mode;
     for (auto* radio : {controls_.defaultSize, controls_.presetSize, controls_.customSize})
         radio->setGroupValue(mode);
+    // The list opens only while the presets are the chosen mode.
     controls_.preset->setEnabled(mode == SizeMode::Preset);
     update();
 }

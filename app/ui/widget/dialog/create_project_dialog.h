@@ -6,7 +6,7 @@
 
 #include "ui/widget/dialog/create_project_info.h"
 #include "ui/widget/dialog/video_size.h"
-#include "ui/widget/parts/coustom_drop_down_menu.h"
+#include "ui/widget/parts/custom_combo_box.h"
 #include "ui/widget/parts/framed_dialog.h"
 #include "ui/widget/parts/styled_radio_button.h"
 
@@ -23,7 +23,8 @@ class MessageDialog;
 
 // The new-project dialog: the project's name (proposed as "kivo_" + date and time), its folder (the last one
 // chosen for a new project, else the home folder) and the canvas size: the default (the first video or
-// picture placed sets it), one of seven presets, or a custom width and height (90 to 3840, even). Create
+// picture placed sets it), one of seven presets (a combo box: the chosen one with the drop-down arrow, the
+// list with the current one highlighted), or a custom width and height (90 to 3840, even). Create
 // checks the name, that the folder exists and takes new files, and that no project of that name is there
 // (an existing one is never replaced); a failed check shows a hint and leaves the dialog open. It creates
 // no file itself. Its answer is read once it has finished: the project to make, or none from the close and
@@ -50,7 +51,7 @@ class CreateProjectDialog : public FramedDialog {
         QAbstractButton* folderButton = nullptr;
         StyledRadioButton<SizeMode>* defaultSize = nullptr;
         StyledRadioButton<SizeMode>* presetSize = nullptr;
-        CoustomDropDownMenu<VideoSize>* preset = nullptr;
+        CustomComboBox<VideoSize>* preset = nullptr;
         StyledRadioButton<SizeMode>* customSize = nullptr;
         CustomSpinBox* width = nullptr;
         CustomSpinBox* height = nullptr;
@@ -59,6 +60,7 @@ class CreateProjectDialog : public FramedDialog {
     };
     const Controls& controls() const { return controls_; }
     SizeMode sizeMode() const { return mode_; }
+    const VideoSize& chosenPreset() const { return preset_; }
 
     // The open folder chooser or hint, else null.
     QFileDialog* folderChooser() const;

@@ -77,9 +77,10 @@ ExportProgressDialog::ExportProgressDialog(Callbacks callbacks, std::int64_t dur
     buttons->setSpacing(13);
     background_ = new DialogTextButton(s.backRunning(), this);
     done_ = new DialogTextButton(s.complete(), this);
-    done_->setStyleSheet(QStringLiteral("background-color: #009fff; color: white; border: none;"));
+    done_->setLook(DialogTextButton::Look::Filled);
+    // 90 x 35, or wider for a label that needs it (the English "Running in the background").
     for (DialogTextButton* button : {background_, done_})
-        button->setFixedSize(kButtonSize);
+        button->setFixedSize(std::max(kButtonSize.width(), button->sizeHint().width()), kButtonSize.height());
     connect(background_, &QPushButton::clicked, this, [this] {
         if (callbacks_.minimise) callbacks_.minimise();
     });

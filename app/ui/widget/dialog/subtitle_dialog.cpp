@@ -14,6 +14,8 @@
 #include <cmath>
 #include <utility>
 
+#include "embeded_plugin/qt/local_text_painter.h"
+#include "embeded_plugin/qt/text_raster_request.h"
 #include "l10n.h"
 #include "ui/widget/dialog/dialog_divider.h"
 #include "ui/widget/dialog/subtitle_color_picker.h"
@@ -108,11 +110,25 @@ class PreviewBox final : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), kPreviewGround);
-        // The decorations take the pen's colour, which is the text's.
-        painter.setPen(color_);
-        painter.setFont(font());
-        painter.drawText(rect().adjusted(kPreviewSidePadding, 0, -kPreviewSidePadding, 0), Qt::AlignCenter,
-                         text_);
+        // Drawn by the subtitle rasterizer, as the subtitles made from the template are (a family without a
+        // bold face turns bold there at every size); the decorations take the text's colour.
+        const QRect area = rect().adjusted(kPreviewSidePadding, 0, -kPreviewSidePadding, 0);
+        TextRasterRequest request;
+        request.canvasWidth = area.width();
+        request.canvasHeight = area.height();
+        request.text = text_;
+        request.fontFamily = font().families().value(0);
+        request.fontSize = font().pixelSize();
+        request.textColor = color_.rgba();
+        request.textAlpha = color_.alpha();
+        request.bold = font().bold();
+        request.italic = font().italic();
+        request.underline = font().underline();
+        request.strikeOut = font().strikeOut();
+        const QImage text = LocalTextPainter::paint(request);
+        if (!text.isNull())
+            painter.drawImage(area.left() + (area.width() - text.width()) / 2,
+                              area.top() + (area.height() - text.height()) / 2, text);
     }
 
   private:
@@ -250,6 +266,10 @@ void SubtitleDialog::buildLabelRow() {
     labelView_ = new QLabel(labelRow_);  // replaced by the styled view at once
     row->addWidget(labelView_, 1);
     stopEditing();
+    // The row keeps the height the placeholder needs (the English one takes two lines), editing or not.
+    QLayout* rowLayout = labelRow_->layout();
+    labelRow_->setFixedHeight(rowLayout->hasHeightForWidth() ? rowLayout->totalHeightForWidth(kWidth - 2)
+                                                             : rowLayout->totalSizeHint().height());
     layout()->addWidget(labelRow_);
 }
 
@@ -381,7 +401,8 @@ void SubtitleDialog::stopEditing() {
     view->setObjectName(QStringLiteral("labelView"));
     view->setTextFormat(Qt::PlainText);
     view->setFont(controlFont(12));
-    view->setFixedHeight(kRowHeight);
+    view->setWordWrap(true);
+    view->setMinimumHeight(kRowHeight);
     view->setContentsMargins(8, 0, 8, 0);
     view->setAutoFillBackground(true);
     QPalette palette = view->palette();

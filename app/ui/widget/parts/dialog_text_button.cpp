@@ -20,6 +20,11 @@ DialogTextButton::DialogTextButton(const QString& label, QWidget* parent) : QPus
     setAutoDefault(true);
 }
 
+void DialogTextButton::setLook(Look look) {
+    look_ = look;
+    update();
+}
+
 QSize DialogTextButton::sizeHint() const {
     const int labelWidth = fontMetrics().horizontalAdvance(text());
     return {std::max(kMinWidth, labelWidth + 2 * kPadding), kMinHeight};
@@ -31,6 +36,14 @@ QSize DialogTextButton::minimumSizeHint() const {
 
 void DialogTextButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (look_ == Look::Filled) {
+        painter.fillRect(rect(),
+                         QColor::fromRgba(isDown() ? control_colors::kDarkBlue : control_colors::kBlue));
+        if (hasFocus()) paintFocusFrame(painter, rect().adjusted(2, 2, -2, -2));
+        painter.setPen(Qt::white);
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+        return;
+    }
     painter.fillRect(rect(), Qt::white);
     QRgb border = control_colors::kGrey;
     if (isDown()) {

@@ -14,6 +14,7 @@
 
 #include "embeded_plugin/logger.h"
 #include "l10n.h"
+#include "ui/view_model/edit_image_data.h"
 #include "ui/view_model/edit_material_data.h"
 #include "ui/view_model/resource_model.h"
 #include "ui/widget/parts/message_dialog.h"
@@ -93,21 +94,42 @@ double MaterialImporter::oneLineWidth(const QString& text, const QFont& font) {
     return widest;
 }
 
-MaterialImporter::Notice MaterialImporter::duplicatesNotice(const intl::S& s,
-                                                            const QStringList& duplicatePaths,
-                                                            const QFont& font) {
-    QString message = s.materialAreadyExist(duplicatePaths.size(), QString());
-    const qsizetype listed = std::min<qsizetype>(duplicatePaths.size(), kListedDuplicates);
+MaterialImporter::Notice MaterialImporter::listingNotice(QString message, const QStringList& paths,
+                                                         const QFont& font) {
+    const qsizetype listed = std::min<qsizetype>(paths.size(), kListedDuplicates);
     for (qsizetype i = 0; i < listed; ++i) {
         message += QLatin1Char('(') + QString::number(i + 1) + QStringLiteral(") ") +
-                   QFileInfo(duplicatePaths[i]).fileName() + QLatin1Char('\n');
+                   QFileInfo(paths[i]).fileName() + QLatin1Char('\n');
     }
-    const bool more = duplicatePaths.size() > kListedDuplicates;
+    const bool more = paths.size() > kListedDuplicates;
     if (more) message += QStringLiteral("...");
     const int width = std::max(kNoticeMinimumWidth,
                                static_cast<int>(std::ceil(oneLineWidth(message, font))) + kNoticeExtraWidth);
     const int lines = 2 + static_cast<int>(listed) + (more ? 1 : 0);
     return Notice{message, QSize(width, kNoticeBaseHeight + kNoticeLineHeight * lines)};
+}
+
+MaterialImporter::Notice MaterialImporter::duplicatesNotice(const intl::S& s,
+                                                            const QStringList& duplicatePaths,
+                                                            const QFont& font) {
+    return listingNotice(s.materialAreadyExist(duplicatePaths.size(), QString()), duplicatePaths, font);
+}
+
+MaterialImporter::Notice MaterialImporter::unreadableNotice(const intl::S& s, const QStringList& paths,
+                                                            const QFont& font) {
+    return listingNotice(s.pictureUnreadable(paths.size(), QString()), paths, font);
+}
+
+embedder::Task<void> MaterialImporter::showNotice(Notice notice, const char* name, QPointer<QWidget> window) {
+    if (!window) co_return;
+    const intl::S& s = intl::S::of(window);
+    auto* box = new MessageDialog(
+        MessageDialog::Options{notice.size, s.hint(), notice.message, {{s.confirm(), 0}}}, window);
+    box->setObjectName(QLatin1String(name));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    const std::optional<int> answer = co_await awaitAnswer(box);
+    static_cast<void>(answer);
 }
 
 MessageDialog* MaterialImporter::showLoadingHint(QWidget* parent) {
@@ -149,26 +171,29 @@ embedder::Task<int> MaterialImporter::run(QStringList paths, QPointer<QWidget> w
     }
 
     int added = 0;
+    // Pictures that did not decode come in without a picture (the project keeps the file); the user is told.
+    QStringList unreadable;
     if (!paths.isEmpty()) {
         std::vector<std::unique_ptr<AddMaterialChange>> read = co_await model_.addMaterial(paths);
         if (!alive) co_return 0;  // the model (and the project it belongs to) went away meanwhile
         ChangeStack::Changes changes;
-        for (std::unique_ptr<AddMaterialChange>& change : read)
+        for (std::unique_ptr<AddMaterialChange>& change : read) {
+            const auto* image = dynamic_cast<const EditImageData*>(change->material().get());
+            if (image != nullptr && !image->image()) unreadable.append(image->path());
             changes.push_back(std::move(change));
+        }
         added = static_cast<int>(changes.size());
         if (!changes.empty()) ChangeStack::instance().addGroup(std::move(changes));
     }
 
     if (!duplicates.isEmpty() && window) {
-        const intl::S& s = intl::S::of(window);
-        const Notice notice = duplicatesNotice(s, duplicates, QApplication::font());
-        auto* box = new MessageDialog(
-            MessageDialog::Options{notice.size, s.hint(), notice.message, {{s.confirm(), 0}}}, window);
-        box->setObjectName(QStringLiteral("duplicatesNotice"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-        const std::optional<int> answer = co_await awaitAnswer(box);
-        static_cast<void>(answer);
+        const Notice notice = duplicatesNotice(intl::S::of(window), duplicates, QApplication::font());
+        co_await showNotice(notice, "duplicatesNotice", window);
+        if (!alive) co_return added;
+    }
+    if (!unreadable.isEmpty() && window) {
+        const Notice notice = unreadableNotice(intl::S::of(window), unreadable, QApplication::font());
+        co_await showNotice(notice, "unreadableNotice", window);
     }
     co_return added;
 }

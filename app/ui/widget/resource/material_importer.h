@@ -29,8 +29,8 @@ class ResourceModel;
 // An import skips the files the visible material list (the current kind filter) already holds, asks the
 // model to read the others one after the other (each waits for the host's probe and thumbnail; the GUI
 // thread never blocks), pushes what was read with one ChangeStack::addGroup, then lists the skipped files
-// in a notice and waits for it to be closed. The loading flag is set for the whole import and cleared on
-// every way out, a failure included. GUI thread only.
+// in a notice and waits for it to be closed, then likewise the pictures that did not decode. The loading flag
+// is set for the whole import and cleared on every way out, a failure included. GUI thread only.
 class MaterialImporter : public QObject {
     Q_OBJECT
 
@@ -50,6 +50,9 @@ class MaterialImporter : public QObject {
         QSize size;
     };
     static Notice duplicatesNotice(const intl::S& s, const QStringList& duplicatePaths, const QFont& font);
+    // The notice of the pictures that were imported without a picture (damaged files or not pictures):
+    // their names, listed and sized as the duplicates are.
+    static Notice unreadableNotice(const intl::S& s, const QStringList& paths, const QFont& font);
     // The width of a text at 12 px laid out without a width limit: its widest line.
     static double oneLineWidth(const QString& text, const QFont& font);
 
@@ -69,6 +72,10 @@ class MaterialImporter : public QObject {
     explicit MaterialImporter(ResourceModel& model);
     void setLoading(bool loading);
     embedder::Task<int> run(QStringList paths, QPointer<QWidget> window);
+    // The heading followed by the file names, six at most, and the size of its box.
+    static Notice listingNotice(QString message, const QStringList& paths, const QFont& font);
+    // Opens the notice (a box named `name`) over the window and waits until it is closed.
+    static embedder::Task<void> showNotice(Notice notice, const char* name, QPointer<QWidget> window);
 
     ResourceModel& model_;
     bool loading_ = false;

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "encode/av_error_text.h"
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/cpu.h>
-#include <libavutil/opt.h>
 }
 
 namespace host {
@@ -30,87 +27,64 @@ int encodeThreads(int perFourCores) {
 
 }  // namespace
 
-std::int64_t H264Encoder::bitRateFor(const VideoEncodeOptions& options) {
+std::int64_t H264Encoder::bitRateFor(const VideoEncodeOption& option) {
     // The channel carries kilobits per second; this is the one place they become bits. libx264 takes whole
     // kilobits in an int, which bounds the rate.
-    const std::int64_t bits = std::min(options.bitrateKbps, kIntMax) * 1000;
+    const std::int64_t bits = std::min(option.bitrate, kIntMax) * 1000;
     if (bits > 0) return bits;
     constexpr std::int64_t kSide = 1 << 20;  // far beyond any size libx264 opens; keeps the product in range
-    return std::clamp<std::int64_t>(options.width, 0, kSide) *
-           std::clamp<std::int64_t>(options.height, 0, kSide) * 3;
+    return std::clamp<std::int64_t>(option.width, 0, kSide) *
+           std::clamp<std::int64_t>(option.height, 0, kSide) * 3;
 }
 
-int H264Encoder::gopSizeFor(const VideoEncodeOptions& options) {
-    if (options.keyFrameSeconds <= 0 || options.fps <= 0) return kNoKeyFrameLimit;
-    if (options.keyFrameSeconds > kNoKeyFrameLimit / options.fps) return kNoKeyFrameLimit;
-    return static_cast<int>(options.fps * options.keyFrameSeconds);
+int H264Encoder::gopSizeFor(const VideoEncodeOption& option) {
+    if (option.keyFrameInterval <= 0 || option.fps <= 0) return kNoKeyFrameLimit;
+    if (option.keyFrameInterval > kNoKeyFrameLimit / option.fps) return kNoKeyFrameLimit;
+    return static_cast<int>(option.fps * option.keyFrameInterval);
 }
 
-std::unique_ptr<H264Encoder> H264Encoder::open(const VideoEncodeOptions& options, std::string* error) {
-    if (options.width <= 0 || options.height <= 0 || options.fps <= 0 || options.width > kIntMax ||
-        options.height > kIntMax || options.fps > kIntMax) {
+std::unique_ptr<H264Encoder> H264Encoder::open(const VideoEncodeOption& option, int threadsPerFourCores,
+                                               std::string* error) {
+    if (option.width <= 0 || option.height <= 0 || option.fps <= 0 || option.width > kIntMax ||
+        option.height > kIntMax || option.fps > kIntMax) {
         *error = "size and frame rate must be positive";
         return nullptr;
     }
-    if (options.width % 2 != 0 || options.height % 2 != 0) {
-        *error = "4:2:0 pictures need an even width and height";
-        return nullptr;
-    }
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-    if (codec == nullptr) {
-        *error = "libx264 is not available";
-        return nullptr;
-    }
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    if (context == nullptr) {
+    VideoEncoderFFmpeg::Settings settings;
+    settings.width = static_cast<int>(option.width);
+    settings.height = static_cast<int>(option.height);
+    settings.bitRate = bitRateFor(option);
+    settings.gopSize = gopSizeFor(option);
+    settings.fps = static_cast<int>(option.fps);
+    settings.ptsPerSecond = 1000;  // pictures are stamped in milliseconds
+    settings.threads = encodeThreads(threadsPerFourCores);
+    settings.colour = VideoEncoderFFmpeg::Colour::Bt709Limited;  // what the media core renders
+    std::unique_ptr<H264Encoder> encoder(new H264Encoder());
+    if (encoder->held_ == nullptr) {
         *error = "out of memory";
         return nullptr;
     }
-    context->width = static_cast<int>(options.width);
-    context->height = static_cast<int>(options.height);
-    context->pix_fmt = AV_PIX_FMT_NV12;
-    context->time_base = AVRational{1, 1000};  // pictures are stamped in milliseconds
-    // The rate control budgets bits per frame from the frame rate; derived from the time base it would take
-    // every picture for a thousandth of a second.
-    context->framerate = AVRational{static_cast<int>(options.fps), 1};
-    context->bit_rate = bitRateFor(options);
-    context->gop_size = gopSizeFor(options);
-    context->max_b_frames = 0;
-    context->thread_count = encodeThreads(options.threadsPerFourCores);
-    context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // every container we write keeps the headers apart
-    // The media core renders limited-range BT.709.
-    context->color_range = AVCOL_RANGE_MPEG;
-    context->color_primaries = AVCOL_PRI_BT709;
-    context->color_trc = AVCOL_TRC_BT709;
-    context->colorspace = AVCOL_SPC_BT709;
-    av_opt_set(context->priv_data, "preset", "veryfast", 0);
-    av_opt_set(context->priv_data, "tune", "ssim", 0);
-    const int rc = avcodec_open2(context, codec, nullptr);
-    if (rc < 0) {
-        *error = "libx264 does not open: " + avErrorText(rc);
-        avcodec_free_context(&context);
-        return nullptr;
-    }
-    return std::unique_ptr<H264Encoder>(new H264Encoder(context));
+    if (!encoder->encoder_.Open(settings, error)) return nullptr;
+    return encoder;
 }
 
-H264Encoder::H264Encoder(AVCodecContext* context)
-    : context_(context), packet_(av_packet_alloc()), held_(av_packet_alloc()) {}
+H264Encoder::H264Encoder() : held_(av_packet_alloc()) {}
 
 H264Encoder::~H264Encoder() {
     av_packet_free(&held_);
-    av_packet_free(&packet_);
-    avcodec_free_context(&context_);
 }
 
 bool H264Encoder::encode(const AVFrame& frame, const PacketSink& sink) {
-    if (avcodec_send_frame(context_, &frame) < 0) return false;
-    return receive(sink);
+    encoder_.SetPacketHandler([this, &sink](AVPacket& packet) { pass(packet, sink); });
+    const bool sent = encoder_.SendFrame(&frame) >= 0;
+    encoder_.SetPacketHandler(nullptr);  // the sink is the caller's for this call only
+    return sent;
 }
 
 bool H264Encoder::drain(std::int64_t endMs, const PacketSink& sink) {
-    const bool sent = avcodec_send_frame(context_, nullptr) >= 0;
-    const bool received = sent && receive(sink);
+    encoder_.SetPacketHandler([this, &sink](AVPacket& packet) { pass(packet, sink); });
+    const bool received = encoder_.SendFrame(nullptr) >= 0;
+    encoder_.SetPacketHandler(nullptr);
     if (holding_) {
         held_->duration = std::max<std::int64_t>(1, endMs - held_->pts);
         sink(*held_);
@@ -118,15 +92,6 @@ bool H264Encoder::drain(std::int64_t endMs, const PacketSink& sink) {
         holding_ = false;
     }
     return received;
-}
-
-bool H264Encoder::receive(const PacketSink& sink) {
-    while (true) {
-        const int rc = avcodec_receive_packet(context_, packet_);
-        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
-        if (rc < 0) return false;
-        pass(*packet_, sink);
-    }
 }
 
 void H264Encoder::pass(AVPacket& packet, const PacketSink& sink) {

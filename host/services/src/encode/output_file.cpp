@@ -47,7 +47,9 @@ std::filesystem::path makeTemporary(const std::filesystem::path& target, std::st
     std::mt19937 random(seed());
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = "." + target.stem().string() + ".";
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "literal" + std::string&&.
+        std::string name(".");
+        name.append(target.stem().string()).append(".");
         for (int i = 0; i < 8; ++i)
             name += kLetters[pick(random)];
         const std::filesystem::path candidate = folder / (name + target.extension().string());

@@ -17,7 +17,7 @@ using embedder::MethodResult;
 
 namespace {
 
-std::shared_ptr<AVFrame> makePicture(const VideoEncodeOptions& options) {
+std::shared_ptr<AVFrame> makePicture(const VideoEncodeOption& options) {
     std::shared_ptr<AVFrame> picture(av_frame_alloc(), [](AVFrame* frame) { av_frame_free(&frame); });
     if (!picture) return nullptr;
     picture->format = AV_PIX_FMT_NV12;
@@ -33,10 +33,10 @@ std::shared_ptr<AVFrame> makePicture(const VideoEncodeOptions& options) {
 
 }  // namespace
 
-std::shared_ptr<VideoSession> VideoSession::open(const VideoEncodeOptions& options,
+std::shared_ptr<VideoSession> VideoSession::open(const VideoEncodeOption& options, int threadsPerFourCores,
                                                  std::shared_ptr<embedder::EventLoop> worker,
                                                  std::string* error) {
-    std::unique_ptr<H264Encoder> encoder = H264Encoder::open(options, error);
+    std::unique_ptr<H264Encoder> encoder = H264Encoder::open(options, threadsPerFourCores, error);
     if (!encoder) return nullptr;
     std::shared_ptr<VideoSession> session(new VideoSession(options, std::move(encoder), std::move(worker)));
     // The first picture now, so that a size the machine cannot hold fails here rather than at the first
@@ -51,7 +51,7 @@ std::shared_ptr<VideoSession> VideoSession::open(const VideoEncodeOptions& optio
     return session;
 }
 
-VideoSession::VideoSession(const VideoEncodeOptions& options, std::unique_ptr<H264Encoder> encoder,
+VideoSession::VideoSession(const VideoEncodeOption& options, std::unique_ptr<H264Encoder> encoder,
                            std::shared_ptr<embedder::EventLoop> worker)
     : options_(options), worker_(std::move(worker)), encoder_(std::move(encoder)) {}
 

@@ -44,8 +44,8 @@ class VideoSession : public std::enable_shared_from_this<VideoSession> {
     // one or two, not all of them.
     static constexpr int kPooledPictures = 4;
 
-    // Opens libx264 with the options; null, with the reason in *error, when it does not open.
-    static std::shared_ptr<VideoSession> open(const VideoEncodeOptions& options,
+    // Opens libx264 with the option (H264Encoder); null, with the reason in *error, when it does not open.
+    static std::shared_ptr<VideoSession> open(const VideoEncodeOption& option, int threadsPerFourCores,
                                               std::shared_ptr<embedder::EventLoop> worker,
                                               std::string* error);
     ~VideoSession();
@@ -80,7 +80,7 @@ class VideoSession : public std::enable_shared_from_this<VideoSession> {
         std::optional<embedder::MethodResult> result;
     };
 
-    VideoSession(const VideoEncodeOptions& options, std::unique_ptr<H264Encoder> encoder,
+    VideoSession(const VideoEncodeOption& option, std::unique_ptr<H264Encoder> encoder,
                  std::shared_ptr<embedder::EventLoop> worker);
     // Copies the planes into the picture, answers and queues its encoding (the thread that holds the
     // picture: the platform thread, or the worker for a request that waited).
@@ -94,7 +94,7 @@ class VideoSession : public std::enable_shared_from_this<VideoSession> {
     void endOnWorker(bool drain);
     void failOnWorker(const std::string& why);
 
-    const VideoEncodeOptions options_;
+    const VideoEncodeOption options_;
     const std::shared_ptr<embedder::EventLoop> worker_;
 
     // Platform thread; file_ and stream_ are set before the first job and read by the worker afterwards.

@@ -78,7 +78,7 @@ class FrameLookAhead {
     void cancelFlight();
 
     ff::FFDecoder& decoder_;
-    std::int64_t startUs_ = 0;  // the file's start time, which the library adds to requests
+    std::int64_t startUs_ = 0;  // the file's request origin, which the library adds to requests
     std::int64_t tickUs_ = 1;   // one unit of the stream's time base, rounded up
     std::int64_t frameUs_ = 0;  // one frame at the stream's frame rate; 0 when unknown
     bool off_ = false;          // a still picture (the library keeps it itself) or no usable time base

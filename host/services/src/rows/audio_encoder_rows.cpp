@@ -1,6 +1,6 @@
 #include "audio_encoder_rows.h"
 
-#include "encode/audio_encoder.h"
+#include "encode/audio_session.h"
 #include "encode/media_writer.h"
 #include "host/console_line.h"
 
@@ -78,12 +78,12 @@ void AudioEncoderRows::addRows(MethodTable& table) {
 
 void AudioEncoderRows::create(const Value& argument, const MethodResult& result) {
     const ArgumentMap map(argument);
-    const AudioEncodeOptions options{map.integer("type"), map.integer("sample_rate"),
-                                     map.integer("channel_num"), map.integer("bitrate")};
+    const AudioEncodeOption option{map.integer("type"), map.integer("sample_rate"),
+                                   map.integer("channel_num"), map.integer("bitrate")};
     // The earlier encoder is let go without finishing; its stream ends where it is.
     forget();
     std::string error;
-    current_ = AudioEncoder::open(options, &error);
+    current_ = AudioSession::open(option, &error);
     if (!current_) {
         printConsoleLine("AudioEncoder open failed: " + error);
         result.success(0);
@@ -94,7 +94,7 @@ void AudioEncoderRows::create(const Value& argument, const MethodResult& result)
 }
 
 void AudioEncoderRows::forget() {
-    if (current_) handles_.remove<AudioEncoder>(currentId_);
+    if (current_) handles_.remove<AudioSession>(currentId_);
     current_.reset();
     currentId_ = 0;
 }

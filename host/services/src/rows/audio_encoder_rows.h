@@ -7,7 +7,7 @@
 
 namespace host {
 
-class AudioEncoder;
+class AudioSession;
 class MediaWriter;
 
 // The audio encoder rows: the current AAC or PCM encoder (the latest "createAudioEncoder" makes it) fed
@@ -28,7 +28,7 @@ class AudioEncoderRows {
 
     HandleRegistry& handles_;
     MediaWriter& writer_;  // the writer rows' own; they outlive these rows
-    std::shared_ptr<AudioEncoder> current_;
+    std::shared_ptr<AudioSession> current_;
     HandleRegistry::Id currentId_ = 0;
 };
 

@@ -72,12 +72,8 @@ void VideoEncoderRows::addRows(MethodTable& table) {
 
 void VideoEncoderRows::create(const Value& argument, const MethodResult& result) {
     const ArgumentMap map(argument);
-    const VideoEncodeOptions options{map.integer("width"),
-                                     map.integer("height"),
-                                     map.integer("fps"),
-                                     map.integer("bitrate"),
-                                     map.integer("key_frame_interval"),
-                                     threadsPerFourCores_};
+    const VideoEncodeOption option{map.integer("width"), map.integer("height"), map.integer("fps"),
+                                   map.integer("bitrate"), map.integer("key_frame_interval")};
     // A new encoder replaces the current one, which is dropped without finishing.
     if (session_) {
         session_->abandon();
@@ -87,7 +83,7 @@ void VideoEncoderRows::create(const Value& argument, const MethodResult& result)
     }
     if (!worker_) worker_ = std::make_unique<embedder::EventLoopThread>("video-encode");
     std::string error;
-    session_ = VideoSession::open(options, worker_->loop(), &error);
+    session_ = VideoSession::open(option, threadsPerFourCores_, worker_->loop(), &error);
     if (!session_) {
         printConsoleLine("VideoEncoder open failed: " + error);
         result.success(0);

@@ -19,7 +19,7 @@ class VideoSession;
 // carry. Platform thread; encoding runs on the encode worker, made with the first encoder and joined here.
 class VideoEncoderRows {
   public:
-    // threadsPerFourCores: libx264's frame threads (VideoEncodeOptions).
+    // threadsPerFourCores: libx264's frame threads per four cores (H264Encoder::open).
     VideoEncoderRows(HandleRegistry& handles, MediaWriter& writer, int threadsPerFourCores);
     ~VideoEncoderRows();
     VideoEncoderRows(const VideoEncoderRows&) = delete;

@@ -1,17 +1,18 @@
 #include "ui/widget/track/painter/edit_slice_painter.h"
 
 #include <QHash>
-#include <QImageReader>
 #include <QPainter>
 #include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <map>
 #include <utility>
 
 #include "l10n.h"
+#include "ui/view_model/picture_file.h"
 #include "ui/view_model/track_viewport_model.h"
 #include "ui/widget/track/painter/track_console.h"
 #include "ui/widget/track/painter/video_thumbnail_manager.h"
@@ -64,12 +65,9 @@ QImage pictureOf(const QString& path) {
     PictureCache& cache = pictureCache();
     const auto found = cache.pictures.constFind(path);
     if (found != cache.pictures.cend()) return found.value();
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && size.height() > kPictureMaxHeight)
-        reader.setScaledSize(size.scaled(size.width(), kPictureMaxHeight, Qt::KeepAspectRatio));
-    const QImage picture = reader.read();
+    // Only the height is bounded: the picture is drawn at most a row high, never made a texture.
+    const QImage picture =
+        PictureFile::read(path, QSize(std::numeric_limits<int>::max(), kPictureMaxHeight)).picture;
     if (cache.bytes + picture.sizeInBytes() > kPicturesMostBytes) cache.clear();
     cache.pictures.insert(path, picture);
     cache.bytes += picture.sizeInBytes();

@@ -3,7 +3,9 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QTimer>
+#include <QTransform>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -17,9 +19,36 @@ using embedder::Task;
 VideoThumbnailReader::VideoThumbnailReader(ThumbnailFetch fetch) : fetch_(std::move(fetch)) {}
 
 VideoThumbnailReader& VideoThumbnailReader::instance() {
-    static VideoThumbnailReader reader(
-        [](std::string path) { return EmbededPlugin::readThumbnail(std::move(path)); });
+    static VideoThumbnailReader reader(&VideoThumbnailReader::readUprightThumbnail);
     return reader;
+}
+
+Task<std::optional<RgbaImage>> VideoThumbnailReader::readUprightThumbnail(std::string path) {
+    std::optional<MediaInfo> info;
+    try {
+        info = co_await EmbededPlugin::parseMediaInfo(path);
+    } catch (const std::exception& e) {
+        trackConsoleLine(QStringLiteral("parseMediaInfo failed. path: ") + QString::fromStdString(path) +
+                         QLatin1Char(' ') + QString::fromUtf8(e.what()));
+    }
+    std::optional<RgbaImage> picture = co_await EmbededPlugin::readThumbnail(std::move(path));
+    if (!picture || !info || info->rotation() % 360 == 0 || picture->width <= 0 || picture->height <= 0 ||
+        picture->pixels.size() <
+            static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height) * 4)
+        co_return picture;
+    const QImage stored(reinterpret_cast<const uchar*>(picture->pixels.data()), picture->width,
+                        picture->height, picture->width * 4, QImage::Format_RGBA8888);
+    const QImage turned = stored.transformed(QTransform().rotate(info->rotation()), Qt::FastTransformation)
+                              .convertToFormat(QImage::Format_RGBA8888);
+    RgbaImage upright;
+    upright.width = turned.width();
+    upright.height = turned.height();
+    const auto row = static_cast<std::size_t>(turned.width()) * 4;
+    upright.pixels.resize(row * static_cast<std::size_t>(turned.height()));
+    for (int y = 0; y < turned.height(); ++y)
+        std::copy_n(turned.constScanLine(y), row,
+                    upright.pixels.begin() + static_cast<std::ptrdiff_t>(row) * y);
+    co_return upright;
 }
 
 void VideoThumbnailReader::read(const QString& path, Done done) {

@@ -26,7 +26,7 @@ class VideoThumbnailReader {
   public:
     using Done = std::function<void(std::optional<QImage> thumbnail)>;
 
-    // fetch: the host call; the instance uses EmbededPlugin::readThumbnail.
+    // fetch: the host call; the instance uses readUprightThumbnail.
     explicit VideoThumbnailReader(ThumbnailFetch fetch);
     VideoThumbnailReader(const VideoThumbnailReader&) = delete;
     VideoThumbnailReader& operator=(const VideoThumbnailReader&) = delete;
@@ -37,6 +37,12 @@ class VideoThumbnailReader {
     // Completes with the thumbnail or none: at once from the cache, else after the requests before it. done
     // runs on the GUI thread, never after the reader is destroyed.
     void read(const QString& path, Done done);
+
+    // The host's thumbnail of a video (EmbededPlugin::readThumbnail) turned by the clip's rotation, as the
+    // material tile's is, so that it fills the slice's box (which has the clip's displayed proportions) the
+    // right way up. Raises as readThumbnail does; a clip whose rotation cannot be read keeps its picture as
+    // the host made it.
+    static embedder::Task<std::optional<RgbaImage>> readUprightThumbnail(std::string path);
 
     // The host's picture re-encoded as PNG and decoded again; none when the host made none, its call failed
     // (printing "readThumbnail failed. path: " and the path) or the picture does not encode.
