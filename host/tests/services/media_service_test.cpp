@@ -54,9 +54,8 @@ struct Clips {
         EXPECT_TRUE(host_test::ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=320x240:r=30:d=1", "-f", "lavfi",
                                        "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-c:v",
                                        "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", red}));
-        EXPECT_TRUE(
-            host_test::ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=1281x721:r=10,format=gray", "-frames:v", "3", "-c:v", "ffv1",
-                               "-pix_fmt", "yuv420p", odd}));
+        EXPECT_TRUE(host_test::ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=1281x721:r=10,format=gray",
+                                       "-frames:v", "3", "-c:v", "ffv1", "-pix_fmt", "yuv420p", odd}));
         // Tagged BT.709, the colour the service's YUV planes come in: the planes are the decode as it stands.
         for (const auto& [height, file] : {std::pair{"240", &pattern}, std::pair{"241", &oddPattern}})
             EXPECT_TRUE(host_test::ffmpeg({"-f", "lavfi", "-i", "testsrc2=rate=10:size=320x240", "-vf",
