@@ -220,9 +220,11 @@ ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "testsrc2=size=${wid
   -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=$seconds" -c:v libx264 -preset veryfast \
   -pix_fmt yuv420p -c:a aac -ac 2 -shortest "$media" || { log "ffmpeg could not make the media"; exit 1; }
 project=$HOME/Documents/project.clw2
+joined=$HOME/Documents/joined.clw2 # the clip twice, joined by a transition (step 8)
 QT_QPA_PLATFORM=offscreen LIBGL_ALWAYS_SOFTWARE=1 EGL_PLATFORM=surfaceless CUTLOOM_E2E_MEDIA=$media \
-  CUTLOOM_E2E_PROJECT=$project timeout 120 "$helpers/e2e_write_project" --gtest_brief=1 >"$work/write_project.log" 2>&1
-[ -s "$project" ] || { cat "$work/write_project.log"; log "the project helper wrote nothing"; exit 1; }
+  CUTLOOM_E2E_PROJECT=$project CUTLOOM_E2E_JOINED=$joined timeout 120 "$helpers/e2e_write_project" --gtest_brief=1 \
+  >"$work/write_project.log" 2>&1
+[ -s "$project" ] && [ -s "$joined" ] || { cat "$work/write_project.log"; log "the project helper wrote nothing"; exit 1; }
 
 pulseaudio -D --exit-idle-time=-1 -n --load="module-null-sink sink_name=e2e_sink" \
   --load=module-native-protocol-unix --log-target=file:"$work/pulse.log" >/dev/null 2>&1 ||
@@ -618,6 +620,86 @@ if [ $opened = 1 ]; then
   [ "$last_x" = "$item_x" ] && pass "\"Don't save\" left the project file as saved" ||
     fail "\"Don't save\" left the project file as saved" "x $item_x -> $last_x" dont-save
 fi
+# === Step 8: the clip twice, joined by a transition: F5 from the tiles and the timeline, the transition =========
+# deleted with the cursor inside it. The timeline (zoom 11: 25.6 px a second) starts under the 40 px ruler at
+# y 574, x 128; the video track is its first 40 px row.
+alive() { kill -0 "$program_pid" 2>/dev/null; }
+LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb "$program" "$joined" >"$work/program2.log" 2>&1 &
+program_pid=$!
+if ! wait_until 60 find_window; then
+  fatal "joined project: start" "no window within 60 s" joined-start
+fi
+wait_until 10 project_shown || fail "joined project: open" "the preview shows no picture" joined-open
+shot joined-opened
+focus_main
+maximised() { window_shot "$work/m.png" && ! resource_pane "$work/m.png"; }
+restored() { window_shot "$work/m.png" && resource_pane "$work/m.png"; }
+# f5_from NAME X Y: a click that gives a widget the keyboard, F5, F5: the editor lives and switches each time.
+f5_from() {
+  click_at "$2" "$3"
+  sleep 0.3
+  xdotool key F5
+  if wait_until 5 maximised && alive; then
+    shot "f5-$1"
+    xdotool key F5
+    if wait_until 5 restored && alive; then
+      pass "F5 and back with the focus in $1"
+    else
+      fail "F5 back with the focus in $1" "$(alive && echo "the layout stayed" || echo "the program died")" "f5-$1-back"
+    fi
+  else
+    fail "F5 with the focus in $1" "$(alive && echo "no maximised preview" || echo "the program died")" "f5-$1"
+  fi
+}
+# shellcheck disable=SC2086
+f5_from "a material tile" $FIRST_TILE
+f5_from "the timeline" 1200 700
+alive || fatal "F5" "the program died" f5-died
+# The join: the second slice's start, in frames of 1/30 s in the project file.
+join_ms=$(grep -o '<start>[0-9]*</start>' "$joined" | sed -n 2p | tr -dc 0-9 | awk '{printf "%d", $1 * 1000 / 30}')
+inside_x=$((128 + (join_ms - 200) * 256 / 10000))
+click_at "$inside_x" 554 # the ruler: the cursor 200 ms before the join, inside the transition
+sleep 1.5
+window_shot "$work/t0.png"
+shot transition-before
+before_colour=$(count "$work/t0.png" $PREVIEW_X $PREVIEW_Y $PREVIEW_W $PREVIEW_H colourful)
+xdotool mousemove --window "$wid" "$inside_x" 592 click 3 # the transition's mark on the first track
+sleep 0.5
+shot transition-menu
+xdotool mousemove --window "$wid" $((inside_x + 30)) $((592 + 37)) click 1 # its second entry, Delete
+# The preview draws again within its idle redraw (half a second): look after that.
+sleep 2
+window_shot "$work/t1.png"
+shot transition-deleted
+after_colour=$(count "$work/t1.png" $PREVIEW_X $PREVIEW_Y $PREVIEW_W $PREVIEW_H colourful)
+if ! alive; then
+  fatal "transition deleted under the cursor" "the program died" transition-died
+elif [ "${before_colour:-0}" -gt 500 ] && [ "${after_colour:-0}" -gt 500 ]; then
+  pass "transition deleted under the cursor: the preview keeps its picture" "colourful $before_colour -> $after_colour"
+else
+  fail "transition deleted under the cursor: the preview keeps its picture" \
+    "colourful pixels $before_colour -> $after_colour" transition-black
+fi
+# Saved, the project has no transition left (the entry really deleted it).
+focus_main
+joined_before=$(stat -c %Y.%s "$joined")
+xdotool key ctrl+s
+joined_saved() { [ "$(stat -c %Y.%s "$joined")" != "$joined_before" ]; }
+if wait_until 5 joined_saved && ! grep -q '<TransItem>' "$joined"; then
+  pass "the deleted transition is gone from the saved project"
+else
+  fail "the deleted transition is gone from the saved project" "$(grep -c '<TransItem>' "$joined") left" transition-saved
+fi
+"$helpers/e2e_wm_close" "$wid" || fail "joined project: close" "the close request could not be sent" joined-close
+if wait_until 30 ended; then
+  wait "$program_pid"
+  status=$?
+  program_pid=""
+  [ $status = 0 ] && pass "joined project: exit status 0" || fail "joined project: exit status 0" "status $status" joined-exit
+else
+  fail "joined project: exit" "the program still runs 30 s after the close" joined-exit
+fi
+
 log "total $(($(date +%s%3N) - start_ms)) ms"
 summary
 [ ${#failed[@]} -eq 0 ]

@@ -35,3 +35,7 @@ foreach(src ${APP_UI_TESTS})
     add_dependencies(app_ui_${stem} nimbic_export nimbic)
   endif()
 endforeach()
+# The soak runs for a set time (CUTLOOM_SOAK_SECONDS, a minute by default) plus the ends of its rounds.
+if(TARGET app_ui_soak)
+  set_tests_properties(app_ui_soak PROPERTIES TIMEOUT 600)
+endif()

@@ -184,6 +184,10 @@ bool EditGraphicsSlice::insideTransition(std::int64_t time) const {
 
 bool EditGraphicsSlice::updateVisibilityBesideTransitions(std::int64_t time) {
     EditSlice::updateGraphicsVisible(time);
+    return drawUnlessTransitionShows();
+}
+
+bool EditGraphicsSlice::drawUnlessTransitionShows() const {
     const nimbic::GsItem* item = gsItem();
     if (!item) return false;
     const auto showing = [](const EditTransitionSlice* transition) {

@@ -106,9 +106,7 @@ class EditGraphicsSlice : public EditSlice {
     // Whether the time lies in the visible span of the transition before or after the slice, where a video
     // or sticker keeps showing its media past its own span.
     bool insideTransition(std::int64_t time) const;
-    // The base visibility rule, then: while the item of a transition at either end is visible, the slice's
-    // item stops drawing itself (the transition's filters draw it into their textures, so each picture is
-    // drawn once); otherwise it draws. Answers whether a transition showed.
+    // The base visibility rule, then drawUnlessTransitionShows(). Answers whether a transition showed.
     bool updateVisibilityBesideTransitions(std::int64_t time);
     // Empties the item's four texture slots (the picture goes).
     void clearTextures() const;
@@ -134,6 +132,13 @@ class EditGraphicsSlice : public EditSlice {
 
   private:
     friend class EditTransitionSlice;
+
+    // The one rule for a slice beside its transitions: while the item of a transition at either end is
+    // visible, the slice's item stops drawing itself (the transition's filters draw it into their textures,
+    // so each picture is drawn once); otherwise it draws. Applied by the slice's own visibility step and by
+    // its transitions whenever theirs changes (a transition removed or restored while the cursor is inside
+    // it). Answers whether a transition shows. Under the device lock.
+    bool drawUnlessTransitionShows() const;
 
     // Stores one of the look's values, rewrites both buffers and re-points the item's program.
     void setLookValue(int& field, int value);

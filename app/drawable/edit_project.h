@@ -77,6 +77,8 @@ class EditProject : public QObject {
     // several.
     std::shared_ptr<EditSlice> getCurrentSlice() const;
     std::shared_ptr<EditTrack> getSliceTrack(const EditSlice& slice) const;
+    // Whether the slice is in the project now: on one of its tracks, or a transition in its list.
+    bool holds(const EditSlice& slice) const { return index_.holds(slice); }
     std::shared_ptr<EditSlice> findSliceByGsItem(const nimbic::GsItem& item) const;
     // The first transition whose left (right) slice is this slice; null for null or when none.
     std::shared_ptr<EditTransitionSlice> getTransitionByLeftSlice(const EditSlice* slice) const;

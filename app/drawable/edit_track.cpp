@@ -38,17 +38,25 @@ void EditTrack::compact() const {
     holes_ = 0;
 }
 
-void EditTrack::addEditSlice(const std::shared_ptr<EditSlice>& slice) {
+void EditTrack::addEditSlice(const std::shared_ptr<EditSlice>& slice, std::size_t position) {
     if (!slice || holds(*slice)) return;
     // On another track too: both tracks stop trusting the positions their slices keep.
     if (const EditTrack* other = slice->track_; other != nullptr && other->find(*slice) != kNone) {
         const_cast<EditTrack*>(other)->searching_ = true;
         searching_ = true;
     }
-    if (holes_ > 0 && (searching_ || holes_ * 2 > slices_.size())) compact();
-    slices_.push_back(slice);
+    const bool atEnd = position >= slices_.size() - holes_;
+    if (holes_ > 0 && (!atEnd || searching_ || holes_ * 2 > slices_.size())) compact();
+    if (atEnd) {
+        slices_.push_back(slice);
+        slice->trackSlot_ = slices_.size() - 1;
+    } else {
+        slices_.insert(slices_.begin() + static_cast<std::ptrdiff_t>(position), slice);
+        for (std::size_t i = position + 1; i < slices_.size(); ++i)
+            if (slices_[i]->track_ == this) slices_[i]->trackSlot_ = i;
+        slice->trackSlot_ = position;
+    }
     slice->track_ = this;
-    slice->trackSlot_ = slices_.size() - 1;
     if (index_) index_->addSlice(*slice);
     const nimbic::GsItem* item = slice->gsItem();
     if (item && scene_ && slice->isExists()) {
@@ -57,9 +65,14 @@ void EditTrack::addEditSlice(const std::shared_ptr<EditSlice>& slice) {
     }
 }
 
-void EditTrack::removeSlice(const EditSlice& slice) {
+std::size_t EditTrack::removeSlice(const EditSlice& slice) {
     const std::size_t slot = find(slice);
-    if (slot == kNone) return;
+    if (slot == kNone) return kEnd;
+    const std::size_t position =
+        holes_ == 0 ? slot
+                    : static_cast<std::size_t>(
+                          std::count_if(slices_.begin(), slices_.begin() + static_cast<std::ptrdiff_t>(slot),
+                                        [](const auto& held) { return held != nullptr; }));
     const std::shared_ptr<EditSlice> removed = std::move(slices_[slot]);  // alive until its item is out
     if (removed->track_ == this) removed->track_ = nullptr;
     if (searching_) {
@@ -75,6 +88,7 @@ void EditTrack::removeSlice(const EditSlice& slice) {
     }
     if (index_) index_->removeSlice(*removed);
     if (const nimbic::GsItem* item = removed->gsItem(); item && scene_) scene_->removeItem(*item);
+    return position;
 }
 
 }  // namespace cutloom

@@ -50,12 +50,15 @@ class EditTrack {
     bool folded() const { return folded_; }
     void setFolded(bool folded) { folded_ = folded; }
 
-    // Appends the slice unless the track holds it already. Its item enters the scene (and the scene is
-    // re-sorted by z) only when the slice's media exist: a slice with missing media stays on the track
-    // unseen.
-    void addEditSlice(const std::shared_ptr<EditSlice>& slice);
-    // Removes the slice and takes its item out of the scene.
-    void removeSlice(const EditSlice& slice);
+    static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
+
+    // Puts the slice at a position of slices() (clamped; the end by default) unless the track holds it
+    // already. Its item enters the scene (and the scene is re-sorted by z) only when the slice's media exist:
+    // a slice with missing media stays on the track unseen.
+    void addEditSlice(const std::shared_ptr<EditSlice>& slice, std::size_t position = kEnd);
+    // Removes the slice and takes its item out of the scene. Answers the position it had in slices(), where
+    // an undone removal puts it back (the saved order is the track's order); kEnd when it was not here.
+    std::size_t removeSlice(const EditSlice& slice);
 
   private:
     friend class TimelineIndex;

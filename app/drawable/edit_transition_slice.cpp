@@ -102,6 +102,11 @@ embedder::Task<void> EditTransitionSlice::readFrame(std::int64_t /*time*/) {
 void EditTransitionSlice::updateGraphicsVisible(std::int64_t time) {
     if (const nimbic::GsItem* item = gsItem()) item->setVisible(isVisibleAt(time));
     updateFilterAndProgress(time);
+    // Its slices draw themselves exactly while it does not show: they follow every change at once, whoever
+    // made it (a removal, its undo, the cursor), not only at their own next visit.
+    for (const std::shared_ptr<EditSlice>& slice : {leftSlice(), rightSlice()})
+        if (const auto* visual = dynamic_cast<const EditGraphicsSlice*>(slice.get()))
+            visual->drawUnlessTransitionShows();
 }
 
 EditTransitionSlice::ConstantData EditTransitionSlice::constantDataAt(std::int64_t time) const {

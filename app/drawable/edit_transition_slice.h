@@ -66,7 +66,9 @@ class EditTransitionSlice : public EditSlice {
     embedder::Task<void> readFrame(std::int64_t time);
     // The item is visible exactly inside the visible span (nothing without an item); then the filters are
     // attached when it shows and detached when it does not, and while it shows the progress
-    // (time - start) / duration (running past 1 across a gap) and the canvas aspect are written.
+    // (time - start) / duration (running past 1 across a gap) and the canvas aspect are written. Its linked
+    // visual slices then stop or resume drawing themselves to match (the rule of EditGraphicsSlice), so a
+    // transition removed (time -1) or restored under the cursor never leaves them hidden or drawn twice.
     void updateGraphicsVisible(std::int64_t time) override;
 
     // The shader program that draws the blend; also set on the item, where there is one.

@@ -45,6 +45,8 @@ class TimelineIndex {
     void markForRefresh(EditSlice& slice);
 
     bool holdsSlice(const EditSlice& slice) const;
+    // A slice on the project's tracks or a transition in its list.
+    bool holds(const EditSlice& slice) const;
     // The largest start + duration of the slices on the project's tracks; 0 without slices.
     std::int64_t maxEnd() const { return ends_.empty() ? 0 : ends_.rbegin()->first; }
 
@@ -62,7 +64,6 @@ class TimelineIndex {
                           const Visits& reads);
 
   private:
-    bool holds(const EditSlice& slice) const;
     void join(EditSlice& slice, bool transition);
     void leave(EditSlice& slice);
     void markChanged(EditSlice& slice);

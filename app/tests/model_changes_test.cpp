@@ -15,6 +15,7 @@
 #include "undo/edit_transition_slice_change.h"
 #include "undo/remove_material_change.h"
 #include "undo/remove_slice_change.h"
+#include "undo/remove_slices_change.h"
 #include "undo/remove_track_change.h"
 #include "undo/remove_transition_change.h"
 #include "undo/slice_duration_change.h"
@@ -141,6 +142,19 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(f.i1->decoderCloses, 1);
                        EXPECT_EQ(f.project.duration(), 4000);
                    }},
+        // The track keeps its order: a slice taken from before others comes back at its place, and many
+        // taken at once come back in their order.
+        ChangeCase{
+            "RemoveTheFirstSliceOfATrack",
+            [](Fixture& f) { return one(std::make_unique<RemoveSliceChange>(f.project, f.video, f.v1)); },
+            [](Fixture& f) { EXPECT_EQ(f.video->slices().front(), f.v2); }},
+        ChangeCase{"RemoveSlicesAtOnce",
+                   [](Fixture& f) {
+                       return one(std::make_unique<RemoveSlicesChange>(
+                           f.project,
+                           std::vector<RemoveSlicesChange::Placement>{{f.video, f.v1}, {f.image, f.i1}}));
+                   },
+                   [](Fixture& f) { EXPECT_EQ(f.video->slices().size(), 1u); }},
         ChangeCase{"AddTransition",
                    [](Fixture& f) {
                        return one(std::make_unique<AddTransitionChange>(
@@ -282,6 +296,34 @@ TEST_F(ChangeRules, RemovingATrackThatIsInNoListStillTakesAndGivesBackItsItems) 
     change.undo();
     EXPECT_TRUE(inScene(f.project, *slice));
     EXPECT_EQ(f.project.getTrackCount(EditTrackType::video), 2) << "the track is not inserted";
+}
+
+// Clearing the project (a slice at a time, or all at once) moves the cursor to 0, which no undo gives back;
+// what the undo must give back is every track's slices in their order, which the saved project lists.
+TEST_F(ChangeRules, UndoingAClearPutsEverySliceBackInItsTracksOrder) {
+    for (const bool atOnce : {false, true}) {
+        SCOPED_TRACE(atOnce ? "all at once" : "a slice at a time");
+        Fixture f;
+        ChangeStack& stack = ChangeStack::instance();
+        const auto orders = [&f] {
+            std::string listed;
+            for (const std::shared_ptr<EditTrack>& track : f.project.tracks()) {
+                for (const std::shared_ptr<EditSlice>& slice : track->slices())
+                    listed += labelOf(slice) + " ";
+                listed += "| ";
+            }
+            return listed;
+        };
+        const std::string before = orders();
+        ASSERT_EQ(before, "v1 v2 | v3 | i1 | | | | ");
+        stack.addGroup(atOnce ? f.project.clearAtOnce() : f.project.clear());
+        ASSERT_TRUE(f.project.isEmpty());
+        stack.undo();
+        EXPECT_EQ(orders(), before);
+        stack.redo();
+        stack.undo();
+        EXPECT_EQ(orders(), before);
+    }
 }
 
 TEST_F(ChangeRules, RemovedMaterialsReturnToTheirPlacesInEitherOrder) {

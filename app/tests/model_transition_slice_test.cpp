@@ -231,6 +231,85 @@ TEST_F(TransitionTest, RemovingItHidesItAndDetachesItsFiltersAndUndoBringsItBack
     EXPECT_TRUE(nearRgb(render(), 32, 24, 128, 0, 128, 12));
 }
 
+// Every way a transition leaves the project while the cursor is inside it, and the undo and redo of each:
+// at the same cursor (no refresh in between) the canvas shows the slice under it, never black, and the blend
+// again after the undo, never a slice drawn over it.
+enum class Removal { Transition, TransitionAsSlice, LeftSlice, RightSlice, UndoneAdd };
+
+struct RemovalCase {
+    const char* what;
+    Removal removal;
+    std::int64_t cursor;  // inside the transition (800..1200)
+    Rgb after;            // the slice under the cursor once the transition has gone
+};
+
+void PrintTo(const RemovalCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class TransitionRemovals : public TransitionTest, public ::testing::WithParamInterface<RemovalCase> {};
+
+TEST_P(TransitionRemovals, TheSliceUnderTheCursorDrawsAgainAtOnce) {
+    const RemovalCase& c = GetParam();
+    auto left = image(0, 1000, kRed, kRed);
+    auto right = image(1000, 1000, kBlue, kBlue);
+    auto blend = transition(800, 400, left, right);
+    refreshAt(c.cursor);
+    const double progress = static_cast<double>(c.cursor - 800) / 400;
+    const auto mix = [progress](int a, int b) {
+        return static_cast<int>(std::lround(a + (b - a) * progress));
+    };
+    const Rgb blended{mix(kRed[0], kBlue[0]), mix(kRed[1], kBlue[1]), mix(kRed[2], kBlue[2])};
+    const auto showsBlend = [&] { return nearRgb(render(), 32, 24, blended[0], blended[1], blended[2], 12); };
+    const auto showsSlice = [&] { return nearRgb(render(), 32, 24, c.after[0], c.after[1], c.after[2], 12); };
+    ASSERT_TRUE(showsBlend());
+
+    onLoop([&] {
+        ChangeStack& stack = ChangeStack::instance();
+        switch (c.removal) {
+            case Removal::Transition:
+                stack.add(std::make_unique<RemoveTransitionChange>(project(), blend));
+                break;
+            case Removal::TransitionAsSlice:
+                stack.addGroup(project().removeSlice(blend));
+                break;
+            case Removal::LeftSlice:
+                stack.addGroup(project().removeSlice(left));
+                break;
+            case Removal::RightSlice:
+                stack.addGroup(project().removeSlice(right));
+                break;
+            case Removal::UndoneAdd:
+                stack.undo();
+                break;
+        }
+    });
+    ASSERT_FALSE(blend->filtersAttached());
+    EXPECT_TRUE(showsSlice()) << "removed";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        onLoop([&] {
+            c.removal == Removal::UndoneAdd ? ChangeStack::instance().redo() : ChangeStack::instance().undo();
+        });
+        EXPECT_TRUE(showsBlend()) << "back";
+        onLoop([&] {
+            c.removal == Removal::UndoneAdd ? ChangeStack::instance().undo() : ChangeStack::instance().redo();
+        });
+        EXPECT_TRUE(showsSlice()) << "removed again";
+    }
+}
+
+const RemovalCase kRemovals[] = {
+    {"TheTransitionsOwnRemoval", Removal::Transition, 950, kRed},
+    {"RemovedAsASelectedSlice", Removal::TransitionAsSlice, 1050, kBlue},
+    {"ItsLeftSliceRemoved", Removal::LeftSlice, 1050, kBlue},
+    {"ItsRightSliceRemoved", Removal::RightSlice, 950, kRed},
+    {"ItsAdditionUndone", Removal::UndoneAdd, 1050, kBlue},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, TransitionRemovals, ::testing::ValuesIn(kRemovals),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 // --- a video slice running on into its transition
 // ------------------------------------------------------------
 

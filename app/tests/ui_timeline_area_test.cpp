@@ -10,6 +10,7 @@
 #include "ui/widget/track/canvas/track_area_geometry.h"
 #include "ui/widget/track/canvas/track_head_widget.h"
 #include "ui/widget/track/canvas/track_widget.h"
+#include "ui/widget/track/logic/track_rows.h"
 #include "ui_timeline_support.h"
 
 namespace cutloom {
@@ -22,7 +23,7 @@ using tracklogictest::kindSlice;
     ::testing::AddGlobalTestEnvironment(new WidgetEnvironment);
 
 constexpr int kAreaWidth = 800;
-constexpr int kAreaHeight = 160;  // 120 px below the ruler: the five default rows (176 px) scroll
+constexpr int kAreaHeight = 160;  // a 108 px canvas below the ruler: the five default rows (176 px) scroll
 constexpr double kVisible = kAreaWidth - 128;
 
 class AreaTest : public WidgetFixture {
@@ -95,7 +96,7 @@ TEST_F(AreaTest, ContentSizesFollowTheProjectAndTheFolding) {
     EXPECT_EQ(area_->contentWidth(), kAreaWidth - 127);
     EXPECT_EQ(area_->horizontalBar().maximum(), 1) << "an empty project can move by 1 px";
     EXPECT_EQ(area_->contentHeight(), 176);
-    EXPECT_EQ(area_->verticalBar().maximum(), 176 - 120);
+    EXPECT_EQ(area_->verticalBar().maximum(), 176 - 108) << "120 px below the ruler less the 12 px bar";
 
     // Extra tracks count as default ones (40 px video, 34 px others), although the canvas draws them lower.
     addExtraTrack(EditTrackType::video);
@@ -136,6 +137,44 @@ TEST_F(AreaTest, OffsetsFollowTheBarsOnceAndAfterTheContentShrinks) {
     EXPECT_EQ(viewport_.offsetX(), area_->horizontalBar().value());
     EXPECT_LE(viewport_.offsetX(), 1);
 }
+
+// Scrolled down as far as the bar goes, the canvas shows the last track down to its lowest pixel: the
+// horizontal bar under the canvas hides nothing. The heights include the track area at the window's minimum
+// size (1100 x 640: a lower region of 199 px less the 52 px toolbar).
+struct LastTrackCase {
+    int height;
+    int extraTextTracks;
+};
+
+class LastTrack : public AreaTest, public ::testing::WithParamInterface<LastTrackCase> {};
+
+TEST_P(LastTrack, ScrollsFullyIntoViewAboveTheHorizontalBar) {
+    const LastTrackCase& c = GetParam();
+    for (int i = 0; i < c.extraTextTracks; ++i)
+        addExtraTrack(EditTrackType::text);
+    put(EditTrackType::text, kindSlice("last", SliceKind::text, 0, 40'000), c.extraTextTracks);
+    project()->updateDuration();
+    area(kAreaWidth, c.height);
+    settle();
+    area_->verticalBar().setValue(area_->verticalBar().maximum());
+    settle();
+    const double bottom = TrackRows::of(*project()).totalHeight() - viewport_.offsetY();
+    EXPECT_LE(bottom, area_->canvas().height()) << "the last row ends below the canvas";
+    // The lowest pixel rows of the canvas that show the last track's slice.
+    const QImage canvas = grabWidget(area_->canvas(), "last_track_" + std::to_string(c.height));
+    int lowest = -1;
+    for (int y = 0; y < canvas.height(); ++y)
+        if (pixelsNear(canvas, QRect(100, y, 200, 1), QColor::fromRgb(0x96C472), 8) > 150) lowest = y;
+    EXPECT_GE(lowest, static_cast<int>(bottom) - 4) << "the slice's lower edge is out of view";
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, LastTrack,
+                         ::testing::Values(LastTrackCase{147, 0}, LastTrackCase{147, 2},
+                                           LastTrackCase{kAreaHeight, 0}, LastTrackCase{100, 1}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.height) + "px" +
+                                    std::to_string(info.param.extraTextTracks) + "extra";
+                         });
 
 TEST_F(AreaTest, CtrlWheelZoomsAndThePlainWheelScrollsVertically) {
     area();

@@ -11,25 +11,26 @@ RemoveSliceChange::RemoveSliceChange(EditProject& project, std::shared_ptr<EditT
                                      std::shared_ptr<EditSlice> slice)
     : project_(project), track_(std::move(track)), slice_(std::move(slice)) {}
 
-void RemoveSliceChange::take(EditTrack& track, EditSlice& slice) {
+std::size_t RemoveSliceChange::take(EditTrack& track, EditSlice& slice) {
     slice.setSelected(false);
-    track.removeSlice(slice);
+    const std::size_t position = track.removeSlice(slice);
     hideSlice(slice);
     slice.closeDecoderAsync();
+    return position;
 }
 
 void RemoveSliceChange::put(const EditProject& project, const std::shared_ptr<EditTrack>& track,
-                            const std::shared_ptr<EditSlice>& slice) {
-    track->addEditSlice(slice);
+                            const std::shared_ptr<EditSlice>& slice, std::size_t position) {
+    track->addEditSlice(slice, position);
     refreshSlice(slice, project.previewPts());
 }
 
 void RemoveSliceChange::execute() {
-    take(*track_, *slice_);
+    position_ = take(*track_, *slice_);
 }
 
 void RemoveSliceChange::undo() {
-    put(project_, track_, slice_);
+    put(project_, track_, slice_, position_);
 }
 
 }  // namespace cutloom

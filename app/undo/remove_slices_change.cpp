@@ -9,13 +9,15 @@ RemoveSlicesChange::RemoveSlicesChange(EditProject& project, std::vector<Placeme
     : project_(project), placements_(std::move(placements)) {}
 
 void RemoveSlicesChange::execute() {
+    positions_.clear();
+    positions_.reserve(placements_.size());
     for (const auto& [track, slice] : placements_)
-        RemoveSliceChange::take(*track, *slice);
+        positions_.push_back(RemoveSliceChange::take(*track, *slice));
 }
 
 void RemoveSlicesChange::undo() {
-    for (auto placement = placements_.rbegin(); placement != placements_.rend(); ++placement)
-        RemoveSliceChange::put(project_, placement->first, placement->second);
+    for (std::size_t i = placements_.size(); i-- > 0;)
+        RemoveSliceChange::put(project_, placements_[i].first, placements_[i].second, positions_.at(i));
 }
 
 }  // namespace cutloom

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -13,7 +14,7 @@ class EditSlice;
 class EditTrack;
 
 // Many slices taken off their tracks in one change: exactly what as many RemoveSliceChange objects in list
-// order would do (undo puts them back last first), for emptying a large project.
+// order would do (undo puts them back last first, each at its position), for emptying a large project.
 class RemoveSlicesChange : public Change {
   public:
     using Placement = std::pair<std::shared_ptr<EditTrack>, std::shared_ptr<EditSlice>>;
@@ -28,6 +29,7 @@ class RemoveSlicesChange : public Change {
   private:
     EditProject& project_;
     std::vector<Placement> placements_;
+    std::vector<std::size_t> positions_;  // on its track, as each was taken
 };
 
 }  // namespace cutloom

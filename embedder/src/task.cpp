@@ -17,6 +17,23 @@ std::coroutine_handle<> TaskPromiseBase::finish(std::coroutine_handle<> self) no
     return std::noop_coroutine();
 }
 
+void TaskPromiseBase::releaseChain(TaskPromiseBase* bottom) noexcept {
+    TaskPromiseBase* top = bottom;
+    for (TaskPromiseBase* frame = bottom; frame != nullptr; frame = frame->awaitingTask_) {
+        frame->released_ = true;
+        top = frame;
+    }
+    if (top->continuation_ || !top->detached_) return;
+    // Each frame's destruction drops the Task it awaits, which frees that released frame in turn.
+    top->self_.destroy();
+}
+
+PendingRelease::~PendingRelease() {
+    if (awaiting_ == nullptr || !armed_.load() || answered_.load()) return;
+    if (std::this_thread::get_id() != thread_) return;
+    TaskPromiseBase::releaseChain(awaiting_);
+}
+
 void TaskPromiseBase::logEscaped(const std::exception_ptr& exception) noexcept {
     try {
         std::rethrow_exception(exception);

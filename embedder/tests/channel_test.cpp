@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -262,6 +264,38 @@ TEST_F(ChannelTest, AWaitedChainResumesOnTheCallingLoopEachTime) {
     EXPECT_EQ(seen[0].errorCode(), "Failed");
     EXPECT_TRUE(seen[1].isNotImplemented());
     EXPECT_EQ(resumedOn, std::vector<std::thread::id>(4, std::this_thread::get_id()));
+}
+
+Task<void> sleepHolding([[maybe_unused]] std::shared_ptr<int> held, std::atomic<bool>* ended) {
+    const bool slept = co_await sleepFor(std::chrono::hours(1));
+    static_cast<void>(slept);
+    ended->store(true);
+}
+
+Task<void> awaitSleepHolding(std::shared_ptr<int> held, std::atomic<bool>* ended) {
+    co_await sleepHolding(held, ended);
+    ended->store(true);
+}
+
+// A worker loop that ends under a waiting chain drops its pending sleep on its own thread: the chain's frames
+// go with it, with what they hold, and nothing of them runs.
+TEST_F(ChannelTest, AChainStillSleepingWhenItsWorkerLoopEndsIsFreedThere) {
+    std::weak_ptr<int> watched;
+    std::atomic<bool> ended{false};
+    {
+        EventLoopThread worker("sleeper");
+        auto share = std::make_shared<int>(1);
+        watched = share;
+        std::promise<void> started;
+        worker.loop()->post([&started, &ended, share = std::move(share)]() mutable {
+            awaitSleepHolding(std::move(share), &ended).detach();
+            started.set_value();
+        });
+        started.get_future().wait();
+        EXPECT_FALSE(watched.expired());
+    }
+    EXPECT_FALSE(ended.load());
+    EXPECT_TRUE(watched.expired()) << "the sleeping frames were left behind";
 }
 
 TEST_F(ChannelTest, ExceptionEscapingADetachedTaskIsLoggedAtItsTop) {

@@ -1,5 +1,6 @@
 // Teardown on Qt in the orders a host produces: a window that outlives the engine, UI messages still queued
-// when the embedding ends, and a GUI loop released by one of its own tasks.
+// when the embedding ends, a GUI loop released by one of its own tasks, and coroutines still awaiting a
+// call or a sleep when it ends.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,9 +12,11 @@
 #include <vector>
 
 #include "embedder/method_channel.h"
+#include "embedder/method_result.h"
 #include "embedder/qt/qt_embedding.h"
 #include "embedder/qt/qt_event_loop.h"
 #include "embedder/qt/texture_widget.h"
+#include "embedder/task.h"
 #include "support/qt_environment.h"
 #include "support/qt_runner.h"
 #include "support/test_texture.h"
@@ -90,6 +93,78 @@ TEST(QtTeardown, ATaskThatReleasesTheLastReferenceToTheGuiLoopLetsTheRestOfTheBa
     ASSERT_TRUE(runner.run());
     EXPECT_EQ(ran, (std::vector<int>{1, 2}));
     EXPECT_FALSE(loop);
+}
+
+// A coroutine two Task frames deep, each frame holding a share of `held` (a parameter, so in the frame), that
+// ends awaiting `step`.
+enum class Step { Call, Sleep };
+
+Task<bool> awaitStep(MethodChannel channel, Step step, [[maybe_unused]] std::shared_ptr<int> held) {
+    if (step == Step::Sleep) {
+        const bool slept = co_await sleepFor(1h);
+        co_return slept;
+    }
+    const MethodResponse response = co_await channel.call("hold");
+    co_return response.isSuccess();
+}
+
+Task<void> awaitChain(MethodChannel channel, Step step, std::shared_ptr<int> held, bool* ended) {
+    const bool ok = co_await awaitStep(channel, step, held);
+    static_cast<void>(ok);
+    *ended = true;
+}
+
+struct PendingCase {
+    const char* name;
+    Step step;
+    bool answersDroppedBeforeTheEnd;  // the platform side lets go of its answers before the embedding ends
+    bool topHeld;                     // the test keeps the chain's Task instead of detaching it
+};
+
+// Nothing answers a call or ends a sleep once the GUI loop is gone: the frames still waiting are freed, with
+// everything they hold, and none of them resumes.
+TEST(QtTeardown, CoroutinesStillWaitingWhenTheEmbeddingEndsAreFreedWithoutResuming) {
+    const PendingCase cases[] = {
+        {"call, answer dropped before the end", Step::Call, true, false},
+        {"call, answer dropped after the end", Step::Call, false, false},
+        {"sleep", Step::Sleep, false, false},
+        {"call, chain kept by its Task", Step::Call, true, true},
+    };
+    for (const PendingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<MethodResult> heldAfter;  // outlives the embedding
+        std::weak_ptr<int> watched;
+        bool ended = false;
+        std::optional<Task<void>> kept;
+        {
+            QtEmbedding embedding;
+            std::vector<MethodResult> heldBefore;  // goes before the embedding
+            std::vector<MethodResult>& held = c.answersDroppedBeforeTheEnd ? heldBefore : heldAfter;
+            std::promise<void> arrived;
+            MethodChannel platform(embedding.engine().platformMessenger(), "pending");
+            platform.setMethodCallHandler([&](const MethodCall&, MethodResult result) {
+                held.push_back(std::move(result));  // platform thread; never answered
+                arrived.set_value();
+            });
+            MethodChannel ui(embedding.engine().uiMessenger(), "pending");
+            auto share = std::make_shared<int>(1);
+            watched = share;
+            Task<void> chain = awaitChain(ui, c.step, std::move(share), &ended);
+            if (c.topHeld)
+                kept.emplace(std::move(chain));
+            else
+                std::move(chain).detach();
+            if (c.step == Step::Call) arrived.get_future().wait();
+            ASSERT_FALSE(watched.expired());
+        }
+        heldAfter.clear();
+        EXPECT_FALSE(ended);
+        if (c.topHeld) {
+            EXPECT_FALSE(watched.expired()) << "the Task still holds the chain";
+            kept.reset();
+        }
+        EXPECT_TRUE(watched.expired()) << "the waiting frames were left behind";
+    }
 }
 
 }  // namespace

@@ -113,7 +113,11 @@ bool EditorShortcuts::keyDown(const QKeyEvent& event) {
             saveLater();
             return true;
         case Qt::Key_F5:
-            editor_.appModel().setPreviewMaximized(!editor_.appModel().previewMaximized());
+            // The layout replaces the work area, and with it the widget this key is delivered to next: the
+            // switch waits for the loop's next turn.
+            delayed_.after(std::chrono::milliseconds(0), [this] {
+                editor_.appModel().setPreviewMaximized(!editor_.appModel().previewMaximized());
+            });
             return true;
         default:
             return false;

@@ -28,7 +28,8 @@ struct ShellServices;
 //                         cursor is within 40 ms of the end
 //   Control+Enter         play from 0
 //   Control+S             save, 100 ms later
-//   F5                    maximise or restore the preview
+//   F5                    maximise or restore the preview, on the loop's next turn (the layout change
+//                         deletes the focused widget the key is still being delivered to)
 //
 // Only the arrows act on key repeat. Space, Z, Y and Enter stay with text fields and spin boxes that have the
 // focus (editor_keys.h, and any Qt text field or spin box). A key that acts is also consumed when no widget

@@ -2,14 +2,18 @@
 
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
 
+#include "drawable/edit_project.h"
+#include "drawable/edit_slice.h"
 #include "ui/view_model/app_model.h"
 #include "ui/view_model/track_viewport_model.h"
 #include "ui/widget/editor_context.h"
 #include "ui/widget/share_splitter.h"
+#include "undo/change_stack.h"
 
 namespace cutloom {
 namespace {
@@ -66,6 +70,7 @@ HomeWidget::HomeWidget(EditorContext& editor, HomeRegions regions, QWidget* pare
 
     connect(&editor_.appModel(), &AppModel::changed, this, &HomeWidget::onAppModelChanged);
     connect(&editor_.viewport(), &TrackViewportModel::changed, this, &HomeWidget::onViewportChanged);
+    connect(&ChangeStack::instance(), &ChangeStack::changed, this, &HomeWidget::releaseGoneSliceLater);
     showLayout();
 }
 
@@ -151,6 +156,17 @@ void HomeWidget::showLeftPanel() {
 void HomeWidget::onViewportChanged() {
     if (!workArea_) return;  // the work area is built afresh, with the right panel, when it comes back
     if (leftPaneFor(editor_.viewport().editingSlice().get()) != leftPane_) showLeftPanel();
+}
+
+void HomeWidget::releaseGoneSliceLater() {
+    if (goneCheckPosted_) return;
+    goneCheckPosted_ = true;
+    QTimer::singleShot(0, this, [this] {
+        goneCheckPosted_ = false;
+        TrackViewportModel& viewport = editor_.viewport();
+        const std::shared_ptr<EditSlice>& slice = viewport.editingSlice();
+        if (slice && !editor_.project().holds(*slice)) viewport.setEditingSlice(nullptr);
+    });
 }
 
 void HomeWidget::onAppModelChanged() {

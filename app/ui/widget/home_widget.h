@@ -24,7 +24,10 @@ class ShareSplitter;
 // regions cannot be dragged smaller than LayoutMinimums for the current size.
 //
 // The left panel follows the slice under edit (TrackViewportModel::editingSlice): it is rebuilt when the
-// panel's kind changes; another slice of the same kind keeps the panel, which follows the slice itself. The
+// panel's kind changes; another slice of the same kind keeps the panel, which follows the slice itself. A
+// slice under edit that leaves the project (deleted, its addition undone, its track removed) is no longer
+// under edit: after every step of the undo stack the check runs on the event loop's next turn (the step may
+// come from a key or a click that a widget of that very panel is handling) and the resource pane returns. The
 // layout follows AppModel::previewMaximized. GUI thread only.
 class HomeWidget : public QWidget {
     Q_OBJECT
@@ -55,6 +58,7 @@ class HomeWidget : public QWidget {
     void applyMinimums();
     void onAppModelChanged();
     void onViewportChanged();
+    void releaseGoneSliceLater();
     QWidget* make(const HomeRegions::Maker& maker, const char* placeholderName, QWidget* parent);
 
     EditorContext& editor_;
@@ -72,6 +76,7 @@ class HomeWidget : public QWidget {
     QPointer<QWidget> lowerRegion_;
     LeftPane leftPane_ = LeftPane::Resources;
     LayoutMinimums minimums_;
+    bool goneCheckPosted_ = false;
 };
 
 }  // namespace cutloom

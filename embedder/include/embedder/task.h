@@ -1,10 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "embedder/export.h"
@@ -37,10 +41,38 @@ class EMBEDDER_API TaskPromiseBase {
     // that nobody will see otherwise (the coroutine's top).
     std::coroutine_handle<> finish(std::coroutine_handle<> self) noexcept;
     static void logEscaped(const std::exception_ptr& exception) noexcept;
+    // The answer this frame awaits will never come: it and every Task frame awaiting it up the chain are
+    // marked released, and the chain is freed now when its top is detached, or else when the Task holding
+    // the top is dropped. A chain whose top is awaited by another kind of coroutine stays as it is.
+    static void releaseChain(TaskPromiseBase* bottom) noexcept;
 
+    std::coroutine_handle<> self_;
     std::coroutine_handle<> continuation_;
+    TaskPromiseBase* awaitingTask_ = nullptr;  // the continuation's promise when it is a Task frame
     std::exception_ptr exception_;
     bool detached_ = false;
+    bool released_ = false;
+};
+
+// Frees a suspended Task chain whose completion callback was dropped unanswered (its loop ended, or whoever
+// held the callback went away), on the thread the frame awaits on; dropped on another thread it leaves the
+// chain alone, since its locals belong to the awaiting thread.
+class EMBEDDER_API PendingRelease {
+  public:
+    explicit PendingRelease(TaskPromiseBase* awaiting)
+        : awaiting_(awaiting), thread_(std::this_thread::get_id()) {}
+    ~PendingRelease();
+    PendingRelease(const PendingRelease&) = delete;
+    PendingRelease& operator=(const PendingRelease&) = delete;
+
+    void arm() { armed_.store(true); }
+    void answered() { answered_.store(true); }
+
+  private:
+    TaskPromiseBase* awaiting_;
+    std::thread::id thread_;
+    std::atomic<bool> armed_{false};
+    std::atomic<bool> answered_{false};
 };
 
 template <typename T>
@@ -94,28 +126,34 @@ class [[nodiscard]] Task {
     // Lets the step run on by itself (same as dropping the Task, but says so).
     void detach() && { reset(); }
 
-    auto operator co_await() && noexcept {
-        struct Awaiter {
-            std::coroutine_handle<promise_type> handle;
-            bool await_ready() const noexcept { return handle.done(); }
-            void await_suspend(std::coroutine_handle<> awaiting) noexcept {
-                handle.promise().continuation_ = awaiting;
-            }
-            T await_resume() { return handle.promise().take(); }
-        };
-        return Awaiter{handle_};
-    }
+    struct Awaiter {
+        std::coroutine_handle<promise_type> handle;
+        bool await_ready() const noexcept { return handle.done(); }
+        template <typename Promise>
+        void await_suspend(std::coroutine_handle<Promise> awaiting) noexcept {
+            handle.promise().continuation_ = awaiting;
+            if constexpr (std::is_base_of_v<detail::TaskPromiseBase, Promise>)
+                handle.promise().awaitingTask_ = &awaiting.promise();
+        }
+        T await_resume() { return handle.promise().take(); }
+    };
+    Awaiter operator co_await() && noexcept { return Awaiter{handle_}; }
 
   private:
     friend class detail::TaskPromise<T>;
     explicit Task(std::coroutine_handle<promise_type> handle) : handle_(handle) {}
-    // A dropped Task frees a finished frame at once (logging an exception nobody took); a running one is
-    // marked detached and frees itself when it ends.
+    // A dropped Task frees a finished frame at once (logging an exception nobody took), and a released one
+    // (it waits for an answer that will never come, so nothing resumes it); a running one is marked detached
+    // and frees itself when it ends.
     void reset() noexcept {
         if (!handle_) return;
         auto handle = std::exchange(handle_, nullptr);
-        if (!handle.done()) {
+        if (!handle.done() && !handle.promise().released_) {
             handle.promise().detached_ = true;
+            return;
+        }
+        if (!handle.done()) {
+            handle.destroy();
             return;
         }
         if (handle.promise().exception_) detail::TaskPromiseBase::logEscaped(handle.promise().exception_);
@@ -129,18 +167,25 @@ namespace detail {
 
 template <typename T>
 Task<T> TaskPromise<T>::get_return_object() noexcept {
-    return Task<T>(std::coroutine_handle<TaskPromise<T>>::from_promise(*this));
+    const auto handle = std::coroutine_handle<TaskPromise<T>>::from_promise(*this);
+    self_ = handle;
+    return Task<T>(handle);
 }
 
 inline Task<void> TaskPromise<void>::get_return_object() noexcept {
-    return Task<void>(std::coroutine_handle<TaskPromise<void>>::from_promise(*this));
+    const auto handle = std::coroutine_handle<TaskPromise<void>>::from_promise(*this);
+    self_ = handle;
+    return Task<void>(handle);
 }
 
 }  // namespace detail
 
 // Turns a callback-style operation into an awaitable: start receives the completion callback, which must be
-// called exactly once on the awaiting thread: either inside start (then the coroutine does not suspend) or
-// later from a task of the thread's loop (the embedder delivers every reply there).
+// called at most once on the awaiting thread: either inside start (then the coroutine does not suspend) or
+// later from a task of the thread's loop (the embedder delivers every reply there). When every copy of a
+// callback is dropped uncalled after start returned (a reply posted to a loop that has ended, a timer gone
+// with its loop), the awaiting Task chain is released (TaskPromiseBase::releaseChain), so pending calls of
+// an owner that is gone do not stay in memory.
 template <typename T>
 class CallbackAwaiter {
   public:
@@ -148,15 +193,21 @@ class CallbackAwaiter {
     explicit CallbackAwaiter(Start start) : start_(std::move(start)) {}
 
     bool await_ready() const noexcept { return false; }
-    bool await_suspend(std::coroutine_handle<> awaiting) {
+    template <typename Promise>
+    bool await_suspend(std::coroutine_handle<Promise> awaiting) {
         awaiting_ = awaiting;
+        detail::TaskPromiseBase* task = nullptr;
+        if constexpr (std::is_base_of_v<detail::TaskPromiseBase, Promise>) task = &awaiting.promise();
+        auto release = std::make_shared<detail::PendingRelease>(task);
         Start start = std::move(start_);
-        start([this](T value) {
+        start([this, release](T value) {
+            release->answered();
             result_.emplace(std::move(value));
             if (suspended_) awaiting_.resume();
         });
         if (result_) return false;
         suspended_ = true;
+        release->arm();
         return true;
     }
     T await_resume() { return std::move(*result_); }

@@ -385,7 +385,7 @@ void SubtitleDialog::startEditing() {
     field->setFont(controlFont(12));
     field->setFixedHeight(kRowHeight);
     connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { label_ = text; });
-    static_cast<QHBoxLayout*>(labelRow_->layout())->replaceWidget(labelView_, field);
+    delete labelRow_->layout()->replaceWidget(labelView_, field);  // the old widget's layout item is ours
     delete labelView_.data();
     labelField_ = field;
     labelCheck_->setChecked(true);
@@ -412,7 +412,7 @@ void SubtitleDialog::stopEditing() {
     view->setPalette(palette);
     view->setText(label_.isEmpty() ? intl::S::of(this).labelTooltip() : label_);
     QWidget* shown = labelField_ ? static_cast<QWidget*>(labelField_.data()) : labelView_.data();
-    static_cast<QHBoxLayout*>(labelRow_->layout())->replaceWidget(shown, view);
+    delete labelRow_->layout()->replaceWidget(shown, view);  // the old widget's layout item is ours
     delete shown;
     labelView_ = view;
 }

@@ -84,8 +84,10 @@ double TrackWidget::visibleWidth() const {
     return areaWidth_ - Geometry::kHeadWidth;
 }
 
+// The canvas's height: the horizontal bar covers the lowest 12 px below the ruler, so the last track scrolls
+// up past it.
 double TrackWidget::visibleHeight() const {
-    return std::max(0.0, height() - Geometry::kRulerHeight);
+    return std::max(0.0, height() - Geometry::kRulerHeight - Geometry::kScrollBarSize);
 }
 
 void TrackWidget::pan(QPointF delta) {
