@@ -139,15 +139,28 @@ TEST_F(WavRecorder, RecordsTheChosenInputIntoAWavOfTheRecordedLength) {
         EXPECT_EQ(progress(), -1) << "nothing records yet";
 
         const std::filesystem::path path = folder_.path() / (std::string(input.name) + ".wav");
+        // What was recorded is compared with the time that really passed around each call (a loaded
+        // machine oversleeps), within the sound server's block size.
+        using Clock = std::chrono::steady_clock;
+        const auto ms = [](Clock::duration span) {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
+        };
+        const Clock::time_point beforeStart = Clock::now();
         const MethodResponse started = start(id, path);
+        const Clock::time_point afterStart = Clock::now();
         ASSERT_TRUE(started.isSuccess()) << started.toDebugString();
         EXPECT_EQ(started.value(), Value(true));
         EXPECT_EQ(host_test::pactl({"get-default-source"}), "cutloom_test_input")
             << "the desktop's default input stays as it was";
 
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        EXPECT_NEAR(progress(), 1500, 150);
+        const Clock::time_point beforeProgress = Clock::now();
+        const std::int64_t recorded = progress();
+        EXPECT_GE(recorded, ms(beforeProgress - afterStart) - 150);
+        EXPECT_LE(recorded, ms(Clock::now() - beforeStart) + 150);
+        const Clock::time_point beforeStop = Clock::now();
         stop();
+        const Clock::time_point afterStop = Clock::now();
         EXPECT_EQ(progress(), -1);
         stop();  // a second stop changes nothing
         EXPECT_EQ(progress(), -1);
@@ -157,11 +170,12 @@ TEST_F(WavRecorder, RecordsTheChosenInputIntoAWavOfTheRecordedLength) {
         expectVoiceFormat(recording);
         if (input.frequency > 0) {
             // The sine source hands over its first blocks ahead of time, so its recording runs longer.
-            EXPECT_GT(recording.seconds, 1.35);
+            EXPECT_GT(recording.seconds * 1000, ms(beforeStop - afterStart) - 150);
             EXPECT_GT(recording.rms, 0.1);
             EXPECT_NEAR(recording.frequency, input.frequency, input.frequency * 0.05);
         } else {
-            EXPECT_NEAR(recording.seconds, 1.5, 0.15);
+            EXPECT_GT(recording.seconds * 1000, ms(beforeStop - afterStart) - 150);
+            EXPECT_LT(recording.seconds * 1000, ms(afterStop - beforeStart) + 150);
             EXPECT_EQ(recording.rms, 0);
         }
     }
@@ -246,6 +260,9 @@ TEST_F(WavRecorder, ARecorderKilledWhileItRecordsLeavesAPlayableWavOfWhatItRecor
     const std::filesystem::path path = folder_.path() / "killed.wav";
     int ready[2];
     ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    // The time that really passed between the child's "recording" and its end (a loaded machine oversleeps).
+    std::chrono::steady_clock::time_point told;
+    std::chrono::steady_clock::time_point killing;
     {
         host_test::ChildProcess::Options options;
         options.passFd = ready[1];
@@ -254,14 +271,21 @@ TEST_F(WavRecorder, ARecorderKilledWhileItRecordsLeavesAPlayableWavOfWhatItRecor
         close(ready[1]);
         ASSERT_TRUE(recorder.started());
         ASSERT_EQ(host_test::readLine(ready[0], std::chrono::seconds(10)), "recording");
+        told = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(2));
+        killing = std::chrono::steady_clock::now();
         // Leaving the scope kills it with SIGKILL: no chance to finish anything.
     }
+    const auto killed = std::chrono::steady_clock::now();
     close(ready[0]);
     const Recording recording = inspect(path);
     expectVoiceFormat(recording);
-    // About the two seconds it recorded (the last tenth of a second may not have reached the file).
-    EXPECT_NEAR(recording.seconds, 2.0, 0.25);
+    // About the time it recorded (the last tenth of a second may not have reached the file).
+    const auto seconds = [](std::chrono::steady_clock::duration span) {
+        return std::chrono::duration<double>(span).count();
+    };
+    EXPECT_GT(recording.seconds, seconds(killing - told) - 0.25);
+    EXPECT_LT(recording.seconds, seconds(killed - told) + 0.25);
 }
 
 }  // namespace
