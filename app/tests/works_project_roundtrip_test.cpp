@@ -21,6 +21,7 @@
 #include "embedder/worker_context.h"
 #include "embedder/worker_thread.h"
 #include "embeded_plugin/embeded_platform.h"
+#include "every_kind_media.h"
 #include "model_slices_support.h"
 #include "nimbic/gs_device.h"
 #include "nimbic/gs_item.h"
@@ -55,26 +56,7 @@ class WorksProjectTest : public SliceTest {
     void SetUp() override {
         SliceTest::SetUp();
         if (IsSkipped()) return;
-        using clients_test::ffmpeg;
-        const auto& dir = folder_.path();
-        mediaMade_ =
-            ffmpeg({"-f", "lavfi", "-i", "testsrc=s=64x48:r=30:d=2", "-f", "lavfi", "-i",
-                    "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "libx264", "-pix_fmt",
-                    "yuv420p", "-c:a", "aac", "-ac", "2", "-shortest", (dir / "clip.mp4").string()}) &&
-            ffmpeg({"-f", "lavfi", "-i", "testsrc=s=40x30:d=1", "-frames:v", "1",
-                    (dir / "still.png").string()}) &&
-            ffmpeg({"-f", "lavfi", "-i", "testsrc=s=32x32:r=10:d=0.3", "-pix_fmt", "rgb8",
-                    (dir / "lights.gif").string()}) &&
-            ffmpeg({"-f", "lavfi", "-i", "sine=frequency=220:sample_rate=44100:duration=3", "-ac", "2",
-                    (dir / "song.wav").string()}) &&
-            ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100:duration=1", "-ac", "2",
-                    (dir / "voice.wav").string()});
-        std::ofstream(dir / "square.json")
-            << R"({"v":"5.5.2","fr":30,"ip":0,"op":61,"w":32,"h":32,"layers":[{"ty":4,"ind":1,"ip":0,"op":61,)"
-               R"("st":0,"ks":{"o":{"a":0,"k":100},"r":{"a":0,"k":0},"p":{"a":0,"k":[0,0,0]},)"
-               R"("a":{"a":0,"k":[0,0,0]},"s":{"a":0,"k":[100,100,100]}},"shapes":[{"ty":"rc","d":1,)"
-               R"("s":{"a":0,"k":[32,32]},"p":{"a":0,"k":[16,16]},"r":{"a":0,"k":0}},)"
-               R"({"ty":"fl","c":{"a":0,"k":[0,1,0,1]},"o":{"a":0,"k":100}}]}]})";
+        mediaMade_ = makeEveryKindMedia(folder_.path(), {"2", "0.3", 61, "1", "44100", "2"});
         resource_ = makeResource();
     }
     void TearDown() override {
