@@ -41,6 +41,7 @@
 #include "drawable/edit_text_slice.h"
 #include "drawable/edit_time.h"
 #include "drawable/edit_video_slice.h"
+#include "driver_lines.h"
 #include "embeded_plugin/embeded_platform.h"
 #include "locale_id.h"
 #include "localization_scope.h"
@@ -64,21 +65,8 @@ using namespace slicetest;
 
 [[maybe_unused]] const bool g_environments = (registerEnvironments(), true);
 
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
-// One line straight to standard output: a killed process leaves every line it printed.
-void say(const std::string& line) {
-    const std::string text = line + "\n";
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
-}
+using adversarial::env;
+using adversarial::say;
 
 std::string sha(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();

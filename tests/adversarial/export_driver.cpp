@@ -20,6 +20,7 @@
 #include <random>
 #include <set>
 
+#include "driver_lines.h"
 #include "export_test_support.h"
 
 namespace {
@@ -28,15 +29,8 @@ using namespace exporttest;
 
 [[maybe_unused]] const bool g_environments = (registerEnvironments(), true);
 
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
-void say(const std::string& line) {
-    const std::string text = line + "\n";
-    [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
-}
+using adversarial::env;
+using adversarial::say;
 
 std::set<std::string> namesIn(const std::filesystem::path& folder) {
     std::set<std::string> names;
