@@ -110,6 +110,7 @@ void Instance::close() {
     frame_out_ = false;
     first_dts_ = AV_NOPTS_VALUE;
     first_ts_ = AV_NOPTS_VALUE;
+    skip_before_ = AV_NOPTS_VALUE;
 }
 
 int Instance::read_stream_packet(AVPacket* pkt) {
@@ -118,10 +119,22 @@ int Instance::read_stream_packet(AVPacket* pkt) {
         const int r = av_read_frame(format_ctx_, pkt);
         if (r < 0) return r;
         if (pkt->stream_index != stream_->index) continue;
+        // Ended before the packet is sent: a packet at or after the bound is never skipped.
+        if (skip_before_ != AV_NOPTS_VALUE && (pkt->pts == AV_NOPTS_VALUE || pkt->pts >= skip_before_))
+            skip_unreferenced_before(AV_NOPTS_VALUE);
         if (!read_any_ && !sought_) first_dts_ = pkt->dts;
         read_any_ = true;
         return 0;
     }
+}
+
+bool Instance::skip_unreferenced_before(int64_t from) {
+    if (codec_ctx_ == nullptr || codec_ctx_->codec_id != AV_CODEC_ID_H264) from = AV_NOPTS_VALUE;
+    skip_before_ = from;
+    // Read by the decoder when it takes a packet (a frame thread copies it then), so a change holds for
+    // the packets sent after it.
+    if (codec_ctx_ != nullptr) codec_ctx_->skip_frame = skipping() ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    return skipping();
 }
 
 int Instance::get_frame(AVPacket* pkt, AVFrame* frame) {
@@ -256,6 +269,7 @@ void Instance::swap(Instance* other) {
     std::swap(frame_out_, other->frame_out_);
     std::swap(first_dts_, other->first_dts_);
     std::swap(first_ts_, other->first_ts_);
+    std::swap(skip_before_, other->skip_before_);
 }
 
 }  // namespace ff

@@ -43,6 +43,12 @@ class Instance {
     bool seek(int64_t ts, bool flush);
     // Whether the demuxer was repositioned since open: until then it reads from the stream's first packet.
     bool sought_since_open() const { return sought_; }
+    // Until a packet at or after `from` (stream time base) is read, the decoder drops the frames that no
+    // other frame refers to (H.264 only: there a skipped non-reference picture changes no other picture). A
+    // packet without a timestamp ends it as well; AV_NOPTS_VALUE ends it at once. Every frame at or after
+    // `from` is decoded; before it, frames may be missing. False when the stream cannot skip.
+    bool skip_unreferenced_before(int64_t from);
+    bool skipping() const { return skip_before_ != AV_NOPTS_VALUE; }
     // The best-effort timestamp of the stream's first frame, learnt when the first frame since open came
     // before any seek; AV_NOPTS_VALUE until then.
     int64_t first_frame_ts() const { return first_ts_; }
@@ -72,7 +78,8 @@ class Instance {
     // The decoding timestamp of the stream's first packet, learnt from a read that started at open;
     // AV_NOPTS_VALUE until then.
     int64_t first_dts_ = AV_NOPTS_VALUE;
-    int64_t first_ts_ = AV_NOPTS_VALUE;  // see first_frame_ts()
+    int64_t first_ts_ = AV_NOPTS_VALUE;     // see first_frame_ts()
+    int64_t skip_before_ = AV_NOPTS_VALUE;  // see skip_unreferenced_before()
 };
 
 }  // namespace ff

@@ -44,6 +44,9 @@ struct FFDec_Task::Decoding {
     // A seek of this job reached the stream start: the first frame it decodes must be the stream's first.
     bool from_start = false;
     bool reopened = false;  // the job read the stream once more from a fresh open
+    // Set while the job skips unreferenced frames on its way to t: every frame from here on is decoded,
+    // frames before it may be missing, so none of those enters the cache.
+    int64_t whole_from = AV_NOPTS_VALUE;
     std::atomic<bool>* cancel = nullptr;
     Ts_ROUND rounding = kAtOrBefore;
     AVPacket* pkt = nullptr;
@@ -158,6 +161,14 @@ AVFramePtr FFDec_Task::run_job(int64_t t, std::atomic<bool>* cancel, Ts_ROUND ro
         instance_->seek(job.target, true);
         if (t > 0) {
             job.seek_pending = true;
+            // A jump decodes from the key frame before t; the frames on the way that nothing refers to
+            // are skipped, except the last few before t, which the cache keeps for steps back. Not past the
+            // stream's end, where no frame is that close to t.
+            const int64_t start = stream_->start_time > 0 ? stream_->start_time : 0;
+            const bool inside = stream_->duration > 0 && t < start + stream_->duration;
+            if (stream_->type == kStreamVideo && inside &&
+                instance_->skip_unreferenced_before(t - one_second_ / 3))
+                job.whole_from = t - one_second_ / 3;
         } else {
             at_start_ = true;
             job.from_start = true;
@@ -167,6 +178,12 @@ AVFramePtr FFDec_Task::run_job(int64_t t, std::atomic<bool>* cancel, Ts_ROUND ro
     if (pkt_ == nullptr) return nullptr;
     job.pkt = pkt_;
     AVFramePtr answer = decode_loop(job);
+    if (instance_->skipping() || (job.whole_from != AV_NOPTS_VALUE && cache_.empty())) {
+        // The job ended on its way (cancelled, failed): the decoder lacks frames the next forward read
+        // would take for granted, so it goes back to the key frame with nothing skipped.
+        instance_->skip_unreferenced_before(AV_NOPTS_VALUE);
+        instance_->seek(job.target, true);
+    }
     av_packet_unref(pkt_);  // no packet data outlives the job
     return answer;
 }
@@ -182,6 +199,11 @@ AVFramePtr FFDec_Task::decode_loop(Decoding& job) {
         if (ret == AVERROR_EOF) {
             if (job.seek_pending) {
                 step_back(job, kNoFrameTs);
+                reseeks = try_count = 0;
+                continue;
+            }
+            if (cache_.empty() && job.whole_from != AV_NOPTS_VALUE) {
+                decode_whole(job);
                 reseeks = try_count = 0;
                 continue;
             }
@@ -211,6 +233,8 @@ AVFramePtr FFDec_Task::decode_loop(Decoding& job) {
             TOLK_LOG("zx", tolk::TOLK_DEBUG, "\"ret<0, try again (try_count=%d)\"\n", try_count);
             continue;
         }
+        const bool whole =
+            job.whole_from == AV_NOPTS_VALUE || (f->pts != AV_NOPTS_VALUE && f->pts >= job.whole_from);
         if (f->pts == AV_NOPTS_VALUE) f->pts = f->best_effort_timestamp;
         const int64_t b = best_effort(f);
         if (job.seek_pending) {
@@ -234,8 +258,19 @@ AVFramePtr FFDec_Task::decode_loop(Decoding& job) {
             }
             at_start_ = false;
         }
-        AVFramePtr previous = append(f);
         reseeks = try_count = 0;
+        if (!whole) {
+            // A frame before the skipped stretch's end, decoded but kept out of the cache: its neighbours
+            // may be missing. One at or after t means that the frames around t are not all known.
+            if (b >= job.t) decode_whole(job);
+            continue;
+        }
+        if (job.whole_from != AV_NOPTS_VALUE && cache_.empty() && b > job.t && job.rounding == kAtOrBefore) {
+            // The frame before t came before the skipped stretch's end and was not kept.
+            decode_whole(job);
+            continue;
+        }
+        AVFramePtr previous = append(f);
         if (b < job.t) continue;
         if (b == job.t) {
             if (job.rounding == kAtOrBefore) return f;
@@ -252,8 +287,11 @@ void FFDec_Task::step_back(Decoding& job, int64_t frame_ts) {
     TOLK_LOG("zx", tolk::TOLK_DEBUG, "\"[%s]---> seeking=(%lld), cur_frame=(%lld), backward (1sec=%lld)\"\n",
              kind(), static_cast<long long>(job.t), static_cast<long long>(frame_ts),
              static_cast<long long>(one_second_));
-    instance_->seek(job.target, true);
     const int64_t start = stream_->start_time > 0 ? stream_->start_time : 0;
+    // From the stream start the cache claims to hold the first frame, so nothing may be skipped.
+    if (job.target <= start) job.whole_from = AV_NOPTS_VALUE;
+    instance_->skip_unreferenced_before(job.whole_from);
+    instance_->seek(job.target, true);
     if (job.target > start) {
         job.seek_pending = true;
     } else {
@@ -261,6 +299,16 @@ void FFDec_Task::step_back(Decoding& job, int64_t frame_ts) {
         job.seek_pending = false;
         job.from_start = true;
     }
+}
+
+void FFDec_Task::decode_whole(Decoding& job) {
+    TOLK_LOG("zx", tolk::TOLK_DEBUG, "\"[%s]---> seeking=(%lld): decoding again with no frame skipped\"\n",
+             kind(), static_cast<long long>(job.t));
+    job.whole_from = AV_NOPTS_VALUE;
+    instance_->skip_unreferenced_before(AV_NOPTS_VALUE);
+    drop_cache();
+    instance_->seek(job.target, true);
+    job.seek_pending = true;
 }
 
 bool FFDec_Task::missed_start(int64_t b) const {
@@ -289,6 +337,7 @@ bool FFDec_Task::reopen_for(Decoding& job) {
     job.reopened = true;
     job.seek_pending = false;
     job.from_start = false;
+    job.whole_from = AV_NOPTS_VALUE;  // the fresh instance skips nothing
     if (!reopen()) return false;
     fresh_ = false;
     at_start_ = true;

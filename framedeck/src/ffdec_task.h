@@ -75,6 +75,8 @@ class FFDec_Task : public FrameScheduler::iWorker {
     // Whether b, the first frame after a seek that reached the stream start, lies after the stream's first
     // frame (or, while that is unknown, after the stream's start time).
     bool missed_start(int64_t b) const;
+    // Ends the job's skipping and decodes from the key frame before its target again, everything kept.
+    void decode_whole(Decoding& job);
     // Replaces the instance by a freshly opened one, which stands at the stream's first packet, and empties
     // the cache. False (the next job tries again) when the file cannot be opened.
     bool reopen();

@@ -1,6 +1,8 @@
 // Jumps back to the first pictures of H.264 with B-frames in MPEG-TS and MPEG-PS, whose demuxers seek by
 // decoding timestamp (the first key frame is decoded before the first picture is shown), against the ffmpeg
-// command line's decode of the frame the rule picks; and workers whose file once gave them nothing.
+// command line's decode of the frame the rule picks; jumps into the middle of long GOPs with B-frames,
+// followed by steps back and forth over the frames the jump had no need to decode; and workers whose file
+// once gave them nothing.
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,88 @@ INSTANTIATE_TEST_SUITE_P(Files, DecoderSeekBack, ::testing::ValuesIn(kCases), []
     }
     return n;
 });
+
+// Three B-frames in a row (the middle one a reference, the others not) and a long GOP: a jump far into a
+// GOP passes many frames that nothing refers to before it reaches its target. At a low rate the frames
+// kept for steps back reach further back in time than at a high one.
+struct JumpCase {
+    const char* name;
+    int rate;
+    int gop;
+    int seconds;
+};
+
+void PrintTo(const JumpCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DecoderJump : public ::testing::TestWithParam<JumpCase> {};
+
+TEST_P(DecoderJump, StepsAfterAJumpAnswerEveryFrameOfTheGop) {
+    FD_REQUIRE_MEDIA();
+    const JumpCase& c = GetParam();
+    fdtest::TempDir dir;
+    const std::string path = dir.file("bframes.mp4");
+    ASSERT_TRUE(fdtest::ffmpeg(
+        "-f lavfi -i testsrc2=size=320x240:rate=" + std::to_string(c.rate) + ":duration=" +
+        std::to_string(c.seconds) + " -c:v libx264 -preset veryfast -bf 3 -x264-params b-adapt=0 -g " +
+        std::to_string(c.gop) + " -pix_fmt yuv420p -colorspace bt709 " + fdtest::shell_quote(path)));
+    Reference ref(path);
+    ASSERT_TRUE(ref.ok());
+    const int rate = c.rate;
+    const auto frame = [rate](int64_t k) { return ff::Rational{k, rate}; };
+    // Each road: a jump, then steps (frame indices). Steps back cross the whole stretch before the target
+    // down into the previous GOP; a step forward follows a step back.
+    struct Road {
+        const char* name;
+        int64_t jump;
+        std::vector<int64_t> steps;
+    };
+    std::vector<Road> roads = {
+        {"back over the GOP", 110, {}},
+        {"back and forth", 53, {52, 51, 50, 49, 50, 51, 40, 41, 30, 31, 17, 18, 19}},
+        {"near the end", 148, {147, 146, 120, 119, 118, 149}},
+        {"just after a key frame", c.gop + 2, {c.gop + 1, c.gop, c.gop - 1, c.gop - 2, c.gop + 1}},
+    };
+    for (int64_t k = 109; k >= 40; --k)
+        roads[0].steps.push_back(k);
+    // Between two frames: halfway from frame 87 to frame 88, then the frames around it.
+    const ff::Rational between = ff::Rational{2 * 87 + 1, 2 * rate};
+    std::vector<ff::Rational> all = {between, frame(87), frame(86)};
+    for (const Road& r : roads) {
+        all.push_back(frame(r.jump));
+        for (int64_t k : r.steps)
+            all.push_back(frame(k));
+    }
+    ref.load(all);
+
+    const ff::StreamCtx* s = fdtest::first_stream(path, ff::kStreamVideo);
+    ASSERT_NE(s, nullptr);
+    {
+        ff::FFDecoder dec;
+        ASSERT_TRUE(dec.open(s));
+        ref.expect(dec, between, "jump between frames");
+        ref.expect(dec, frame(87), "step");
+        ref.expect(dec, frame(86), "step");
+    }
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.name);
+        ff::FFDecoder dec;
+        ASSERT_TRUE(dec.open(s));
+        ref.expect(dec, frame(r.jump), "jump");
+        for (int64_t k : r.steps)
+            ref.expect(dec, frame(k), "step");
+    }
+}
+
+// 150 frames or more in each.
+const JumpCase kJumpCases[] = {
+    {"rate30_gop60", 30, 60, 5},
+    {"rate12_gop24", 12, 24, 13},
+};
+
+INSTANTIATE_TEST_SUITE_P(Clips, DecoderJump, ::testing::ValuesIn(kJumpCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // How the decoder that saw the failure is followed up once the file is back.
 enum class After { kSecondDecoder, kSameDecoder };
