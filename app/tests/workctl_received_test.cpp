@@ -247,7 +247,12 @@ TEST_F(ReceivedProjects, AFileOfAMillionSlicesIsRefusedBeforeItIsBuilt) {
         << prompts_.asked.front().toStdString();
     EXPECT_EQ(app_->worksPath(), path("proj/open.clw2"));
     EXPECT_EQ(materialNames(), QStringList{QStringLiteral("kept")});
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 400 * 1024) << "peak resident KB grew that much";
+#if defined(__SANITIZE_ADDRESS__)
+    const long bound = 800 * 1024;  // the address sanitizer's shadow and redzones double what a read holds
+#else
+    const long bound = 400 * 1024;
+#endif
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, bound) << "peak resident KB grew that much";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -55,8 +56,23 @@ ResourceModel::ResourceModel(Options options, QObject* parent)
     if (options_.scanStickers) readLocalSticker().detach();
 }
 
+// Lock order: `mutex` is a leaf, taken alone on the scan thread and on the GUI thread.
+struct ResourceModel::ScanEnd {
+    std::mutex mutex;
+    std::function<void(bool)> done;
+};
+
 ResourceModel::~ResourceModel() {
     stopScans_->store(true);
+    // A scan whose end was never delivered (still running, or its end posted to a loop that had ended) is
+    // freed here, on its own thread, by dropping its callback.
+    if (scanEnd_) {
+        std::function<void(bool)> done;
+        {
+            const std::lock_guard<std::mutex> lock(scanEnd_->mutex);
+            done = std::move(scanEnd_->done);
+        }
+    }
 }
 
 std::vector<std::shared_ptr<EditMaterialData>> ResourceModel::materialList() const {
@@ -181,11 +197,25 @@ embedder::Task<void> ResourceModel::readLocalSticker() {
         co_return;
     }
     // Scan thread -> GUI thread: every sticker found, every log line and the end travel as posted tasks, in
-    // this order (the loop runs its tasks first in, first out).
-    embedder::CallbackAwaiter<bool> scanned([scan, loop](std::function<void(bool)> done) {
-        std::thread([scan, loop, done = std::move(done)] {
+    // this order (the loop runs its tasks first in, first out). The end's task takes the callback out of
+    // ScanEnd on the GUI thread; when that task is dropped unrun (the loop has ended), the callback stays
+    // there and the model's destructor drops it on the GUI thread, which frees this frame.
+    scanEnd_ = std::make_shared<ScanEnd>();
+    embedder::CallbackAwaiter<bool> scanned([scan, loop, end = scanEnd_](std::function<void(bool)> done) {
+        {
+            const std::lock_guard<std::mutex> lock(end->mutex);
+            end->done = std::move(done);
+        }
+        std::thread([scan, loop, end] {
             scan([&loop](std::function<void()> report) { loop->post(std::move(report)); });
-            loop->post([done] { done(true); });
+            loop->post([end] {
+                std::function<void(bool)> finish;
+                {
+                    const std::lock_guard<std::mutex> lock(end->mutex);
+                    finish = std::move(end->done);
+                }
+                if (finish) finish(true);
+            });
         }).detach();
     });
     const bool finished = co_await scanned;

@@ -108,6 +108,10 @@ class ResourceModel : public QObject {
     int unnamedSubtitles_ = 0;
     // Set when the model goes: a sticker scan still running stops after its current file.
     std::shared_ptr<std::atomic<bool>> stopScans_ = std::make_shared<std::atomic<bool>>(false);
+    // The sticker scan's completion callback, held so that it is only ever called or dropped on the GUI
+    // thread (dropping it there frees the waiting scan's frame; see readLocalSticker).
+    struct ScanEnd;
+    std::shared_ptr<ScanEnd> scanEnd_;
     embedder::Lifetime lifetime_;  // last: its tokens die first
 };
 
