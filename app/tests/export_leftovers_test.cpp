@@ -13,24 +13,16 @@
 #include <set>
 #include <string>
 
+#include "folder_files.h"
 #include "render/earlier_export.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using test_tools::contentOf;
+using test_tools::namesIn;
+
 using cutloom::EarlierExport;
-
-std::set<std::string> namesIn(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-std::string contentOf(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class EarlierFileLeftovers : public ::testing::Test {
   protected:

@@ -22,6 +22,7 @@
 
 #include "driver_lines.h"
 #include "export_test_support.h"
+#include "folder_files.h"
 
 namespace {
 
@@ -31,14 +32,7 @@ using namespace exporttest;
 
 using adversarial::env;
 using adversarial::say;
-
-std::set<std::string> namesIn(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        names.insert(entry.path().filename().string());
-    return names;
-}
+using test_tools::namesIn;
 
 class Export : public ExportTest {};
 

@@ -17,6 +17,7 @@
 #include <set>
 
 #include "embedder/leftover_record.h"
+#include "folder_files.h"
 #include "host/export_leftovers.h"
 #include "services/export_driver.h"
 #include "services/media_tools.h"
@@ -24,22 +25,13 @@
 
 namespace {
 
+using test_tools::contentOf;
+using test_tools::namesIn;
+
 using embedder::MethodResponse;
 using embedder::Value;
 using host_test::ExportAnswers;
 using host_test::ExportPlan;
-
-std::set<std::string> namesIn(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-std::string contentOf(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A tmpfs mounted on a folder for one test and unmounted afterwards; mounting needs privileges CI may lack.
 class TmpfsMount {
