@@ -36,6 +36,11 @@ struct CountingFetch {
             ++calls;
             paths.push_back(path);
             maxOutstanding = std::max(maxOutstanding, ++outstanding);
+            // Held reads wait here, so a test can act while a read is surely under way.
+            while (hold) {
+                const bool slept = co_await embedder::sleepFor(5ms);
+                static_cast<void>(slept);
+            }
             std::optional<RgbaImage> picture;
             try {
                 picture = co_await VideoThumbnailReader::readUprightThumbnail(path);
@@ -47,6 +52,7 @@ struct CountingFetch {
             co_return picture;
         };
     }
+    bool hold = false;
     int calls = 0;
     int outstanding = 0;
     int maxOutstanding = 0;
@@ -139,9 +145,11 @@ TEST_F(ThumbnailTest, AResultArrivingAfterDisposeIsDropped) {
     const QString green = clip("green.mp4", "0x20C040");
     auto manager = std::make_unique<VideoThumbnailManager>();
     QSignalSpy changed(manager.get(), &VideoThumbnailManager::changed);
+    counting_.hold = true;
     manager->loadThumbnail(green, reader_);
     ASSERT_TRUE(host_.runUntil([&] { return counting_.calls == 1; }, 10s));
     manager->dispose();  // while the host reads
+    counting_.hold = false;
     ASSERT_TRUE(host_.runUntil([&] { return counting_.outstanding == 0; }, 20s));
     host_.runUntil([] { return false; }, 100ms);
     EXPECT_FALSE(manager->thumbnail());
@@ -149,9 +157,11 @@ TEST_F(ThumbnailTest, AResultArrivingAfterDisposeIsDropped) {
     // A manager destroyed during a read is not touched either (ASan would see it); the cache still fills.
     manager = std::make_unique<VideoThumbnailManager>();
     const QString blue = clip("blue.mp4", "blue");
+    counting_.hold = true;
     manager->loadThumbnail(blue, reader_);
     ASSERT_TRUE(host_.runUntil([&] { return counting_.calls == 2; }, 10s));
     manager.reset();
+    counting_.hold = false;
     ASSERT_TRUE(host_.runUntil([&] { return counting_.outstanding == 0; }, 20s));
     VideoThumbnailManager again;
     again.loadThumbnail(blue, reader_);
