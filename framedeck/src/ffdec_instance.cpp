@@ -33,7 +33,8 @@ Instance::~Instance() {
     delete jitter_;
 }
 
-bool Instance::open(const char* url, int stream_index) {
+bool Instance::open(const char* url, int stream_index, int threads) {
+    threads_ = threads;
     close();
     int r = open_local_input(&format_ctx_, url, nullptr);
     if (r < 0) {
@@ -68,7 +69,8 @@ bool Instance::open(const char* url, int stream_index) {
         return false;
     }
     codec_ctx_->pkt_timebase = stream_->time_base;
-    if (av_dict_set(&options_, "threads", "auto", 0) < 0) {
+    const std::string thread_count = threads > 0 ? std::to_string(threads) : "auto";
+    if (av_dict_set(&options_, "threads", thread_count.c_str(), 0) < 0) {
         TOLK_LOG(kTag, tolk::TOLK_ERROR, "\"failed to set codec options\"\n");
     }
     r = avcodec_open2(codec_ctx_, codec, &options_);
@@ -246,7 +248,7 @@ bool Instance::seek(int64_t ts, bool flush) {
              static_cast<long long>(target));
     const std::string url = format_ctx_->url ? format_ctx_->url : "";
     Instance fresh;
-    if (!fresh.open(url.c_str(), stream_->index)) {
+    if (!fresh.open(url.c_str(), stream_->index, threads_)) {
         TOLK_LOG(kTag, tolk::TOLK_ERROR, "\"Seek Start failed, Reopen failed: %s\"\n", url.c_str());
         return false;
     }
@@ -261,6 +263,7 @@ void Instance::swap(Instance* other) {
     std::swap(audio_slabs_, other->audio_slabs_);
     std::swap(stream_, other->stream_);
     std::swap(options_, other->options_);
+    std::swap(threads_, other->threads_);
     std::swap(jitter_, other->jitter_);
     std::swap(pending_, other->pending_);
     std::swap(has_pending_, other->has_pending_);

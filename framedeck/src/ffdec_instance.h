@@ -23,9 +23,10 @@ class Instance {
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
 
-    // Opens url and the decoder of stream stream_index. On failure (one error line) the members made so far
-    // stay until close().
-    bool open(const char* url, int stream_index);
+    // Opens url and the decoder of stream stream_index, with that many decoding threads (0: the library's
+    // choice for the cores this process may use). On failure (one error line) the members made so far stay
+    // until close().
+    bool open(const char* url, int stream_index, int threads = 0);
     void close();
     bool is_open() const { return format_ctx_ != nullptr; }
 
@@ -67,6 +68,7 @@ class Instance {
     AVCodecContext* codec_ctx_ = nullptr;
     AVStream* stream_ = nullptr;  // owned by format_ctx_
     AVDictionary* options_ = nullptr;
+    int threads_ = 0;  // as opened; a reopen keeps it
     FrameJitter* jitter_ = nullptr;
     AudioSlabs* audio_slabs_ = nullptr;  // the audio decoder's frame buffers (its opaque); owned
     // A packet the decoder refused until its frames were taken; sent before any new one is read.

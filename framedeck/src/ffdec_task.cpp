@@ -60,7 +60,7 @@ FFDec_Task::~FFDec_Task() {
     stream_ = nullptr;
 }
 
-bool FFDec_Task::open(const StreamCtx* s, int32_t kept_limit) {
+bool FFDec_Task::open(const StreamCtx* s, int32_t kept_limit, int32_t threads) {
     if (s == nullptr) return false;
     if (instance_ != nullptr) return true;
     stream_ = s;
@@ -70,7 +70,8 @@ bool FFDec_Task::open(const StreamCtx* s, int32_t kept_limit) {
     // A time base finer than a second is the rule; guard the step back against a broken one.
     one_second_ = second >= 1.0 ? static_cast<int64_t>(second) : 1;
     instance_ = new Instance();
-    if (!instance_->open(s->movie->path.c_str(), s->index)) {
+    threads_ = threads;
+    if (!instance_->open(s->movie->path.c_str(), s->index, threads)) {
         delete instance_;
         instance_ = nullptr;
         return false;
@@ -319,7 +320,7 @@ bool FFDec_Task::missed_start(int64_t b) const {
 
 bool FFDec_Task::reopen() {
     Instance fresh;
-    if (!fresh.open(stream_->movie->path.c_str(), stream_->index)) {
+    if (!fresh.open(stream_->movie->path.c_str(), stream_->index, threads_)) {
         reopen_due_ = true;
         return false;
     }

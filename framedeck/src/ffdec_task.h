@@ -34,9 +34,10 @@ class FFDec_Task : public FrameScheduler::iWorker {
 
     // Opens the stream's instance; true at once when already open. Renames the worker "video-%d" /
     // "audio-%d" and reads the cache limit; kept_limit > 0 lowers it to that many frames (a worker whose
-    // reads only go forward needs no frames behind the one it answers). Not thread-safe: called before the
-    // worker joins a pool.
-    bool open(const StreamCtx* s, int32_t kept_limit = 0);
+    // reads only go forward needs no frames behind the one it answers); threads > 0 sets the decoder's
+    // threads (Instance::open), for every later reopen too. Not thread-safe: called before the worker joins
+    // a pool.
+    bool open(const StreamCtx* s, int32_t kept_limit = 0, int32_t threads = 0);
     void close();
     bool is_opened();
 
@@ -98,6 +99,7 @@ class FFDec_Task : public FrameScheduler::iWorker {
     bool broken_ = false;                // a read from a fresh open of the stream produced no frame at all
     bool reopen_due_ = false;            // the instance could not be reopened; the next job tries again
     int32_t max_cached_ = 0;
+    int32_t threads_ = 0;  // the decoder's threads as opened; reopen() keeps them
     int32_t lookahead_s_ = 2;
     bool fresh_ = false;  // opened and nothing decoded or sought since
     // Best-effort timestamps never decrease from the oldest cached frame to the newest, so lookups may

@@ -30,14 +30,15 @@ FFDecoder::~FFDecoder() {
     delete d_;
 }
 
-bool FFDecoder::open(const StreamCtx* s, int32_t kept_frames) {
+bool FFDecoder::open(const StreamCtx* s, int32_t kept_frames, int32_t threads) {
     std::lock_guard<std::mutex> lock(d_->mutex);
     d_->abort = false;
     d_->stream = s;
     d_->kept_frames = kept_frames;
+    d_->threads = threads;
     if (s == nullptr) return false;
     auto* worker = new FFDec_Task();
-    if (!worker->open(s, kept_frames)) {
+    if (!worker->open(s, kept_frames, threads)) {
         delete worker;
         return false;
     }
@@ -49,12 +50,14 @@ bool FFDecoder::open(const StreamCtx* s, int32_t kept_frames) {
 bool FFDecoder::reopen() {
     const StreamCtx* s = nullptr;
     int32_t kept_frames = 0;
+    int32_t threads = 0;
     {
         std::lock_guard<std::mutex> lock(d_->mutex);
         s = d_->stream;
         kept_frames = d_->kept_frames;
+        threads = d_->threads;
     }
-    return open(s, kept_frames);
+    return open(s, kept_frames, threads);
 }
 
 void FFDecoder::close() {

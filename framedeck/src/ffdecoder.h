@@ -38,8 +38,9 @@ class FRAMEDECK_API FFDecoder {
 
     // Opens a worker on s and adds it to the stream's pool. On failure s stays recorded. kept_frames > 0:
     // the worker keeps at most that many decoded frames (below the configured limit), for a caller whose
-    // reads only go forward; reopen() keeps it.
-    bool open(const StreamCtx* s, int32_t kept_frames = 0);
+    // reads only go forward; threads > 0: its decoder runs that many threads (0: the library's choice).
+    // reopen() keeps both.
+    bool open(const StreamCtx* s, int32_t kept_frames = 0, int32_t threads = 0);
     bool reopen();
     void close();
     bool isOpened() const;

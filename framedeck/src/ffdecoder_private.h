@@ -95,6 +95,7 @@ class FFDecoderPrivate {
     std::shared_ptr<VFrameCtx> still_frame;
     const StreamCtx* stream = nullptr;  // not owned
     int32_t kept_frames = 0;            // the workers' lowered cache limit (open); 0: the configured one
+    int32_t threads = 0;                // the workers' decoding threads (open); 0: the library's choice
     AVFilterMgr* filter = nullptr;      // owned
     SwsContext* sws = nullptr;
     AVAudioFifo* fifo = nullptr;   // decoded samples in the stream's format

@@ -19,6 +19,7 @@
 
 extern "C" {
 #include <libavutil/avutil.h>
+#include <libavutil/cpu.h>
 }
 
 namespace ff {
@@ -276,6 +277,25 @@ TEST(Instance, SwapExchangesEverything) {
     EXPECT_EQ(b.format_contex(), fmt);
     EXPECT_EQ(b.avstream()->index, 1);
     EXPECT_EQ(decode_all(b).frames, ffprobe_count(media("clip.mov"), 1, "frames"));
+}
+
+// A decoder opened with a thread count runs that many (an export's decoders run fewer than the library would
+// choose) and still decodes every frame; 0 leaves the choice to the library.
+TEST(Instance, OpensWithTheThreadsAskedFor) {
+    FD_REQUIRE_MEDIA();
+    const std::string path = media("clip.mov");
+    const int frames = ffprobe_count(path, 0, "frames");
+    for (int threads : {1, 2}) {
+        Instance inst;
+        ASSERT_TRUE(inst.open(path.c_str(), 0, threads));
+        EXPECT_EQ(inst.codec_context()->thread_count, threads);
+        EXPECT_EQ(decode_all(inst).frames, frames) << threads;
+    }
+    Instance chosen;
+    ASSERT_TRUE(chosen.open(path.c_str(), 0));
+    if (av_cpu_count() > 1) {
+        EXPECT_GT(chosen.codec_context()->thread_count, 1);
+    }
 }
 
 // The samples of a decoded audio frame, plane after plane.

@@ -32,12 +32,6 @@ extern "C" void* createGsTexture(const uint8_t* bytes, uint32_t stride, int form
     return &texture;
 }
 
-// The same check for rows handed over bottom row first: the rows read are the same bytes.
-extern "C" void* createGsTextureBottomUp(const uint8_t* bytes, uint32_t stride, int format, uint32_t width,
-                                         uint32_t height) {
-    return createGsTexture(bytes, stride, format, width, height);
-}
-
 namespace {
 
 std::string scratchPath(uint64_t n) {

@@ -439,8 +439,8 @@ TEST_F(MediaService, FrameAnswersCarryOneRgbaOrThreeYuvTexturesOfTheSpecifiedSiz
     destroy(decoder);
 }
 
-// Each plane reaches the media core bottom row first, its rows packed tightly out of the library's longer
-// ones (641 chroma samples a row here).
+// Each plane reaches the media core as the library keeps it, top row first with the library's line size
+// (which holds the 641 chroma samples of a row here), never copied whole on the way.
 TEST_F(MediaService, OddPicturesGetChromaTexturesOfHalfTheSizeRoundedDownInPackedRows) {
     const std::int64_t decoder = openDecoder(clips_->odd, "createVideoDecoder");
     ASSERT_GT(decoder, 0);
@@ -454,9 +454,10 @@ TEST_F(MediaService, OddPicturesGetChromaTexturesOfHalfTheSizeRoundedDownInPacke
     ASSERT_TRUE(luma && u);
     EXPECT_EQ(std::make_pair(luma->width, luma->height), std::make_pair(1281u, 721u));
     EXPECT_EQ(std::make_pair(u->width, u->height), std::make_pair(640u, 360u));
-    EXPECT_EQ(luma->stride, 1281u);
-    EXPECT_EQ(u->stride, 640u);
-    EXPECT_TRUE(luma->bottomUp && u->bottomUp);
+    EXPECT_GE(luma->stride, 1281u);
+    EXPECT_GE(u->stride, 641u);
+    EXPECT_EQ(luma->stride % 16, 0u);  // the library's aligned line size, not a packed row
+    EXPECT_FALSE(luma->bottomUp || u->bottomUp);
     host_test::releaseFrame(yuv.value());
     destroy(decoder);
 }

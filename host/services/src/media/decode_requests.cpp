@@ -23,48 +23,40 @@ bool withinRequestRange(std::int64_t ms) {
 }
 
 // The top `height` rows of a plane as a media core texture; the reference the call answers passes to the
-// receiver of the answer. The rows are reversed into scratch first (the textures keep the bottom row
-// first), tightly packed, outside the media core, which then copies them once, as they stand, while it
-// holds its context.
-std::int64_t uploadPlane(const ff::VFrameCtx& frame, int plane, int format, std::size_t bytesPerPixel,
-                         std::int32_t width, std::int32_t height, UploadScratch& scratch) {
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * bytesPerPixel;
-    const auto rows = static_cast<std::size_t>(height);
-    if (scratch.size() < rowBytes * rows) scratch.resize(rowBytes * rows);
-    const std::ptrdiff_t stride = frame.linesize[plane];
-    for (std::size_t y = 0; y < rows; ++y) {
-        const std::uint8_t* source = frame.data[plane] + static_cast<std::ptrdiff_t>(rows - 1 - y) * stride;
-        std::memcpy(scratch.data() + y * rowBytes, source, rowBytes);
-    }
+// receiver of the answer. Handed over as the library keeps them, top row first with its line size: the media
+// core reverses them a cache-sized band at a time on their way into the texture, so no copy of the whole
+// plane is made or kept (2 MiB per 1080p video decoder). The caller checked the line size holds a row.
+std::int64_t uploadPlane(const ff::VFrameCtx& frame, int plane, int format, std::int32_t width,
+                         std::int32_t height) {
     void* texture =
-        createGsTextureBottomUp(scratch.data(), static_cast<std::uint32_t>(rowBytes), format,
-                                static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+        createGsTexture(frame.data[plane], static_cast<std::uint32_t>(frame.linesize[plane]), format,
+                        static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(texture));
 }
 
 constexpr int kTextureRgba = 0;  // media core texture formats
 constexpr int kTextureR8 = 2;
 
-MethodResponse rgbaAnswer(const ff::VFrameCtx& frame, UploadScratch& scratch) {
+MethodResponse rgbaAnswer(const ff::VFrameCtx& frame) {
     if (frame.data[0] == nullptr || frame.linesize[0] < frame.width * 4) return videoFailedAnswer();
     Value::Map answer{{"width", frame.width}, {"height", frame.height}, {"pixelFormat", kFrameRgba}};
-    answer["texture0"] = uploadPlane(frame, 0, kTextureRgba, 4, frame.width, frame.height, scratch);
+    answer["texture0"] = uploadPlane(frame, 0, kTextureRgba, frame.width, frame.height);
     return MethodResponse::success(Value(std::move(answer)));
 }
 
 // The chroma planes are uploaded at half the picture's size rounded down, as the UI's programs expect, with
 // the library's line sizes (which hold the planes' rounded-up width) as strides; their top rows, so an odd
 // picture leaves out its last chroma row and column.
-MethodResponse yuv420pAnswer(const ff::VFrameCtx& frame, UploadScratch& scratch) {
+MethodResponse yuv420pAnswer(const ff::VFrameCtx& frame) {
     const std::int32_t chromaWidth = frame.width / 2;
     const std::int32_t chromaHeight = frame.height / 2;
     if (frame.data[0] == nullptr || frame.data[1] == nullptr || frame.data[2] == nullptr ||
         frame.linesize[0] < frame.width || frame.linesize[1] < chromaWidth || frame.linesize[2] < chromaWidth)
         return videoFailedAnswer();
     Value::Map answer{{"width", frame.width}, {"height", frame.height}, {"pixelFormat", kFrameYuv420p}};
-    answer["texture0"] = uploadPlane(frame, 0, kTextureR8, 1, frame.width, frame.height, scratch);
-    answer["texture1"] = uploadPlane(frame, 1, kTextureR8, 1, chromaWidth, chromaHeight, scratch);
-    answer["texture2"] = uploadPlane(frame, 2, kTextureR8, 1, chromaWidth, chromaHeight, scratch);
+    answer["texture0"] = uploadPlane(frame, 0, kTextureR8, frame.width, frame.height);
+    answer["texture1"] = uploadPlane(frame, 1, kTextureR8, chromaWidth, chromaHeight);
+    answer["texture2"] = uploadPlane(frame, 2, kTextureR8, chromaWidth, chromaHeight);
     return MethodResponse::success(Value(std::move(answer)));
 }
 
@@ -91,7 +83,7 @@ std::int64_t audioAnswerLength(std::int64_t durationMs) {
 }
 
 std::unique_ptr<ff::FFDecoder> openStreamDecoder(const ff::MovieCtx& movie, StreamKind kind,
-                                                 std::int32_t keptFrames) {
+                                                 std::int32_t keptFrames, std::int32_t threads) {
     const bool audio = kind == StreamKind::Audio;
     if ((audio ? movie.nb_audio : movie.nb_video) < 1) return nullptr;
     const int position = audio ? movie.audio_index[0] : movie.video_index[0];
@@ -99,7 +91,7 @@ std::unique_ptr<ff::FFDecoder> openStreamDecoder(const ff::MovieCtx& movie, Stre
     const ff::StreamCtx* stream = movie.streams[position];
     if (stream == nullptr || stream->type != (audio ? ff::kStreamAudio : ff::kStreamVideo)) return nullptr;
     auto decoder = std::make_unique<ff::FFDecoder>();
-    if (!decoder->open(stream, keptFrames)) return nullptr;
+    if (!decoder->open(stream, keptFrames, threads)) return nullptr;
     return decoder;
 }
 
@@ -127,15 +119,14 @@ FetchedFrame fetchVideoFrame(ff::FFDecoder& decoder, std::int64_t ptsMs, std::in
     return checkedFrame(decoder.getVideoFrame(videoFrameRequest(ptsMs, format)));
 }
 
-MethodResponse videoFrameAnswer(const ff::VFrameCtx& frame, UploadScratch& scratch) {
-    return frame.format == AV_PIX_FMT_RGBA ? rgbaAnswer(frame, scratch) : yuv420pAnswer(frame, scratch);
+MethodResponse videoFrameAnswer(const ff::VFrameCtx& frame) {
+    return frame.format == AV_PIX_FMT_RGBA ? rgbaAnswer(frame) : yuv420pAnswer(frame);
 }
 
 MethodResponse readVideoFrameNow(ff::FFDecoder& decoder, std::int64_t ptsMs, std::int32_t format) {
     // Held until the textures are made: the planes return to the library's pool when it goes.
     const FetchedFrame fetched = fetchVideoFrame(decoder, ptsMs, format);
-    UploadScratch scratch;
-    return fetched.frame ? videoFrameAnswer(*fetched.frame, scratch) : *fetched.failure;
+    return fetched.frame ? videoFrameAnswer(*fetched.frame) : *fetched.failure;
 }
 
 MethodResponse readAudioSamplesNow(ff::FFDecoder& decoder, std::int64_t ptsMs, std::int64_t durationMs) {

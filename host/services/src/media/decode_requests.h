@@ -49,9 +49,10 @@ embedder::MethodResponse unsupportedAnswer();  // "Failed" / "Unsupported decode
 std::int64_t audioAnswerLength(std::int64_t durationMs);
 
 // A library decoder opened on the file's first stream of that kind; null when the record has none or it
-// does not open. keptFrames > 0: its worker keeps at most that many decoded frames (ff::FFDecoder::open).
+// does not open. keptFrames > 0: its worker keeps at most that many decoded frames; threads > 0: its decoder
+// runs that many threads (ff::FFDecoder::open).
 std::unique_ptr<ff::FFDecoder> openStreamDecoder(const ff::MovieCtx& movie, StreamKind kind,
-                                                 std::int32_t keptFrames = 0);
+                                                 std::int32_t keptFrames = 0, std::int32_t threads = 0);
 
 // The picture shown during millisecond ptsMs: the library is asked for {ptsMs * 1000 + 999, 1,000,000} s,
 // so a clip read at every grid time of its own rate yields every source frame once. format: the UI's code
@@ -68,11 +69,7 @@ struct FetchedFrame {
     std::optional<embedder::MethodResponse> failure;  // set exactly when frame is null
 };
 FetchedFrame fetchVideoFrame(ff::FFDecoder& decoder, std::int64_t ptsMs, std::int32_t format);
-// Memory a worker keeps for the pictures it uploads: each plane is reversed into it (the textures keep the
-// bottom row first) before the media core is entered. Grown to the largest plane and kept for the next
-// picture; one thread's at a time.
-using UploadScratch = std::vector<std::uint8_t>;
-embedder::MethodResponse videoFrameAnswer(const ff::VFrameCtx& frame, UploadScratch& scratch);
+embedder::MethodResponse videoFrameAnswer(const ff::VFrameCtx& frame);
 
 // The library's request for the picture of ptsMs (within kMaxRequestMs) in format, and the check of what it
 // answered, as fetchVideoFrame does them.

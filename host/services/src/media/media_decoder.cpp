@@ -1,8 +1,13 @@
 #include "media_decoder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ffdecoder.h"
+
+extern "C" {
+#include <libavutil/cpu.h>
+}
 
 namespace host {
 
@@ -10,9 +15,14 @@ std::shared_ptr<MediaDecoder> MediaDecoder::open(const ff::MovieCtx& movie, Stre
     const bool video = kind == StreamKind::Video;
     const std::int32_t kept =
         reads == Reads::Forward ? (video ? kForwardVideoFrames : kForwardAudioFrames) : 0;
-    std::unique_ptr<ff::FFDecoder> decoder = openStreamDecoder(movie, kind, kept);
+    const std::int32_t threads = reads == Reads::Forward && video ? forwardVideoThreads() : 0;
+    std::unique_ptr<ff::FFDecoder> decoder = openStreamDecoder(movie, kind, kept, threads);
     if (!decoder) return nullptr;
     return std::make_shared<MediaDecoder>(std::move(decoder), kind);
+}
+
+std::int32_t MediaDecoder::forwardVideoThreads() {
+    return std::max(1, av_cpu_count() / 2);
 }
 
 MediaDecoder::MediaDecoder(std::unique_ptr<ff::FFDecoder> decoder, StreamKind kind)
@@ -91,7 +101,7 @@ void MediaDecoder::serveVideo(const VideoCall& call) {
         lookAhead_->interrupted();
     }
     // The picture is held until its textures are made: its planes return to the library's pool when it goes.
-    call.result.respond(picture ? videoFrameAnswer(*picture, uploadScratch_) : *failure);
+    call.result.respond(picture ? videoFrameAnswer(*picture) : *failure);
 }
 
 void MediaDecoder::stop() {

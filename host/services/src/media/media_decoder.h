@@ -43,6 +43,11 @@ class MediaDecoder {
     static constexpr std::int32_t kForwardVideoFrames =
         static_cast<std::int32_t>(FrameLookAhead::kDecodeAheadFrames) + 1;
     static constexpr std::int32_t kForwardAudioFrames = 100;
+    // A forward video decoder's threads: half the cores this process may run on, one at least (the
+    // library's own choice is one more than the cores). An export's decoders share the cores with the
+    // compositor and libx264, which keep them busy, and each frame thread holds pictures in flight: on two
+    // cores, one thread instead of three held some 29 MiB less at 1080p for the same export time.
+    static std::int32_t forwardVideoThreads();
 
     // The decoder of the file's first stream of that kind; null when the record has none or it does not
     // open. The worker runs from here on.
@@ -95,7 +100,6 @@ class MediaDecoder {
     std::optional<AudioCall> decodingAudio_;
     // Video decoders: the worker's, then stop()'s after the join.
     std::unique_ptr<FrameLookAhead> lookAhead_;
-    UploadScratch uploadScratch_;  // the worker's: its pictures' planes on their way into textures
 
     SlotWorker worker_;  // last: started after everything it reads, stopped before it goes
 };
