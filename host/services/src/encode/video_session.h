@@ -39,10 +39,10 @@ struct Nv12Planes {
 // is free. The caller keeps its planes unchanged until the answer.
 class VideoSession : public std::enable_shared_from_this<VideoSession> {
   public:
-    // Pictures copied and not yet encoded: enough to keep libx264 fed across the caller's round trips. Made
-    // as they are first needed, so a caller slower than the encoder (an export composing each picture) holds
-    // one or two, not all of them.
-    static constexpr int kPooledPictures = 4;
+    // Pictures copied and not yet encoded: the one libx264 is taking (it copies what it keeps) and the next,
+    // which keeps it fed across the caller's round trips (a bare 1080p encode runs as fast as with four, with
+    // 6 MiB less). Made as they are first needed.
+    static constexpr int kPooledPictures = 2;
 
     // Opens libx264 with the option (H264Encoder); null, with the reason in *error, when it does not open.
     static std::shared_ptr<VideoSession> open(const VideoEncodeOption& option, int threadsPerFourCores,
