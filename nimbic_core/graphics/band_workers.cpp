@@ -1,5 +1,7 @@
 #include "graphics/band_workers.h"
 
+#include <algorithm>
+
 BandWorkers::BandWorkers(unsigned helpers) {
     threads_.reserve(helpers);
     for (unsigned i = 0; i < helpers; ++i)
@@ -19,25 +21,35 @@ BandWorkers::~BandWorkers() {
 void BandWorkers::Run(unsigned bands, const std::function<void(unsigned)>& job) {
     if (bands == 0) return;
     std::unique_lock<std::mutex> lock(mutex_);
-    Start(job);
-    produced_ = bands;
+    Start(bands, job);
+    open_ = bands;
     wake_.notify_all();
     Finish(lock);
 }
 
 void BandWorkers::RunAsProduced(unsigned bands, const std::function<void(unsigned)>& produce,
                                 const std::function<void(unsigned)>& job) {
+    // As many slots as bands: no production waits for a job.
+    RunAsProducedInSlots(bands, bands, produce, job);
+}
+
+void BandWorkers::RunAsProducedInSlots(unsigned bands, unsigned slots,
+                                       const std::function<void(unsigned)>& produce,
+                                       const std::function<void(unsigned)>& job) {
     if (bands == 0) return;
+    slots = std::max(slots, 1u);
     std::unique_lock<std::mutex> lock(mutex_);
-    Start(job);
+    Start(bands, job);
     try {
         for (unsigned band = 0; band < bands; ++band) {
+            // Hand-off helper -> caller: the job of the slot's last band ended under mutex_ before the slot
+            // is written again.
+            if (band >= slots) AwaitBand(lock, band - slots);
             lock.unlock();
             produce(band);
             lock.lock();
-            // Hand-off caller -> helpers: the band's input is written before produced_ is raised under
-            // mutex_.
-            produced_ = band + 1;
+            // Hand-off caller -> helpers: the band's input is written before open_ is raised under mutex_.
+            open_ = band + 1;
             wake_.notify_all();
         }
     } catch (...) {
@@ -49,36 +61,73 @@ void BandWorkers::RunAsProduced(unsigned bands, const std::function<void(unsigne
     Finish(lock);
 }
 
-void BandWorkers::Start(const std::function<void(unsigned)>& job) {
+void BandWorkers::RunAndConsumeInSlots(unsigned bands, unsigned slots,
+                                       const std::function<void(unsigned)>& job,
+                                       const std::function<void(unsigned)>& consume) {
+    if (bands == 0) return;
+    slots = std::max(slots, 1u);
+    std::unique_lock<std::mutex> lock(mutex_);
+    Start(bands, job);
+    open_ = std::min(bands, slots);
+    wake_.notify_all();
+    for (unsigned band = 0; band < bands; ++band) {
+        // Hand-off helper -> caller: the band's output is written before its end is marked under mutex_.
+        AwaitBand(lock, band);
+        lock.unlock();
+        consume(band);
+        lock.lock();
+        // Hand-off caller -> helpers: the slot is read before the band that reuses it opens under mutex_.
+        if (open_ < bands) {
+            open_ = std::min(bands, band + 1 + slots);
+            wake_.notify_all();
+        }
+    }
+    Finish(lock);
+}
+
+void BandWorkers::Start(unsigned bands, const std::function<void(unsigned)>& job) {
     job_ = &job;
     next_ = 0;
-    produced_ = 0;
+    open_ = 0;
     finished_ = 0;
+    // Sized once for the largest job: the same band count every frame allocates nothing.
+    ended_.assign(bands, 0);
 }
 
 void BandWorkers::Finish(std::unique_lock<std::mutex>& lock) {
     while (RunOneBand(lock)) {
     }
-    done_.wait(lock, [this] { return finished_ == produced_; });
+    done_.wait(lock, [this] { return finished_ == open_; });
     job_ = nullptr;
-    produced_ = 0;
+    open_ = 0;
+}
+
+void BandWorkers::AwaitBand(std::unique_lock<std::mutex>& lock, unsigned band) {
+    // Only this thread opens bands, so none opens while it waits: it runs what is open, then sleeps until
+    // the helpers end bands.
+    while (!ended_[band]) {
+        if (!RunOneBand(lock)) done_.wait(lock);
+    }
 }
 
 bool BandWorkers::RunOneBand(std::unique_lock<std::mutex>& lock) {
-    if (!job_ || next_ >= produced_) return false;
+    if (!job_ || next_ >= open_) return false;
     const unsigned band = next_++;
     const std::function<void(unsigned)>* job = job_;
     lock.unlock();
     (*job)(band);
     lock.lock();
-    if (++finished_ == produced_) done_.notify_all();
+    ended_[band] = 1;
+    ++finished_;
+    // The caller may wait for this very band (a slot to reuse or to consume), not only for the last.
+    done_.notify_all();
     return true;
 }
 
 void BandWorkers::HelperLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stop_ || (job_ && next_ < produced_); });
+        wake_.wait(lock, [&] { return stop_ || (job_ && next_ < open_); });
         if (stop_) return;
         RunOneBand(lock);
     }

@@ -11,8 +11,9 @@
 // picture work of an output step (the caller holds the engine lock; the bands touch no GL and take no
 // engine lock). The helpers sleep between jobs and end with the object.
 //
-// Threads: Run is called by one thread at a time (the owner's); the helpers take bands from it under
-// mutex_, and Run returns only after every band ended, so the job outlives every call of it.
+// Threads: the Run calls are made by one thread at a time (the owner's); the helpers take bands from it
+// under mutex_, and a call returns only after every band it opened ended, so the job outlives every call of
+// it. produce and consume run on the calling thread only, without mutex_.
 class BandWorkers {
   public:
     explicit BandWorkers(unsigned helpers);
@@ -30,24 +31,42 @@ class BandWorkers {
     void RunAsProduced(unsigned bands, const std::function<void(unsigned)>& produce,
                        const std::function<void(unsigned)>& job);
 
+    // RunAsProduced for input kept in a ring of `slots` (at least 1), band k in slot k % slots: produce(k)
+    // is called only after job(k - slots) returned, so that it may overwrite that band's input. While it
+    // waits for that band the caller runs produced bands itself.
+    void RunAsProducedInSlots(unsigned bands, unsigned slots, const std::function<void(unsigned)>& produce,
+                              const std::function<void(unsigned)>& job);
+
+    // The other way round, for output kept in a ring of `slots` (at least 1), band k in slot k % slots:
+    // job(band) runs once for each band on the helpers and the caller, and consume(band) on the calling
+    // thread in band order, each once its job returned; job(k) starts only after consume(k - slots)
+    // returned, so that it may overwrite that slot. The helpers run the next bands while the caller
+    // consumes. Neither may throw.
+    void RunAndConsumeInSlots(unsigned bands, unsigned slots, const std::function<void(unsigned)>& job,
+                              const std::function<void(unsigned)>& consume);
+
     unsigned helpers() const { return static_cast<unsigned>(threads_.size()); }
 
   private:
     void HelperLoop();
-    // mutex_ held: a job of which no band is produced yet.
-    void Start(const std::function<void(unsigned)>& job);
-    // mutex_ held: runs bands on the caller until none is left, waits for the helpers' last, ends the job.
+    // mutex_ held: a job of `bands` bands of which none is open yet.
+    void Start(unsigned bands, const std::function<void(unsigned)>& job);
+    // mutex_ held: runs open bands on the caller until none is left, waits for the helpers' last, ends the
+    // job.
     void Finish(std::unique_lock<std::mutex>& lock);
-    // mutex_ held: takes the next band and runs it unlocked; false when none is left.
+    // mutex_ held: returns once `band` ended, running open bands on the caller meanwhile.
+    void AwaitBand(std::unique_lock<std::mutex>& lock, unsigned band);
+    // mutex_ held: takes the next open band and runs it unlocked; false when none is left.
     bool RunOneBand(std::unique_lock<std::mutex>& lock);
 
     std::mutex mutex_;
-    std::condition_variable wake_;                        // a job came, or the end
-    std::condition_variable done_;                        // the last band of a job ended
+    std::condition_variable wake_;                        // bands were opened, or the end
+    std::condition_variable done_;                        // a band ended (only the caller waits)
     const std::function<void(unsigned)>* job_ = nullptr;  // guarded by mutex_
     unsigned next_ = 0;                                   // guarded by mutex_: the next band to take
-    unsigned produced_ = 0;                               // guarded by mutex_: bands below it may be taken
+    unsigned open_ = 0;                                   // guarded by mutex_: bands below it may be taken
     unsigned finished_ = 0;                               // guarded by mutex_
+    std::vector<char> ended_;                             // guarded by mutex_: per band of the job
     bool stop_ = false;                                   // guarded by mutex_
     std::vector<std::thread> threads_;
 };

@@ -174,6 +174,23 @@ void YuvFromBgraRows(const uint8_t* bgra, unsigned width, unsigned height, const
     YuvFromBgraRowsWith(best, bgra, width, height, color_vectors, out, first_row, end_row);
 }
 
+void YuvFromBgraBand(const uint8_t* band, unsigned width, unsigned height, const float color_vectors[12],
+                     const YuvPlanes& out, unsigned first_row, unsigned end_row) {
+    if (end_row > height) end_row = height;
+    if (end_row <= first_row) return;
+    // The band is a picture of its own rows: its output row m is the picture's row first_row + m, and the
+    // chroma rows start at first_row / 2 (first_row is even).
+    const YuvPlanes shifted{out.y + size_t{first_row} * out.y_stride,
+                            out.y_stride,
+                            out.u + size_t{first_row / 2} * out.u_stride,
+                            out.u_stride,
+                            out.v + size_t{first_row / 2} * out.v_stride,
+                            out.v_stride,
+                            out.chroma_step};
+    const unsigned rows = end_row - first_row;
+    YuvFromBgraRows(band, width, rows, color_vectors, shifted, 0, rows);
+}
+
 void YuvFromBgraRowsWith(YuvCode code, const uint8_t* bgra, unsigned width, unsigned height,
                          const float color_vectors[12], const YuvPlanes& out, unsigned first_row,
                          unsigned end_row) {

@@ -27,6 +27,12 @@ void YuvFromBgra(const uint8_t* bgra, unsigned width, unsigned height, const flo
 void YuvFromBgraRows(const uint8_t* bgra, unsigned width, unsigned height, const float color_vectors[12],
                      const YuvPlanes& out, unsigned first_row, unsigned end_row);
 
+// The same rows [first_row, end_row) of a picture of `height` rows, read from `band`, which holds those rows
+// only, bottom row first as GL reads them (source rows height - end_row to height - first_row - 1), so that
+// a picture read back band by band needs no room for the whole.
+void YuvFromBgraBand(const uint8_t* band, unsigned width, unsigned height, const float color_vectors[12],
+                     const YuvPlanes& out, unsigned first_row, unsigned end_row);
+
 // The code that converts: the portable loops, or AVX2 vector code with the same arithmetic (identical bytes).
 // YuvFromBgraRows takes the fastest the processor has.
 enum class YuvCode { kPortable, kAvx2 };

@@ -1,7 +1,9 @@
 // The processor-side conversion of a read-back in bands: every band runs once per job on the helpers and the
-// caller, and a picture converted band by band equals the one converted whole.
+// caller, a ring of band slots is never written under a band still in use, and a picture converted band by
+// band equals the one converted whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -104,6 +106,197 @@ TEST(BandWorkersThreads, AThrowingProductionEndsTheJobAfterTheProducedBands) {
 INSTANTIATE_TEST_SUITE_P(Table, Bands,
                          ::testing::Values(BandCase{0, 1}, BandCase{0, 5}, BandCase{1, 1}, BandCase{3, 7},
                                            BandCase{3, 16}, BandCase{6, 2}));
+
+struct RingCase {
+    unsigned helpers;
+    unsigned bands;
+    unsigned slots;
+};
+
+class Ring : public ::testing::TestWithParam<RingCase> {
+  protected:
+    // What each slot holds: the band written into it last, -1 before any.
+    std::vector<std::atomic<int>> Slots() const {
+        std::vector<std::atomic<int>> slots(GetParam().slots);
+        for (std::atomic<int>& slot : slots)
+            slot.store(-1);
+        return slots;
+    }
+};
+
+// Bands produced into a ring: produce(k) comes in band order, once each, only after the job of the band that
+// held its slot before ended; each job finds its own band's input in its slot from start to end (a slot
+// written again under a running job shows), and runs once, after its production.
+TEST_P(Ring, ProductionReusesASlotOnlyAfterItsBandsJobEnded) {
+    const RingCase ring = GetParam();
+    BandWorkers workers(ring.helpers);
+    for (int job = 0; job < 50; ++job) {
+        std::vector<std::atomic<int>> slots = Slots(), ended(ring.bands), runs(ring.bands);
+        std::vector<unsigned> order;  // the caller's only
+        std::atomic<int> faults{0};
+        workers.RunAsProducedInSlots(
+            ring.bands, ring.slots,
+            [&](unsigned band) {
+                order.push_back(band);
+                if (band >= ring.slots && ended[band - ring.slots].load() != 1) faults.fetch_add(1);
+                slots[band % ring.slots].store(static_cast<int>(band));
+            },
+            [&](unsigned band) {
+                std::atomic<int>& slot = slots[band % ring.slots];
+                if (slot.load() != static_cast<int>(band)) faults.fetch_add(1);
+                if (band % 2 == 0) std::this_thread::yield();
+                if (slot.load() != static_cast<int>(band)) faults.fetch_add(1);
+                runs[band].fetch_add(1);
+                ended[band].store(1);
+            });
+        ASSERT_EQ(faults.load(), 0) << "job " << job;
+        ASSERT_EQ(order.size(), ring.bands) << "job " << job;
+        for (unsigned b = 0; b < ring.bands; ++b) {
+            ASSERT_EQ(order[b], b) << "job " << job;
+            ASSERT_EQ(runs[b].load(), 1) << "job " << job << " band " << b;
+        }
+    }
+}
+
+// Bands converted into a ring and consumed by the caller: consume(k) comes in band order, once each, after
+// job(k) ended and with band k still in its slot; job(k) starts only after the band that held its slot
+// before was consumed, and runs once.
+TEST_P(Ring, JobsReuseASlotOnlyAfterItsBandWasConsumed) {
+    const RingCase ring = GetParam();
+    BandWorkers workers(ring.helpers);
+    for (int job = 0; job < 50; ++job) {
+        std::vector<std::atomic<int>> slots = Slots(), ended(ring.bands), consumed(ring.bands),
+                                      runs(ring.bands);
+        std::vector<unsigned> order;  // the caller's only
+        std::atomic<int> faults{0};
+        workers.RunAndConsumeInSlots(
+            ring.bands, ring.slots,
+            [&](unsigned band) {
+                if (band >= ring.slots && consumed[band - ring.slots].load() != 1) faults.fetch_add(1);
+                slots[band % ring.slots].store(static_cast<int>(band));
+                if (band % 2 == 0) std::this_thread::yield();
+                runs[band].fetch_add(1);
+                ended[band].store(1);
+            },
+            [&](unsigned band) {
+                order.push_back(band);
+                if (ended[band].load() != 1) faults.fetch_add(1);
+                if (slots[band % ring.slots].load() != static_cast<int>(band)) faults.fetch_add(1);
+                // Long enough for the helpers to wake and take whatever is open meanwhile.
+                if (band % 2 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+                if (slots[band % ring.slots].load() != static_cast<int>(band)) faults.fetch_add(1);
+                consumed[band].store(1);
+            });
+        ASSERT_EQ(faults.load(), 0) << "job " << job;
+        ASSERT_EQ(order.size(), ring.bands) << "job " << job;
+        for (unsigned b = 0; b < ring.bands; ++b) {
+            ASSERT_EQ(order[b], b) << "job " << job;
+            ASSERT_EQ(runs[b].load(), 1) << "job " << job << " band " << b;
+        }
+    }
+}
+
+// One slot (each band waits for the last), fewer bands than slots, one band, no helpers (the caller runs
+// every band), and the engine's 16 bands in helpers + 2 slots.
+INSTANTIATE_TEST_SUITE_P(Table, Ring,
+                         ::testing::Values(RingCase{0, 1, 1}, RingCase{0, 7, 2}, RingCase{3, 1, 5},
+                                           RingCase{3, 3, 5}, RingCase{1, 9, 1}, RingCase{3, 16, 5},
+                                           RingCase{3, 17, 5}, RingCase{6, 16, 2}));
+
+// The caller consumes while the helpers convert: consume(0) holds on until a helper ended band 1, which it
+// could not if the caller held the workers' lock or ran every band itself.
+TEST(BandWorkersThreads, HelpersConvertAheadWhileTheCallerConsumes) {
+    BandWorkers workers(3);
+    std::atomic<int> ended_1{0};
+    bool seen = false;  // the caller's only
+    workers.RunAndConsumeInSlots(
+        8, 3,
+        [&](unsigned band) {
+            if (band == 1) ended_1.store(1);
+        },
+        [&](unsigned band) {
+            if (band != 0) return;
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!ended_1.load() && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            seen = ended_1.load() == 1;
+        });
+    EXPECT_TRUE(seen);
+}
+
+// A production that throws into a ring: the bands produced before it still run and end before the call
+// returns, the rest never run, and the workers take the next job.
+TEST(BandWorkersThreads, AThrowingProductionIntoARingEndsTheJobAfterTheProducedBands) {
+    for (const unsigned slots : {1u, 2u, 3u}) {
+        SCOPED_TRACE("slots " + std::to_string(slots));
+        BandWorkers workers(3);
+        std::vector<std::atomic<int>> runs(8);
+        EXPECT_THROW(workers.RunAsProducedInSlots(
+                         8, slots,
+                         [&](unsigned band) {
+                             if (band == 5) throw std::runtime_error("read failed");
+                         },
+                         [&](unsigned band) {
+                             std::this_thread::sleep_for(std::chrono::microseconds(300));
+                             runs[band].fetch_add(1);
+                         }),
+                     std::runtime_error);
+        for (unsigned b = 0; b < 8; ++b)
+            EXPECT_EQ(runs[b].load(), b < 5 ? 1 : 0) << "band " << b;
+        std::atomic<int> next{0};
+        workers.RunAndConsumeInSlots(
+            4, slots, [&](unsigned) { next.fetch_add(1); }, [](unsigned) {});
+        EXPECT_EQ(next.load(), 4);
+    }
+}
+
+// A picture read back band by band into a ring of band-sized slots (GL rows, bottom first) converts to the
+// bytes of the whole picture converted at once: heights whose row pairs do not split evenly into the bands
+// (empty bands, unequal bands), one row pair, and a width past the vector steps.
+TEST(YuvFromBgraBand, ARingOfBandsGivesWhatTheWholePictureGives) {
+    const struct {
+        unsigned w, h, bands;
+    } cases[] = {{38, 22, 16}, {66, 34, 16}, {2, 2, 16}, {34, 2, 3}, {1922, 30, 4}, {64, 1082, 16}};
+    const float vectors[12] = {0.1826f, 0.6142f,      0.0620f, 16.0f / 255, -0.1006f, -0.3386f,
+                               0.4392f, 128.0f / 255, 0.4392f, -0.3989f,    -0.0403f, 128.0f / 255};
+    std::mt19937 random(5);
+    BandWorkers workers(3);
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::to_string(row.w) + "x" + std::to_string(row.h) + " in " +
+                     std::to_string(row.bands));
+        const unsigned w = row.w, h = row.h, bands = row.bands;
+        std::vector<uint8_t> bgra(size_t{w} * h * 4);
+        for (uint8_t& byte : bgra)
+            byte = static_cast<uint8_t>(random());
+        const size_t row_bytes = size_t{w} * 4;
+        auto first_row = [&](unsigned band) { return h / 2 * band / bands * 2; };
+        unsigned band_rows = 0;
+        for (unsigned band = 0; band < bands; ++band)
+            band_rows = std::max(band_rows, first_row(band + 1) - first_row(band));
+        constexpr unsigned kSlots = 3;
+        // Filled with a marker: a row read from outside its band's copy shows.
+        std::vector<uint8_t> ring(kSlots * band_rows * row_bytes, 0xEE);
+        auto slot = [&](unsigned band) { return ring.data() + band % kSlots * band_rows * row_bytes; };
+        auto planesOf = [&](std::vector<uint8_t>& nv12) {
+            return YuvPlanes{nv12.data(), w, nv12.data() + size_t{w} * h, w, nv12.data() + size_t{w} * h + 1,
+                             w,           2};
+        };
+        std::vector<uint8_t> whole(size_t{w} * h * 3 / 2, 0xAB), banded(whole.size(), 0xCD);
+        YuvFromBgra(bgra.data(), w, h, vectors, planesOf(whole));
+        const YuvPlanes out = planesOf(banded);
+        workers.RunAsProducedInSlots(
+            bands, kSlots,
+            [&](unsigned band) {
+                // Output rows [first, end) are source rows [h - end, h - first).
+                const unsigned first = first_row(band), end = first_row(band + 1);
+                std::copy_n(bgra.data() + (h - end) * row_bytes, (end - first) * row_bytes, slot(band));
+            },
+            [&](unsigned band) {
+                YuvFromBgraBand(slot(band), w, h, vectors, out, first_row(band), first_row(band + 1));
+            });
+        EXPECT_EQ(banded, whole);
+    }
+}
 
 // 38 x 22: 11 row pairs, so 16 bands include empty ones and unequal ones.
 TEST(YuvFromBgraRows, BandsGiveWhatTheWholePictureGives) {

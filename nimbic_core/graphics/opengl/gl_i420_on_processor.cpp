@@ -136,17 +136,34 @@ bool GLI420OnProcessor::Draw(GraphicsTexture* const planes[3], const std::string
 bool GLI420OnProcessor::Upload(unsigned width, unsigned height) {
     const I420Rows rows{y_.data(), width, u_.data(), width / 2, v_.data(), width / 2};
     const size_t row_bytes = size_t{width} * 4;
-    uint8_t* const picture = context_->PictureScratch(row_bytes * height);
-    if (!picture) return false;
-    context_->band_workers().Run(kBands, [&](unsigned band) {
-        const unsigned first = height * band / kBands;
-        const unsigned end = height * (band + 1) / kBands;
-        BgraFromI420Rows(rows, width, height, first, end, picture + first * row_bytes, row_bytes);
-    });
+    auto first_row = [&](unsigned band) { return height * band / kBands; };
+    unsigned band_rows = 0;
+    for (unsigned band = 0; band < kBands; ++band)
+        band_rows = std::max(band_rows, first_row(band + 1) - first_row(band));
+    const size_t slot_bytes = row_bytes * band_rows;
+    const unsigned slots = context_->band_slots();
+    uint8_t* const ring = context_->BandRing(slot_bytes * slots);
+    if (!ring) return false;
+    auto slot = [&](unsigned band) { return ring + band % slots * slot_bytes; };
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height),
-                    GL_BGRA, GL_UNSIGNED_BYTE, picture);
+    // The helpers convert bands ahead into the ring while this thread writes each converted band into the
+    // texture, in order; a slot is converted into again once its last band was written (each slot passes
+    // between the helpers and this thread under the band workers' lock, see RunAndConsumeInSlots). Rows are
+    // in texture order on both sides: picture row n is texture row n.
+    context_->band_workers().RunAndConsumeInSlots(
+        kBands, slots,
+        [&](unsigned band) {
+            BgraFromI420Rows(rows, width, height, first_row(band), first_row(band + 1), slot(band),
+                             row_bytes);
+        },
+        [&](unsigned band) {
+            const unsigned first = first_row(band);
+            const unsigned end = first_row(band + 1);
+            if (end == first) return;
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(first), static_cast<GLsizei>(width),
+                            static_cast<GLsizei>(end - first), GL_BGRA, GL_UNSIGNED_BYTE, slot(band));
+        });
     return true;
 }
 

@@ -33,8 +33,8 @@ class GLI420OnProcessor {
   private:
     // Whether `draw` gives BgraFromI420Rows's bytes for random planes of the given picture size.
     bool SameAsDraw(unsigned width, unsigned height, const GraphicsContext::I420Draw& draw);
-    // The picture of the planes read back, converted in bands on the context's band workers into its picture
-    // scratch and written into the texture bound on the active unit; false when memory ran out.
+    // The picture of the planes read back, converted in bands on the context's band workers into its band
+    // ring and written band by band into the texture bound on the active unit; false when memory ran out.
     bool Upload(unsigned width, unsigned height);
 
     static constexpr size_t kMaxVerdicts = 32;  // distinct placements remembered; more start afresh

@@ -178,13 +178,13 @@ GraphicsContextGL::GraphicsContextGL() = default;
 // The helper threads end here, after every frame step (none runs while the context goes).
 GraphicsContextGL::~GraphicsContextGL() = default;
 
-uint8_t* GraphicsContextGL::PictureScratch(size_t bytes) {
-    if (bytes > picture_scratch_size_) {
-        picture_scratch_.reset();  // the old block goes first: never both at once
-        picture_scratch_.reset(new (std::nothrow) uint8_t[bytes]);
-        picture_scratch_size_ = picture_scratch_ ? bytes : 0;
+uint8_t* GraphicsContextGL::BandRing(size_t bytes) {
+    if (bytes > band_ring_size_) {
+        band_ring_.reset();  // the old block goes first: never both at once
+        band_ring_.reset(new (std::nothrow) uint8_t[bytes]);
+        band_ring_size_ = band_ring_ ? bytes : 0;
     }
-    return picture_scratch_.get();
+    return band_ring_.get();
 }
 
 BandWorkers& GraphicsContextGL::band_workers() {
@@ -192,6 +192,10 @@ BandWorkers& GraphicsContextGL::band_workers() {
     constexpr unsigned kHelpers = 3;
     if (!band_workers_) band_workers_ = std::make_unique<BandWorkers>(kHelpers);
     return *band_workers_;
+}
+
+unsigned GraphicsContextGL::band_slots() {
+    return band_workers().helpers() + 2;
 }
 
 uint8_t* GraphicsContextGL::UploadStaging(size_t bytes) {

@@ -73,11 +73,16 @@ class GraphicsContextGL : public GraphicsContextImpl {
     // asked for, so a stream of pictures of one size allocates once. Null when memory runs out. Needs the
     // engine lock only.
     uint8_t* UploadStaging(size_t bytes);
-    // A picture-sized block for the processor-side work of one frame step (a scene read back and converted,
-    // a picture converted before its upload), valid until the next call: its users take turns under the
-    // engine lock and none keeps anything in it past its own step, so one block serves them all. Content left
-    // as it is; null when memory runs out. Needs the engine lock only.
-    uint8_t* PictureScratch(size_t bytes);
+    // The ring of band slots for the processor-side work of one frame step (a scene read back and converted
+    // band by band, a picture converted band by band before its upload): at least `bytes`, valid until the
+    // next call. Its users take turns under the engine lock and none keeps anything in it past its own step,
+    // so one ring serves them all; it keeps the largest size asked for. Content left as it is; null when
+    // memory runs out. Needs the engine lock only.
+    uint8_t* BandRing(size_t bytes);
+    // The slots of that ring: one per thread converting (the helpers and the caller), and one more, so that
+    // a band that ended ahead of its turn waits in its slot without holding up a thread. Needs the engine
+    // lock.
+    unsigned band_slots();
     // The helper threads of that work (see BandWorkers), made at the first call; needs the engine lock.
     BandWorkers& band_workers();
     // Released picture textures kept for reuse; needs the engine lock and the context current.
@@ -106,14 +111,14 @@ class GraphicsContextGL : public GraphicsContextImpl {
     // Written by ReadLimits while the context is built, before other threads use it; read-only afterwards.
     unsigned max_texture_size_ = 0;
     unsigned max_uniform_block_size_ = 0;
-    GraphicsShaderGL* current_ = nullptr;         // not owned; guarded by the engine lock
-    std::set<int> occupied_bindings_;             // guarded by the engine lock
-    std::unique_ptr<uint8_t[]> upload_staging_;   // guarded by the engine lock
-    size_t upload_staging_size_ = 0;              // guarded by the engine lock
-    std::unique_ptr<uint8_t[]> picture_scratch_;  // guarded by the engine lock
-    size_t picture_scratch_size_ = 0;             // guarded by the engine lock
-    std::unique_ptr<BandWorkers> band_workers_;   // guarded by the engine lock
-    std::vector<uint8_t> pair_planes_;            // PairPlanes' two planes and their pairs; engine lock
-    GLTextureRecycler texture_recycler_;          // guarded by the engine lock
-    GLI420OnProcessor i420_on_processor_{this};   // guarded by the engine lock
+    GraphicsShaderGL* current_ = nullptr;        // not owned; guarded by the engine lock
+    std::set<int> occupied_bindings_;            // guarded by the engine lock
+    std::unique_ptr<uint8_t[]> upload_staging_;  // guarded by the engine lock
+    size_t upload_staging_size_ = 0;             // guarded by the engine lock
+    std::unique_ptr<uint8_t[]> band_ring_;       // guarded by the engine lock
+    size_t band_ring_size_ = 0;                  // guarded by the engine lock
+    std::unique_ptr<BandWorkers> band_workers_;  // guarded by the engine lock
+    std::vector<uint8_t> pair_planes_;           // PairPlanes' two planes and their pairs; engine lock
+    GLTextureRecycler texture_recycler_;         // guarded by the engine lock
+    GLI420OnProcessor i420_on_processor_{this};  // guarded by the engine lock
 };

@@ -1,5 +1,6 @@
 #include "graphics/opengl/graphics_output_raw_gl.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <glm/glm.hpp>
@@ -36,6 +37,20 @@ struct PlaneInfo {
 // The processor-side conversion on the context's band workers: bands per picture (more bands than
 // threads, so that a thread the scheduler holds back delays the frame by less).
 constexpr unsigned kConvertBands = 16;
+
+// Output rows [BandFirstRow(band), BandFirstRow(band + 1)) of a picture of `height` rows (even) make a band:
+// whole row pairs, so that each band holds the two rows of every chroma row it writes.
+unsigned BandFirstRow(unsigned height, unsigned band) {
+    return height / 2 * band / kConvertBands * 2;
+}
+
+// The rows of the largest band: the size of each slot of the read-back ring.
+unsigned BandRowsAtMost(unsigned height) {
+    unsigned rows = 0;
+    for (unsigned band = 0; band < kConvertBands; ++band)
+        rows = std::max(rows, BandFirstRow(height, band + 1) - BandFirstRow(height, band));
+    return rows;
+}
 
 constexpr float kBlackY = 16.0f / 255.0f;
 constexpr float kBlackC = 128.0f / 255.0f;
@@ -183,8 +198,9 @@ bool GraphicsOutputRawGL::ConvertsOnProcessor(GraphicsTextureGL* scene_texture, 
     if (!IsYuv(format) || !scene_texture || scene_texture->width() != width() ||
         scene_texture->height() != height() || width() % 2 != 0 || height() % 2 != 0)
         return false;
-    scene_bytes_ = context()->PictureScratch(size_t{width()} * height() * 4);
-    return scene_bytes_ != nullptr;
+    slot_bytes_ = size_t{width()} * 4 * BandRowsAtMost(height());
+    ring_ = context()->BandRing(slot_bytes_ * context()->band_slots());
+    return ring_ != nullptr;
 }
 
 void GraphicsOutputRawGL::OutputSceneAsYuv(GraphicsTextureGL* scene_texture, OutputRawFormat format,
@@ -208,29 +224,28 @@ void GraphicsOutputRawGL::OutputSceneAsYuv(GraphicsTextureGL* scene_texture, Out
     // Into client memory, B, G, R, A: the scene's own memory layout, so that GL copies the rows as they
     // stand. (Mesa reads into a pack buffer through a shader pass, as slow as the passes this replaces.)
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    const unsigned pairs = height() / 2;
-    const size_t row_bytes = size_t{width()} * 4;
-    auto first_row = [&](unsigned band) { return pairs * band / kConvertBands * 2; };
-    // Band by band: this thread reads the next band back while the helpers convert the ones read, which
-    // find their rows still in the cache. Output rows [first, end) are GL rows [height - end, height -
-    // first).
+    const unsigned slots = context()->band_slots();
+    auto slot = [&](unsigned band) { return ring_ + band % slots * slot_bytes_; };
+    // Band by band into a ring of slots: this thread reads the next band back while the helpers convert the
+    // ones read, which find their rows still in the cache; a slot is read into again once its last band was
+    // converted (each slot passes between this thread and the helpers under the band workers' lock, see
+    // RunAsProducedInSlots). Output rows [first, end) are GL rows [height - end, height - first), bottom row
+    // first in the slot.
     bool read_ok = true;  // this thread's only
-    context()->band_workers().RunAsProduced(
-        kConvertBands,
+    context()->band_workers().RunAsProducedInSlots(
+        kConvertBands, slots,
         [&](unsigned band) {
-            const unsigned first = first_row(band);
-            const unsigned end = first_row(band + 1);
+            const unsigned first = BandFirstRow(height(), band);
+            const unsigned end = BandFirstRow(height(), band + 1);
             if (end == first || !read_ok) return;
-            const unsigned gl_row = height() - end;
-            glReadPixels(0, static_cast<GLint>(gl_row), static_cast<GLsizei>(width()),
-                         static_cast<GLsizei>(end - first), GL_BGRA, GL_UNSIGNED_BYTE,
-                         scene_bytes_ + gl_row * row_bytes);
+            glReadPixels(0, static_cast<GLint>(height() - end), static_cast<GLsizei>(width()),
+                         static_cast<GLsizei>(end - first), GL_BGRA, GL_UNSIGNED_BYTE, slot(band));
             if (CHECK_GL_ERROR() != 0) read_ok = false;
         },
         [&](unsigned band) {
             if (!planes_ok) return;
-            YuvFromBgraRows(scene_bytes_, width(), height(), color_vectors_, planes, first_row(band),
-                            first_row(band + 1));
+            YuvFromBgraBand(slot(band), width(), height(), color_vectors_, planes,
+                            BandFirstRow(height(), band), BandFirstRow(height(), band + 1));
         });
     scene_texture->ReleaseReadFrameBuffer();
     // A failed read delivers nothing: the pool frame stays free.

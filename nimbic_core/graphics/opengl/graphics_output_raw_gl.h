@@ -62,7 +62,7 @@ class GraphicsOutputRawGL : public GraphicsOutputRawImpl, public GLObject {
     void BuildPlaneTargets();
     // A YUV output of the scene's own even size is converted on the processor from one read-back of the
     // scene (B, G, R, A memory): Mesa's software rasterizer takes its slow general path for passes into
-    // one- and two-channel targets, which cost more than the conversion. Creates the read-back buffer.
+    // one- and two-channel targets, which cost more than the conversion. Sizes the read-back ring.
     bool ConvertsOnProcessor(GraphicsTextureGL* scene_texture, OutputRawFormat format);
     // Reads the scene back in bands and converts each band on the band workers as soon as it was read.
     void OutputSceneAsYuv(GraphicsTextureGL* scene_texture, OutputRawFormat format, uint64_t pts, int count);
@@ -72,7 +72,9 @@ class GraphicsOutputRawGL : public GraphicsOutputRawImpl, public GLObject {
     std::unique_ptr<GraphicsTextureGL> textures_[kMaxPlanes];
     std::unique_ptr<GraphicsPackBufferGL> pack_buffers_[kMaxPlanes];
     std::unique_ptr<GraphicsConstantBufferGL> color_buffer_;
-    uint8_t* scene_bytes_ = nullptr;  // the scene read back whole (the context's picture scratch), in a step
+    // The context's band ring and the bytes of each of its slots (one band of the scene), set for a step.
+    uint8_t* ring_ = nullptr;  // guarded by the engine lock
+    size_t slot_bytes_ = 0;    // guarded by the engine lock
     // ColorVectors of the context's fixed limited-range matrix, computed by Attach for the YUV formats
     // and read by every Output.
     float color_vectors_[12] = {};  // guarded by the engine lock
