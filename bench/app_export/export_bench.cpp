@@ -550,6 +550,8 @@ int main(int argc, char** argv) {
     const fs::path project = folder / "reference.clw2";
     std::ofstream(project, std::ios::binary) << projectText(*media);
     const std::string self = fs::read_symlink("/proc/self/exe").string();
+    // The child's own default is 20 s: the length goes with the command line.
+    const std::string lengthMs = std::to_string(std::int64_t{kSeconds} * 1000);
 
     Series wall[2], cpu[2], peak[2];
     std::map<std::string, Series> ourStats;
@@ -560,9 +562,10 @@ int main(int argc, char** argv) {
             if (sides != "both" && (sides == "ours") != ours) continue;
             const fs::path out = folder / (ours ? "ours.mp4" : "ffmpeg.mp4");
             const std::string load = loadAverage();
-            const ChildResult r =
-                ours ? runChild({self, "--export", project.string(), out.string()}, folder / "ours.log")
-                     : runChild(ffmpegExport(*media, out));
+            const ChildResult r = ours
+                                      ? runChild({self, "--export", project.string(), out.string(), lengthMs},
+                                                 folder / "ours.log")
+                                      : runChild(ffmpegExport(*media, out));
             if (!r.ok) {
                 std::fprintf(stderr, "%s export failed (see %s)\n%s", ours ? "our" : "the ffmpeg",
                              (folder / "ours.log").c_str(), r.output.c_str());
@@ -639,8 +642,8 @@ int main(int argc, char** argv) {
     if (!against.empty() && fs::exists(folder / "ours.mp4")) {
         // The same project through the other build: the pictures must stay what they were.
         const fs::path other = folder / "against.mp4";
-        const ChildResult r =
-            runChild({against, "--export", project.string(), other.string()}, folder / "against.log");
+        const ChildResult r = runChild({against, "--export", project.string(), other.string(), lengthMs},
+                                       folder / "against.log");
         if (!r.ok) {
             std::printf("  against %s: its export failed (see %s)\n", against.c_str(),
                         (folder / "against.log").c_str());
