@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -296,6 +297,63 @@ TEST(Instance, OpensWithTheThreadsAskedFor) {
     if (av_cpu_count() > 1) {
         EXPECT_GT(chosen.codec_context()->thread_count, 1);
     }
+}
+
+// Thread counts no caller should pass: none or a negative count leave the choice to the library, and a count
+// past what the machine can start either opens and decodes every frame or fails to open, never half-way.
+TEST(Instance, HostileThreadCountsDecodeEveryFrameOrFailToOpen) {
+    FD_REQUIRE_MEDIA();
+    const std::string path = media("clip.mov");
+    const int frames = ffprobe_count(path, 0, "frames");
+    for (int threads : {INT_MIN, -1, 0, 1, 64, INT_MAX}) {
+        SCOPED_TRACE(threads);
+        Instance inst;
+        const bool opened = inst.open(path.c_str(), 0, threads);
+        if (threads <= 64) {
+            ASSERT_TRUE(opened);
+        }
+        // INT_MAX: the library cannot allocate that many thread contexts and refuses the open.
+        if (!opened) continue;
+        if (threads <= 0 && av_cpu_count() > 1) {
+            EXPECT_GT(inst.codec_context()->thread_count, 1);
+        }
+        EXPECT_EQ(decode_all(inst).frames, frames);
+    }
+}
+
+// The bytes of every plane row of every frame, in output order.
+std::vector<std::vector<uint8_t>> picture_bytes(Instance& inst) {
+    Scratch s;
+    std::vector<std::vector<uint8_t>> pictures;
+    while (inst.get_frame(s.pkt, s.frame) >= 0) {
+        const AVFrame* f = s.frame;
+        std::vector<uint8_t> bytes;
+        for (int p = 0; p < 3; ++p) {
+            const int w = p == 0 ? f->width : (f->width + 1) / 2;
+            const int h = p == 0 ? f->height : (f->height + 1) / 2;
+            for (int y = 0; y < h; ++y)
+                bytes.insert(bytes.end(), f->data[p] + static_cast<ptrdiff_t>(y) * f->linesize[p],
+                             f->data[p] + static_cast<ptrdiff_t>(y) * f->linesize[p] + w);
+        }
+        pictures.push_back(std::move(bytes));
+    }
+    return pictures;
+}
+
+// H.264 with B-frames decodes to the same pictures in the same order on one thread as on the library's choice
+// of frame threads.
+TEST(Instance, OneThreadDecodesThePicturesOfTheLibrarysChoice) {
+    FD_REQUIRE_MEDIA();
+    const std::string path = media("h264_720p.mp4");
+    Instance one, chosen;
+    ASSERT_TRUE(one.open(path.c_str(), 0, 1));
+    ASSERT_TRUE(chosen.open(path.c_str(), 0, 0));
+    const auto a = picture_bytes(one);
+    const auto b = picture_bytes(chosen);
+    ASSERT_EQ(a.size(), static_cast<size_t>(ffprobe_count(path, 0, "frames")));
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_TRUE(a[i] == b[i]) << "frame " << i;
 }
 
 // The samples of a decoded audio frame, plane after plane.

@@ -250,6 +250,45 @@ TEST(BandWorkersThreads, AThrowingProductionIntoARingEndsTheJobAfterTheProducedB
     }
 }
 
+// Slot counts at the edges (0 taken as 1, and far past the bands) and a production that throws at every band
+// in turn: each band produced runs once, the rest never, and the same workers, handed from one thread to
+// another between calls, take the next job.
+TEST(BandWorkersThreads, EdgeSlotCountsAndAThrowAtEveryBand) {
+    constexpr unsigned kBands = 9;
+    BandWorkers workers(2);
+    for (const unsigned slots : {0u, 1u, 4u, 0xffffffffu}) {
+        for (unsigned at = 0; at <= kBands; ++at) {
+            SCOPED_TRACE("slots " + std::to_string(slots) + " throw at " + std::to_string(at));
+            std::thread owner([&] {
+                std::vector<std::atomic<int>> runs(kBands), consumed(kBands);
+                bool threw = false;
+                try {
+                    workers.RunAsProducedInSlots(
+                        kBands, slots,
+                        [&](unsigned band) {
+                            if (band == at) throw std::runtime_error("read failed");
+                        },
+                        [&](unsigned band) { runs[band].fetch_add(1); });
+                } catch (const std::runtime_error&) {
+                    threw = true;
+                }
+                EXPECT_EQ(threw, at < kBands);
+                for (unsigned b = 0; b < kBands; ++b)
+                    EXPECT_EQ(runs[b].load(), b < at ? 1 : 0) << "band " << b;
+                unsigned next = 0;
+                workers.RunAndConsumeInSlots(
+                    kBands, slots, [&](unsigned band) { consumed[band].fetch_add(1); },
+                    [&](unsigned band) {
+                        EXPECT_EQ(band, next++);
+                        EXPECT_EQ(consumed[band].load(), 1);
+                    });
+                EXPECT_EQ(next, kBands);
+            });
+            owner.join();
+        }
+    }
+}
+
 // A picture read back band by band into a ring of band-sized slots (GL rows, bottom first) converts to the
 // bytes of the whole picture converted at once: heights whose row pairs do not split evenly into the bands
 // (empty bands, unequal bands), one row pair, and a width past the vector steps.

@@ -37,8 +37,10 @@ struct Clips {
     std::string pattern;  // 320 x 240, one lossless FFV1 frame of a test pattern (every plane differs by row)
     std::string oddPattern;  // the same at 320 x 241: the chroma planes have a line more than their textures
     std::string picture;     // 96 x 64 RGBA PNG of a test pattern
-    std::string damaged;     // clip.mov with garbage over the middle of its media data
-    std::string cut;         // a fast-start copy of h264_720p.mp4 cut after 60 % of its bytes
+    std::string padded;      // the pattern at 330 x 240: the library's line sizes exceed the rows
+    std::string paddedPicture;  // the picture at 94 x 64: its line size exceeds its row
+    std::string damaged;        // clip.mov with garbage over the middle of its media data
+    std::string cut;            // a fast-start copy of h264_720p.mp4 cut after 60 % of its bytes
 
     Clips() {
         stripes = (dir.path() / "stripes30.mp4").string();
@@ -47,6 +49,8 @@ struct Clips {
         pattern = (dir.path() / "pattern.mkv").string();
         oddPattern = (dir.path() / "odd_pattern.mkv").string();
         picture = (dir.path() / "picture.png").string();
+        padded = (dir.path() / "padded.mkv").string();
+        paddedPicture = (dir.path() / "padded_picture.png").string();
         damaged = (dir.path() / "damaged.mov").string();
         cut = (dir.path() / "cut.mp4").string();
         EXPECT_TRUE(host_test::ffmpeg(
@@ -66,6 +70,11 @@ struct Clips {
                                            "ffv1", "-pix_fmt", "yuv420p", "-colorspace", "bt709", *file}));
         EXPECT_TRUE(host_test::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=10", "-frames:v", "1",
                                        "-pix_fmt", "rgba", picture}));
+        EXPECT_TRUE(
+            host_test::ffmpeg({"-f", "lavfi", "-i", "testsrc2=rate=10:size=330x240", "-frames:v", "1", "-c:v",
+                               "ffv1", "-pix_fmt", "yuv420p", "-colorspace", "bt709", padded}));
+        EXPECT_TRUE(host_test::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=94x64:rate=10", "-frames:v", "1",
+                                       "-pix_fmt", "rgba", paddedPicture}));
         std::filesystem::copy_file(mediaPath("clip.mov"), damaged);
         const std::uintmax_t size = std::filesystem::file_size(damaged);
         {
@@ -507,6 +516,15 @@ TEST_F(MediaService, FramePlanesReadBackUprightAgainstTheCommandLineDecode) {
          {{"texture0", 0, 96, 64, 0, 96 * 4},
           {"texture0", 1, 96, 64, 1, 96 * 4},
           {"texture0", 2, 96, 64, 2, 96 * 4}}},
+        // Rows shorter than the library's line sizes: its padding must not shift the rows below.
+        {clips_->padded, 2, "yuv420p", 1, {{"texture0", 0, 330, 240, 0, 330}}},
+        {clips_->paddedPicture,
+         1,
+         "rgba",
+         4,
+         {{"texture0", 0, 94, 64, 0, 94 * 4},
+          {"texture0", 1, 94, 64, 1, 94 * 4},
+          {"texture0", 2, 94, 64, 2, 94 * 4}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
