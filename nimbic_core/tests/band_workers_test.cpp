@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <set>
@@ -79,28 +80,6 @@ TEST_P(Bands, ProducedBandsRunOnlyAfterTheirProduction) {
         for (unsigned b = 0; b < bands; ++b)
             ASSERT_EQ(runs[b].load(), 1) << "job " << job << " band " << b;
     }
-}
-
-// A production that throws: the bands produced before it still run (and end before the call returns), the
-// rest never run, and the workers take the next job.
-TEST(BandWorkersThreads, AThrowingProductionEndsTheJobAfterTheProducedBands) {
-    BandWorkers workers(3);
-    std::vector<std::atomic<int>> runs(8);
-    EXPECT_THROW(workers.RunAsProduced(
-                     8,
-                     [&](unsigned band) {
-                         if (band == 5) throw std::runtime_error("read failed");
-                     },
-                     [&](unsigned band) {
-                         std::this_thread::sleep_for(std::chrono::microseconds(300));
-                         runs[band].fetch_add(1);
-                     }),
-                 std::runtime_error);
-    for (unsigned b = 0; b < 8; ++b)
-        EXPECT_EQ(runs[b].load(), b < 5 ? 1 : 0) << "band " << b;
-    std::atomic<int> next{0};
-    workers.Run(4, [&](unsigned) { next.fetch_add(1); });
-    EXPECT_EQ(next.load(), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Bands,
@@ -224,15 +203,29 @@ TEST(BandWorkersThreads, HelpersConvertAheadWhileTheCallerConsumes) {
     EXPECT_TRUE(seen);
 }
 
-// A production that throws into a ring: the bands produced before it still run and end before the call
-// returns, the rest never run, and the workers take the next job.
-TEST(BandWorkersThreads, AThrowingProductionIntoARingEndsTheJobAfterTheProducedBands) {
-    for (const unsigned slots : {1u, 2u, 3u}) {
-        SCOPED_TRACE("slots " + std::to_string(slots));
+// A production that throws, with every band its own slot (RunAsProduced) or into a ring: the bands produced
+// before it still run and end before the call returns, the rest never run, and the workers take the next job.
+TEST(BandWorkersThreads, AThrowingProductionEndsTheJobAfterTheProducedBands) {
+    using Produce = std::function<void(unsigned)>;
+    using Job = std::function<void(unsigned)>;
+    const struct {
+        const char* name;
+        std::function<void(BandWorkers&, const Produce&, const Job&)> run;
+    } cases[] = {
+        {"own slots", [](BandWorkers& w, const Produce& p, const Job& j) { w.RunAsProduced(8, p, j); }},
+        {"ring of 1",
+         [](BandWorkers& w, const Produce& p, const Job& j) { w.RunAsProducedInSlots(8, 1, p, j); }},
+        {"ring of 2",
+         [](BandWorkers& w, const Produce& p, const Job& j) { w.RunAsProducedInSlots(8, 2, p, j); }},
+        {"ring of 3",
+         [](BandWorkers& w, const Produce& p, const Job& j) { w.RunAsProducedInSlots(8, 3, p, j); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         BandWorkers workers(3);
         std::vector<std::atomic<int>> runs(8);
-        EXPECT_THROW(workers.RunAsProducedInSlots(
-                         8, slots,
+        EXPECT_THROW(c.run(
+                         workers,
                          [&](unsigned band) {
                              if (band == 5) throw std::runtime_error("read failed");
                          },
@@ -245,8 +238,9 @@ TEST(BandWorkersThreads, AThrowingProductionIntoARingEndsTheJobAfterTheProducedB
             EXPECT_EQ(runs[b].load(), b < 5 ? 1 : 0) << "band " << b;
         std::atomic<int> next{0};
         workers.RunAndConsumeInSlots(
-            4, slots, [&](unsigned) { next.fetch_add(1); }, [](unsigned) {});
-        EXPECT_EQ(next.load(), 4);
+            4, 2, [&](unsigned) { next.fetch_add(1); }, [](unsigned) {});
+        workers.Run(4, [&](unsigned) { next.fetch_add(1); });
+        EXPECT_EQ(next.load(), 8);
     }
 }
 
