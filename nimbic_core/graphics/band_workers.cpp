@@ -85,6 +85,35 @@ void BandWorkers::RunAndConsumeInSlots(unsigned bands, unsigned slots,
     Finish(lock);
 }
 
+void BandWorkers::RunThroughSlots(unsigned bands, unsigned slots,
+                                  const std::function<void(unsigned)>& produce,
+                                  const std::function<void(unsigned)>& job,
+                                  const std::function<void(unsigned)>& consume) {
+    if (bands == 0) return;
+    slots = std::max(slots, 1u);
+    std::unique_lock<std::mutex> lock(mutex_);
+    Start(bands, job);
+    unsigned produced = 0;  // this thread's only
+    for (unsigned band = 0; band < bands; ++band) {
+        // Band `produced` takes the slot of band produced - slots, which this thread consumed already (its
+        // job ended before that, under mutex_), so nothing reads the slot any more.
+        while (produced < bands && produced < band + slots) {
+            lock.unlock();
+            produce(produced);
+            lock.lock();
+            // Hand-off caller -> helpers: the band's input is written before open_ is raised under mutex_.
+            open_ = ++produced;
+            wake_.notify_all();
+        }
+        // Hand-off helper -> caller: the band's output is written before its end is marked under mutex_.
+        AwaitBand(lock, band);
+        lock.unlock();
+        consume(band);
+        lock.lock();
+    }
+    Finish(lock);
+}
+
 void BandWorkers::Start(unsigned bands, const std::function<void(unsigned)>& job) {
     job_ = &job;
     next_ = 0;

@@ -45,6 +45,16 @@ class BandWorkers {
     void RunAndConsumeInSlots(unsigned bands, unsigned slots, const std::function<void(unsigned)>& job,
                               const std::function<void(unsigned)>& consume);
 
+    // Both at once, for input and output kept in one ring of `slots` (at least 1), band k in slot k % slots
+    // on both sides: produce(k) on the calling thread in band order, job(k) on the helpers and the caller
+    // once produce(k) returned, consume(k) on the calling thread in band order once job(k) returned.
+    // produce(k) is called only after consume(k - slots) returned (and so job(k - slots) too), so that it
+    // may overwrite both halves of that slot. The caller produces up to `slots` bands ahead of the one it
+    // consumes, and runs bands itself while it waits. None may throw.
+    void RunThroughSlots(unsigned bands, unsigned slots, const std::function<void(unsigned)>& produce,
+                         const std::function<void(unsigned)>& job,
+                         const std::function<void(unsigned)>& consume);
+
     unsigned helpers() const { return static_cast<unsigned>(threads_.size()); }
 
   private:

@@ -188,8 +188,36 @@ void AcrossRow(const uint8_t* row, unsigned chroma_width, int16_t* out) {
 
 }  // namespace
 
+namespace {
+
+struct ChromaRowPair {
+    unsigned lower, upper;
+};
+
+// The two chroma rows weighed for target row n: quarter-texel placement down the rows.
+ChromaRowPair ChromaPair(unsigned n, unsigned chroma_last) {
+    const unsigned k = n / 2;
+    if (n % 2 == 0) return {k == 0 ? 0 : k - 1, k};
+    return {k, std::min(k + 1, chroma_last)};
+}
+
+}  // namespace
+
+I420RowRange I420ChromaRows(unsigned height, unsigned first_row, unsigned end_row) {
+    end_row = std::min(end_row, height);
+    if (height < 2 || first_row >= end_row) return {};
+    // The rows weighed only grow with n: the first row's lower one and the last row's upper one bound them.
+    return {ChromaPair(first_row, height / 2 - 1).lower, ChromaPair(end_row - 1, height / 2 - 1).upper + 1};
+}
+
 void BgraFromI420Rows(const I420Rows& planes, unsigned width, unsigned height, unsigned first_row,
                       unsigned end_row, uint8_t* out, size_t out_stride) {
+    BgraFromI420Window(planes, 0, 0, width, height, first_row, end_row, out, out_stride);
+}
+
+void BgraFromI420Window(const I420Rows& planes, unsigned luma_first, unsigned chroma_first, unsigned width,
+                        unsigned height, unsigned first_row, unsigned end_row, uint8_t* out,
+                        size_t out_stride) {
     if (width < 2 || height < 2 || width % 2 != 0 || height % 2 != 0) return;
     const unsigned chroma_width = width / 2;
     const unsigned chroma_last = height / 2 - 1;
@@ -202,21 +230,19 @@ void BgraFromI420Rows(const I420Rows& planes, unsigned width, unsigned height, u
         // Rows come in order: the slot of the lower row is the one no longer needed.
         const int slot = held[0] == ~0u || (held[1] != ~0u && held[0] < held[1]) ? 0 : 1;
         int16_t* at = across.data() + size_t{width} * 2 * slot;
-        AcrossRow(planes.u + row * planes.u_stride, chroma_width, at);
-        AcrossRow(planes.v + row * planes.v_stride, chroma_width, at + width);
+        AcrossRow(planes.u + (row - chroma_first) * planes.u_stride, chroma_width, at);
+        AcrossRow(planes.v + (row - chroma_first) * planes.v_stride, chroma_width, at + width);
         held[slot] = row;
         return at;
     };
     end_row = std::min(end_row, height);
     for (unsigned n = first_row; n < end_row; ++n) {
         // The same quarter-texel placement down the rows.
-        const unsigned k = n / 2;
         const bool even = n % 2 == 0;
-        const unsigned r0 = even ? (k == 0 ? 0 : k - 1) : k;
-        const unsigned r1 = even ? k : std::min(k + 1, chroma_last);
-        const int16_t* first = row_across(r0);
-        const int16_t* second = row_across(r1);
-        const uint8_t* luma = planes.y + n * planes.y_stride;
+        const ChromaRowPair pair = ChromaPair(n, chroma_last);
+        const int16_t* first = row_across(pair.lower);
+        const int16_t* second = row_across(pair.upper);
+        const uint8_t* luma = planes.y + (n - luma_first) * planes.y_stride;
         uint8_t* pixels = out + (n - first_row) * out_stride;
         unsigned x0 = 0;
 #ifdef CUTLOOM_I420_AVX2

@@ -26,3 +26,21 @@ struct I420Rows {
 // to out + (n - first_row) * out_stride. Width and height must be even and at least 2.
 void BgraFromI420Rows(const I420Rows& planes, unsigned width, unsigned height, unsigned first_row,
                       unsigned end_row, uint8_t* out, size_t out_stride);
+
+// Rows [first, end) of a plane.
+struct I420RowRange {
+    unsigned first = 0, end = 0;
+};
+
+// The chroma rows that BgraFromI420Rows reads for target rows [first_row, end_row) of a picture `height`
+// rows high (even, at least 2): the chroma row above and below each target row's position, clamped at the
+// picture's edges. Empty for no rows.
+I420RowRange I420ChromaRows(unsigned height, unsigned first_row, unsigned end_row);
+
+// BgraFromI420Rows on planes of which only a window of rows is at hand, so that a band can be converted
+// from its own rows alone: planes.y's first row is luma row `luma_first`, planes.u's and planes.v's are
+// chroma row `chroma_first`; they must hold luma rows [first_row, end_row) and the chroma rows
+// I420ChromaRows gives for them.
+void BgraFromI420Window(const I420Rows& planes, unsigned luma_first, unsigned chroma_first, unsigned width,
+                        unsigned height, unsigned first_row, unsigned end_row, uint8_t* out,
+                        size_t out_stride);

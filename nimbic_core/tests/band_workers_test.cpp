@@ -175,6 +175,61 @@ TEST_P(Ring, JobsReuseASlotOnlyAfterItsBandWasConsumed) {
     }
 }
 
+// Three steps through one ring: produce(k) in band order on the caller, only after the band that held its
+// slot before was consumed; job(k) after produce(k), finding its band's input in the slot from start to end;
+// consume(k) in band order on the caller, after job(k), with band k's output still in the slot. Each runs
+// once per band. A slot rewritten under a job or a consume that still reads it shows.
+TEST_P(Ring, ProductionJobsAndConsumptionShareASlotInTurn) {
+    const RingCase ring = GetParam();
+    BandWorkers workers(ring.helpers);
+    const std::thread::id caller = std::this_thread::get_id();
+    for (int job = 0; job < 50; ++job) {
+        std::vector<std::atomic<int>> input = Slots(), output = Slots(), produced(ring.bands),
+                                      ended(ring.bands), consumed(ring.bands), runs(ring.bands);
+        std::vector<unsigned> production, consumption;  // the caller's only
+        std::atomic<int> faults{0};
+        workers.RunThroughSlots(
+            ring.bands, ring.slots,
+            [&](unsigned band) {
+                if (std::this_thread::get_id() != caller) faults.fetch_add(1);
+                production.push_back(band);
+                if (band >= ring.slots && consumed[band - ring.slots].load() != 1) faults.fetch_add(1);
+                input[band % ring.slots].store(static_cast<int>(band));
+                produced[band].store(1);
+            },
+            [&](unsigned band) {
+                if (produced[band].load() != 1) faults.fetch_add(1);
+                std::atomic<int>& in = input[band % ring.slots];
+                if (in.load() != static_cast<int>(band)) faults.fetch_add(1);
+                output[band % ring.slots].store(static_cast<int>(band));
+                if (band % 2 == 0) std::this_thread::yield();
+                if (in.load() != static_cast<int>(band)) faults.fetch_add(1);
+                runs[band].fetch_add(1);
+                ended[band].store(1);
+            },
+            [&](unsigned band) {
+                if (std::this_thread::get_id() != caller) faults.fetch_add(1);
+                consumption.push_back(band);
+                if (ended[band].load() != 1) faults.fetch_add(1);
+                std::atomic<int>& out = output[band % ring.slots];
+                if (out.load() != static_cast<int>(band)) faults.fetch_add(1);
+                if (band % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+                if (out.load() != static_cast<int>(band) ||
+                    input[band % ring.slots].load() != static_cast<int>(band))
+                    faults.fetch_add(1);
+                consumed[band].store(1);
+            });
+        ASSERT_EQ(faults.load(), 0) << "job " << job;
+        ASSERT_EQ(production.size(), ring.bands) << "job " << job;
+        ASSERT_EQ(consumption.size(), ring.bands) << "job " << job;
+        for (unsigned b = 0; b < ring.bands; ++b) {
+            ASSERT_EQ(production[b], b) << "job " << job;
+            ASSERT_EQ(consumption[b], b) << "job " << job;
+            ASSERT_EQ(runs[b].load(), 1) << "job " << job << " band " << b;
+        }
+    }
+}
+
 // One slot (each band waits for the last), fewer bands than slots, one band, no helpers (the caller runs
 // every band), and the engine's 16 bands in helpers + 2 slots.
 INSTANTIATE_TEST_SUITE_P(Table, Ring,
@@ -200,6 +255,28 @@ TEST(BandWorkersThreads, HelpersConvertAheadWhileTheCallerConsumes) {
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
             seen = ended_1.load() == 1;
         });
+    EXPECT_TRUE(seen);
+}
+
+// The helpers convert while the caller reads ahead: produce(1) holds on until a helper ended band 0, which
+// it could not if the caller held the workers' lock or kept band 0 for itself.
+TEST(BandWorkersThreads, HelpersConvertWhileTheCallerReadsAhead) {
+    BandWorkers workers(2);
+    std::atomic<int> ended_0{0};
+    bool seen = false;  // the caller's only
+    workers.RunThroughSlots(
+        6, 3,
+        [&](unsigned band) {
+            if (band != 1) return;
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!ended_0.load() && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            seen = ended_0.load() == 1;
+        },
+        [&](unsigned band) {
+            if (band == 0) ended_0.store(1);
+        },
+        [](unsigned) {});
     EXPECT_TRUE(seen);
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -180,6 +182,100 @@ TEST_F(I420OnProcessorTest, CoveringSliceIsConvertedToTheProgramsBytes) {
     }
 }
 
+// A converted draw reads the planes band by band through framebuffers of its own, gives the whole
+// picture's conversion, and puts back what it changed: the caller's read framebuffer, pack buffer and pack
+// alignment, the texture of the active unit and the draw framebuffer. Sizes: fewer row pairs than bands
+// (empty bands), bands of two or three rows starting on odd rows (their chroma rows shared with the next
+// band), and heights that do not split evenly.
+TEST_F(I420OnProcessorTest, ConvertedDrawGivesTheConversionAndKeepsTheCallersBindings) {
+    const struct { unsigned w, h; } cases[] = {{96, 70}, {64, 2}, {46, 38}, {30, 50}, {2, 34}, {640, 362}};
+    uint32_t seed = 21;
+    for (const auto& size : cases) {
+        const unsigned w = size.w, h = size.h;
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const Planes planes(w, h, seed += 3);
+        GraphicsTexture* engine[3] = {planes.textures[0]->texture()->impl(),
+                                      planes.textures[1]->texture()->impl(),
+                                      planes.textures[2]->texture()->impl()};
+        GraphicsTextureGL target(context_, GRAPHICS_FORMAT_RGBA, w, h);
+        target.set_target_layout(GraphicsTextureGL::TargetLayout::kBgra);
+        GraphicsTextureGL other(context_, GRAPHICS_FORMAT_RGBA, 4, 4);
+        ASSERT_TRUE(target.Init(true));
+        ASSERT_TRUE(other.Init(true));
+        MutexLocker<GraphicsContextImpl> lock(context_);
+        GLContextBinding binding(context_);
+        ASSERT_TRUE(binding.ok());
+        GLI420OnProcessor on_processor(context_);
+        const GraphicsContext::I420Draw draw = [&](GraphicsTexture* const test[3]) {
+            test[0]->BindShaderResource(0);
+            test[1]->BindShaderResource(1);
+            test[2]->BindShaderResource(2);
+            const bool bound = context_->BindShader("i420_bt709_plain");
+            const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+            if (bound) context_->DrawOpaqueRect(internal_transform({0.0f, 0.0f}, {fw, fh}, 0.0f), {fw, fh});
+            context_->UnbindShader();
+            for (int i = 0; i < 3; ++i)
+                test[i]->ReleaseShaderResource();
+            return bound;
+        };
+        ASSERT_TRUE(other.BindRenderTarget());
+        other.ReleaseRenderTarget();
+        ASSERT_TRUE(other.BindReadFrameBuffer());
+        GLint read_framebuffer = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer);
+        GLuint pack = 0;
+        glGenBuffers(1, &pack);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, pack);
+        glPixelStorei(GL_PACK_ALIGNMENT, 8);
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        ASSERT_TRUE(target.BindRenderTarget());
+        GLint draw_framebuffer = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_framebuffer);
+
+        // The first draw judges the placement too; the second only converts.
+        for (int picture = 0; picture < 2; ++picture) {
+            ASSERT_TRUE(on_processor.Draw(engine, "whole", draw)) << "picture " << picture;
+            const struct {
+                const char* name;
+                GLenum what;
+                GLint was;
+            } kept[] = {
+                {"read framebuffer", GL_READ_FRAMEBUFFER_BINDING, read_framebuffer},
+                {"draw framebuffer", GL_DRAW_FRAMEBUFFER_BINDING, draw_framebuffer},
+                {"pack buffer", GL_PIXEL_PACK_BUFFER_BINDING, static_cast<GLint>(pack)},
+                {"pack alignment", GL_PACK_ALIGNMENT, 8},
+                {"texture", GL_TEXTURE_BINDING_2D, static_cast<GLint>(texture)},
+                {"unpack buffer", GL_PIXEL_UNPACK_BUFFER_BINDING, 0},
+            };
+            for (const auto& row : kept) {
+                GLint now = -1;
+                glGetIntegerv(row.what, &now);
+                EXPECT_EQ(now, row.was) << row.name << ", picture " << picture;
+            }
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        }
+        EXPECT_EQ(on_processor.converted(), 1u);
+
+        target.ReleaseRenderTarget();
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteBuffers(1, &pack);
+        glDeleteTextures(1, &texture);
+        other.ReleaseReadFrameBuffer();
+        std::vector<uint8_t> bgra(size_t{w} * h * 4), expected(bgra.size());
+        ASSERT_TRUE(target.BindReadFrameBuffer());
+        glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE,
+                     bgra.data());
+        target.ReleaseReadFrameBuffer();
+        BgraFromI420Rows(I420Rows{planes.y.data(), w, planes.u.data(), w / 2, planes.v.data(), w / 2}, w, h,
+                         0, h, expected.data(), size_t{w} * 4);
+        EXPECT_TRUE(bgra == expected);
+    }
+}
+
 // Placements where the texels do not lie one to one on the whole target are never judged: the program
 // draws them (an opaque grey picture keeps its grey, wherever it lands).
 TEST_F(I420OnProcessorTest, OtherPlacementsKeepTheProgramsPass) {
@@ -272,6 +368,67 @@ TEST_F(I420OnProcessorTest, DrawThatDiffersIsNeverReplaced) {
     }
     EXPECT_EQ(on_processor.judged(), 2u);
     EXPECT_EQ(on_processor.converted(), 0u);
+}
+
+// The chroma rows a band of target rows weighs, worked out by hand for an 8-row picture (chroma rows 0 to
+// 3): a row weighs the chroma row at and the one before its position (even rows) or after it (odd rows),
+// clamped at the edges.
+TEST(I420ChromaRows, ABandWeighsTheRowsAroundItsRowsClampedAtTheEdges) {
+    const struct {
+        unsigned first, end, chroma_first, chroma_end;
+    } cases[] = {
+        {0, 1, 0, 1}, {0, 2, 0, 2}, {1, 2, 0, 2}, {2, 3, 0, 2}, {2, 4, 0, 3}, {3, 5, 1, 3},
+        {5, 6, 2, 4}, {6, 8, 2, 4}, {7, 8, 3, 4}, {0, 8, 0, 4}, {4, 4, 0, 0}, {6, 12, 2, 4},
+    };
+    for (const auto& row : cases) {
+        const I420RowRange chroma = I420ChromaRows(8, row.first, row.end);
+        EXPECT_EQ(chroma.first, row.chroma_first) << "rows " << row.first << " to " << row.end;
+        EXPECT_EQ(chroma.end, row.chroma_end) << "rows " << row.first << " to " << row.end;
+    }
+}
+
+// Bands converted from their own rows alone (the luma rows and the chroma rows I420ChromaRows gives, copied
+// between rows of other bytes, so that a row read from outside the window shows) give the rows of the whole
+// picture converted at once: bands of one row, odd first rows, heights that do not split evenly, and bands
+// at both edges.
+TEST(BgraFromI420Window, ABandFromItsOwnRowsGivesTheWholePicturesRows) {
+    const struct {
+        unsigned w, h, bands;
+    } cases[] = {{2, 2, 16}, {18, 6, 6}, {34, 38, 16}, {40, 66, 16}, {70, 30, 7}, {48, 1080, 16}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::to_string(row.w) + "x" + std::to_string(row.h) + " in " +
+                     std::to_string(row.bands));
+        const unsigned cw = row.w / 2;
+        const std::vector<uint8_t> y = Noise(size_t{row.w} * row.h, 31),
+                                   u = Noise(size_t{cw} * (row.h / 2), 32),
+                                   v = Noise(size_t{cw} * (row.h / 2), 33);
+        const size_t row_bytes = size_t{row.w} * 4;
+        std::vector<uint8_t> whole(row_bytes * row.h);
+        BgraFromI420Rows(I420Rows{y.data(), row.w, u.data(), cw, v.data(), cw}, row.w, row.h, 0, row.h,
+                         whole.data(), row_bytes);
+        for (unsigned band = 0; band < row.bands; ++band) {
+            const unsigned first = row.h * band / row.bands, end = row.h * (band + 1) / row.bands;
+            const I420RowRange chroma = I420ChromaRows(row.h, first, end);
+            // One row of other bytes before and after each window.
+            auto window = [](const std::vector<uint8_t>& plane, unsigned width, unsigned from, unsigned to) {
+                std::vector<uint8_t> rows = Noise(size_t{width} * (to - from + 2), 99);
+                std::copy(plane.begin() + std::ptrdiff_t{width} * from,
+                          plane.begin() + std::ptrdiff_t{width} * to, rows.begin() + width);
+                return rows;
+            };
+            const std::vector<uint8_t> band_y = window(y, row.w, first, end),
+                                       band_u = window(u, cw, chroma.first, chroma.end),
+                                       band_v = window(v, cw, chroma.first, chroma.end);
+            std::vector<uint8_t> out(row_bytes * (end - first) + 1, 0xA5);
+            BgraFromI420Window(
+                I420Rows{band_y.data() + row.w, row.w, band_u.data() + cw, cw, band_v.data() + cw, cw}, first,
+                chroma.first, row.w, row.h, first, end, out.data(), row_bytes);
+            EXPECT_EQ(out.back(), 0xA5) << "band " << band << " wrote past its rows";
+            out.pop_back();
+            EXPECT_TRUE(std::equal(out.begin(), out.end(), whole.begin() + std::ptrdiff_t(row_bytes * first)))
+                << "band " << band << " rows " << first << " to " << end;
+        }
+    }
 }
 
 }  // namespace

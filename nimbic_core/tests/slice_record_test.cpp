@@ -362,6 +362,26 @@ TEST_F(PlanesPairing, PairsBothPlanesTexelForTexelAndFollowsUploads) {
     EXPECT_FALSE(PairIn(24, 16, rects, u, nullptr, &pair, &pixels));
 }
 
+// Planes paired a band of rows at a time: wide planes whose rows split into several bands, the last one
+// short, and a band of a few rows; the pair still holds both planes byte for byte, rows in place.
+TEST_F(PlanesPairing, WidePlanesPairBandByBand) {
+    GraphicsTexture* ground = Noise(24, 16, 3);
+    const std::vector<Rect> rects = {Rect{"rgba", ground, nullptr, Full(24, 16)}};
+    const auto plain = Render(24, 16, rects);
+    const struct { unsigned w, h; } cases[] = {{960, 540}, {1000, 100}, {8000, 70}, {4096, 3}};
+    unsigned seed = 40;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::to_string(row.w) + "x" + std::to_string(row.h));
+        GraphicsTexture* u = Plane(row.w, row.h, ++seed);
+        GraphicsTexture* v = Plane(row.w, row.h, ++seed);
+        GraphicsPlanePair pair;
+        std::vector<uint8_t> pixels;
+        ASSERT_TRUE(PairIn(24, 16, rects, u, v, &pair, &pixels));
+        EXPECT_EQ(pixels, plain);
+        EXPECT_TRUE(PairBytes(pair) == PlaneBytes(u, v));
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -8,6 +8,7 @@
 #include "graphics/logger.h"
 #include "graphics/opengl/check_gl_error.h"
 #include "graphics/opengl/gl_api.h"
+#include "graphics/opengl/gl_plane_rows.h"
 #include "graphics/opengl/graphics_context_gl.h"
 #include "graphics/opengl/graphics_texture_gl.h"
 
@@ -69,16 +70,6 @@ class TextureUnitScope {
     const GLint texture_, pack_, unpack_;
 };
 
-// A one-byte plane's texels in texture order, rows packed.
-bool ReadPlane(GraphicsTextureGL* plane, std::vector<uint8_t>& out) {
-    out.resize(size_t{plane->width()} * plane->height());
-    glBindTexture(GL_TEXTURE_2D, NameOf(plane));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, out.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    return CHECK_GL_ERROR() == 0;
-}
-
 // Bytes that look like nothing in particular and reach every value: the test picture.
 void FillRandom(std::vector<uint8_t>& bytes, uint32_t seed) {
     uint32_t state = seed;
@@ -125,44 +116,69 @@ bool GLI420OnProcessor::Draw(GraphicsTexture* const planes[3], const std::string
                                        height, same ? "on the processor" : "by its program");
     }
     if (!verdict->second) return false;
-    if (!ReadPlane(y, y_) || !ReadPlane(static_cast<GraphicsTextureGL*>(planes[1]), u_) ||
-        !ReadPlane(static_cast<GraphicsTextureGL*>(planes[2]), v_))
-        return false;
+    const GLuint names[3] = {NameOf(y), NameOf(static_cast<GraphicsTextureGL*>(planes[1])),
+                             NameOf(static_cast<GraphicsTextureGL*>(planes[2]))};
+    GLPlaneRows rows(names, 3);
+    if (!rows.ok()) return false;
     glBindTexture(GL_TEXTURE_2D, target);
-    const bool uploaded = Upload(width, height);
+    const bool uploaded = Upload(rows, width, height);
     return CHECK_GL_ERROR() == 0 && uploaded;
 }
 
-bool GLI420OnProcessor::Upload(unsigned width, unsigned height) {
-    const I420Rows rows{y_.data(), width, u_.data(), width / 2, v_.data(), width / 2};
+bool GLI420OnProcessor::Upload(GLPlaneRows& planes, unsigned width, unsigned height) {
+    const unsigned chroma_width = width / 2;
     const size_t row_bytes = size_t{width} * 4;
     auto first_row = [&](unsigned band) { return height * band / kBands; };
-    unsigned band_rows = 0;
-    for (unsigned band = 0; band < kBands; ++band)
+    auto chroma_rows = [&](unsigned band) {
+        return I420ChromaRows(height, first_row(band), first_row(band + 1));
+    };
+    unsigned band_rows = 0, band_chroma_rows = 0;
+    for (unsigned band = 0; band < kBands; ++band) {
         band_rows = std::max(band_rows, first_row(band + 1) - first_row(band));
-    const size_t slot_bytes = row_bytes * band_rows;
+        const I420RowRange chroma = chroma_rows(band);
+        band_chroma_rows = std::max(band_chroma_rows, chroma.end - chroma.first);
+    }
+    // A slot holds a band's converted rows, then its luma rows and the U and V rows they weigh.
+    const size_t out_bytes = row_bytes * band_rows;
+    const size_t luma_bytes = size_t{width} * band_rows;
+    const size_t chroma_bytes = size_t{chroma_width} * band_chroma_rows;
+    constexpr size_t kLine = 64;  // slots start on cache lines of their own
+    const size_t slot_bytes = (out_bytes + luma_bytes + 2 * chroma_bytes + kLine - 1) / kLine * kLine;
     const unsigned slots = context_->band_slots();
     uint8_t* const ring = context_->BandRing(slot_bytes * slots);
     if (!ring) return false;
-    auto slot = [&](unsigned band) { return ring + band % slots * slot_bytes; };
+    auto out = [&](unsigned band) { return ring + band % slots * slot_bytes; };
+    auto luma = [&](unsigned band) { return out(band) + out_bytes; };
+    auto u = [&](unsigned band) { return luma(band) + luma_bytes; };
+    auto v = [&](unsigned band) { return u(band) + chroma_bytes; };
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    // The helpers convert bands ahead into the ring while this thread writes each converted band into the
-    // texture, in order; a slot is converted into again once its last band was written (each slot passes
-    // between the helpers and this thread under the band workers' lock, see RunAndConsumeInSlots). Rows are
-    // in texture order on both sides: picture row n is texture row n.
-    context_->band_workers().RunAndConsumeInSlots(
+    // Three steps per band: this thread reads the band's plane rows into its slot, the helpers convert them
+    // into the same slot, and this thread writes the converted band into the texture, in order; it reads
+    // ahead while the helpers convert. A slot is read into again only once its last band was written, and
+    // so converted too (each slot passes between the helpers and this thread under the band workers' lock,
+    // see RunThroughSlots). Rows are in texture order throughout: picture row n is texture row n, and a
+    // band's chroma rows are those I420ChromaRows gives, which overlap the next band's by a row or two.
+    context_->band_workers().RunThroughSlots(
         kBands, slots,
         [&](unsigned band) {
-            BgraFromI420Rows(rows, width, height, first_row(band), first_row(band + 1), slot(band),
-                             row_bytes);
+            const unsigned first = first_row(band);
+            const I420RowRange chroma = chroma_rows(band);
+            planes.Read(0, width, first, first_row(band + 1) - first, luma(band));
+            planes.Read(1, chroma_width, chroma.first, chroma.end - chroma.first, u(band));
+            planes.Read(2, chroma_width, chroma.first, chroma.end - chroma.first, v(band));
+        },
+        [&](unsigned band) {
+            BgraFromI420Window(I420Rows{luma(band), width, u(band), chroma_width, v(band), chroma_width},
+                               first_row(band), chroma_rows(band).first, width, height, first_row(band),
+                               first_row(band + 1), out(band), row_bytes);
         },
         [&](unsigned band) {
             const unsigned first = first_row(band);
             const unsigned end = first_row(band + 1);
             if (end == first) return;
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(first), static_cast<GLsizei>(width),
-                            static_cast<GLsizei>(end - first), GL_BGRA, GL_UNSIGNED_BYTE, slot(band));
+                            static_cast<GLsizei>(end - first), GL_BGRA, GL_UNSIGNED_BYTE, out(band));
         });
     return true;
 }
@@ -189,6 +205,7 @@ bool GLI420OnProcessor::SameAsDraw(unsigned width, unsigned height, const Graphi
     glGetIntegerv(GL_VIEWPORT, viewport);
     GLfloat clear[4] = {};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    const GLint pack_alignment = Integer(GL_PACK_ALIGNMENT);
     std::vector<uint8_t> pixels(size_t{width} * height * 4);
     bool drew = false;
     if (drawn.BindRenderTarget()) {
@@ -208,6 +225,7 @@ bool GLI420OnProcessor::SameAsDraw(unsigned width, unsigned height, const Graphi
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_framebuffer));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    glPixelStorei(GL_PACK_ALIGNMENT, pack_alignment);
     if (!drew || CHECK_GL_ERROR() != 0) return false;
     std::vector<uint8_t> converted(pixels.size());
     BgraFromI420Rows(I420Rows{y.data(), width, u.data(), width / 2, v.data(), width / 2}, width, height, 0,

@@ -7,6 +7,7 @@
 
 #include "graphics/graphics_context.h"
 
+class GLPlaneRows;
 class GraphicsContextGL;
 class GraphicsTextureGL;
 
@@ -33,14 +34,13 @@ class GLI420OnProcessor {
   private:
     // Whether `draw` gives BgraFromI420Rows's bytes for random planes of the given picture size.
     bool SameAsDraw(unsigned width, unsigned height, const GraphicsContext::I420Draw& draw);
-    // The picture of the planes read back, converted in bands on the context's band workers into its band
-    // ring and written band by band into the texture bound on the active unit; false when memory ran out.
-    bool Upload(unsigned width, unsigned height);
+    // The picture of the planes, read back band by band into the context's band ring, converted there on
+    // its band workers and written band by band into the texture bound on the active unit; false when
+    // memory ran out.
+    bool Upload(GLPlaneRows& planes, unsigned width, unsigned height);
 
     static constexpr size_t kMaxVerdicts = 32;  // distinct placements remembered; more start afresh
 
     GraphicsContextGL* const context_;
     std::map<std::string, bool> verdicts_;
-    // The planes read back from their textures.
-    std::vector<uint8_t> y_, u_, v_;
 };

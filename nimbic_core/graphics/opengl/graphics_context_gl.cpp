@@ -1,5 +1,6 @@
 #include "graphics/opengl/graphics_context_gl.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -14,6 +15,7 @@
 
 #include "graphics/opengl/check_gl_error.h"
 #include "graphics/opengl/gl_api.h"
+#include "graphics/opengl/gl_plane_rows.h"
 #include "graphics/opengl/glsl_src.h"
 #include "graphics/opengl/graphics_shader_gl.h"
 #include "graphics/opengl/graphics_texture_gl.h"
@@ -33,6 +35,8 @@ const uint32_t kIndices[6] = {0, 1, 3, 1, 2, 3};
 // texels, so each pixel gets its own texel of each.
 constexpr GLsizeiptr kMvpSize = 3 * 16 * sizeof(float);
 constexpr GLsizeiptr kDefaultUboSize = 256;
+// PairPlanes' band: both planes' rows and their pairs, at most this many bytes (a row at least).
+constexpr size_t kPairBandBytes = 256 * 1024;
 
 }  // namespace
 
@@ -283,36 +287,50 @@ bool GraphicsContextGL::PairPlanes(GraphicsTexture* first, GraphicsTexture* seco
 
     // Interleaved on the processor: GL hands both planes over as they are stored and takes the pair the same
     // way, copies that cost a fraction of a pass into a two-channel target (Mesa's software rasteriser takes
-    // its slow general path for those) and leave the render target as it is.
-    const size_t texels = size_t{w} * h;
-    pair_planes_.resize(texels * 4);
+    // its slow general path for those) and leave the render target as it is. A band of rows at a time,
+    // small enough to stay in the cache, so that no copy of whole planes is kept; rows in texture order on
+    // both sides. The pair is a render target, so its storage is there from Init.
+    const unsigned band_rows =
+        static_cast<unsigned>(std::clamp<size_t>(kPairBandBytes / (size_t{w} * 4), 1, h));
+    const size_t band_texels = size_t{w} * band_rows;
+    pair_planes_.resize(band_texels * 4);
     uint8_t* const first_plane = pair_planes_.data();
-    uint8_t* const second_plane = first_plane + texels;
-    uint8_t* const pairs = second_plane + texels;
-    GLint unpacked = 0, packed = 0, bound = 0;
-    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packed);
+    uint8_t* const second_plane = first_plane + band_texels;
+    uint8_t* const pairs = second_plane + band_texels;
+    GLint unpacked = 0, bound = 0, unpack_alignment = 4, unpack_row_length = 0;
     glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpacked);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<uintptr_t>(a->native_obj())));
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, first_plane);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<uintptr_t>(b->native_obj())));
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, second_plane);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packed));
-    const bool read = CHECK_GL_ERROR() == 0;
-    if (read) {
-        for (size_t i = 0; i < texels; ++i) {
-            pairs[2 * i] = first_plane[i];
-            pairs[2 * i + 1] = second_plane[i];
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack_alignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &unpack_row_length);
+    bool read = false;
+    {
+        const GLuint planes[2] = {static_cast<GLuint>(reinterpret_cast<uintptr_t>(a->native_obj())),
+                                  static_cast<GLuint>(reinterpret_cast<uintptr_t>(b->native_obj()))};
+        GLPlaneRows rows(planes, 2);
+        read = rows.ok();
+        if (read) {
+            glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            glBindTexture(GL_TEXTURE_2D,
+                          static_cast<GLuint>(reinterpret_cast<uintptr_t>(made->native_obj())));
+            for (unsigned first = 0; first < h; first += band_rows) {
+                const unsigned count = std::min(band_rows, h - first);
+                const size_t texels = size_t{w} * count;
+                rows.Read(0, w, first, count, first_plane);
+                rows.Read(1, w, first, count, second_plane);
+                for (size_t i = 0; i < texels; ++i) {
+                    pairs[2 * i] = first_plane[i];
+                    pairs[2 * i + 1] = second_plane[i];
+                }
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(first), static_cast<GLsizei>(w),
+                                static_cast<GLsizei>(count), GL_RG, GL_UNSIGNED_BYTE, pairs);
+            }
         }
-        // Texture order as it stands: both planes were read in it.
-        made->Update(pairs, 2 * w, GraphicsRowOrder::BottomFirst);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpack_alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, unpack_row_length);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpacked));
     if (!read || CHECK_GL_ERROR() != 0) return false;
     pair.first = first_serial;

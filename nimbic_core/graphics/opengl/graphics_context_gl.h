@@ -118,7 +118,7 @@ class GraphicsContextGL : public GraphicsContextImpl {
     std::unique_ptr<uint8_t[]> band_ring_;       // guarded by the engine lock
     size_t band_ring_size_ = 0;                  // guarded by the engine lock
     std::unique_ptr<BandWorkers> band_workers_;  // guarded by the engine lock
-    std::vector<uint8_t> pair_planes_;           // PairPlanes' two planes and their pairs; engine lock
+    std::vector<uint8_t> pair_planes_;           // PairPlanes' band of both planes and pairs; engine lock
     GLTextureRecycler texture_recycler_;         // guarded by the engine lock
     GLI420OnProcessor i420_on_processor_{this};  // guarded by the engine lock
 };
