@@ -165,11 +165,13 @@ void VideoSession::admit(Picture picture, const Nv12Planes& planes, const Method
         release(std::move(picture));
         return;
     }
-    result.success(1);  // the planes are copied: the caller may render the next picture
-    // This thread -> worker: the picture is the worker's until it returns it to the pool.
+    // This thread -> worker: the picture is the worker's until it returns it to the pool. Queued before the
+    // answer: a caller that ends the stream as soon as it is answered (a picture admitted from the waiting
+    // queue on the worker) must find its end behind this picture, not before it.
     const bool posted = worker_->post(
         [self = shared_from_this(), picture, ptsUs = planes.ptsUs] { self->encodeOnWorker(picture, ptsUs); });
     if (!posted) failOnWorker("the encode worker has stopped");
+    result.success(1);  // the planes are copied: the caller may render the next picture
 }
 
 bool VideoSession::copyPlanes(AVFrame& picture, const Nv12Planes& planes) const {
