@@ -33,56 +33,20 @@ void BandWorkers::RunAsProduced(unsigned bands, const std::function<void(unsigne
     RunAsProducedInSlots(bands, bands, produce, job);
 }
 
+namespace {
+void Nothing(unsigned) {}
+}  // namespace
+
 void BandWorkers::RunAsProducedInSlots(unsigned bands, unsigned slots,
                                        const std::function<void(unsigned)>& produce,
                                        const std::function<void(unsigned)>& job) {
-    if (bands == 0) return;
-    slots = std::max(slots, 1u);
-    std::unique_lock<std::mutex> lock(mutex_);
-    Start(bands, job);
-    try {
-        for (unsigned band = 0; band < bands; ++band) {
-            // Hand-off helper -> caller: the job of the slot's last band ended under mutex_ before the slot
-            // is written again.
-            if (band >= slots) AwaitBand(lock, band - slots);
-            lock.unlock();
-            produce(band);
-            lock.lock();
-            // Hand-off caller -> helpers: the band's input is written before open_ is raised under mutex_.
-            open_ = band + 1;
-            wake_.notify_all();
-        }
-    } catch (...) {
-        // What was produced still runs (the helpers may be inside it); the rest is dropped.
-        if (!lock.owns_lock()) lock.lock();
-        Finish(lock);
-        throw;
-    }
-    Finish(lock);
+    RunThroughSlots(bands, slots, produce, job, Nothing);
 }
 
 void BandWorkers::RunAndConsumeInSlots(unsigned bands, unsigned slots,
                                        const std::function<void(unsigned)>& job,
                                        const std::function<void(unsigned)>& consume) {
-    if (bands == 0) return;
-    slots = std::max(slots, 1u);
-    std::unique_lock<std::mutex> lock(mutex_);
-    Start(bands, job);
-    open_ = std::min(bands, slots);
-    wake_.notify_all();
-    for (unsigned band = 0; band < bands; ++band) {
-        // Hand-off helper -> caller: the band's output is written before its end is marked under mutex_.
-        AwaitBand(lock, band);
-        lock.unlock();
-        consume(band);
-        lock.lock();
-        // Hand-off caller -> helpers: the slot is read before the band that reuses it opens under mutex_.
-        if (open_ < bands) {
-            open_ = std::min(bands, band + 1 + slots);
-            wake_.notify_all();
-        }
-    }
-    Finish(lock);
+    RunThroughSlots(bands, slots, Nothing, job, consume);
 }
 
 void BandWorkers::RunThroughSlots(unsigned bands, unsigned slots,
@@ -94,22 +58,31 @@ void BandWorkers::RunThroughSlots(unsigned bands, unsigned slots,
     std::unique_lock<std::mutex> lock(mutex_);
     Start(bands, job);
     unsigned produced = 0;  // this thread's only
-    for (unsigned band = 0; band < bands; ++band) {
-        // Band `produced` takes the slot of band produced - slots, which this thread consumed already (its
-        // job ended before that, under mutex_), so nothing reads the slot any more.
-        while (produced < bands && produced < band + slots) {
+    try {
+        for (unsigned band = 0; band < bands; ++band) {
+            // Band `produced` takes the slot of band produced - slots, which this thread consumed already
+            // (its job ended before that, under mutex_), so nothing reads the slot any more.
+            while (produced < bands && produced < band + slots) {
+                lock.unlock();
+                produce(produced);
+                lock.lock();
+                // Hand-off caller -> helpers: the band's input is written before open_ is raised under
+                // mutex_.
+                open_ = ++produced;
+                wake_.notify_all();
+            }
+            // Hand-off helper -> caller: the band's output is written before its end is marked under mutex_.
+            AwaitBand(lock, band);
             lock.unlock();
-            produce(produced);
+            consume(band);
             lock.lock();
-            // Hand-off caller -> helpers: the band's input is written before open_ is raised under mutex_.
-            open_ = ++produced;
-            wake_.notify_all();
         }
-        // Hand-off helper -> caller: the band's output is written before its end is marked under mutex_.
-        AwaitBand(lock, band);
-        lock.unlock();
-        consume(band);
-        lock.lock();
+    } catch (...) {
+        // A production that threw: what was produced still runs (the helpers may be inside it); the rest is
+        // dropped.
+        if (!lock.owns_lock()) lock.lock();
+        Finish(lock);
+        throw;
     }
     Finish(lock);
 }

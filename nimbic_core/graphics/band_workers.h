@@ -50,7 +50,8 @@ class BandWorkers {
     // once produce(k) returned, consume(k) on the calling thread in band order once job(k) returned.
     // produce(k) is called only after consume(k - slots) returned (and so job(k - slots) too), so that it
     // may overwrite both halves of that slot. The caller produces up to `slots` bands ahead of the one it
-    // consumes, and runs bands itself while it waits. None may throw.
+    // consumes, and runs bands itself while it waits. The two above are this with nothing to consume or to
+    // produce. produce may throw as RunAsProduced's; job and consume may not.
     void RunThroughSlots(unsigned bands, unsigned slots, const std::function<void(unsigned)>& produce,
                          const std::function<void(unsigned)>& job,
                          const std::function<void(unsigned)>& consume);
