@@ -274,6 +274,7 @@ TEST_F(MediaService, ParseMediaInfoSendsTheSampleAspectAsFfprobeReadsIt) {
         const MethodResponse response = call("parseMediaInfo", Value(path));
         ASSERT_TRUE(response.isSuccess()) << response.toDebugString();
         const Value& info = response.value();
+        ASSERT_TRUE(info.find("sampleAspectNum") && info.find("sampleAspectDen")) << info.toDebugString();
         const std::int64_t num = info.find("sampleAspectNum")->asInt();
         const std::int64_t den = info.find("sampleAspectDen")->asInt();
         EXPECT_GT(den, 0);
@@ -283,6 +284,7 @@ TEST_F(MediaService, ParseMediaInfoSendsTheSampleAspectAsFfprobeReadsIt) {
     }
     const MethodResponse tone = call("parseMediaInfo", Value(mediaPath("tone.wav")));
     ASSERT_TRUE(tone.isSuccess()) << tone.toDebugString();
+    ASSERT_TRUE(tone.value().find("sampleAspectNum") && tone.value().find("sampleAspectDen"));
     EXPECT_EQ(tone.value().find("sampleAspectNum")->asInt(), 0);
     EXPECT_EQ(tone.value().find("sampleAspectDen")->asInt(), 1);
 }
