@@ -20,6 +20,9 @@ EditVideoSlice::EditVideoSlice(std::int64_t duration, std::optional<MediaInfo> m
     const nimbic::Size size = originSize();
     nimbic::GsItem item = nimbic::GsItem::create(size.width, size.height);
     item.setVisible(false);
+    // A kept aspect fits the whole picture's displayed proportions, which the decoder's pictures (stored
+    // size: not turned, pixels not stretched) do not have.
+    if (size.width > 0 && size.height > 0) item.setCropSize(size);
     adoptItem(std::move(item));
 }
 

@@ -204,6 +204,17 @@ TEST_F(ScriptedHost, AnswersMapAsEachOperationSpecifies) {
     noRotate.erase("rotate");
     Value::Map realWidth = mediaAnswer.asMap();
     realWidth["width"] = 1920.0;
+    // HDV: 1440 x 1080 stored at 4:3 shows 1920 x 1080, turned a quarter 1080 x 1920.
+    Value::Map anamorphic = mediaAnswer.asMap();
+    anamorphic["width"] = 1440;
+    anamorphic["sampleAspectNum"] = 4;
+    anamorphic["sampleAspectDen"] = 3;
+    Value::Map halfAspect = anamorphic;
+    halfAspect.erase("sampleAspectDen");
+    Value::Map realAspect = anamorphic;
+    realAspect["sampleAspectNum"] = 4.0 / 3.0;
+    Value::Map unknownAspect = anamorphic;
+    unknownAspect["sampleAspectNum"] = 0;
 
     const std::vector<Case> cases = {
         // The video decoder swallows every failure of its create; the audio and Lottie ones raise errors.
@@ -236,6 +247,10 @@ TEST_F(ScriptedHost, AnswersMapAsEachOperationSpecifies) {
         {"parseMediaInfo", kNull, probe, "none"},
         {"parseMediaInfo", MethodResponse::success(noRotate), probe, "raised WRONG_ANSWER"},
         {"parseMediaInfo", MethodResponse::success(realWidth), probe, "raised WRONG_ANSWER"},
+        {"parseMediaInfo", MethodResponse::success(anamorphic), probe, "1080x1920"},
+        {"parseMediaInfo", MethodResponse::success(unknownAspect), probe, "1080x1440"},
+        {"parseMediaInfo", MethodResponse::success(halfAspect), probe, "raised WRONG_ANSWER"},
+        {"parseMediaInfo", MethodResponse::success(realAspect), probe, "raised WRONG_ANSWER"},
         {"readThumbnail", MethodResponse::success(thumbnailAnswer), thumbnail, "2x3 24"},
         {"readThumbnail", kNull, thumbnail, "none"},
         {"readThumbnail",

@@ -137,6 +137,48 @@ TEST(ClientsMediaInfo, OnlyAQuarterTurnSwapsTheSize) {
     }
 }
 
+// The displayed size stretches the stored width by the sample aspect (the height stays), then turns it: a
+// PAL DVD picture of 720 x 576 shows 768 x 576 at 16:15 and 1024 x 576 at 64:45, HDV's 1440 x 1080 at 4:3
+// shows 1920 x 1080. Aspects no recording has (unknown, negative, beyond 16:1) count as square.
+TEST(ClientsMediaInfo, TheSampleAspectStretchesTheStoredWidthBeforeTheTurn) {
+    struct Case {
+        std::int32_t width, height, rotation;
+        MediaInfo::SampleAspect aspect;
+        std::int32_t shownWidth, shownHeight;
+    };
+    const Case cases[] = {
+        {720, 576, 0, {1, 1}, 720, 576},
+        {720, 576, 0, {16, 15}, 768, 576},
+        {720, 576, 0, {64, 45}, 1024, 576},
+        {1440, 1080, 0, {4, 3}, 1920, 1080},
+        {720, 480, 0, {32, 27}, 853, 480},
+        {720, 480, 0, {8, 9}, 640, 480},
+        {720, 576, 90, {16, 15}, 576, 768},
+        {720, 576, 270, {64, 45}, 576, 1024},
+        {720, 576, 180, {16, 15}, 768, 576},
+        {720, 576, 0, {0, 1}, 720, 576},
+        {720, 576, 0, {16, 0}, 720, 576},
+        {720, 576, 0, {-16, 15}, 720, 576},
+        {720, 576, 0, {17, 1}, 720, 576},
+        {720, 576, 0, {16, 1}, 11520, 576},
+        {1, 1, 0, {1, 16}, 1, 1},
+        {0, 0, 0, {16, 15}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " turned " << c.rotation << " at "
+                                          << c.aspect.num << ":" << c.aspect.den);
+        const MediaInfo info(1, 1000, c.width, c.height, MediaInfo::kPixelFormatYuv420p, c.rotation,
+                             c.aspect);
+        EXPECT_EQ(info.width(), c.shownWidth);
+        EXPECT_EQ(info.height(), c.shownHeight);
+        EXPECT_EQ(info.storedWidth(), c.width);
+        EXPECT_EQ(info.storedHeight(), c.height);
+        const bool quarter = c.rotation % 180 != 0;
+        EXPECT_EQ(info.unturnedSize(), (MediaInfo::PixelSize{quarter ? c.shownHeight : c.shownWidth,
+                                                             quarter ? c.shownWidth : c.shownHeight}));
+    }
+}
+
 // A video frame in each format the slices ask for, set on an item, released at once, and read back from the
 // item: the item keeps the picture on its own references.
 TEST_F(ClientsMedia, VideoFramesArriveAsTexturesThatAnItemShows) {

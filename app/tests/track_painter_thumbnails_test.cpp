@@ -14,6 +14,7 @@
 #include "clients_qt_host_support.h"
 #include "clients_tools.h"
 #include "embeded_plugin/embeded_plugin.h"
+#include "pixel_aspect_clips.h"
 #include "support/temp_dir.h"
 #include "track_painter_support.h"
 #include "tsan_ffmpeg.h"
@@ -183,9 +184,10 @@ TEST_F(ThumbnailTest, AFailedHostCallIsPrintedAndAnswersNone) {
 }
 
 // A phone clip is stored sideways and marked with the turn that shows it upright. Its slice's thumbnail is
-// turned like its material tile: the 320 x 180 clip turned a quarter shows a 46 x 80 thumbnail (the box of
-// its slice has the displayed proportions), its stored top-left mark in the corner where the ffmpeg program's
-// own turned decode shows it.
+// turned like its material tile: the 320 x 180 clip turned a quarter shows a 46 x 82 thumbnail (the host's
+// 80 x 46, whose width the library rounds to a multiple of 16, given the clip's displayed proportions, as
+// the box of its slice has them), its stored top-left mark in the corner where the ffmpeg program's own
+// turned decode shows it.
 class ThumbnailTurn : public ThumbnailTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ThumbnailTurn, FollowsTheClipsRotation) {
@@ -209,7 +211,7 @@ TEST_P(ThumbnailTurn, FollowsTheClipsRotation) {
     ASSERT_TRUE(settle(manager));
     ASSERT_TRUE(manager.thumbnail());
     const QImage& picture = *manager.thumbnail();
-    EXPECT_EQ(picture.size(), portrait ? QSize(46, 80) : QSize(80, 46));
+    EXPECT_EQ(picture.size(), portrait ? QSize(46, 82) : QSize(82, 46));
     const auto markAt = [](const QImage& image, int corner) {
         const int x = corner % 2 ? image.width() - 3 : 2;
         const int y = corner / 2 ? image.height() - 3 : 2;
@@ -221,6 +223,50 @@ TEST_P(ThumbnailTurn, FollowsTheClipsRotation) {
 
 INSTANTIATE_TEST_SUITE_P(Rotations, ThumbnailTurn, ::testing::Values(0, 90, 180, 270),
                          [](const auto& info) { return "Rotate" + std::to_string(info.param); });
+
+// A clip whose pixels are not square has a slice thumbnail of its displayed proportions, as its material
+// tile: the host's 96 x 72 picture of a 720 x 576 clip (its width rounded up to a multiple of 16) is 90 x 72
+// for square pixels, 96 x 72 at 16:15 (turned a quarter, 72 x 96) and 128 x 72 at 64:45, and the disc drawn
+// round in displayed pixels is round in it.
+struct ThumbnailShapeCase {
+    aspecttest::AspectClip clip;
+    int rotation;
+    QSize size;
+};
+
+class ThumbnailShape : public ThumbnailTest, public ::testing::WithParamInterface<ThumbnailShapeCase> {};
+
+TEST_P(ThumbnailShape, FollowsTheClipsSampleAspect) {
+    const ThumbnailShapeCase& c = GetParam();
+    const std::string stored = (dir_.path() / "stored.mp4").string();
+    const std::string turned = (dir_.path() / "turned.mp4").string();
+    ASSERT_TRUE(aspecttest::makeDiscClip(c.clip, stored, "1"));
+    ASSERT_TRUE(clients_test::ffmpeg(
+        {"-i", stored, "-c", "copy", "-metadata:s:v:0", "rotate=" + std::to_string(c.rotation), turned}));
+
+    VideoThumbnailManager manager;
+    manager.loadThumbnail(QString::fromStdString(turned), reader_);
+    ASSERT_TRUE(settle(manager));
+    ASSERT_TRUE(manager.thumbnail());
+    const QImage& picture = *manager.thumbnail();
+    EXPECT_EQ(picture.size(), c.size);
+    aspecttest::expectRoundDisc(
+        aspecttest::measure(
+            {picture.width(), picture.height(), [&](int x, int y) { return qGray(picture.pixel(x, y)); }},
+            190, 60),
+        c.rotation % 180 == 0 ? picture.height() : picture.width());
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleAspects, ThumbnailShape,
+                         ::testing::Values(ThumbnailShapeCase{aspecttest::kSquare, 0, QSize(90, 72)},
+                                           ThumbnailShapeCase{aspecttest::kPal4by3, 0, QSize(96, 72)},
+                                           ThumbnailShapeCase{aspecttest::kPal16by9, 0, QSize(128, 72)},
+                                           ThumbnailShapeCase{aspecttest::kHdv, 0, QSize(128, 72)},
+                                           ThumbnailShapeCase{aspecttest::kPal4by3, 90, QSize(72, 96)}),
+                         [](const auto& info) {
+                             return std::string(info.param.clip.name) + "Rotate" +
+                                    std::to_string(info.param.rotation);
+                         });
 
 TEST(ThumbnailManager, ADisposedManagerLoadsNothing) {
     int calls = 0;

@@ -17,6 +17,7 @@
 #include "drawable/edit_image_slice.h"
 #include "drawable/edit_text_slice.h"
 #include "drawable/edit_transition_slice.h"
+#include "drawable/edit_video_slice.h"
 #include "embedder/qt/qt_embedding.h"
 #include "embedder/qt/texture_widget.h"
 #include "embeded_plugin/qt/local_text_painter.h"
@@ -470,6 +471,39 @@ TEST_F(CanvasTest, DropsPlaceASelectedSliceAtTheCursorAndMoveTheCursorToItsLastF
     ChangeStack::instance().undo();
     EXPECT_TRUE(project().isEmpty());
     EXPECT_EQ(canvas_->toolbar()->durationLabel()->text(), QStringLiteral("/ 00:00:00,00"));
+}
+
+// A video dropped on an empty project makes the canvas its displayed size: the stored width stretched by the
+// sample aspect, then turned; its slice's item box and picture size are that size too.
+TEST_F(CanvasTest, AVideoDropSizesTheCanvasByItsDisplayedPixels) {
+    struct Case {
+        std::int32_t width, height, rotation;
+        MediaInfo::SampleAspect aspect;
+        nimbic::Size shown;
+    };
+    const Case cases[] = {
+        {720, 576, 0, {16, 15}, {768, 576}},   {720, 576, 0, {64, 45}, {1024, 576}},
+        {1440, 1080, 0, {4, 3}, {1920, 1080}}, {720, 576, 90, {16, 15}, {576, 768}},
+        {720, 576, 0, {1, 1}, {720, 576}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << c.aspect.num << ":"
+                                          << c.aspect.den << " turned " << c.rotation);
+        const MediaInfo info(1, 2'000'000, c.width, c.height, MediaInfo::kPixelFormatYuv420p, c.rotation,
+                             c.aspect);
+        const auto dropped = drop(
+            std::make_shared<EditMediaData>(EditMaterialType::video, QStringLiteral("/m/clip.mp4"), info));
+        ASSERT_TRUE(dropped);
+        EXPECT_EQ(project().gsScene().size(), c.shown);
+        ASSERT_TRUE(dropped->gsItem());
+        EXPECT_EQ(dropped->gsItem()->size(), c.shown);
+        const auto* video = dynamic_cast<const EditVideoSlice*>(dropped.get());
+        ASSERT_TRUE(video);
+        EXPECT_EQ(video->originSize(), c.shown);
+        EXPECT_EQ(video->cropRect(), QRectF(0, 0, c.shown.width, c.shown.height));
+        ChangeStack::instance().undo();
+        ASSERT_TRUE(project().isEmpty());
+    }
 }
 
 TEST_F(CanvasTest, UnusableDropsChangeNothing) {

@@ -476,6 +476,78 @@ TEST_F(WorksProjectTest, WhatTheEditorMakesOpensAgainAsItWas) {
     EXPECT_TRUE(otherProject_->isEmpty());
 }
 
+// A project saved before a clip's pixel shape counted measured the clip's crop against its stored size (90 x
+// 72 for a clip that shows 96 x 72 at 16:15). It opens with the crop on the same part of the picture and the
+// item box as saved; a crop measured against the size the clip has now, or saved without a usable size,
+// opens as written. Saving again writes the size the crop now goes by.
+TEST_F(WorksProjectTest, AVideoCropSavedAgainstAnotherPictureSizeKeepsItsPartOfThePicture) {
+    SLICES_REQUIRE(mediaMade_, "ffmpeg could not make the media");
+    const QString clip = media("pal.mp4");
+    ASSERT_TRUE(
+        clients_test::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=90x72:rate=30:duration=0.5", "-vf",
+                              "setsar=16/15", "-c:v", "libx264", "-pix_fmt", "yuv420p", clip.toStdString()}));
+    const std::optional<MediaInfo> info = probe(clip.toStdString());
+    ASSERT_TRUE(info);
+    ASSERT_EQ(info->width(), 96);
+    std::shared_ptr<EditVideoSlice> video;
+    onLoop([&] {
+        video = std::make_shared<EditVideoSlice>(500, info, clip, 0);
+        video->gsItem()->setSize({40, 30});
+        ChangeStack::instance().add(
+            std::make_unique<AddSliceChange>(project(), track(EditTrackType::video), video));
+    });
+    const std::string written = text(project(), resource_.get());
+    const std::string rows =
+        "<clipRect>x: 0, y: 0, width: 96, height: 72</clipRect><originalSize>width: 96, height: "
+        "72</originalSize>";
+    ASSERT_NE(written.find(rows), std::string::npos) << written;
+
+    struct Case {
+        const char* saved;  // the file's crop and size rows
+        QRectF crop;
+        const char* resaved;
+    };
+    const Case cases[] = {
+        {"<clipRect>x: 0, y: 0, width: 90, height: 72</clipRect><originalSize>width: 90, height: "
+         "72</originalSize>",
+         QRectF(0, 0, 96, 72), "<clipRect>x: 0, y: 0, width: 96, height: 72</clipRect>"},
+        {"<clipRect>x: 9, y: 6, width: 45, height: 36</clipRect><originalSize>width: 90, height: "
+         "72</originalSize>",
+         QRectF(9.6, 6, 48, 36), "<clipRect>x: 10, y: 6, width: 48, height: 36</clipRect>"},
+        {"<clipRect>x: 9, y: 6, width: 45, height: 36</clipRect><originalSize>width: 96, height: "
+         "72</originalSize>",
+         QRectF(9, 6, 45, 36), "<clipRect>x: 9, y: 6, width: 45, height: 36</clipRect>"},
+        {"<clipRect>x: 9, y: 6, width: 45, height: 36</clipRect>", QRectF(9, 6, 45, 36),
+         "<clipRect>x: 9, y: 6, width: 45, height: 36</clipRect>"},
+        {"<clipRect>x: 9, y: 6, width: 45, height: 36</clipRect><originalSize>width: 0, height: "
+         "72</originalSize>",
+         QRectF(9, 6, 45, 36), "<clipRect>x: 9, y: 6, width: 45, height: 36</clipRect>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved);
+        std::string old = written;
+        old.replace(old.find(rows), rows.size(), c.saved);
+        otherProject_ = std::make_unique<EditProject>();
+        otherResource_ = makeResource();
+        ASSERT_NO_THROW(load(*otherProject_, otherResource_.get(), old));
+        const auto& slices = otherProject_->getTypeTracks(EditTrackType::video).front()->slices();
+        ASSERT_EQ(slices.size(), 1u);
+        const auto reopened = std::dynamic_pointer_cast<EditVideoSlice>(slices.front());
+        ASSERT_TRUE(reopened && reopened->gsItem());
+        EXPECT_EQ(reopened->cropRect(), c.crop);
+        EXPECT_EQ(reopened->gsItem()->size(), (nimbic::Size{40, 30})) << "the item box stays as saved";
+        const std::string again = text(*otherProject_, otherResource_.get());
+        EXPECT_NE(again.find(std::string(c.resaved) + "<originalSize>width: 96, height: 72</originalSize>"),
+                  std::string::npos)
+            << again;
+        onLoop([&] {
+            otherProject_.reset();
+            otherResource_.reset();
+        });
+        settle(std::chrono::milliseconds(200));
+    }
+}
+
 TEST_F(WorksProjectTest, ArchivingCopiesEveryMediaFileOnceUnderItsOwnName) {
     SLICES_REQUIRE(mediaMade_, "ffmpeg could not make the media");
     buildProject();

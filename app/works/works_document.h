@@ -80,7 +80,9 @@ struct WorksSlice {
     int rotation = 0;  // whole degrees, 0 to 359 when written
     int stretch = 0;
     std::optional<QRectF> clipRect;
-    double originalWidth = 0;  // written only
+    // The picture size the crop is measured against (the slice's origin size when written); 0 when the file
+    // gave none.
+    double originalWidth = 0;
     double originalHeight = 0;
     int transparent = 255;
     int z = -1;

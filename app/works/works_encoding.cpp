@@ -1,6 +1,7 @@
 #include "works/works_encoding.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -85,6 +86,32 @@ std::optional<QRectF> writtenRect(std::string_view text) {
     }
     if (!text.empty()) return std::nullopt;
     return QRectF(values[0], values[1], values[2], values[3]);
+}
+
+// Pieces split at ",", each "key: number" with any white space around, every key of `keys` present (a later
+// duplicate replaces an earlier one, other keys are ignored); the numbers in the order of `keys`. False when
+// the text does not have that form or a number is not finite.
+template <std::size_t N>
+bool keyedNumbers(std::string_view text, const std::string_view (&keys)[N], std::array<double, N>& values) {
+    std::array<bool, N> found{};
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        const std::string_view piece = text.substr(0, comma);
+        const std::size_t colon = piece.find(':');
+        if (colon == std::string_view::npos || piece.find(':', colon + 1) != std::string_view::npos)
+            return false;
+        const std::optional<double> value = parseReal(piece.substr(colon + 1));
+        if (!value) return false;
+        const std::string_view key = trimmed(piece.substr(0, colon));
+        for (std::size_t i = 0; i < N; ++i)
+            if (key == keys[i]) {
+                values[i] = *value;
+                found[i] = true;
+            }
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return std::all_of(found.begin(), found.end(), [](bool present) { return present; });
 }
 
 }  // namespace
@@ -185,25 +212,17 @@ std::optional<QRectF> readRect(const QString& text) {
 
 std::optional<QRectF> readRectUtf8(std::string_view text) {
     if (const std::optional<QRectF> written = writtenRect(text)) return written;
-    // x, y, width, height; a later duplicate replaces an earlier one.
-    std::optional<double> values[4];
     static constexpr std::string_view kKeys[] = {"x", "y", "width", "height"};
-    for (;;) {
-        const std::size_t comma = text.find(',');
-        const std::string_view piece = text.substr(0, comma);
-        const std::size_t colon = piece.find(':');
-        if (colon == std::string_view::npos || piece.find(':', colon + 1) != std::string_view::npos)
-            return std::nullopt;
-        const std::optional<double> value = parseReal(piece.substr(colon + 1));
-        if (!value) return std::nullopt;
-        const std::string_view key = trimmed(piece.substr(0, colon));
-        for (std::size_t i = 0; i < 4; ++i)
-            if (key == kKeys[i]) values[i] = value;
-        if (comma == std::string_view::npos) break;
-        text.remove_prefix(comma + 1);
-    }
-    if (!values[0] || !values[1] || !values[2] || !values[3]) return std::nullopt;
-    return QRectF(*values[0], *values[1], *values[2], *values[3]);
+    std::array<double, 4> values{};
+    if (!keyedNumbers(text, kKeys, values)) return std::nullopt;
+    return QRectF(values[0], values[1], values[2], values[3]);
+}
+
+std::optional<QSizeF> readOriginSizeUtf8(std::string_view text) {
+    static constexpr std::string_view kKeys[] = {"width", "height"};
+    std::array<double, 2> values{};
+    if (!keyedNumbers(text, kKeys, values)) return std::nullopt;
+    return QSizeF(values[0], values[1]);
 }
 
 std::optional<std::int64_t> parseInteger(std::string_view text) {

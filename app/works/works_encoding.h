@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include "drawable/edit_types.h"
@@ -54,6 +55,8 @@ std::string originSizeTextUtf8(double width, double height);
 // y + height), or none when the text does not have that form or a number is not finite.
 std::optional<QRectF> readRect(const QString& text);
 std::optional<QRectF> readRectUtf8(std::string_view text);
+// The same pieces with width and height all present: the size, or none.
+std::optional<QSizeF> readOriginSizeUtf8(std::string_view text);
 
 // Decimal integers as project files hold them: an optional sign and digits, white space around allowed; none
 // for anything else and for values beyond 64 bits.

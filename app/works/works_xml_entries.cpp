@@ -129,6 +129,15 @@ FontInfo font(const WorksXmlFields& fields, Entry& entry) {
 void readLook(const WorksXmlFields& fields, WorksSlice& slice, bool zWhenPresent, Entry& entry) {
     slice.previewRect = previewRect(fields, entry);
     slice.clipRect = rect(fields, Key::clipRect, entry);
+    if (const std::optional<std::string_view> origin = fields.text(Key::originalSize)) {
+        // Only a usable size counts: it says what picture size the crop was made against.
+        const std::optional<QSizeF> size = readOriginSizeUtf8(*origin);
+        if (size && size->width() > 0 && size->height() > 0 && size->width() <= Limits::kMaxCoordinate &&
+            size->height() <= Limits::kMaxCoordinate) {
+            slice.originalWidth = size->width();
+            slice.originalHeight = size->height();
+        }
+    }
     slice.stretch = plainInteger(tolerant(fields, Key::stretch, 0), entry);
     slice.transparent = clamped(tolerant(fields, Key::transparent, 255), 255);
     slice.rotation = plainInteger(tolerant(fields, Key::roration, 0), entry);

@@ -48,6 +48,7 @@ WorksXmlKey worksXmlKeyOf(std::string_view name) {
             if (is("outlinewidth")) return Key::outlinewidth;
             if (is("outlinetransparent")) return Key::outlinetransparent;
             if (is("outlinecolor")) return Key::outlinecolor;
+            if (is("originalSize")) return Key::originalSize;
             break;
         case 'p':
             if (is("path")) return Key::path;

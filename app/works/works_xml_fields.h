@@ -27,6 +27,7 @@ enum class WorksXmlKey : unsigned char {
     roration,
     stretch,
     clipRect,
+    originalSize,
     transparent,
     z,
     contrast,

@@ -58,6 +58,24 @@ void applyLook(const WorksSlice& record, EditGraphicsSlice& slice) {
     if (look != slice.look()) slice.setLook(look);
 }
 
+// The record's crop on a video slice's picture. A crop measured against another picture size than the
+// slice's (a project saved before the clip's pixel shape counted: 720 x 576 where a 16:15 clip now shows
+// 768 x 576) covers the same part of the picture at the slice's size; the item's box stays as saved.
+WorksSlice withCropOnPicture(const WorksSlice& record, nimbic::Size origin) {
+    if (!record.clipRect || record.originalWidth <= 0 || record.originalHeight <= 0 || origin.width <= 0 ||
+        origin.height <= 0 ||
+        (origin.width == record.originalWidth && origin.height == record.originalHeight))
+        return record;
+    const double sx = origin.width / record.originalWidth;
+    const double sy = origin.height / record.originalHeight;
+    const QRectF& crop = *record.clipRect;
+    WorksSlice mapped = record;
+    mapped.clipRect = QRectF(crop.x() * sx, crop.y() * sy, crop.width() * sx, crop.height() * sy);
+    mapped.originalWidth = origin.width;
+    mapped.originalHeight = origin.height;
+    return mapped;
+}
+
 // Sets the thread's text wrap width for the document's canvas while slices are made, and puts the old one
 // back afterwards (the loader's scene reset sets it for good).
 class WrapWidthScope {
@@ -291,7 +309,7 @@ embedder::Task<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readVideoNode(con
     slice->setOffset(record.offset);
     slice->setVolume(record.volume);
     slice->setMute(record.mute);
-    applyLook(record, *slice);
+    applyLook(withCropOnPicture(record, slice->originSize()), *slice);
     co_return slice;
 }
 

@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QTransform>
 #include <QtDebug>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <exception>
 #include <utility>
 
@@ -94,6 +96,22 @@ EditMaterialType getMaterialTypeFromFilename(const QString& path) {
     return EditMaterialType::none;
 }
 
+QImage EditMaterialReader::displayedThumbnail(const QImage& stored, const MediaInfo& info) {
+    if (stored.isNull()) return stored;
+    QImage shown = stored;
+    const MediaInfo::PixelSize unturned = info.unturnedSize();
+    if (unturned.width > 0 && unturned.height > 0) {
+        // The height stays; the width follows the displayed proportions, up to the sample aspect's bound.
+        const double exact = static_cast<double>(stored.height()) * unturned.width / unturned.height;
+        const int width = static_cast<int>(std::clamp(std::round(exact), 1.0, 16.0 * stored.width()));
+        if (width != stored.width())
+            shown = shown.scaled(width, stored.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    if (info.rotation() % 360 != 0)
+        shown = shown.transformed(QTransform().rotate(info.rotation()), Qt::FastTransformation);
+    return shown;
+}
+
 QByteArray EditMaterialReader::encodePng(const QImage& image) {
     QByteArray bytes;
     if (image.isNull()) return bytes;
@@ -119,10 +137,10 @@ embedder::Task<std::shared_ptr<EditMaterialData>> EditMaterialReader::read(QStri
             if (!info) co_return nullptr;
             QByteArray thumbnail;
             if (withThumbnail) thumbnail = co_await readThumbnail(path);
-            if (!thumbnail.isEmpty() && info->rotation() != 0) {
-                const QImage picture = QImage::fromData(thumbnail, "PNG");
-                thumbnail = encodePng(
-                    picture.transformed(QTransform().rotate(info->rotation()), Qt::FastTransformation));
+            if (!thumbnail.isEmpty()) {
+                const QImage stored = QImage::fromData(thumbnail, "PNG");
+                const QImage shown = displayedThumbnail(stored, *info);
+                if (shown.size() != stored.size() || info->rotation() != 0) thumbnail = encodePng(shown);
             }
             auto material = std::make_shared<EditMediaData>(type, path, std::move(info));
             material->setThumbnail(thumbnail);

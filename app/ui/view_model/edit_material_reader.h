@@ -19,6 +19,7 @@ class Animation;
 namespace cutloom {
 
 class EditMaterialData;
+class MediaInfo;
 
 // The kind of an imported file by its extension (the last point of the file name on, lower-cased): videos
 // (".gif" included), music (every imported sound file), images and ".srt" subtitles; `none` for any other
@@ -39,11 +40,11 @@ class EditMaterialReader {
 
     // The material of a file, or null: an unknown extension, or a video or sound file the host cannot
     // probe or that is no local regular file. Videos and sound files become EditMediaData (a video's
-    // thumbnail turned by its rotation), images EditImageData (the picture upright and within the largest
-    // texture, see PictureFile; a picture that does not decode or is no local regular file of a sane size
-    // still gives a material, without picture or thumbnail, and a log line naming the file; the thumbnail is
-    // 100 px wide), subtitle files a plain EditMaterialData whose file is never opened. Thumbnails::Skip (the
-    // project reader) asks the host for no thumbnail and loads no asset.
+    // thumbnail shown as the video shows, see displayedThumbnail), images EditImageData (the picture upright
+    // and within the largest texture, see PictureFile; a picture that does not decode or is no local regular
+    // file of a sane size still gives a material, without picture or thumbnail, and a log line naming the
+    // file; the thumbnail is 100 px wide), subtitle files a plain EditMaterialData whose file is never
+    // opened. Thumbnails::Skip (the project reader) asks the host for no thumbnail and loads no asset.
     static embedder::Task<std::shared_ptr<EditMaterialData>> read(QString path,
                                                                   Thumbnails thumbnails = Thumbnails::Read);
     // The host's thumbnail of a video as PNG bytes; empty when the host has none or the call fails (logged).
@@ -54,6 +55,11 @@ class EditMaterialReader {
     // The composition at the time (ms; position time / its length in whole ms) drawn at its own size, as an
     // RGBA picture; none on failure (logged).
     static std::optional<QImage> parseSvg(rlottie::Animation& composition, std::int64_t time);
+    // The host's thumbnail of a video as the video shows: its height kept and its width made that of the
+    // displayed proportions (the stored width stretched by the sample aspect; smoothly), then turned by the
+    // rotation (nearest-neighbour). This also takes out the library's rounding of the thumbnail's width up to
+    // a multiple of 16 (720 x 576 gives 96 x 72, shown 90 x 72).
+    static QImage displayedThumbnail(const QImage& stored, const MediaInfo& info);
     // A picture as PNG bytes (empty for a null picture).
     static QByteArray encodePng(const QImage& image);
 };

@@ -194,11 +194,12 @@ TEST_F(MediaService, ParseMediaInfoMatchesFfprobe) {
         const MethodResponse response = call("parseMediaInfo", Value(path));
         ASSERT_TRUE(response.isSuccess()) << response.toDebugString();
         const Value& info = response.value();
-        for (const char* key : {"handle", "duration", "width", "height", "pixelFormat", "rotate"}) {
+        for (const char* key : {"handle", "duration", "width", "height", "pixelFormat", "rotate",
+                                "sampleAspectNum", "sampleAspectDen"}) {
             ASSERT_NE(info.find(key), nullptr) << key;
             EXPECT_TRUE(info.find(key)->isInt()) << key;
         }
-        EXPECT_EQ(info.asMap().size(), 6u);
+        EXPECT_EQ(info.asMap().size(), 8u);
         EXPECT_GT(info.find("handle")->asInt(), 0);
 
         auto stream = host_test::ffprobe(path, "stream=width,height,pix_fmt", {"-select_streams", "v:0"});
@@ -233,6 +234,59 @@ TEST_F(MediaService, ParseMediaInfoMatchesFfprobe) {
     }
     // The rotated fixture really is rotated.
     EXPECT_NE(call("parseMediaInfo", Value(mediaPath("rotated90.mp4"))).value().find("rotate")->asInt(), 0);
+}
+
+// The first video stream's pixel shape as ffprobe reads it, wherever the file keeps it (the H.264 or MPEG-2
+// stream's own, or the MP4 container's over a square stream); the size stays the stored one. A file without
+// video sends the unknown 0/1.
+TEST_F(MediaService, ParseMediaInfoSendsTheSampleAspectAsFfprobeReadsIt) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> make;  // the ffmpeg arguments before the output path
+        std::int64_t num, den, width;
+    };
+    const std::vector<std::string> pal = {"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=0.2"};
+    const auto with = [&pal](std::vector<std::string> encode) {
+        std::vector<std::string> arguments = pal;
+        arguments.insert(arguments.end(), encode.begin(), encode.end());
+        return arguments;
+    };
+    host_test::TempDir dir;
+    const std::string square = (dir.path() / "square.mp4").string();
+    const std::vector<Case> cases = {
+        {"square.mp4", with({"-c:v", "libx264", "-pix_fmt", "yuv420p"}), 1, 1, 720},
+        {"pal43.mp4", with({"-vf", "setsar=16/15", "-c:v", "libx264", "-pix_fmt", "yuv420p"}), 16, 15, 720},
+        {"pal169.mkv", with({"-vf", "setsar=64/45", "-c:v", "libx264", "-pix_fmt", "yuv420p"}), 64, 45, 720},
+        {"dvd.mpg", with({"-c:v", "mpeg2video", "-aspect", "16:9"}), 64, 45, 720},
+        {"hdv.mp4", with({"-vf", "scale=1440:1080,setsar=4/3", "-c:v", "libx264", "-pix_fmt", "yuv420p"}), 4,
+         3, 1440},
+        {"boxed.mp4", {"-i", square, "-c", "copy", "-aspect", "4:3"}, 16, 15, 720},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = (dir.path() / c.file).string();
+        std::vector<std::string> arguments = c.make;
+        arguments.push_back(path);
+        ASSERT_TRUE(host_test::ffmpeg(arguments));
+        const std::string read = host_test::ffprobe(path, "stream=sample_aspect_ratio",
+                                                    {"-select_streams", "v:0"})["sample_aspect_ratio"];
+        ASSERT_EQ(read, std::to_string(c.num) + ":" + std::to_string(c.den)) << "the fixture's own aspect";
+        const MethodResponse response = call("parseMediaInfo", Value(path));
+        ASSERT_TRUE(response.isSuccess()) << response.toDebugString();
+        const Value& info = response.value();
+        ASSERT_TRUE(info.find("sampleAspectNum") && info.find("sampleAspectDen")) << info.toDebugString();
+        const std::int64_t num = info.find("sampleAspectNum")->asInt();
+        const std::int64_t den = info.find("sampleAspectDen")->asInt();
+        EXPECT_GT(den, 0);
+        EXPECT_EQ(num * c.den, den * c.num) << num << ":" << den;
+        EXPECT_EQ(info.find("width")->asInt(), c.width);
+        EXPECT_EQ(info.find("height")->asInt(), c.width == 1440 ? 1080 : 576);
+    }
+    const MethodResponse tone = call("parseMediaInfo", Value(mediaPath("tone.wav")));
+    ASSERT_TRUE(tone.isSuccess()) << tone.toDebugString();
+    ASSERT_TRUE(tone.value().find("sampleAspectNum") && tone.value().find("sampleAspectDen"));
+    EXPECT_EQ(tone.value().find("sampleAspectNum")->asInt(), 0);
+    EXPECT_EQ(tone.value().find("sampleAspectDen")->asInt(), 1);
 }
 
 TEST_F(MediaService, AFileKeepsItsHandleAndFilesThatDoNotProbeAnswerNull) {

@@ -65,6 +65,8 @@ Value MediaProbe::mediaInfo(const std::string& path) {
     }
 
     std::int32_t width = 0, height = 0, pixelFormat = 0, rotate = 0;
+    // Unknown (the library's {0, 1}) unless the stream says; the UI takes anything unusable for square.
+    std::int64_t aspectNum = 0, aspectDen = 1;
     const int first = movie->nb_video >= 1 ? movie->video_index[0] : -1;
     if (first >= 0 && first < movie->nb_streams && first < ff::MovieCtx::kMaxStreams &&
         movie->streams[first] != nullptr) {
@@ -74,13 +76,17 @@ Value MediaProbe::mediaInfo(const std::string& path) {
         pixelFormat = pixelFormatCode(stream.pix_fmt);
         // Halves away from zero; the library keeps rotations in [0, 360).
         if (std::isfinite(stream.rotation)) rotate = static_cast<std::int32_t>(std::lround(stream.rotation));
+        aspectNum = stream.sample_aspect.num;
+        aspectDen = stream.sample_aspect.den;
     }
     return Value(Value::Map{{"handle", id},
                             {"duration", movie->duration},
                             {"width", width},
                             {"height", height},
                             {"pixelFormat", pixelFormat},
-                            {"rotate", rotate}});
+                            {"rotate", rotate},
+                            {"sampleAspectNum", aspectNum},
+                            {"sampleAspectDen", aspectDen}});
 }
 
 Value MediaProbe::thumbnail(const std::string& path) {

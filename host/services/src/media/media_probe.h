@@ -27,8 +27,11 @@ class MediaProbe {
     MediaProbe(const MediaProbe&) = delete;
     MediaProbe& operator=(const MediaProbe&) = delete;
 
-    // The MediaInfo map {"handle", "duration" (µs), "width", "height", "pixelFormat", "rotate"} of the file,
-    // or null when the library cannot probe it.
+    // The MediaInfo map {"handle", "duration" (µs), "width", "height", "pixelFormat", "rotate",
+    // "sampleAspectNum", "sampleAspectDen"} of the file, or null when the library cannot probe it. The
+    // sample aspect is the first video stream's pixel shape as the library guessed it (0/1 when unknown or
+    // without video); the size stays the stored one, and stretching it is the UI's business, as turning it
+    // is.
     embedder::Value mediaInfo(const std::string& path);
 
     // {"pixel" (RGBA rows), "stride", "width", "height"}: the picture at 20 % of the file, reduced by the

@@ -3,13 +3,13 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QTimer>
-#include <QTransform>
 
 #include <algorithm>
 #include <exception>
 #include <memory>
 
 #include "embeded_plugin/embeded_plugin.h"
+#include "ui/view_model/edit_material_reader.h"
 #include "ui/widget/track/painter/track_console.h"
 
 namespace cutloom {
@@ -32,14 +32,15 @@ Task<std::optional<RgbaImage>> VideoThumbnailReader::readUprightThumbnail(std::s
                          QLatin1Char(' ') + QString::fromUtf8(e.what()));
     }
     std::optional<RgbaImage> picture = co_await EmbededPlugin::readThumbnail(std::move(path));
-    if (!picture || !info || info->rotation() % 360 == 0 || picture->width <= 0 || picture->height <= 0 ||
+    if (!picture || !info || picture->width <= 0 || picture->height <= 0 ||
         picture->pixels.size() <
             static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height) * 4)
         co_return picture;
     const QImage stored(reinterpret_cast<const uchar*>(picture->pixels.data()), picture->width,
                         picture->height, picture->width * 4, QImage::Format_RGBA8888);
-    const QImage turned = stored.transformed(QTransform().rotate(info->rotation()), Qt::FastTransformation)
-                              .convertToFormat(QImage::Format_RGBA8888);
+    const QImage turned =
+        EditMaterialReader::displayedThumbnail(stored, *info).convertToFormat(QImage::Format_RGBA8888);
+    if (turned.size() == stored.size() && info->rotation() % 360 == 0) co_return picture;
     RgbaImage upright;
     upright.width = turned.width();
     upright.height = turned.height();

@@ -38,10 +38,11 @@ class VideoThumbnailReader {
     // runs on the GUI thread, never after the reader is destroyed.
     void read(const QString& path, Done done);
 
-    // The host's thumbnail of a video (EmbededPlugin::readThumbnail) turned by the clip's rotation, as the
-    // material tile's is, so that it fills the slice's box (which has the clip's displayed proportions) the
-    // right way up. Raises as readThumbnail does; a clip whose rotation cannot be read keeps its picture as
-    // the host made it.
+    // The host's thumbnail of a video (EmbededPlugin::readThumbnail) shown as the clip shows, as the
+    // material tile's is (EditMaterialReader::displayedThumbnail: stretched by the sample aspect, turned by
+    // the rotation), so that it fills the slice's box (which has the clip's displayed proportions) the right
+    // way up. Raises as readThumbnail does; a clip that cannot be probed keeps its picture as the host made
+    // it.
     static embedder::Task<std::optional<RgbaImage>> readUprightThumbnail(std::string path);
 
     // The host's picture re-encoded as PNG and decoded again; none when the host made none, its call failed
