@@ -450,7 +450,10 @@ fi
 # === Step 4b: Settings, Settings, close by the cross, Space ===================================================
 # The keys reach the editor after a dialog: nothing gives the window the keyboard in between (no click, no
 # focus request from here), as a user closes the dialog and presses Space. Playback starts (the time text
-# changes) and no dialog opens (a button that kept the keyboard would press itself on Space).
+# changes) and no dialog opens (a button that kept the keyboard would press itself on Space). A press on the
+# ruler's start (y 554 in the ruler under the edit toolbar, x 129 past the track heads) puts the cursor at 0
+# before, so the play does not reach the project's end, and stops playback after.
+RULER_START="129 554"
 # word_centres FILE X Y W H: the centres of the runs of dark columns (words), "x" per line, window coordinates.
 word_centres() {
   mask "$1" "$2" "$3" "$4" "$5" dark | convert png:- -scale "${4}x1!" txt:- 2>/dev/null |
@@ -464,6 +467,9 @@ settings_x=$(word_centres "$work/k0.png" 0 4 440 30 | sed -n 6p)
 if [ -z "$settings_x" ]; then
   fail "Space after a dialog" "no sixth command (Settings) in the menu strip" space-after-dialog
 else
+  # shellcheck disable=SC2086
+  click_at $RULER_START
+  sleep 0.3
   click_at "$settings_x" 19
   sleep 0.5
   shot settings-drop-down
@@ -478,12 +484,16 @@ else
       sleep 0.3
       window_shot "$work/k1.png"
       xdotool key space
-      sleep 1.2
-      window_shot "$work/k2.png"
+      # The cursor follows what the sink has played, which may lag the start by the sink's latency.
+      time_moved() {
+        window_shot "$work/k2.png" &&
+          time_diff=$(differ "$work/k1.png" "$work/k2.png" $TIME_X $TIME_Y $TIME_W $TIME_H) &&
+          [ "${time_diff%.*}" -gt 20 ] 2>/dev/null
+      }
+      time_diff=""
+      wait_until 8 time_moved
       shot space-after-dialog
       popped=$(any_dialog)
-      time_diff=$(differ "$work/k1.png" "$work/k2.png" $TIME_X $TIME_Y $TIME_W $TIME_H)
-      xdotool key space # stops playback again (or does nothing when it did not start)
       if [ -n "$popped" ]; then
         read -r _ pw ph _ _ <<<"$popped"
         fail "Space after a dialog: no dialog opens" "a ${pw}x$ph window came up" space-opened-dialog
@@ -495,6 +505,8 @@ else
         fail "Space after the Settings dialog closed by its cross: playback started" \
           "${time_diff:-?} pixels of the time text differ" space-after-dialog
       fi
+      # shellcheck disable=SC2086
+      click_at $RULER_START # stops playback, the cursor back at 0
       sleep 0.5
     else
       fail "Space after a dialog" "the Settings dialog stayed open after a click on its cross" settings-cross
