@@ -78,7 +78,7 @@ void SettingsDropDown::dismiss() {
 void SettingsDropDown::giveFocusBack() {
     if (window()->focusWidget() != this) return;  // also while a dialog opened from an entry is active
     QWidget* back = focusBefore_;
-    if (back == nullptr || back == this || !back->isVisible() || back->window() != window()) back = window();
+    if (back == nullptr || !back->isVisible() || back->window() != window()) back = window();
     back->setFocus(Qt::PopupFocusReason);
 }
 
