@@ -447,6 +447,75 @@ else
   fail "play: the sink's monitor recorded the tone" "RMS ${rms:-?}, ~${freq:-?} Hz (silence or noise)" play-sound
 fi
 
+# === Step 4b: Settings, Settings, close by the cross, Space ===================================================
+# The keys reach the editor after a dialog: nothing gives the window the keyboard in between (no click, no
+# focus request from here), as a user closes the dialog and presses Space. Playback starts (the time text
+# changes) and no dialog opens (a button that kept the keyboard would press itself on Space). A press on the
+# ruler's start (y 554 in the ruler under the edit toolbar, x 129 past the track heads) puts the cursor at 0
+# before, so the play does not reach the project's end, and stops playback after.
+RULER_START="129 554"
+# word_centres FILE X Y W H: the centres of the runs of dark columns (words), "x" per line, window coordinates.
+word_centres() {
+  mask "$1" "$2" "$3" "$4" "$5" dark | convert png:- -scale "${4}x1!" txt:- 2>/dev/null |
+    awk -F'[ ,:()]+' -v x0="$2" 'NR > 1 {
+      if ($3 > 0) { if (start < 0) start = $1; last = $1 }
+      else if (start >= 0 && $1 - last > 6) { print x0 + int((start + last) / 2); start = -1 }
+    } BEGIN {start = -1} END {if (start >= 0) print x0 + int((start + last) / 2)}'
+}
+window_shot "$work/k0.png"
+settings_x=$(word_centres "$work/k0.png" 0 4 440 30 | sed -n 6p)
+if [ -z "$settings_x" ]; then
+  fail "Space after a dialog" "no sixth command (Settings) in the menu strip" space-after-dialog
+else
+  # shellcheck disable=SC2086
+  click_at $RULER_START
+  sleep 0.3
+  click_at "$settings_x" 19
+  sleep 0.5
+  shot settings-drop-down
+  # The drop-down's first entry, "Settings", 24 px high, 1 px below the 32 px button (3 px from the top).
+  click_at "$settings_x" 49
+  if settings=$(wait_until 10 any_dialog && any_dialog); then
+    read -r sid sw _ _ _ <<<"$settings"
+    shot settings-dialog
+    # Its cross: the 30 x 30 square at the right end of the 30 px title bar, inside the 1 px border.
+    xdotool mousemove --window "$sid" $((sw - 16)) 16 click 1
+    if wait_until 10 no_dialog; then
+      sleep 0.3
+      window_shot "$work/k1.png"
+      xdotool key space
+      # The cursor follows what the sink has played, which may lag the start by the sink's latency.
+      time_moved() {
+        window_shot "$work/k2.png" &&
+          time_diff=$(differ "$work/k1.png" "$work/k2.png" $TIME_X $TIME_Y $TIME_W $TIME_H) &&
+          [ "${time_diff%.*}" -gt 20 ] 2>/dev/null
+      }
+      time_diff=""
+      wait_until 8 time_moved
+      shot space-after-dialog
+      popped=$(any_dialog)
+      if [ -n "$popped" ]; then
+        read -r _ pw ph _ _ <<<"$popped"
+        fail "Space after a dialog: no dialog opens" "a ${pw}x$ph window came up" space-opened-dialog
+        xdotool key Escape
+        wait_until 5 no_dialog
+      elif [ "${time_diff%.*}" -gt 20 ] 2>/dev/null; then
+        pass "Space after the Settings dialog closed by its cross: playback started" "$time_diff pixels of the time text"
+      else
+        fail "Space after the Settings dialog closed by its cross: playback started" \
+          "${time_diff:-?} pixels of the time text differ" space-after-dialog
+      fi
+      # shellcheck disable=SC2086
+      click_at $RULER_START # stops playback, the cursor back at 0
+      sleep 0.5
+    else
+      fail "Space after a dialog" "the Settings dialog stayed open after a click on its cross" settings-cross
+    fi
+  else
+    fail "Space after a dialog" "the Settings entry opened no dialog" settings-dialog
+  fi
+fi
+
 # === Step 5: double-click the item, then Back ===================================================================
 read -r lx ly lw lh < <(left_panel)
 # "Back": 82x30, filled blue, 16 px from the panel's right and bottom edges.

@@ -20,7 +20,7 @@ struct HostCloseMethod {
 // The handle of one host object that a UI wrapper owns (0: no host object), with the wrapper's safety net:
 // a wrapper dropped without destroy() closes the host object from its destructor, sending the close method
 // with the handle without waiting (a destructor never waits). destroy() detaches that net first and then
-// closes in the order its wrapper specifies. Move-only; on the owner's thread only.
+// closes in the order its wrapper gives. Move-only; on the owner's thread only.
 //
 // The state sits behind a shared pointer so that a destroy() in flight finishes its steps (zeroing the handle
 // after the answer) even if the wrapper was moved or dropped meanwhile.

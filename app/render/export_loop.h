@@ -56,10 +56,11 @@ struct ExportParam {
 // Messages to the owner, in order: "ready" (commands reach the loop from now on), one OutputProgress record
 // per frame, then either a final record (pts = the output's length), or, when "exit" came before the last
 // frame, {"kind": "cancelled"}, or, when anything failed, a failure {"kind": "failed", "reason": text}. Every
-// way out tears down what was made in the specified order, so the host closes its encoders and writer; only
-// an export that ran to its end has its file moved onto the output path, a cancelled or failed one has the
-// host discard it (whatever the path held stays), and a failed one writes the fatal log line
-// "output thread error " + reason.
+// way out tears down all it made, one step each: the mixer and the media core's output, then the encoders
+// (flushed, then closed), then the writer, then the decoders and the project, so the host never keeps an
+// encoder or the writer open. Only an export that ran to its end has its file moved onto the output path, a
+// cancelled or failed one has the host discard it (whatever the path held stays), and a failed one writes
+// the fatal log line "output thread error " + reason.
 class ExportLoop {
   public:
     static constexpr const char* kReadyMessage = "ready";

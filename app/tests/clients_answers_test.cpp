@@ -95,7 +95,7 @@ const MethodResponse kCancel = MethodResponse::error("Cancel", "Task Canceled");
 const MethodResponse kNull = MethodResponse::success();
 
 // Each row: the method the host answers, its answer, what the client makes of it.
-TEST_F(ScriptedHost, AnswersMapAsEachOperationSpecifies) {
+TEST_F(ScriptedHost, EachOperationTurnsItsAnswerIntoItsResult) {
     struct Case {
         const char* method;
         MethodResponse answer;

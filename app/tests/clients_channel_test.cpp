@@ -71,7 +71,7 @@ TEST(ClientsChannel, LogLinesReachTheHostsLogWithTheirLevels) {
     }
 }
 
-TEST(ClientsChannel, DesktopRowsAnswerAndTheirAnswersAreReadAsSpecified) {
+TEST(ClientsChannel, DesktopRowsAnswerAndTheClientReadsTheirAnswers) {
     clients_test::InProcessHost host;
     EXPECT_EQ(EmbededPlatform::instance().getChannelId(), 0);
     // "saveFileBookmark" answers true, "showFileInExplorer" null: both are "nothing" to the client.

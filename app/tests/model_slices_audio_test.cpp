@@ -92,7 +92,7 @@ const WindowCase kWindows[] = {
     {1217, 33, 617, 33, "a window off the 10 ms grid"},
 };
 
-TEST_F(AudioSliceTest, AMusicSliceReadsTheSpecifiedWindowsOfItsFile) {
+TEST_F(AudioSliceTest, AMusicSliceReadsEachWindowAtItsMediaTime) {
     auto slice = add(music(1000, 1500, 400));
     for (const WindowCase& step : kWindows) {
         SCOPED_TRACE(step.what);

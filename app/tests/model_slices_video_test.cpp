@@ -266,7 +266,7 @@ TEST_F(VideoSliceTest, OffScreenItKeepsNeitherDecoderNorPictureAndCopiesKeepThei
     EXPECT_TRUE(nearYuv(render(), 32, 24, FrameClip::instance().yuvOf(frameAt(700))));
 }
 
-TEST_F(VideoSliceTest, ReadsItsSoundInTheSpecifiedWindows) {
+TEST_F(VideoSliceTest, ReadsItsSoundInWindowsCutToTheSlice) {
     auto slice = add(videoSlice(FrameClip::instance().path(), 1000, 1000, 200));
     // A 100 ms window starting 25 ms before the slice reads 70 ms from the offset.
     const std::optional<AudioSamples> early =

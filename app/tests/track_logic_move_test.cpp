@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MoveFixture, AMoveOfLessThanAFrameKeepsAStartAt33) {
     auto slice = put(EditTrackType::video, kindSlice("s", SliceKind::image, 33, 1000));
     const TempEditModel temp = move(*slice, 1000, Snapping::off, 20);  // 20 ms
-    EXPECT_EQ(temp.startPts, 33);  // the specified floor of 53 would give 33 too, but of 33 + 0: 0
+    EXPECT_EQ(temp.startPts, 33);  // frameFloor of 53 would give 33 too, but of 33 + 0: 0
     EXPECT_EQ(temp.duration, 1000);
     const TempEditModel back = move(*slice, 1000, Snapping::off, -1);
     EXPECT_EQ(back.startPts, 0);

@@ -1,6 +1,6 @@
-// Time and pixels of the timeline: px2time's truncation, the two floors (the specified one of clicks and
-// drops and the grid floor of gestures, which keeps grid times), the rounding up of the shortest trim, and
-// the moves of spans by frames.
+// Time and pixels of the timeline: px2time's truncation, the two floors (the two-truncation floor of clicks
+// and drops, which moves 33 and 66 to the frame before, and the grid floor of gestures, which keeps grid
+// times), the rounding up of the shortest trim, and the moves of spans by frames.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,7 +15,7 @@ using namespace cutloom;
 
 struct FloorCase {
     std::int64_t time;
-    std::int64_t specified;  // frameFloor: clicks and drops
+    std::int64_t truncated;  // frameFloor: clicks and drops
     std::int64_t grid;       // floorToGrid: gestures
 };
 
@@ -25,8 +25,8 @@ void PrintTo(const FloorCase& c, std::ostream* out) {
 
 class Floors : public ::testing::TestWithParam<FloorCase> {};
 
-TEST_P(Floors, SpecifiedFloorDropsGridTimesAndGridFloorKeepsThem) {
-    EXPECT_EQ(frameFloor(GetParam().time), GetParam().specified);
+TEST_P(Floors, TruncatingFloorDropsGridTimesAndGridFloorKeepsThem) {
+    EXPECT_EQ(frameFloor(GetParam().time), GetParam().truncated);
     EXPECT_EQ(floorToGrid(GetParam().time), GetParam().grid);
 }
 

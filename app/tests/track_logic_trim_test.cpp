@@ -93,7 +93,7 @@ std::shared_ptr<EditSlice> image(std::int64_t start, std::int64_t duration) {
 INSTANTIATE_TEST_SUITE_P(
     Right, Trims,
     ::testing::Values(
-        // 2 ms: the specified floor would cut the end at 66 to 33.
+        // 2 ms: frameFloor (the floor of clicks and drops) would cut the end at 66 to 33.
         TrimCase{"LessThanAFrameKeepsAnEndAt66", 1000, alone([] { return image(0, 66); }), End::right, 2, 0,
                  66},
         TrimCase{"OneFrameLonger", 100, alone([] { return image(0, 1000); }), End::right, 3.3, 0, 1033},

@@ -4,6 +4,7 @@
 // confirmation reaches the export controller; the project's name follows the application state; the Settings
 // drop-down's width per language, its entries and the ways it closes.
 #include <QAbstractButton>
+#include <QLineEdit>
 
 #include "drawable/edit_transition_slice.h"
 #include "l10n.h"
@@ -240,6 +241,53 @@ TEST_F(MenubarTest, TheDropDownClosesOnAClickOutsideOnSettingsAgainOrOnAnEntry) 
     click(dropDown, dropDown->entryRect(1).center());
     EXPECT_EQ(urls_, QList<QUrl>{QUrl(QStringLiteral("https://cutloom.example.org/help"))});
     EXPECT_EQ(menu_->dropDown(), nullptr);
+}
+
+// The drop-down holds the keyboard while open (for Esc); closed by any way, it gives the keyboard back to the
+// widget that had it, or to the window when none had it, never to the next widget of the Tab chain.
+TEST_F(MenubarTest, TheDropDownGivesTheKeyboardBackToWhereItWas) {
+    auto* first = new QLineEdit(window_->centralWidget());
+    auto* second = new QLineEdit(window_->centralWidget());
+    first->setGeometry(10, 100, 120, 24);
+    second->setGeometry(10, 140, 120, 24);
+    first->show();
+    second->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    enum class Closing { Escape, ClickOutside, SettingsAgain, EntryWithoutDialog };
+    const std::pair<Closing, const char*> closings[] = {{Closing::Escape, "Esc"},
+                                                        {Closing::ClickOutside, "a click outside"},
+                                                        {Closing::SettingsAgain, "Settings again"},
+                                                        {Closing::EntryWithoutDialog, "the Help entry"}};
+    for (QWidget* before : {static_cast<QWidget*>(second), static_cast<QWidget*>(window_.get())}) {
+        for (const auto& [closing, closingName] : closings) {
+            SCOPED_TRACE(std::string(before == second ? "a text field" : "the window") +
+                         " had it; closed by " + closingName);
+            before->setFocus(Qt::MouseFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), before);
+            click(menu_->settingsButton());
+            SettingsDropDown* dropDown = menu_->dropDown();
+            ASSERT_NE(dropDown, nullptr);
+            EXPECT_EQ(QApplication::focusWidget(), dropDown) << "the open drop-down takes Esc";
+            switch (closing) {
+                case Closing::Escape:
+                    QTest::keyClick(dropDown, Qt::Key_Escape);
+                    break;
+                case Closing::ClickOutside:
+                    click(dropDown, QPoint(600, 300));
+                    break;
+                case Closing::SettingsAgain:
+                    clickWindowAt(menu_->settingsButton(), QPoint(10, 10));
+                    break;
+                case Closing::EntryWithoutDialog:
+                    click(dropDown,
+                          dropDown->entryRect(static_cast<int>(MenubarWidget::MenuEntry::Help)).center());
+                    break;
+            }
+            ASSERT_EQ(menu_->dropDown(), nullptr);
+            EXPECT_EQ(QApplication::focusWidget(), before);
+        }
+    }
 }
 
 struct EntryCase {

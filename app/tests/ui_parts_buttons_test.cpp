@@ -173,7 +173,7 @@ TEST(StyledIconButton, ShowsTheHoverPictureUnderThePointerAndItsTooltip) {
     QSignalSpy pressed(&button, &QAbstractButton::clicked);
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(pressed.count(), 1);
-    EXPECT_EQ(button.focusPolicy(), Qt::TabFocus) << "a click leaves the keyboard focus where it was";
+    EXPECT_EQ(button.focusPolicy(), Qt::NoFocus) << "neither a click nor Tab gives it the keyboard";
 }
 
 struct RadioCase {

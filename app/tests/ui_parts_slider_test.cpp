@@ -113,7 +113,7 @@ TEST(CustomSlider, KeysMoveByOneDivision) {
     QTest::keyClick(&slider, Qt::Key_Home);
     EXPECT_EQ(slider.value(), 0);
     EXPECT_EQ(changes.count(), 5);
-    EXPECT_EQ(slider.focusPolicy(), Qt::TabFocus) << "a click leaves the keyboard focus where it was";
+    EXPECT_EQ(slider.focusPolicy(), Qt::NoFocus) << "neither a click nor Tab gives it the keyboard";
 }
 
 TEST(CustomSlider, TheOwnersCorrectionWins) {

@@ -1,7 +1,7 @@
 // The editor's keyboard shortcuts as a user presses them: each key with its modifiers, key repeat and the
 // widget that has the focus (nothing, a button, a text field, a spin box, a dialog, a popup) either acts or
 // does nothing; Shift flips auto-align once while held; Space chooses between stop, play and play from 0;
-// Control+S saves 100 ms later.
+// Control+S saves 100 ms later; after a dialog closes the keys act again, wherever the focus was before.
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -15,6 +15,7 @@
 #include "ui/view_model/track_viewport_model.h"
 #include "ui/widget/editor_shortcuts.h"
 #include "ui/widget/parts/custom_spin_box.h"
+#include "ui/widget/parts/dialog_text_button.h"
 #include "ui/widget/parts/manual_timer_source.h"
 #include "ui/widget/parts/message_dialog.h"
 #include "ui/widget/shell_services.h"
@@ -135,14 +136,14 @@ class ShortcutsTest : public EditorFixture {
         }
     }
 
-    // Where the platform delivers a key: an open popup, else a modal dialog, else the focus widget, else the
-    // active window.
+    // Where the platform delivers a key: an open popup, else a modal dialog, else the focus widget; with no
+    // window active, the editor's window, which hands it to its own focus widget.
     QWidget* keyTarget() const {
         for (QWidget* owner : {QApplication::activePopupWidget(), QApplication::activeModalWidget()}) {
             if (owner != nullptr) return owner->focusWidget() != nullptr ? owner->focusWidget() : owner;
         }
         if (QWidget* focused = QApplication::focusWidget()) return focused;
-        return window_.get();
+        return window_->focusWidget() != nullptr ? window_->focusWidget() : window_.get();
     }
 
     // A key as the platform delivers it, through the application's filters.
@@ -274,6 +275,54 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"F5InATextFieldMaximises", Focus::LineEdit, Qt::Key_F5, kNone, false, Effect::Maximize},
         KeyCase{"F5InAPopupDoesNothing", Focus::Popup, Qt::Key_F5, kNone, false, Effect::Nothing}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// However a dialog closes (Esc, its button, its owner hiding it), the window holds the keyboard again, not
+// the widget that had it before: Space plays, and neither types into a field nor presses a button.
+TEST_F(ShortcutsTest, AfterADialogClosesSpacePlaysWhereverTheFocusWasBefore) {
+    enum class Closing { Escape, Button, Hidden };
+    const std::pair<Closing, const char*> closings[] = {
+        {Closing::Escape, "Esc"}, {Closing::Button, "its button"}, {Closing::Hidden, "its owner hiding it"}};
+    const std::pair<Focus, const char*> befores[] = {{Focus::None, "nothing"},
+                                                     {Focus::Button, "a button"},
+                                                     {Focus::LineEdit, "a text field"},
+                                                     {Focus::SpinBox, "a spin box"}};
+    int buttonPresses = 0;
+    QObject::connect(button_, &QPushButton::clicked, [&] { ++buttonPresses; });
+    for (const auto& [before, beforeName] : befores) {
+        for (const auto& [closing, closingName] : closings) {
+            SCOPED_TRACE(std::string(beforeName) + ", then a dialog closed by " + closingName);
+            window_->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+            focusOn(before);
+            focusOn(Focus::Dialog);
+            const QPointer<MessageDialog> box =
+                qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+            switch (closing) {
+                case Closing::Escape:
+                    press(Qt::Key_Escape);
+                    break;
+                case Closing::Button:
+                    QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+                    break;
+                case Closing::Hidden:
+                    box->hide();
+                    break;
+            }
+            ASSERT_TRUE(waitUntil([&] { return !box || !box->isVisible(); }));
+            QTest::qWait(20);
+            const QString typed = lineEdit_->text();
+            requests_ = Requests{};
+            press(Qt::Key_Space, kNone, QStringLiteral(" "));
+            EXPECT_EQ(observedEffect(), std::optional<Effect>(Effect::Play));
+            EXPECT_EQ(lineEdit_->text(), typed) << "Space went into the text field";
+            EXPECT_EQ(buttonPresses, 0) << "Space pressed the button";
+            buttonPresses = 0;
+            if (box) delete box.data();
+        }
+    }
+}
 
 TEST_F(ShortcutsTest, KeysTheTextFieldKeepsStillReachIt) {
     lineEdit_->setFocus();

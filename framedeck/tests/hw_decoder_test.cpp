@@ -119,7 +119,7 @@ TEST_P(HWFallback, StillDeliversEveryFrame) {
         fdtest::ffprobe(path, "stream=nb_read_frames", "-select_streams v:0 -count_frames"), "stream");
     ASSERT_EQ(probe.size(), 1u);
     EXPECT_EQ(frames, std::stoi(probe[0].at("nb_read_frames")));
-    // Which fall-back happened depends on the machine; one of the specified lines says so.
+    // Which fall-back happened depends on the machine; one of the decoder's log lines says so.
     const bool no_config = log.count("does not support device type") > 0;
     const bool no_device = log.count("\"Failed to create specified HW device. ==> ") > 0;
     const bool no_surface = log.count("\"Failed to get HW surface format.") > 0;

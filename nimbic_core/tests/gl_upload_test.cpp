@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, UploadFlipTest,
                                            UploadCase{GRAPHICS_FORMAT_RGBA, 700, 101, 2803},
                                            UploadCase{GRAPHICS_FORMAT_RG8, 1001, 333, 2005}));
 
-// A second upload replaces every byte of the first in the storage the first one specified; a texture that
+// A second upload replaces every byte of the first in the storage the first one allocated; a texture that
 // takes over a released texture's storage shows its own picture only, at both sides of a band boundary,
 // and a texture without a picture never takes kept storage (it would show another texture's picture).
 TEST_F(UploadTest, UploadsReplaceTheWholePictureAlsoInReusedStorage) {

@@ -112,7 +112,7 @@ TEST(GsDeviceWithoutGlTest, CreationAnswersFalse) {
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(GsFormatTest, TablesMapAsSpecified) {
+TEST(GsFormatTest, TablesMapEveryFormatCode) {
     const int internal[] = {1, 2, 3, 4, 5, 6, 0, 0};
     for (int code = 0; code < 8; ++code)
         EXPECT_EQ(static_cast<int>(GsTexture::ToInternalFormat(code)), internal[code]) << code;

@@ -78,7 +78,7 @@ TEST_P(ReadbackPicture, PresentedPictureArrivesUprightInBgra) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ReadbackPicture,
                          ::testing::Values(Size{37, 23}, Size{64, 16}, Size{3, 8}, Size{640, 360}));
 
-TEST_F(Readback, LeavesTheContextAndTheCallersBindingsAsSpecified) {
+TEST_F(Readback, KeepsTheContextAndReadBindingAndLeavesTextureAndPackBindingsAtZero) {
     PresentedPicture picture(16, 12, Pattern{});
     ASSERT_TRUE(picture.complete());
     auto bridge = ToolkitTetureBridge::create(nullptr);

@@ -39,7 +39,7 @@ bool controlHeld(const QKeyEvent& event) {
 
 EditorShortcuts::EditorShortcuts(EditorContext& editor, const ShellServices& services, TimerSource& timers,
                                  QObject* parent)
-    : QObject(parent), editor_(editor), services_(services), delayed_(timers) {
+    : QObject(parent), editor_(editor), services_(services), delayed_(timers), dialogs_(editor.window()) {
     qApp->installEventFilter(this);
 }
 

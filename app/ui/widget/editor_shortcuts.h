@@ -5,6 +5,7 @@
 #include "embedder/lifetime.h"
 #include "embedder/task.h"
 #include "ui/widget/delayed_actions.h"
+#include "ui/widget/dialog_observer.h"
 
 class QKeyEvent;
 class QWidget;
@@ -33,7 +34,9 @@ struct ShellServices;
 //
 // Only the arrows act on key repeat. Space, Z, Y and Enter stay with text fields and spin boxes that have the
 // focus (editor_keys.h, and any Qt text field or spin box). A key that acts is also consumed when no widget
-// of the window has the focus; otherwise it goes on to the focused widget too. GUI thread only.
+// of the window has the focus; otherwise it goes on to the focused widget too. The editor's buttons and
+// controls never take the focus, and when the last dialog closes the window itself takes it (DialogObserver),
+// so the keys act again after any dialog. GUI thread only.
 class EditorShortcuts : public QObject {
     Q_OBJECT
 
@@ -65,6 +68,7 @@ class EditorShortcuts : public QObject {
     EditorContext& editor_;
     const ShellServices& services_;
     DelayedActions delayed_;
+    DialogObserver dialogs_;
     bool ctrlHeld_ = false;
     bool shiftHeld_ = false;
     bool savedAutoAlign_ = false;

@@ -439,7 +439,7 @@ TEST_F(MediaService, ThumbnailsAreRgbaRowsReducedByTheDividerRule) {
 
 // --- video frames ---------------------------------------------------------------------------------------
 
-TEST_F(MediaService, FrameAnswersCarryOneRgbaOrThreeYuvTexturesOfTheSpecifiedSizes) {
+TEST_F(MediaService, FrameAnswersCarryOneRgbaOrThreeYuvTexturesOfTheirPlaneSizes) {
     const std::int64_t decoder = openDecoder(clips_->red, "createVideoDecoder");
     ASSERT_GT(decoder, 0);
     auto& ledger = TextureLedger::instance();

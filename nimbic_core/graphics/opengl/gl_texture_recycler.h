@@ -32,7 +32,7 @@ class GLTextureRecycler {
     // A kept texture whose level 0 holds storage of this format and size (contents undefined), removed
     // from the keep; 0 when none fits.
     unsigned Take(GraphicsFormatInternal format, unsigned width, unsigned height);
-    // Keeps `name` (level 0 specified with this format and size, `bytes` of storage); deletes it at once
+    // Keeps `name` (level 0 allocated with this format and size, `bytes` of storage); deletes it at once
     // when it alone exceeds kMaxBytes, otherwise the oldest kept textures beyond the bounds.
     void Put(unsigned name, GraphicsFormatInternal format, unsigned width, unsigned height, size_t bytes);
     // Deletes every kept texture.

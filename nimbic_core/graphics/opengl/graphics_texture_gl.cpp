@@ -285,7 +285,7 @@ void GraphicsTextureGL::Update(const uint8_t* bytes, unsigned stride, GraphicsRo
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     if (!storage_) {
-        // Storage without data, specified once: every upload writes the whole picture into it. An error
+        // Storage without data, allocated once: every upload writes the whole picture into it. An error
         // left by an earlier call is reported first, so that it cannot pass for this one's.
         CHECK_GL_ERROR();
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(gl.format), static_cast<GLsizei>(width_),

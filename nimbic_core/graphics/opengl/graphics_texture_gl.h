@@ -59,7 +59,7 @@ class GraphicsTextureGL : public GraphicsTextureImpl, public GLObject {
     // last row, so the quad draws it upright: rows given top first are reversed on the way, rows given
     // bottom first go in as they stand, straight from `bytes` when the stride is a whole number of pixels.
     // Every upload replaces the whole picture, so storage that exists already is written in place rather
-    // than specified anew; the first upload takes over a released picture texture's storage of the same
+    // than allocated anew; the first upload takes over a released picture texture's storage of the same
     // format and size when the recycler keeps one (GLTextureRecycler).
     void Update(const uint8_t* bytes, unsigned stride) override;
     void Update(const uint8_t* bytes, unsigned stride, GraphicsRowOrder rows) override;
@@ -77,7 +77,7 @@ class GraphicsTextureGL : public GraphicsTextureImpl, public GLObject {
     unsigned texture_ = 0;
     unsigned fbo_ = 0;
     uint32_t bound_units_ = 0;  // bit n: bound on unit n (frame-step thread, under the engine lock)
-    bool storage_ = false;      // level 0 specified (or taken over) at the format and size (engine lock)
+    bool storage_ = false;      // level 0 allocated (or taken over) at the format and size (engine lock)
     bool nearest_ = false;      // sampling nearest since BindShaderResourceExact (engine lock)
     TargetLayout target_layout_ = TargetLayout::kRgba;
     const GraphicsFormatInternal format_;

@@ -194,12 +194,12 @@ QWidget* MediaEditWidget::buildGraphicsBlock() {
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    for (const Row& spec : rows) {
+    for (const Row& wanted : rows) {
         auto* row = new QWidget(block);
         row->setFixedHeight(kRowHeight);
         QHBoxLayout* line = panel_parts::bareRow(row);
-        line->addWidget(panel_parts::styleText(spec.heading, row, labelWidth_));
-        for (const Pair& pair : spec.pairs) {
+        line->addWidget(panel_parts::styleText(wanted.heading, row, labelWidth_));
+        for (const Pair& pair : wanted.pairs) {
             QLabel* label = panel_parts::styleText(pair.label, row, kPairLabelWidth);
             label->setAlignment(Qt::AlignCenter);
             line->addWidget(label);

@@ -21,7 +21,10 @@ const QColor kRowInk(0x55, 0x55, 0x55);
 }  // namespace
 
 SettingsDropDown::SettingsDropDown(QWidget* button, Options options)
-    : QWidget(button->window()), button_(button), options_(std::move(options)) {
+    : QWidget(button->window()),
+      button_(button),
+      focusBefore_(button->window()->focusWidget()),
+      options_(std::move(options)) {
     setObjectName(QStringLiteral("settingsDropDown"));
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
@@ -62,11 +65,21 @@ int SettingsDropDown::entryAt(QPoint point) const {
 void SettingsDropDown::dismiss() {
     if (closed_) return;
     closed_ = true;
+    giveFocusBack();
     hide();
     deleteLater();
     // A copy: the owner may forget this drop-down inside.
     const auto onClosed = options_.onClosed;
     if (onClosed) onClosed();
+}
+
+// Hidden with the focus, the drop-down would pass it on to the next widget of the window's Tab chain, which
+// then keeps it across a dialog opened from an entry.
+void SettingsDropDown::giveFocusBack() {
+    if (window()->focusWidget() != this) return;  // also while a dialog opened from an entry is active
+    QWidget* back = focusBefore_;
+    if (back == nullptr || !back->isVisible() || back->window() != window()) back = window();
+    back->setFocus(Qt::PopupFocusReason);
 }
 
 void SettingsDropDown::paintEvent(QPaintEvent*) {

@@ -12,7 +12,9 @@ namespace cutloom {
 // outline around the Settings button and, 1 px below it, a white list of entries 24 px high. A press on an
 // entry runs onChoose with its index, then the drop-down closes; a press anywhere else on the window (the
 // Settings button included) only closes it, and so does Esc. The entry under the pointer shows white on
-// blue. It follows the window's size. Closing deletes it (later) and runs onClosed. GUI thread only.
+// blue. It follows the window's size. It holds the keyboard focus while open (for Esc) and gives it back on
+// closing to the widget that had it before, or to the window itself, never to whichever widget Qt would
+// pick next. Closing deletes it (later) and runs onClosed. GUI thread only.
 class SettingsDropDown : public QWidget {
     Q_OBJECT
 
@@ -49,8 +51,10 @@ class SettingsDropDown : public QWidget {
 
   private:
     int entryAt(QPoint point) const;
+    void giveFocusBack();
 
     QPointer<QWidget> button_;
+    QPointer<QWidget> focusBefore_;  // the window's focus widget when the drop-down opened
     Options options_;
     int hoverIndex_ = -1;
     bool closed_ = false;

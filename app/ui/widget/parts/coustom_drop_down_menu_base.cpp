@@ -25,7 +25,7 @@ CoustomDropDownMenuBase::CoustomDropDownMenuBase(Geometry geometry, QColor borde
       geometry_(geometry),
       borderColor_(borderColor),
       arrow_(loadControlPicture(QStringLiteral("assets/images/spinbox_down.png"))) {
-    setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(Qt::NoFocus);
     setFixedSize(geometry_.size);
 }
 

@@ -13,9 +13,10 @@ namespace cutloom {
 
 // The item-type-free part of CoustomDropDownMenu: the closed box and the opening of the list. The box is
 // white with a 1 px border in the owner's colour (237, 237, 237 while disabled), the value's text at 12 px
-// (dark grey, lighter grey while disabled), clipped to one line, then a 2 px gap and the down arrow. A click,
-// or Space, Return, Enter or Alt+Down with the focus (Tab), opens the list 1 px below the box; a disabled box
-// never opens.
+// (dark grey, lighter grey while disabled), clipped to one line, then a 2 px gap and the down arrow. A click
+// opens the list 1 px below the box; a disabled box never opens. The box never takes the keyboard focus
+// itself, so Space and Enter stay the editor's; given the focus by its owner, Space, Return, Enter or
+// Alt+Down open it too.
 class CoustomDropDownMenuBase : public ListChooser {
     Q_OBJECT
 

@@ -17,7 +17,7 @@ constexpr int kListGap = 2;
 }  // namespace
 
 CustomComboBoxBase::CustomComboBoxBase(QWidget* parent) : ListChooser(parent) {
-    setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void CustomComboBoxBase::open() {

@@ -5,9 +5,9 @@
 namespace cutloom {
 
 // The item-type-free part of CustomComboBox: the face, its hover state and the opening of the list. The face
-// is highlighted while the pointer is over it or its list is open. A click, or Space, Return, Enter or
-// Alt+Down with the focus (Tab), opens the list 2 px below the face and as wide, when the box has an
-// on-change function; without one it never opens.
+// is highlighted while the pointer is over it or its list is open. A click opens the list 2 px below the face
+// and as wide, when the box has an on-change function; without one it never opens. The box never takes the
+// keyboard focus itself; given the focus by its owner, Space, Return, Enter or Alt+Down open it too.
 class CustomComboBoxBase : public ListChooser {
     Q_OBJECT
 

@@ -28,7 +28,7 @@ CustomSlider::CustomSlider(const Options& options, QWidget* parent)
       divisions_(options.divisions),
       look_(options.look),
       thumb_(loadControlPicture(QStringLiteral("assets/images/slider_handle.png"))) {
-    setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void CustomSlider::setValue(double value) {

@@ -14,9 +14,10 @@ namespace cutloom {
 // is inert and keeps its look.
 //
 // Like the controls it stands for, it follows its owner: a press or drag moves the thumb and reports the new
-// value through valueChanged; an owner that corrects the value calls setValue() in its slot. With the
-// keyboard focus (Tab), the arrow keys move by one division (a hundredth of the range when continuous),
-// Home and End to the ends. GUI thread only.
+// value through valueChanged; an owner that corrects the value calls setValue() in its slot. It never takes
+// the keyboard focus itself (the editor's arrows step frames, not sliders); given the focus by its owner,
+// the arrow keys move by one division (a hundredth of the range when continuous), Home and End to the ends.
+// GUI thread only.
 class CustomSlider : public QWidget {
     Q_OBJECT
 

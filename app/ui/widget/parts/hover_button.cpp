@@ -5,7 +5,7 @@
 namespace cutloom {
 
 HoverButton::HoverButton(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void HoverButton::enterEvent(QEnterEvent* event) {

@@ -5,9 +5,9 @@
 namespace cutloom {
 
 // The base of the picture buttons: a button that knows whether the pointer is over it. It keeps no checked
-// or selected state of its own making: a press only emits clicked(), and the owner sets the new state. It
-// takes the keyboard focus from Tab only (a click leaves the focus where it was, so the editor's shortcuts
-// keep working), and Space presses it then.
+// or selected state of its own making: a press only emits clicked(), and the owner sets the new state. It is
+// driven by the pointer alone and never takes the keyboard focus (neither a click nor Tab gives it), so it
+// never keeps Space or Enter from the editor's shortcuts, nor presses itself on them.
 class HoverButton : public QAbstractButton {
     Q_OBJECT
 

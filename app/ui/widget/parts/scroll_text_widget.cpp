@@ -22,7 +22,7 @@ ScrollTextWidget::ScrollTextWidget(const QString& text, QWidget* parent, TimerSo
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
-    setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
 
     label_ = new QLabel;

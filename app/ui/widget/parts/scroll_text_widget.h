@@ -17,8 +17,8 @@ class TimerSource;
 // One line of selectable text in a horizontal scroll view (file paths and names in the property panels). A
 // text longer than the view shows its end: 100 ms after the widget is shown and after every change of its
 // text, font or colour, the view jumps to its right end. The user scrolls back with the wheel (vertical or
-// horizontal), or with the arrow keys, Home and End once it has the focus (Tab); the scroll bar itself
-// stays hidden to keep the line one line high. GUI thread only.
+// horizontal); the view never takes the keyboard focus (the arrows are the editor's), and the scroll bar
+// itself stays hidden to keep the line one line high. GUI thread only.
 class ScrollTextWidget : public QScrollArea {
     Q_OBJECT
 

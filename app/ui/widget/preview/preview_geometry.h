@@ -82,8 +82,8 @@ std::int64_t lastFrameCursor(std::int64_t end);
 // The toolbar's frame count of a time: (t div 100) * 3 + (t mod 100) div 33.
 std::int64_t toolbarFrames(std::int64_t time);
 
-// The zoom-out amount after one wheel step: towards the user (dy > 0 in the spec's sense) zooms out by 0.1,
-// away zooms in, clamped; 0 keeps it.
+// The zoom-out amount after one wheel step: towardsUser > 0 (the wheel turned towards the user, a negative
+// Qt angle delta) zooms out by 0.1, < 0 zooms in, clamped to [kZoomMin, kZoomMax]; 0 keeps it.
 inline constexpr double kZoomMin = -0.3;
 inline constexpr double kZoomMax = 0.7;
 double zoomAfterWheel(double zoom, int towardsUser);
