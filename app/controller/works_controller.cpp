@@ -270,13 +270,10 @@ WorksController::MissingBox WorksController::missingMaterialsBox(
     const qsizetype n = paths.size();
     const qsizetype shown = std::min<qsizetype>(kMissingLinesShown, n);
     QString list;
-    for (qsizetype k = 0; k < shown; ++k) {
-        // A network address is shown as written, not as a file in the working folder.
-        const QString& named = paths[k];
-        const QString shownPath =
-            named.contains(QStringLiteral("://")) ? named : QFileInfo(named).absoluteFilePath();
-        list += QStringLiteral("(%1) ").arg(k + 1) + shownPath + u'\n';
-    }
+    // The paths as the reader resolved them (against the project's folder); one it could not resolve, and a
+    // network address, is shown as written, never as a file in the process's working folder.
+    for (qsizetype k = 0; k < shown; ++k)
+        list += QStringLiteral("(%1) ").arg(k + 1) + paths[k] + u'\n';
     int lines = 2 + static_cast<int>(shown);
     if (n > kMissingLinesShown) {
         list += QStringLiteral("...");
@@ -686,7 +683,9 @@ embedder::Task<bool> WorksController::restoreAutoSave(AutoSaveCopy copy) {
             WorksReader reader(
                 m_.project, &m_.resources, [this](double p) { progress_ = p; },
                 [stopping = stopping_] { return *stopping; });
-            const WorksInfo info = co_await reader.loadText(readWorksFile(copy.copy), copy.copy);
+            // Relative paths of an older copy name files beside its project, wherever the copy lies.
+            const QString resolvedBeside = copy.project.isEmpty() ? copy.copy : copy.project;
+            const WorksInfo info = co_await reader.loadText(readWorksFile(copy.copy), resolvedBeside);
             if (!alive) co_return false;
             bool archived = copy.archived;
             if (copy.entry.isEmpty() && !copy.project.isEmpty()) {

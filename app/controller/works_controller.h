@@ -101,7 +101,8 @@ class WorksController {
 
     // The auto-save file of a project file: its folder, "~temp_" + its base name + ".clw2".
     static QString autoSavePathOf(const QString& folder, const QString& projectPath);
-    // The missing-materials box: the text and size for these paths (relative ones made absolute).
+    // The missing-materials box (and the archive's left-out box): the text and size for these paths, shown
+    // as given.
     struct MissingBox {
         QString text;
         int width = 0;

@@ -255,4 +255,64 @@ TEST_F(ReceivedProjects, AFileOfAMillionSlicesIsRefusedBeforeItIsBuilt) {
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, bound) << "peak resident KB grew that much";
 }
 
+// Materials no slice uses are reported at open as missing slices are: an address, a missing file, a link to
+// a device, a FIFO, a picture that does not decode, a sound that does not probe, and in an archive the paths
+// that lead out of it. A material that reads is not reported.
+TEST_F(ReceivedProjects, MaterialsThatCannotBeReadAreReportedAtOpen) {
+    root_.mkpath(QStringLiteral("proj"));
+    root_.mkpath(QStringLiteral("arch/resource"));
+    picture(path("proj/fine.png"), Qt::green);
+    picture(path("arch/resource/inside.png"), Qt::blue);
+    {
+        QFile broken(path("proj/broken.png"));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly) && broken.write("not a picture") > 0);
+        QFile quiet(path("proj/quiet.mp3"));
+        ASSERT_TRUE(quiet.open(QIODevice::WriteOnly) && quiet.write("not a sound") > 0);
+    }
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("proj/zero.png")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("proj/pipe.srt")).constData(), 0600), 0);
+
+    const struct {
+        const char* project;
+        int type;
+        QString written;
+        QString reported;  // empty: read
+    } rows[] = {
+        {"proj/p.clw2", 2, QStringLiteral("http://127.0.0.1:9/clip.mp4"),
+         QStringLiteral("http://127.0.0.1:9/clip.mp4")},
+        {"proj/p.clw2", 16, QStringLiteral("gone.mp3"), path("proj/gone.mp3")},
+        {"proj/p.clw2", 16, path("proj/quiet.mp3"), path("proj/quiet.mp3")},
+        {"proj/p.clw2", 1, QStringLiteral("zero.png"), path("proj/zero.png")},
+        {"proj/p.clw2", 8, path("proj/pipe.srt"), path("proj/pipe.srt")},
+        {"proj/p.clw2", 8, QStringLiteral("gone.srt"), path("proj/gone.srt")},
+        {"proj/p.clw2", 1, path("proj/broken.png"), path("proj/broken.png")},
+        {"proj/p.clw2", 1, QStringLiteral("fine.png"), QString()},
+        {"arch/arch.clw2", 1, QStringLiteral("resource/inside.png"), QString()},
+        {"arch/arch.clw2", 1, QStringLiteral("../proj/fine.png"), path("arch/resource/fine.png")},
+        {"arch/arch.clw2", 8, path("proj/words.srt"), path("arch/resource/words.srt")},
+    };
+    for (const char* project : {"proj/p.clw2", "arch/arch.clw2"}) {
+        std::string resource;
+        QStringList reported;
+        for (const auto& row : rows) {
+            if (std::string_view(row.project) != project) continue;
+            resource += material(row.type, row.written);
+            if (!row.reported.isEmpty()) reported.append(row.reported);
+        }
+        const QString file = path(project);
+        saveWorksFile(file, projectText(file.endsWith(QStringLiteral("arch.clw2")), resource, ""));
+        prompts_.asked.clear();
+        prompts_.answers = {0};
+        load(file);
+        EXPECT_EQ(app_->worksPath(), file);
+        ASSERT_EQ(prompts_.asked.size(), 1) << project;
+        EXPECT_EQ(
+            prompts_.asked.front(),
+            WorksController::missingMaterialsBox(
+                reported, [this](qsizetype n, const QString& list) { return s().materialNoExist(n, list); })
+                .text)
+            << project;
+    }
+}
+
 }  // namespace
