@@ -595,7 +595,7 @@ embedder::Task<QStringList> WorksController::writeArchive(QString path) {
 
     // A received project may name any file of the user's as a medium: each is judged by what it is after
     // links before the document is built, and only what passes is copied.
-    std::vector<ArchiveSource::Named> sources = WorksWriter(m_.project, &m_.resources).archiveSources();
+    std::vector<ArchiveSource::Named> sources = WorksWriter(m_.project, &m_.resources).archiveSources(path);
     const std::vector<ArchiveSource::Judged> judged = co_await ArchiveSource::judge(std::move(sources));
     if (!alive) co_return QStringList();
     for (const ArchiveSource::Judged& entry : judged)

@@ -91,6 +91,11 @@ ArchiveSource::Kind useOf(EditMaterialType type) {
     }
 }
 
+// The archive's "resource" folder beside its project file.
+QString resourceFolderOf(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteDir().filePath(QStringLiteral("resource")));
+}
+
 // The path as the archive compares it; empty for a path that names no local file by itself (a relative path
 // or an address), which is never copied.
 QString absoluteClean(const QString& path) {
@@ -215,7 +220,8 @@ void WorksWriter::write(const QString& path) {
 QString WorksWriter::mediaPath(const QString& path, ArchiveSource::Kind kind) {
     const QString source = absoluteClean(path);
     if (collecting_ != nullptr) {
-        if (!source.isEmpty() && collected_.emplace(source, kind).second)
+        if (!source.isEmpty() && !source.startsWith(collectingBeside_) &&
+            collected_.emplace(source, kind).second)
             collecting_->push_back({source, kind});
         return path;
     }
@@ -251,8 +257,9 @@ QString WorksWriter::archivePath(const QString& source, const ArchiveSource::Ide
     return kPrefix + QFileInfo(candidate).fileName();
 }
 
-std::vector<ArchiveSource::Named> WorksWriter::archiveSources() {
+std::vector<ArchiveSource::Named> WorksWriter::archiveSources(const QString& path) {
     std::vector<ArchiveSource::Named> sources;
+    collectingBeside_ = resourceFolderOf(path) + QLatin1Char('/');
     collecting_ = &sources;
     collected_.clear();
     try {
@@ -269,8 +276,7 @@ WorksWriter::Archive WorksWriter::archiveDocument(const QString& path,
                                                   const std::vector<ArchiveSource::Judged>& judged) {
     Archive archive;
     archive.path = path;
-    archive.resourceFolder =
-        QDir::cleanPath(QFileInfo(path).absoluteDir().filePath(QStringLiteral("resource")));
+    archive.resourceFolder = resourceFolderOf(path);
     archiveTaken_.clear();
     copyable_.clear();
     refused_.clear();
@@ -302,7 +308,7 @@ embedder::Task<WorksWriter::Archive> WorksWriter::archive(QString path,
     if (!folder.exists(QStringLiteral("resource")) && !folder.mkdir(QStringLiteral("resource")))
         throw WorksError("cannot make the folder \"" +
                          folder.filePath(QStringLiteral("resource")).toStdString() + "\"");
-    const std::vector<ArchiveSource::Judged> judged = co_await ArchiveSource::judge(archiveSources());
+    const std::vector<ArchiveSource::Judged> judged = co_await ArchiveSource::judge(archiveSources(path));
     Archive built = archiveDocument(path, judged);
     saveWorksFile(path, built.text);
     for (const QString& changed : copyArchiveFiles(built, onProgress))

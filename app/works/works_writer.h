@@ -62,9 +62,9 @@ class WorksWriter {
         std::vector<Copy> copies;
         QStringList leftOut;  // in the order of first use, each once
     };
-    // Every file the project names as a medium, absolute, once per path and kind: what is judged before an
-    // archive's document is built.
-    std::vector<ArchiveSource::Named> archiveSources();
+    // Every file the project names as a medium, absolute, once per path and kind, but those already inside
+    // the "resource" folder of the archive at path: what is judged before that archive's document is built.
+    std::vector<ArchiveSource::Named> archiveSources(const QString& path);
     // The archive for path, copying what judged found copyable. Sources of the project that judged did not
     // see (the project changed since) are left out.
     Archive archiveDocument(const QString& path, const std::vector<ArchiveSource::Judged>& judged);
@@ -97,8 +97,9 @@ class WorksWriter {
     // What the archive may copy, by path and kind; a path refused for any use is never copied.
     std::map<std::pair<QString, ArchiveSource::Kind>, ArchiveSource::Identity> copyable_;
     std::set<QString> refused_;
-    // Set while the sources are collected.
+    // Set while the sources are collected, with the resource folder whose files stay where they are.
     std::vector<ArchiveSource::Named>* collecting_ = nullptr;
+    QString collectingBeside_;
     std::set<std::pair<QString, ArchiveSource::Kind>> collected_;
 };
 

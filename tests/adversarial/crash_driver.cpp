@@ -236,7 +236,7 @@ class Crash : public SliceTest {
             std::string text;
             awaitVoid([&]() -> embedder::Task<void> {
                 WorksWriter writer(project(), resources_.get());
-                const auto judged = co_await ArchiveSource::judge(writer.archiveSources());
+                const auto judged = co_await ArchiveSource::judge(writer.archiveSources(file));
                 text = writer.archiveDocument(file, judged).text;
             });
             say("next " + file.toStdString() + " " + sha(text));
