@@ -133,11 +133,11 @@ QString contentProblem(const QString& file, ArchiveSource::Kind kind) {
     return {};
 }
 
-bool isTimingLine(const QByteArray& line) {
-    static const QRegularExpression timing(
+// "00:00:01,000 --> 00:00:02,500", a point also taken for the comma, position hints after it.
+QRegularExpression timingLine() {
+    return QRegularExpression(
         QStringLiteral(R"(^\s*\d{1,3}:\d{1,2}:\d{1,2}[,.]\d{1,3}\s*-->\s*\d{1,3}:\d{1,2}:\d{1,2}[,.]\d{1,3})"
                        R"((\s.*)?$)"));
-    return timing.match(QString::fromLatin1(line)).hasMatch();
 }
 
 bool isNumberLine(const QByteArray& line) {
@@ -176,6 +176,11 @@ bool ArchiveSource::isSubtitleText(const QByteArray& bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f') return false;
     }
+    // One expression per call: the examining threads each match with their own.
+    const QRegularExpression timing = timingLine();
+    const auto isTimingLine = [&timing](const QByteArray& line) {
+        return timing.match(QString::fromLatin1(line)).hasMatch();
+    };
     enum class Expect { cue, timing, text };
     Expect expect = Expect::cue;
     int cues = 0;

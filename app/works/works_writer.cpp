@@ -235,7 +235,7 @@ QString WorksWriter::mediaPath(const QString& path, ArchiveSource::Kind kind) {
     const auto judged = copyable_.find({source, kind});
     if (judged == copyable_.end() || refused_.count(source) != 0) {
         // Not what the project holds it for (or not judged at all): it stays where it is, named as it was.
-        if (!archive_->leftOut.contains(path)) archive_->leftOut.append(path);
+        if (leftOut_.insert(path).second) archive_->leftOut.append(path);
         return path;
     }
     return archivePath(source, judged->second);
@@ -278,6 +278,7 @@ WorksWriter::Archive WorksWriter::archiveDocument(const QString& path,
     archive.path = path;
     archive.resourceFolder = resourceFolderOf(path);
     archiveTaken_.clear();
+    leftOut_.clear();
     copyable_.clear();
     refused_.clear();
     for (const ArchiveSource::Judged& entry : judged) {

@@ -97,6 +97,7 @@ class WorksWriter {
     // What the archive may copy, by path and kind; a path refused for any use is never copied.
     std::map<std::pair<QString, ArchiveSource::Kind>, ArchiveSource::Identity> copyable_;
     std::set<QString> refused_;
+    std::set<QString> leftOut_;  // the paths in archive_->leftOut
     // Set while the sources are collected, with the resource folder whose files stay where they are.
     std::vector<ArchiveSource::Named>* collecting_ = nullptr;
     QString collectingBeside_;
