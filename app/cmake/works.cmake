@@ -1,5 +1,6 @@
 # app_works: project files (works/): the ".clw2" document, its value encodings, its XML through pugixml, the
-# writer from the project model and the reader into it. Qt Core only; the model layer below it.
+# writer from the project model and the reader into it. Qt Core only; the model layer below it. An archive tells a
+# Lottie sticker by the checks the host's Lottie loader runs (rlottie, lottie_json_check).
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core)
 find_package(pugixml REQUIRED)
 
@@ -7,7 +8,8 @@ file(GLOB APP_WORKS_FILES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/works/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/works/*.h)
 add_library(app_works STATIC ${APP_WORKS_FILES})
 target_include_directories(app_works PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(app_works PUBLIC app_model Qt6::Core PRIVATE pugixml::pugixml)
+target_link_libraries(app_works PUBLIC app_model Qt6::Core PRIVATE pugixml::pugixml PkgConfig::RLOTTIE
+  lottie_json_check)
 set_target_properties(app_works PROPERTIES POSITION_INDEPENDENT_CODE ON)
 cutloom_target_defaults(app_works)
 

@@ -31,6 +31,7 @@
 #include "ui/view_model/track_viewport_model.h"
 #include "undo/change_stack.h"
 #include "undo/remove_material_change.h"
+#include "works/archive_source.h"
 #include "works/works_error.h"
 #include "works/works_file.h"
 #include "works/works_legacy_file.h"
@@ -270,13 +271,10 @@ WorksController::MissingBox WorksController::missingMaterialsBox(
     const qsizetype n = paths.size();
     const qsizetype shown = std::min<qsizetype>(kMissingLinesShown, n);
     QString list;
-    for (qsizetype k = 0; k < shown; ++k) {
-        // A network address is shown as written, not as a file in the working folder.
-        const QString& named = paths[k];
-        const QString shownPath =
-            named.contains(QStringLiteral("://")) ? named : QFileInfo(named).absoluteFilePath();
-        list += QStringLiteral("(%1) ").arg(k + 1) + shownPath + u'\n';
-    }
+    // The paths as the reader resolved them (against the project's folder); one it could not resolve, and a
+    // network address, is shown as written, never as a file in the process's working folder.
+    for (qsizetype k = 0; k < shown; ++k)
+        list += QStringLiteral("(%1) ").arg(k + 1) + paths[k] + u'\n';
     int lines = 2 + static_cast<int>(shown);
     if (n > kMissingLinesShown) {
         list += QStringLiteral("...");
@@ -324,14 +322,16 @@ embedder::Task<bool> WorksController::internalSaveWorks() {
         const std::optional<QString> target = co_await saveTarget();
         if (!alive || !target) co_return false;
         const QString path = *target;
+        QStringList leftOut;
         if (m_.app.isArchived()) {
-            co_await writeArchive(path);
+            leftOut = co_await writeArchive(path);
             if (!alive) co_return false;
             m_.prompts.closeProgress();
         } else {
             WorksWriter(m_.project, &m_.resources).write(path);
         }
         settleSaved(path);
+        showLeftOut(leftOut);
         co_return true;
     } catch (...) {
         const QString reason = describe(std::current_exception());
@@ -555,7 +555,7 @@ embedder::Task<void> WorksController::internalArchiveWorks() {
     }
     if (!QDir().mkpath(*folder)) throw WorksError("cannot make the folder \"" + folder->toStdString() + "\"");
 
-    co_await writeArchive(target);
+    const QStringList leftOut = co_await writeArchive(target);
     if (!alive) co_return;
     const bool slept = co_await embedder::sleepFor(m_.progressLinger);
     static_cast<void>(slept);
@@ -569,9 +569,18 @@ embedder::Task<void> WorksController::internalArchiveWorks() {
     noteProjectFile(target);
     m_.prompts.reveal(target);
     ChangeStack::instance().mark();
+    showLeftOut(leftOut);
 }
 
-embedder::Task<void> WorksController::writeArchive(QString path) {
+void WorksController::showLeftOut(const QStringList& leftOut) {
+    if (leftOut.isEmpty()) return;
+    const intl::S& s = intl::S::of(m_.texts);
+    const MissingBox box = missingMaterialsBox(
+        leftOut, [&s](qsizetype n, const QString& list) { return s.archiveLeftOut(n, list); });
+    showBox({QSize(box.width, box.height), box.text, {{s.confirm(), 0}}});
+}
+
+embedder::Task<QStringList> WorksController::writeArchive(QString path) {
     const embedder::LifetimeToken alive = lifetime_.token();
     const QDir folder = QFileInfo(path).absoluteDir();
     if (!folder.exists())
@@ -580,35 +589,52 @@ embedder::Task<void> WorksController::writeArchive(QString path) {
     if (!folder.exists(QStringLiteral("resource")) && !folder.mkdir(QStringLiteral("resource")))
         throw WorksError("cannot make the folder \"" +
                          folder.filePath(QStringLiteral("resource")).toStdString() + "\"");
+    auto shared = std::make_shared<std::atomic<double>>(0.0);
+    progress_ = 0;
+    m_.prompts.showProgress(intl::S::of(m_.texts).project_saving(), [shared] { return shared->load(); });
+
+    // A received project may name any file of the user's as a medium: each is judged by what it is after
+    // links before the document is built, and only what passes is copied.
+    std::vector<ArchiveSource::Named> sources = WorksWriter(m_.project, &m_.resources).archiveSources(path);
+    const std::vector<ArchiveSource::Judged> judged = co_await ArchiveSource::judge(std::move(sources));
+    if (!alive) co_return QStringList();
+    for (const ArchiveSource::Judged& entry : judged)
+        if (!entry.verdict.copyable)
+            log(LogLevel::info, "archive leaves out " + entry.source.path + ": " + entry.verdict.reason);
     auto archive = std::make_shared<const WorksWriter::Archive>(
-        WorksWriter(m_.project, &m_.resources).archiveDocument(path));
+        WorksWriter(m_.project, &m_.resources).archiveDocument(path, judged));
 
     // The copies run on their own thread so the window stays responsive; its progress crosses to the GUI
     // thread through an atomic, and its end is posted to the GUI thread's loop, where this coroutine resumes.
-    auto shared = std::make_shared<std::atomic<double>>(0.0);
-    progress_ = 0;
     const std::shared_ptr<embedder::EventLoop> loop = embedder::EventLoop::current();
-    m_.prompts.showProgress(intl::S::of(m_.texts).project_saving(), [shared] { return shared->load(); });
+    using Copied = std::pair<QStringList, std::exception_ptr>;
     // A named awaiter: GCC 12 destroys the captures of a temporary one inside the co_await too early.
-    embedder::CallbackAwaiter<std::exception_ptr> copied([archive, shared, loop](auto done) {
+    embedder::CallbackAwaiter<Copied> copied([archive, shared, loop](auto done) {
         std::thread([archive, shared, loop, done = std::move(done)] {
-            std::exception_ptr error;
+            Copied result;
             try {
-                WorksWriter::copyArchiveFiles(*archive, [&shared](double p) { shared->store(p); });
+                result.first =
+                    WorksWriter::copyArchiveFiles(*archive, [&shared](double p) { shared->store(p); });
             } catch (...) {
-                error = std::current_exception();
+                result.second = std::current_exception();
             }
             // Copy thread -> GUI thread: the result travels as a posted task.
-            loop->post([done, error] { done(error); });
+            loop->post([done, result] { done(result); });
         }).detach();
     });
-    const std::exception_ptr copyError = co_await copied;
-    if (!alive) co_return;
+    const Copied result = co_await copied;
+    if (!alive) co_return QStringList();
     progress_ = shared->load();
-    if (copyError) std::rethrow_exception(copyError);
+    if (result.second) std::rethrow_exception(result.second);
     // The document last: a failed copy never leaves a project file naming media that are not there.
     saveWorksFile(path, archive->text);
     progress_ = 0.99;
+    QStringList leftOut = archive->leftOut;
+    for (const QString& changed : result.first) {
+        log(LogLevel::info, "archive leaves out " + changed + ": changed since it was judged");
+        if (!leftOut.contains(changed)) leftOut.append(changed);
+    }
+    co_return leftOut;
 }
 
 // --- Auto-save ---
@@ -686,7 +712,9 @@ embedder::Task<bool> WorksController::restoreAutoSave(AutoSaveCopy copy) {
             WorksReader reader(
                 m_.project, &m_.resources, [this](double p) { progress_ = p; },
                 [stopping = stopping_] { return *stopping; });
-            const WorksInfo info = co_await reader.loadText(readWorksFile(copy.copy), copy.copy);
+            // Relative paths of an older copy name files beside its project, wherever the copy lies.
+            const QString resolvedBeside = copy.project.isEmpty() ? copy.copy : copy.project;
+            const WorksInfo info = co_await reader.loadText(readWorksFile(copy.copy), resolvedBeside);
             if (!alive) co_return false;
             bool archived = copy.archived;
             if (copy.entry.isEmpty() && !copy.project.isEmpty()) {

@@ -101,7 +101,8 @@ class WorksController {
 
     // The auto-save file of a project file: its folder, "~temp_" + its base name + ".clw2".
     static QString autoSavePathOf(const QString& folder, const QString& projectPath);
-    // The missing-materials box: the text and size for these paths (relative ones made absolute).
+    // The missing-materials box (and the archive's left-out box): the text and size for these paths, shown
+    // as given.
     struct MissingBox {
         QString text;
         int width = 0;
@@ -139,8 +140,11 @@ class WorksController {
     embedder::Task<void> internalArchiveWorks();
     // Asks to save unsaved changes: true when the command may go on.
     embedder::Task<bool> askToSave();
-    // Writes the archive: document, then the copies on a worker thread while the window stays responsive.
-    embedder::Task<void> writeArchive(QString path);
+    // Writes the archive: the media judged, the copies on a worker thread while the window stays
+    // responsive, then the document. Answers the files left out (see WorksWriter::Archive).
+    embedder::Task<QStringList> writeArchive(QString path);
+    // Tells the user which files an archive left where they were.
+    void showLeftOut(const QStringList& leftOut);
     void dropAutoSaveFile();
     void settleSaved(const QString& path);
     void stopPlayback();

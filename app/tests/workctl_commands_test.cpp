@@ -388,8 +388,12 @@ TEST(WorksMissingBox, ListsAtMostSixPathsAndGrowsWithTheEllipsis) {
     EXPECT_TRUE(b.text.contains(QStringLiteral("(6) /m/5.mp4\n")));
     EXPECT_FALSE(b.text.contains(QStringLiteral("(7)")));
     EXPECT_GE(a.width, 360);
-    EXPECT_TRUE(WorksController::missingMaterialsBox({QStringLiteral("rel.mp4")}, compose)
-                    .text.contains(QDir::current().absoluteFilePath(QStringLiteral("rel.mp4"))));
+    // A path the reader could not resolve beside its project is shown as given, never as a file of the
+    // process's working folder.
+    const QString unresolved =
+        WorksController::missingMaterialsBox({QStringLiteral("rel.mp4")}, compose).text;
+    EXPECT_TRUE(unresolved.contains(QStringLiteral("(1) rel.mp4\n"))) << unresolved.toStdString();
+    EXPECT_FALSE(unresolved.contains(QDir::current().absoluteFilePath(QStringLiteral("rel.mp4"))));
 }
 
 // What a killed editor leaves: the copy and the settings naming it, both written by the auto-save alone. A

@@ -255,4 +255,218 @@ TEST_F(ReceivedProjects, AFileOfAMillionSlicesIsRefusedBeforeItIsBuilt) {
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, bound) << "peak resident KB grew that much";
 }
 
+// How a received project names its materials: by the absolute path the receiver has, relative to the
+// project's own folder, or relative to the folder the editor was started in (a desktop launcher starts it in
+// the home folder), which names nothing beside the project.
+enum class Named { absolute, besideProject, fromWorkingFolder };
+
+std::string namedText(Named named) {
+    switch (named) {
+        case Named::absolute:
+            return "absolute";
+        case Named::besideProject:
+            return "besideProject";
+        case Named::fromWorkingFolder:
+            return "fromWorkingFolder";
+    }
+    return {};
+}
+
+// Puts the process's working folder back when it goes.
+class WorkingFolder {
+  public:
+    explicit WorkingFolder(const QString& folder) : previous_(QDir::currentPath()) {
+        QDir::setCurrent(folder);
+    }
+    ~WorkingFolder() { QDir::setCurrent(previous_); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+  private:
+    QString previous_;
+};
+
+class ReceivedLinks : public ReceivedProjects, public ::testing::WithParamInterface<Named> {
+  protected:
+    void write(const char* name, const QByteArray& bytes) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) << name;
+    }
+};
+
+// A received folder holds a plain project whose materials are links: to the user's key under a subtitle's
+// name, to a key named like a subtitle file, to /dev/zero, to a FIFO, to a picture without a picture's name,
+// to a key named like a video, and to a real subtitle file elsewhere. The editor runs from the home folder.
+// Opening reports what cannot be read; archiving copies the subtitle file only, names every material it
+// left out, and the archive opens.
+TEST_P(ReceivedLinks, AnArchiveCopiesOnlyFilesThatAreWhatTheirMaterialsSay) {
+    for (const char* folder : {"home/.ssh", "home/subs", "home/Downloads/recv"})
+        root_.mkpath(QString::fromUtf8(folder));
+    const QByteArray key = "-----BEGIN OPENSSH PRIVATE KEY-----\nnot for sending\n";
+    const QByteArray subtitles = "1\n00:00:00,000 --> 00:00:01,000\nHello\n";
+    write("home/.ssh/id_rsa", key);
+    write("home/.ssh/keys.srt", key);
+    write("home/.ssh/backup.mp4", key);
+    write("home/subs/real.srt", subtitles);
+    QImage face(8, 8, QImage::Format_RGB32);
+    face.fill(Qt::red);
+    ASSERT_TRUE(face.save(path("home/.ssh/face"), "PNG"));
+    const QByteArray faceBytes = fileBytes(path("home/.ssh/face"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("home/pipe")).constData(), 0600), 0);
+
+    const struct {
+        const char* name;
+        const char* target;
+        int type;
+        bool readable;
+        bool copied;
+    } materials[] = {
+        {"notes.srt", "home/.ssh/id_rsa", 8, true, false},
+        {"keys.srt", "home/.ssh/keys.srt", 8, true, false},
+        {"zero.srt", "/dev/zero", 8, false, false},
+        {"pipe.srt", "home/pipe", 8, false, false},
+        {"face.png", "home/.ssh/face", 1, true, false},
+        {"film.mp4", "home/.ssh/backup.mp4", 2, false, false},
+        {"words.srt", "home/subs/real.srt", 8, true, true},
+    };
+    const QString recv = path("home/Downloads/recv");
+    std::string resource;
+    QStringList reported;
+    QStringList leftOut;
+    for (const auto& m : materials) {
+        const QString name = QString::fromUtf8(m.name);
+        const QString target = m.target[0] == '/' ? QString::fromUtf8(m.target) : path(m.target);
+        ASSERT_TRUE(QFile::link(target, recv + u'/' + name)) << m.name;
+        QString written = recv + u'/' + name;
+        QString resolved = written;
+        if (GetParam() == Named::besideProject) written = name;
+        if (GetParam() == Named::fromWorkingFolder) {
+            written = QStringLiteral("Downloads/recv/") + name;
+            resolved = recv + u'/' + written;
+        }
+        resource += material(m.type, written);
+        const bool found = GetParam() != Named::fromWorkingFolder;
+        if (!found || !m.readable) reported.append(resolved);
+        if (!found || !m.copied) leftOut.append(resolved);
+    }
+    const QString project = recv + QStringLiteral("/p.clw2");
+    saveWorksFile(project, projectText(false, resource, ""));
+    const WorkingFolder home(path("home"));
+
+    prompts_.answers = {0};
+    load(project);
+    ASSERT_EQ(app_->worksPath(), project);
+    ASSERT_EQ(resource_->materials().size(), std::size(materials));
+    const auto listed = [this](const QStringList& paths, bool archiving) {
+        return WorksController::missingMaterialsBox(paths,
+                                                    [this, archiving](qsizetype n, const QString& list) {
+                                                        return archiving ? s().archiveLeftOut(n, list)
+                                                                         : s().materialNoExist(n, list);
+                                                    })
+            .text;
+    };
+    ASSERT_EQ(prompts_.asked.size(), 1) << "the unreadable materials are reported at open";
+    EXPECT_EQ(prompts_.asked.front(), listed(reported, false));
+
+    prompts_.archiveFolder = path("home/out/arch");
+    prompts_.asked.clear();
+    archive();
+    const QString archived = path("home/out/arch/arch.clw2");
+    ASSERT_EQ(app_->worksPath(), archived) << prompts_.asked.join('|').toStdString();
+    ASSERT_EQ(prompts_.asked.size(), 1) << "the materials left out are named";
+    EXPECT_EQ(prompts_.asked.front(), listed(leftOut, true));
+    for (QDirIterator it(path("home/out"), QDir::Files | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString file = it.next();
+        EXPECT_FALSE(QFileInfo(file).isSymLink()) << file.toStdString();
+        const QByteArray bytes = fileBytes(file);
+        EXPECT_FALSE(bytes.contains("PRIVATE KEY")) << "the key was copied into " << file.toStdString();
+        EXPECT_NE(bytes, faceBytes) << "the picture was copied into " << file.toStdString();
+    }
+    const bool copies = GetParam() != Named::fromWorkingFolder;
+    EXPECT_EQ(QDir(path("home/out/arch/resource")).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              copies ? QStringList{"words.srt"} : QStringList{});
+    if (copies) {
+        EXPECT_EQ(fileBytes(path("home/out/arch/resource/words.srt")), subtitles);
+    }
+
+    // The archive opens, from anywhere: the copied subtitle file inside it, the others missing.
+    const WorkingFolder elsewhere(path("home/subs"));
+    prompts_.asked.clear();
+    prompts_.answers = {0};
+    load(archived);
+    EXPECT_EQ(app_->worksPath(), archived);
+    EXPECT_TRUE(app_->isArchived());
+    ASSERT_EQ(resource_->materials().size(), std::size(materials));
+    EXPECT_EQ(prompts_.asked.size(), 1) << "the materials left out are missing in the archive";
+    if (copies) {
+        EXPECT_EQ(resource_->materials().back()->path(), path("home/out/arch/resource/words.srt"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ReceivedLinks,
+                         ::testing::Values(Named::absolute, Named::besideProject, Named::fromWorkingFolder),
+                         [](const ::testing::TestParamInfo<Named>& info) { return namedText(info.param); });
+
+// Materials no slice uses are reported at open as missing slices are: an address, a missing file, a link to
+// a device, a FIFO, a picture that does not decode, a sound that does not probe, and in an archive the paths
+// that lead out of it. A material that reads is not reported.
+TEST_F(ReceivedProjects, MaterialsThatCannotBeReadAreReportedAtOpen) {
+    root_.mkpath(QStringLiteral("proj"));
+    root_.mkpath(QStringLiteral("arch/resource"));
+    picture(path("proj/fine.png"), Qt::green);
+    picture(path("arch/resource/inside.png"), Qt::blue);
+    {
+        QFile broken(path("proj/broken.png"));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly) && broken.write("not a picture") > 0);
+        QFile quiet(path("proj/quiet.mp3"));
+        ASSERT_TRUE(quiet.open(QIODevice::WriteOnly) && quiet.write("not a sound") > 0);
+    }
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("proj/zero.png")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("proj/pipe.srt")).constData(), 0600), 0);
+
+    const struct {
+        const char* project;
+        int type;
+        QString written;
+        QString reported;  // empty: read
+    } rows[] = {
+        {"proj/p.clw2", 2, QStringLiteral("http://127.0.0.1:9/clip.mp4"),
+         QStringLiteral("http://127.0.0.1:9/clip.mp4")},
+        {"proj/p.clw2", 16, QStringLiteral("gone.mp3"), path("proj/gone.mp3")},
+        {"proj/p.clw2", 16, path("proj/quiet.mp3"), path("proj/quiet.mp3")},
+        {"proj/p.clw2", 1, QStringLiteral("zero.png"), path("proj/zero.png")},
+        {"proj/p.clw2", 8, path("proj/pipe.srt"), path("proj/pipe.srt")},
+        {"proj/p.clw2", 8, QStringLiteral("gone.srt"), path("proj/gone.srt")},
+        {"proj/p.clw2", 1, path("proj/broken.png"), path("proj/broken.png")},
+        {"proj/p.clw2", 1, QStringLiteral("fine.png"), QString()},
+        {"arch/arch.clw2", 1, QStringLiteral("resource/inside.png"), QString()},
+        {"arch/arch.clw2", 1, QStringLiteral("../proj/fine.png"), path("arch/resource/fine.png")},
+        {"arch/arch.clw2", 8, path("proj/words.srt"), path("arch/resource/words.srt")},
+    };
+    for (const char* project : {"proj/p.clw2", "arch/arch.clw2"}) {
+        std::string resource;
+        QStringList reported;
+        for (const auto& row : rows) {
+            if (std::string_view(row.project) != project) continue;
+            resource += material(row.type, row.written);
+            if (!row.reported.isEmpty()) reported.append(row.reported);
+        }
+        const QString file = path(project);
+        saveWorksFile(file, projectText(file.endsWith(QStringLiteral("arch.clw2")), resource, ""));
+        prompts_.asked.clear();
+        prompts_.answers = {0};
+        load(file);
+        EXPECT_EQ(app_->worksPath(), file);
+        ASSERT_EQ(prompts_.asked.size(), 1) << project;
+        EXPECT_EQ(
+            prompts_.asked.front(),
+            WorksController::missingMaterialsBox(
+                reported, [this](qsizetype n, const QString& list) { return s().materialNoExist(n, list); })
+                .text)
+            << project;
+    }
+}
+
 }  // namespace

@@ -569,8 +569,11 @@ TEST_F(WorksProjectTest, ArchivingCopiesEveryMediaFileOnceUnderItsOwnName) {
     });
     std::vector<double> progress;
     const QString path = media("X/X.clw2");
-    onLoop([&] {
-        WorksWriter(project(), resource_.get()).archive(path, [&](double p) { progress.push_back(p); });
+    awaitVoid([&]() -> embedder::Task<void> {
+        WorksWriter writer(project(), resource_.get());
+        const WorksWriter::Archive written =
+            co_await writer.archive(path, [&](double p) { progress.push_back(p); });
+        EXPECT_TRUE(written.leftOut.isEmpty()) << written.leftOut.join(", ").toStdString();
     });
     const std::string archived = readWorksFile(path);
     EXPECT_EQ(archived.rfind("<KivoEdit Version=\"1.0.0\" Archived=\"1\">", 0), 0u);
@@ -601,10 +604,11 @@ TEST_F(WorksProjectTest, ArchivingCopiesEveryMediaFileOnceUnderItsOwnName) {
     EXPECT_EQ(opened.type, WorksType::archive);
     EXPECT_TRUE(opened.missingFiles.isEmpty()) << opened.missingFiles.join(", ").toStdString();
     std::vector<double> again;
-    onLoop([&] {
-        WorksWriter(*otherProject_, otherResource_.get()).archive(media("Y/X.clw2"), [&](double p) {
-            again.push_back(p);
-        });
+    awaitVoid([&]() -> embedder::Task<void> {
+        WorksWriter writer(*otherProject_, otherResource_.get());
+        const WorksWriter::Archive written =
+            co_await writer.archive(media("Y/X.clw2"), [&](double p) { again.push_back(p); });
+        EXPECT_TRUE(written.leftOut.isEmpty()) << written.leftOut.join(", ").toStdString();
     });
     EXPECT_EQ(again, std::vector<double>{0.3});
     EXPECT_EQ(readWorksFile(media("Y/X.clw2")), archived);

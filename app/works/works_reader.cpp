@@ -103,10 +103,14 @@ embedder::Task<WorksInfo> WorksReader::loadDocument(std::shared_ptr<const WorksD
     const WorksDocument& document = *parsed;
     if (!document.versionSupported()) co_return WorksInfo{WorksType::versionIsUnsupported, QString(), {}};
 
+    // Relative media paths are resolved against the project file's own folder; a text without a file (an
+    // untitled project's) resolves none, and as an archive reads none.
     std::optional<QString> archiveDir;
-    if (document.archived) archiveDir = QFileInfo(path).absolutePath();
-    WorksXmlReaderClw2 reader(project_,
-                              {resource_, archiveDir, onProgress_, resource_ == nullptr, cancelled_});
+    std::optional<QString> projectDir;
+    if (!path.isEmpty()) projectDir = QFileInfo(path).absolutePath();
+    if (document.archived) archiveDir = projectDir.value_or(QString());
+    WorksXmlReaderClw2 reader(
+        project_, {resource_, archiveDir, onProgress_, resource_ == nullptr, cancelled_, projectDir});
     ChangeStack::Changes changes = co_await reader.read(document);
 
     // Everything is read: only now is the open project replaced.

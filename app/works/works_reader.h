@@ -24,7 +24,7 @@ struct WorksInfo {
     WorksType type = WorksType::local;
     // The project file read; empty when its version is unsupported.
     QString path;
-    // Media paths not found or not readable, in reading order, duplicates included.
+    // Media paths not found or not readable (materials and slices), in reading order, duplicates included.
     QStringList missingFiles;
     // Entries whose values lay beyond what the editor keeps: clamped (adjusted) or left out (dropped).
     std::int64_t adjustedEntries = 0;
@@ -51,7 +51,8 @@ class WorksReader {
     embedder::Task<std::optional<WorksInfo>> read(QString path);
     embedder::Task<WorksInfo> loadClw2Works(QString path);
     // The same for a text already in memory (the export thread's copy of the open project); path is what
-    // the result names and, for an archived project, the file whose folder resolves its media.
+    // the result names and the file whose folder resolves relative media paths (an archived project's
+    // media are confined to it).
     embedder::Task<WorksInfo> loadText(std::string text, QString path);
 
   private:

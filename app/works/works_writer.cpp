@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QUuid>
 
-#include "app_config/local_file.h"
 #include "drawable/edit_audio_slice.h"
 #include "drawable/edit_gif_slice.h"
 #include "drawable/edit_image_slice.h"
@@ -20,9 +19,7 @@
 #include "drawable/edit_transition_slice.h"
 #include "drawable/edit_video_slice.h"
 #include "nimbic/gs_scene.h"
-#include "ui/view_model/edit_image_data.h"
 #include "ui/view_model/edit_material_data.h"
-#include "ui/view_model/edit_media_data.h"
 #include "ui/view_model/resource_model.h"
 #include "ui/view_model/subtitle_data.h"
 #include "works/works_error.h"
@@ -80,22 +77,30 @@ void writeText(const EditTextSlice& slice, WorksSlice& record) {
     record.content = slice.contextText();
 }
 
-// Larger than any subtitle file a person writes; a bigger ".srt" is not taken into an archive.
-constexpr qint64 kLargestSubtitleFile = 64 * 1024 * 1024;
-
-// Whether the material's file was read as media when it was imported or opened.
-bool holdsMedia(const EditMaterialData& material) {
-    if (const auto* media = dynamic_cast<const EditMediaData*>(&material))
-        return media->mediaInfo().has_value();
-    if (const auto* image = dynamic_cast<const EditImageData*>(&material)) return image->image() != nullptr;
-    // An imported subtitle file is never read back into the project: it is held when it is still a
-    // subtitle file, so a received project naming another kind of file gets none copied into an archive.
-    if (material.type() == EditMaterialType::subtitle) {
-        const QFileInfo file(material.path());
-        return file.isFile() && file.suffix().compare(QStringLiteral("srt"), Qt::CaseInsensitive) == 0 &&
-               file.size() <= kLargestSubtitleFile;
+// What the project uses a material's file as.
+ArchiveSource::Kind useOf(EditMaterialType type) {
+    switch (type) {
+        case EditMaterialType::video:
+            return ArchiveSource::Kind::video;
+        case EditMaterialType::image:
+            return ArchiveSource::Kind::image;
+        case EditMaterialType::subtitle:
+            return ArchiveSource::Kind::subtitle;
+        default:
+            return ArchiveSource::Kind::sound;
     }
-    return false;
+}
+
+// The archive's "resource" folder beside its project file.
+QString resourceFolderOf(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteDir().filePath(QStringLiteral("resource")));
+}
+
+// The path as the archive compares it; empty for a path that names no local file by itself (a relative path
+// or an address), which is never copied.
+QString absoluteClean(const QString& path) {
+    if (!QDir::isAbsolutePath(path)) return {};
+    return QDir::cleanPath(path);
 }
 
 }  // namespace
@@ -109,13 +114,13 @@ WorksMaterial WorksWriter::materialRecord(const EditMaterialData& material) {
         case EditMaterialType::music:
         case EditMaterialType::audio:
             record.type = material.type();
-            record.path = mediaPath(material.path(), holdsMedia(material));
+            record.path = mediaPath(material.path(), useOf(material.type()));
             break;
         case EditMaterialType::subtitle:
             // An imported subtitle file is kept by its path, like a medium; a template by its style.
             if (!material.path().isEmpty() && !dynamic_cast<const SubtitleData*>(&material)) {
                 record.type = EditMaterialType::subtitle;
-                record.path = mediaPath(material.path(), holdsMedia(material));
+                record.path = mediaPath(material.path(), ArchiveSource::Kind::subtitle);
             } else if (const auto* subtitle = dynamic_cast<const SubtitleData*>(&material)) {
                 const SubtitleData::Style& style = subtitle->style();
                 record.type = EditMaterialType::subtitle;
@@ -147,7 +152,7 @@ WorksSlice WorksWriter::sliceRecord(EditSlice& slice) {
 
     if (const auto* video = dynamic_cast<const EditVideoSlice*>(&slice)) {
         record.offset = video->offset().value_or(0);
-        record.path = mediaPath(video->path(), video->isExists());
+        record.path = mediaPath(video->path(), ArchiveSource::Kind::video);
         record.name = video->name();
         record.originalDuration =
             video->mediaInfo() ? video->mediaInfo()->duration() / 1000 : video->duration();
@@ -156,14 +161,14 @@ WorksSlice WorksWriter::sliceRecord(EditSlice& slice) {
         writeLook(*video, record);
     } else if (const auto* sticker = dynamic_cast<const EditGifSlice*>(&slice)) {
         record.sticker = true;
-        record.path = mediaPath(sticker->path(), sticker->isExists());
+        record.path = mediaPath(sticker->path(), ArchiveSource::Kind::sticker);
         record.offset = sticker->offset().value_or(0);
         writeLook(*sticker, record);
     } else if (const auto* image = dynamic_cast<const EditImageSlice*>(&slice)) {
-        record.path = mediaPath(image->path(), image->image() != nullptr);
+        record.path = mediaPath(image->path(), ArchiveSource::Kind::image);
         writeLook(*image, record);
     } else if (const auto* audio = dynamic_cast<const EditAudioSlice*>(&slice)) {
-        record.path = mediaPath(audio->path(), audio->isExists());
+        record.path = mediaPath(audio->path(), ArchiveSource::Kind::sound);
         record.name = audio->name();
         record.offset = audio->offset().value_or(0);
         record.volume = audio->volume();
@@ -212,24 +217,34 @@ void WorksWriter::write(const QString& path) {
     saveWorksFile(path, writeToString());
 }
 
-QString WorksWriter::mediaPath(const QString& path, bool held) {
-    if (archive_ == nullptr) return path;
-    const QString written = archivePath(path);
-    if (held) archiveHeld_.insert(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    return written;
-}
-
-QString WorksWriter::archivePath(const QString& path) {
-    static const QString kPrefix = QStringLiteral("resource/");
-    const QString source = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+QString WorksWriter::mediaPath(const QString& path, ArchiveSource::Kind kind) {
+    const QString source = absoluteClean(path);
+    if (collecting_ != nullptr) {
+        if (!source.isEmpty() && !source.startsWith(collectingBeside_) &&
+            collected_.emplace(source, kind).second)
+            collecting_->push_back({source, kind});
+        return path;
+    }
+    if (archive_ == nullptr || path.isEmpty()) return path;
     // Already inside the archive's folder (a whole path component, not a text prefix): it stays there.
     const QString inside = archive_->resourceFolder + QLatin1Char('/');
-    if (source.startsWith(inside)) {
+    if (!source.isEmpty() && source.startsWith(inside)) {
         archiveTaken_.insert(source);
-        return kPrefix + source.mid(inside.size());
+        return QStringLiteral("resource/") + source.mid(inside.size());
     }
-    for (const auto& [from, to] : archive_->copies)
-        if (from == source) return kPrefix + QFileInfo(to).fileName();
+    const auto judged = copyable_.find({source, kind});
+    if (judged == copyable_.end() || refused_.count(source) != 0) {
+        // Not what the project holds it for (or not judged at all): it stays where it is, named as it was.
+        if (leftOut_.insert(path).second) archive_->leftOut.append(path);
+        return path;
+    }
+    return archivePath(source, judged->second);
+}
+
+QString WorksWriter::archivePath(const QString& source, const ArchiveSource::Identity& identity) {
+    static const QString kPrefix = QStringLiteral("resource/");
+    for (const Copy& copy : archive_->copies)
+        if (copy.source == source) return kPrefix + QFileInfo(copy.destination).fileName();
     const QString name = QFileInfo(source).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > 0 ? name.left(dot) : name;
@@ -238,18 +253,41 @@ QString WorksWriter::archivePath(const QString& path) {
     for (int k = 1; archiveTaken_.count(candidate) != 0 || QFileInfo::exists(candidate); ++k)
         candidate = archive_->resourceFolder + QLatin1Char('/') + stem + QString::number(k) + extension;
     archiveTaken_.insert(candidate);
-    archive_->copies.emplace_back(source, candidate);
+    archive_->copies.push_back({source, candidate, identity});
     return kPrefix + QFileInfo(candidate).fileName();
 }
 
-WorksWriter::Archive WorksWriter::archiveDocument(const QString& path) {
+std::vector<ArchiveSource::Named> WorksWriter::archiveSources(const QString& path) {
+    std::vector<ArchiveSource::Named> sources;
+    collectingBeside_ = resourceFolderOf(path) + QLatin1Char('/');
+    collecting_ = &sources;
+    collected_.clear();
+    try {
+        static_cast<void>(document());
+    } catch (...) {
+        collecting_ = nullptr;
+        throw;
+    }
+    collecting_ = nullptr;
+    return sources;
+}
+
+WorksWriter::Archive WorksWriter::archiveDocument(const QString& path,
+                                                  const std::vector<ArchiveSource::Judged>& judged) {
     Archive archive;
     archive.path = path;
-    archive.resourceFolder =
-        QDir::cleanPath(QFileInfo(path).absoluteDir().filePath(QStringLiteral("resource")));
-    archive_ = &archive;
+    archive.resourceFolder = resourceFolderOf(path);
     archiveTaken_.clear();
-    archiveHeld_.clear();
+    leftOut_.clear();
+    copyable_.clear();
+    refused_.clear();
+    for (const ArchiveSource::Judged& entry : judged) {
+        if (entry.verdict.copyable)
+            copyable_.emplace(std::make_pair(entry.source.path, entry.source.kind), entry.verdict.identity);
+        else
+            refused_.insert(entry.source.path);
+    }
+    archive_ = &archive;
     try {
         WorksDocument built = document();
         built.archived = true;
@@ -259,14 +297,11 @@ WorksWriter::Archive WorksWriter::archiveDocument(const QString& path) {
         throw;
     }
     archive_ = nullptr;
-    // Only what the project could read goes into the archive: a path it could not open as media (a file of
-    // the user's that a received project names, a device, a file gone meanwhile) keeps its name in the
-    // document but is never copied.
-    std::erase_if(archive.copies, [this](const auto& copy) { return archiveHeld_.count(copy.first) == 0; });
     return archive;
 }
 
-void WorksWriter::archive(const QString& path, const std::function<void(double)>& onProgress) {
+embedder::Task<WorksWriter::Archive> WorksWriter::archive(QString path,
+                                                          std::function<void(double)> onProgress) {
     const QDir folder = QFileInfo(path).absoluteDir();
     if (!folder.exists())
         throw WorksError("cannot archive into \"" + folder.path().toStdString() +
@@ -274,28 +309,46 @@ void WorksWriter::archive(const QString& path, const std::function<void(double)>
     if (!folder.exists(QStringLiteral("resource")) && !folder.mkdir(QStringLiteral("resource")))
         throw WorksError("cannot make the folder \"" +
                          folder.filePath(QStringLiteral("resource")).toStdString() + "\"");
-    const Archive built = archiveDocument(path);
+    const std::vector<ArchiveSource::Judged> judged = co_await ArchiveSource::judge(archiveSources(path));
+    Archive built = archiveDocument(path, judged);
     saveWorksFile(path, built.text);
-    copyArchiveFiles(built, onProgress);
+    for (const QString& changed : copyArchiveFiles(built, onProgress))
+        if (!built.leftOut.contains(changed)) built.leftOut.append(changed);
+    co_return built;
 }
 
-void WorksWriter::copyArchiveFiles(const Archive& archive, const std::function<void(double)>& onProgress) {
+QStringList WorksWriter::copyArchiveFiles(const Archive& archive,
+                                          const std::function<void(double)>& onProgress) {
     if (onProgress) onProgress(0.3);
+    QStringList changed;
     const std::size_t n = archive.copies.size();
     for (std::size_t k = 1; k <= n; ++k) {
         if (onProgress)
             onProgress(std::clamp(0.3 + 0.7 * static_cast<double>(k) / static_cast<double>(n), 0.0, 0.99));
-        const auto& [source, destination] = archive.copies[k - 1];
-        // A FIFO or a device would never end its copy.
-        if (!isLocalRegularFile(source) || QFileInfo::exists(destination)) continue;
-        const QString partial = destination + QStringLiteral(".part");
+        const Copy& copy = archive.copies[k - 1];
+        if (QFileInfo::exists(copy.destination) || QFileInfo(copy.destination).isSymLink()) continue;
+        const QString partial = copy.destination + QStringLiteral(".part");
         QFile::remove(partial);
-        if (!QFile::copy(source, partial) || !QFile::rename(partial, destination)) {
-            QFile::remove(partial);
-            throw WorksError("cannot copy \"" + source.toStdString() + "\" to \"" +
-                             destination.toStdString() + "\"");
+        QFile out(partial);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw WorksError("cannot write \"" + partial.toStdString() +
+                             "\": " + out.errorString().toStdString());
+        QString why;
+        // Only the very file judged, to the size it had: a link turned elsewhere since copies nothing.
+        const bool whole = ArchiveSource::copy(copy.source, copy.identity, out, &why);
+        const bool written = out.flush() && out.error() == QFileDevice::NoError;
+        out.close();
+        if (whole && written && QFile::rename(partial, copy.destination)) continue;
+        QFile::remove(partial);
+        if (!whole && written) {
+            changed.append(copy.source);
+            continue;
         }
+        throw WorksError("cannot copy \"" + copy.source.toStdString() + "\" to \"" +
+                         copy.destination.toStdString() + "\"" +
+                         (why.isEmpty() ? std::string() : ": " + why.toStdString()));
     }
+    return changed;
 }
 
 }  // namespace cutloom

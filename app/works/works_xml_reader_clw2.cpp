@@ -120,12 +120,26 @@ embedder::Task<void> WorksXmlReaderClw2::breathe() {
 QString WorksXmlReaderClw2::resolve(const QString& path) {
     QString resolved = path;
     resolved.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!options_.archiveDir) return resolved;
+    // An absolute path or an address stands as written (an address is never read).
+    if (!options_.archiveDir &&
+        (resolved.isEmpty() || QDir::isAbsolutePath(resolved) || resolved.contains(QStringLiteral("://"))))
+        return resolved;
     const auto found = resolved_.constFind(resolved);
     if (found != resolved_.constEnd()) return *found;
-    QString inArchive = confineToArchive(resolved);
-    resolved_.insert(resolved, inArchive);
-    return inArchive;
+    QString inFolder = options_.archiveDir ? confineToArchive(resolved) : resolveInProject(resolved);
+    resolved_.insert(resolved, inFolder);
+    return inFolder;
+}
+
+// A received project names its media relative to its own folder: the editor may have been started anywhere
+// (a desktop launcher starts it in the home folder), and the working folder would pick whatever file of the
+// user's happens to lie there under that name.
+QString WorksXmlReaderClw2::resolveInProject(const QString& written) {
+    if (!options_.projectDir || options_.projectDir->isEmpty()) {
+        unreadable_.insert(written);
+        return written;
+    }
+    return QDir::cleanPath(*options_.projectDir + QLatin1Char('/') + written);
 }
 
 // An archive comes from elsewhere: its media are the files inside its own folder, nothing else. A path that
@@ -133,6 +147,10 @@ QString WorksXmlReaderClw2::resolve(const QString& path) {
 // read, and a later save copy into it, any file of the user's. Such a path is replaced by the place the
 // file would have inside the archive ("resource/" and its name), reported missing and never read.
 QString WorksXmlReaderClw2::confineToArchive(const QString& written) {
+    if (options_.archiveDir->isEmpty()) {
+        unreadable_.insert(written);
+        return written;
+    }
     const QString folder = QDir::cleanPath(QFileInfo(*options_.archiveDir).absoluteFilePath());
     const QString candidate =
         QDir::cleanPath(QDir::isAbsolutePath(written) ? written : folder + QLatin1Char('/') + written);
@@ -146,7 +164,7 @@ QString WorksXmlReaderClw2::confineToArchive(const QString& written) {
     QString name = QFileInfo(candidate).fileName();
     if (name.isEmpty()) name = QStringLiteral("missing");
     const QString placeholder = folder + QStringLiteral("/resource/") + name;
-    outsideArchive_.insert(placeholder);
+    unreadable_.insert(placeholder);
     return placeholder;
 }
 
@@ -158,10 +176,17 @@ QString WorksXmlReaderClw2::baseName(const QString& path) {
     return name;
 }
 
+bool WorksXmlReaderClw2::materialReadable(const EditMaterialData& material) {
+    if (const auto* image = dynamic_cast<const EditImageData*>(&material)) return image->image() != nullptr;
+    // A subtitle file is read only when it is used; what can be told now is whether it is a file at all.
+    if (material.type() == EditMaterialType::subtitle) return fileExists(material.path());
+    return true;
+}
+
 bool WorksXmlReaderClw2::fileExists(const QString& path) {
     const auto found = fileExists_.constFind(path);
     if (found != fileExists_.constEnd()) return *found;
-    const bool exists = !outsideArchive_.contains(path) && isLocalRegularFile(path);
+    const bool exists = !unreadable_.contains(path) && isLocalRegularFile(path);
     fileExists_.insert(path, exists);
     return exists;
 }
@@ -169,7 +194,7 @@ bool WorksXmlReaderClw2::fileExists(const QString& path) {
 embedder::Task<std::shared_ptr<EditMaterialData>> WorksXmlReaderClw2::materialFor(const QString& path) {
     if (const auto found = materialsByPath_.find(path); found != materialsByPath_.end())
         co_return found->second;
-    if (outsideArchive_.contains(path)) co_return nullptr;
+    if (unreadable_.contains(path)) co_return nullptr;
     // Chosen outside the co_await statement: GCC 12 miscompiles conditional expressions inside one.
     EditMaterialReader::Thumbnails thumbnails = EditMaterialReader::Thumbnails::Read;
     if (options_.disableThumbnail) thumbnails = EditMaterialReader::Thumbnails::Skip;
@@ -209,18 +234,21 @@ embedder::Task<void> WorksXmlReaderClw2::readResource(const WorksDocument& docum
         }
         const QString path = resolve(record.path);
         QStringList paths;
-        if (!outsideArchive_.contains(path)) paths.push_back(path);
+        if (!unreadable_.contains(path)) paths.push_back(path);
         std::vector<std::unique_ptr<AddMaterialChange>> read =
             co_await resource.addMaterial(std::move(paths));
         stopWhenCancelled();
         if (read.size() == 1) {
             const std::shared_ptr<EditMaterialData>& material = read.front()->material();
             if (!record.uuid.isEmpty()) material->setUuid(record.uuid);
+            if (!materialReadable(*material)) missingFiles_.push_back(path);
             materialsByPath_[path] = material;
             changes.push_back(std::move(read.front()));
             continue;
         }
-        // Not readable as a material now: kept as a bare one, so that saving again does not lose it.
+        // Not readable as a material now: kept as a bare one, so that saving again does not lose it, and
+        // reported like a missing slice.
+        missingFiles_.push_back(path);
         std::shared_ptr<EditMaterialData> bare;
         if (record.type == EditMaterialType::image)
             bare = std::make_shared<EditImageData>(path, nullptr);
@@ -359,7 +387,7 @@ embedder::Task<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readGifNode(const
     if (name.isEmpty()) name = baseName(path);
     const EditGifSlice::Sticker sticker{path, name, 0, 0, 0};
     std::shared_ptr<EditGifSlice> slice;
-    const bool readable = !outsideArchive_.contains(path);
+    const bool readable = !unreadable_.contains(path);
     try {
         if (record.path.endsWith(QStringLiteral(".json")))
             slice = std::make_shared<EditSvgSlice>(record.duration, record.start, sticker, record.offset);
@@ -397,7 +425,7 @@ embedder::Task<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readMusicNode(con
 embedder::Task<std::shared_ptr<EditSlice>> WorksXmlReaderClw2::readAudioNode(const WorksSlice& record) {
     const QString path = resolve(record.path);
     auto slice = std::make_shared<EditRecordSlice>(record.duration, path, record.start);
-    if (!outsideArchive_.contains(path)) co_await slice->loadFile();
+    if (!unreadable_.contains(path)) co_await slice->loadFile();
     if (!slice->mediaInfo() || !fileExists(path)) missingFiles_.push_back(path);
     slice->setUuid(record.uuid);
     slice->setName(record.name ? *record.name : baseName(path));

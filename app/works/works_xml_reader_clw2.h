@@ -48,6 +48,9 @@ class WorksXmlReaderClw2 {
         bool disableThumbnail = false;
         // Asked after every element that awaited something: true stops the reading with WorksCancelled.
         std::function<bool()> cancelled{};
+        // A plain project's own folder, against which its relative media paths are resolved (never the
+        // process's working folder); without it, and without archiveDir, a relative path is never read.
+        std::optional<QString> projectDir{};
     };
 
     WorksXmlReaderClw2(EditProject& project, Options options);
@@ -56,7 +59,7 @@ class WorksXmlReaderClw2 {
     // The changes for the document. Raises what the host or the material reading raise; nothing of the
     // project is touched either way.
     embedder::Task<ChangeStack::Changes> read(const WorksDocument& document);
-    // Media paths found missing or unreadable, in reading order, duplicates included.
+    // Media paths found missing or unreadable (materials too), in reading order, duplicates included.
     const QStringList& missingFiles() const { return missingFiles_; }
 
   private:
@@ -79,15 +82,19 @@ class WorksXmlReaderClw2 {
     embedder::Task<std::shared_ptr<EditSlice>> readSubtitleNode(const WorksSlice& record);
     void readTranstion(const WorksDocument& document, ChangeStack::Changes& changes);
 
-    // A large project names the same few files in thousands of slices: a path inside an archive and a base
-    // name are made once per path, and the slices share one copy of each text.
+    // A large project names the same few files in thousands of slices: a resolved path and a base name are
+    // made once per path, and the slices share one copy of each text.
     QString resolve(const QString& path);
+    QString resolveInProject(const QString& written);
     // The path inside an archive's folder, or the placeholder of one that leads out of it.
     QString confineToArchive(const QString& written);
     QString baseName(const QString& path);
     // Whether the path names a file, asked of the file system once per path and read: a large project
     // names the same few files in thousands of slices.
     bool fileExists(const QString& path);
+    // Whether a material read from the Resource section holds what it names: a picture that decoded, a
+    // subtitle file that is a local regular file; media are read only when they probe.
+    bool materialReadable(const EditMaterialData& material);
     // The material remembered for the path, else the material reading of the file.
     embedder::Task<std::shared_ptr<EditMaterialData>> materialFor(const QString& path);
     void progress(double value) const;
@@ -103,8 +110,9 @@ class WorksXmlReaderClw2 {
     QHash<QString, std::shared_ptr<EditSlice>> slicesByUuid_;
     QHash<QString, bool> fileExists_;
     QHash<QString, QString> resolved_;
-    // Placeholders of an archive's paths that lead out of it: missing, never read.
-    QSet<QString> outsideArchive_;
+    // Missing, never read: placeholders of an archive's paths that lead out of it, and relative paths with
+    // no folder to resolve them against.
+    QSet<QString> unreadable_;
     QHash<QString, QString> baseNames_;
     // Only a document with transitions needs slicesByUuid_.
     bool linksTransitions_ = false;

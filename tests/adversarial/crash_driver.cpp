@@ -234,7 +234,11 @@ class Crash : public SliceTest {
                 folder + QLatin1Char('/') + QFileInfo(folder).fileName() + QStringLiteral(".clw2");
             answers_.archiveFolder = folder;
             std::string text;
-            onLoop([&] { text = WorksWriter(project(), resources_.get()).archiveDocument(file).text; });
+            awaitVoid([&]() -> embedder::Task<void> {
+                WorksWriter writer(project(), resources_.get());
+                const auto judged = co_await ArchiveSource::judge(writer.archiveSources(file));
+                text = writer.archiveDocument(file, judged).text;
+            });
             say("next " + file.toStdString() + " " + sha(text));
             awaitVoid([this]() -> embedder::Task<void> { co_await controller_->archiveWorks(); });
             say("done " + file.toStdString() + " " + fileSha(file).value_or("none"));
