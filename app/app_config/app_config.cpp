@@ -1,11 +1,11 @@
 #include "app_config/app_config.h"
 
-#include "app_config/local_file.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "app_config/atomic_file.h"
+#include "app_config/local_file.h"
 
 namespace cutloom {
 
@@ -115,20 +115,14 @@ AppConfig::Result AppConfig::flush() const {
     if (!QDir().mkpath(folder))
         return Result::failure(QStringLiteral("Cannot make the folder %1.").arg(folder));
     const QByteArray bytes = toDocument().toUtf8();
-    // The save file writes through a link to its target. A link to a regular file (kept elsewhere by the
-    // user) is written through; a link to anything else (a FIFO, a device) goes, and a file takes its place:
-    // replacing its target would replace a device node when the editor runs with the rights to.
-    const QFileInfo info(configPath_);
-    if (info.isSymLink() && !isLocalRegularFile(configPath_) && !QFile::remove(configPath_))
-        return Result::failure(QStringLiteral("Cannot replace the link %1.").arg(configPath_));
-    QSaveFile file(configPath_);
-    if (!file.open(QIODevice::WriteOnly)) return Result::failure(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return Result::failure(error);
-    }
-    if (!file.commit()) return Result::failure(file.errorString());
+    // A link to a regular file (kept elsewhere by the user) is written through; a link to anything else (a
+    // FIFO, a device) goes, and a file takes its place: replacing its target would replace a device node when
+    // the editor runs with the rights to.
+    const AtomicFile::Links links = QFileInfo(configPath_).isSymLink() && !isLocalRegularFile(configPath_)
+                                        ? AtomicFile::Links::ReplaceLink
+                                        : AtomicFile::Links::WriteThrough;
+    const AtomicFile::Result written = AtomicFile::replace(configPath_, bytes, links);
+    if (!written) return Result::failure(written.error);
     return {};
 }
 

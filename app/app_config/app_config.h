@@ -90,9 +90,9 @@ class AppConfig : public QObject {
     // The settings as the file holds them: [WorksHistory] (works0, works1, ... in list order), [AutoSave],
     // [DirHistory], [Alignment], [Audio].
     IniDocument toDocument() const;
-    // Replaces the whole file atomically (a temporary file in the same folder, flushed to disk, renamed over
-    // it), making the folder when it is missing. On failure the old file stays as it was; the model is never
-    // changed. Writes at once: two flushes write whole files one after the other, the later content winning.
+    // Replaces the whole file atomically (AtomicFile::replace), making the folder when it is missing. On
+    // failure the old file stays as it was; the model is never changed. Writes at once: two flushes write
+    // whole files one after the other, the later content winning.
     Result flush() const;
 
   signals:

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include "app_config/atomic_file.h"
 #include "app_config/local_file.h"
 #include "drawable/edit_audio_slice.h"
 #include "drawable/edit_gif_slice.h"
@@ -288,13 +289,11 @@ void WorksWriter::copyArchiveFiles(const Archive& archive, const std::function<v
         const auto& [source, destination] = archive.copies[k - 1];
         // A FIFO or a device would never end its copy.
         if (!isLocalRegularFile(source) || QFileInfo::exists(destination)) continue;
-        const QString partial = destination + QStringLiteral(".part");
-        QFile::remove(partial);
-        if (!QFile::copy(source, partial) || !QFile::rename(partial, destination)) {
-            QFile::remove(partial);
+        // Whole or not at all, and nothing of it left when the editor is killed meanwhile.
+        const AtomicFile::Result copied = AtomicFile::copyNew(source, destination);
+        if (!copied)
             throw WorksError("cannot copy \"" + source.toStdString() + "\" to \"" +
-                             destination.toStdString() + "\"");
-        }
+                             destination.toStdString() + "\": " + copied.error.toStdString());
     }
 }
 
