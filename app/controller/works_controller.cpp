@@ -426,7 +426,9 @@ void WorksController::dropAutoSaveFile() {
     }
     const QString autoSave = m_.config.autoSavePath();
     if (autoSave.isEmpty()) return;
-    QFile::remove(autoSave);
+    // Only a file named as the editor names its copies, never a link: the settings may name anything.
+    if (AutoSaveRegistry::isCopyName(QFileInfo(autoSave).fileName()) && !QFileInfo(autoSave).isSymLink())
+        QFile::remove(autoSave);
     m_.config.setAutoSavePath(QString());
 }
 
