@@ -429,4 +429,66 @@ TEST_F(SeveralEditors, ACrashedEditorsCopyReplacedByALinkIsNotOffered) {
     EXPECT_EQ(fileBytes(path("notes.txt")), QByteArray("the user's notes"));
 }
 
+// "Continue" on a titled project whose folder takes new files moves the copy onto the project file with one
+// rename (through a link to it, as a save writes) and opens that file, saved: the copy's text is the
+// project file's, and no copy is left. A project file saved after the copy was written is newer than the
+// copy: it stays as it is and the copy opens with its edits unsaved.
+TEST_F(SeveralEditors, ContinuePutsTheCopysTextInTheProjectFile) {
+    const struct {
+        const char* what;
+        bool throughLink;     // the project opened through a link to its file in another folder
+        bool projectIsNewer;  // the project file was saved after the copy
+    } cases[] = {
+        {"the project file", false, false},
+        {"the file behind a link", true, false},
+        {"a project file saved later", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(path("proj")).removeRecursively();
+        QDir(path("real")).removeRecursively();
+        root_.mkpath(QStringLiteral("proj"));
+        root_.mkpath(QStringLiteral("real"));
+        freshEditor();
+        const QString project = path("proj/work.clw2");
+        const QString file = c.throughLink ? path("real/work.clw2") : project;
+        if (c.throughLink) {
+            saveWorksFile(file, "<KivoEdit Version=\"1.0.0\"><Resource/></KivoEdit>");
+            ASSERT_TRUE(QFile::link(file, project));
+            load(project);
+            edit(QStringLiteral("saved"));
+            ASSERT_TRUE(save());
+        } else {
+            savedProject(project, QStringLiteral("saved"));
+        }
+        edit(QStringLiteral("recovered"));
+        autoSave();
+        const QString copy = config_->autoSavePath();
+        const QByteArray copyText = fileBytes(copy);
+        ASSERT_NE(copyText.indexOf("recovered"), -1);
+        crashAndRestart();
+        if (c.projectIsNewer) age(copy, 120);
+        const QByteArray fileText = fileBytes(file);
+
+        const std::vector<AutoSaveCopy> orphans = autoSaves_->takeOrphans(config_->autoSavePath());
+        ASSERT_EQ(orphans.size(), 1u);
+        ASSERT_TRUE(restore(orphans[0]));
+        EXPECT_EQ(app_->worksPath(), project);
+        EXPECT_TRUE(materialNames().contains(QStringLiteral("recovered")));
+        if (c.projectIsNewer) {
+            EXPECT_EQ(fileBytes(file), fileText) << "a newer project file was replaced";
+            EXPECT_TRUE(QFileInfo::exists(copy));
+            EXPECT_TRUE(changed());
+            continue;
+        }
+        EXPECT_EQ(fileBytes(file), copyText);
+        EXPECT_EQ(QFileInfo(project).isSymLink(), c.throughLink);
+        EXPECT_FALSE(QFileInfo::exists(copy));
+        EXPECT_FALSE(changed()) << "the open project is the file's text";
+        EXPECT_TRUE(config_->autoSavePath().isEmpty());
+        crashAndRestart();
+        EXPECT_TRUE(autoSaves_->takeOrphans(config_->autoSavePath()).empty()) << "nothing is offered again";
+    }
+}
+
 }  // namespace
