@@ -244,7 +244,10 @@ AtomicFile::Result AtomicFile::replace(const QString& path, const QByteArray& by
     if (links == Links::WriteThrough && ::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
         target = linkTarget(path);
     std::optional<mode_t> keptMode;
-    if (::stat(target.c_str(), &info) == 0) {
+    // A link that is to be replaced is judged as itself, never by the file it names.
+    const int found =
+        links == Links::WriteThrough ? ::stat(target.c_str(), &info) : ::lstat(target.c_str(), &info);
+    if (found == 0) {
         if (S_ISDIR(info.st_mode)) return failure(systemError(EISDIR));
         // As a text editor does: a file the user made read-only is not silently replaced.
         if (S_ISREG(info.st_mode) && ::access(target.c_str(), W_OK) != 0)

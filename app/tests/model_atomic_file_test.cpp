@@ -143,7 +143,7 @@ TEST_F(AtomicFileTest, ACopyIsNewWholeAndNeverReplaces) {
 
 // A replacement of a link: written through to the file it names (the link stays), or the link itself
 // replaced by a file (the file it named stays as it was). A dangling link is written through to a new file
-// or replaced alike. Nothing else is left in either folder.
+// or replaced alike, and a link to a folder is replaced as a link. Nothing else is left in either folder.
 TEST_F(AtomicFileTest, AReplacementWritesThroughALinkOrReplacesItAsAsked) {
     const struct {
         const char* what;
@@ -171,6 +171,13 @@ TEST_F(AtomicFileTest, AReplacementWritesThroughALinkOrReplacesItAsAsked) {
         EXPECT_EQ(namesIn(folder_), std::set<std::string>{"link.ini"});
         EXPECT_EQ(namesIn(elsewhere).size(), through || !c.dangling ? 1u : 0u);
     }
+    // A link to a folder is replaced as the link it is; the folder and its files stay.
+    std::filesystem::remove(folder_ / "link.ini");
+    std::filesystem::create_symlink(elsewhere, folder_ / "link.ini");
+    ASSERT_TRUE(AtomicFile::replace(q(folder_ / "link.ini"), "new", AtomicFile::Links::ReplaceLink));
+    EXPECT_FALSE(std::filesystem::is_symlink(folder_ / "link.ini"));
+    EXPECT_EQ(contentOf(folder_ / "link.ini"), "new");
+    EXPECT_TRUE(std::filesystem::is_directory(elsewhere));
 }
 
 // The probe answers whether a new file can be made, and leaves the folder as it was.
