@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <random>
-#include <regex>
 #include <string>
 
 #include <QByteArray>
@@ -96,8 +95,12 @@ const Writer kWriters[] = {
          WorksWriter::copyArchiveFiles(archive);
      },
      [](const std::filesystem::path& file) {
-         static const std::regex kCopyName("clip-[0-9]+\\.bin");
-         return std::regex_match(file.filename().string(), kCopyName) && contentOf(file) == medium();
+         // "clip-<n>.bin" exactly: a temporary name beside it is no result.
+         const std::string name = file.filename().string();
+         const std::size_t digits = name.size() > 9 ? name.size() - 9 : 0;
+         return name.size() > 9 && name.rfind("clip-", 0) == 0 && name.ends_with(".bin") &&
+                name.substr(5, digits).find_first_not_of("0123456789") == std::string::npos &&
+                contentOf(file) == medium();
      },
      true},
     {"WriteProbe", [](const std::filesystem::path& folder, long) { canCreateFilesIn(q(folder)); },
