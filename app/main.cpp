@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app_config/atomic_file.h"
 #include "embedder/app_entry.h"
 #include "render/earlier_export.h"
 #include "render/render_manager.h"
@@ -18,8 +19,10 @@ cutloom::UiApplication* application = nullptr;  // GUI thread
 
 extern "C" __attribute__((visibility("default"))) int cutloom_app_main(embedder::AppContext* context) {
     if (context == nullptr || context->window == nullptr || context->messenger == nullptr) return 2;
-    // Second names of earlier files that exports of a killed editor left behind.
+    // Second names of earlier files that exports of a killed editor left behind, and the temporary names of
+    // its saves, copies and probes.
     cutloom::EarlierExport::sweepLeftovers();
+    cutloom::AtomicFile::sweepLeftovers();
     try {
         // Before any thread reads a picture: Qt's limit is one process-wide value.
         cutloom::PictureFile::allowLargestPictures();

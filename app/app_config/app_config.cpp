@@ -1,11 +1,12 @@
 #include "app_config/app_config.h"
 
-#include "app_config/local_file.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QStringDecoder>
+
+#include "app_config/atomic_file.h"
+#include "app_config/local_file.h"
 
 namespace cutloom {
 
@@ -29,6 +30,14 @@ QString flagText(bool on) {
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
+// Whether the link at path names settings the user keeps elsewhere: an ".ini" file that reads as settings.
+bool linksToSettings(const QString& path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty() || !target.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive)) return false;
+    const LocalFileRead file = readLocalFile(target, AppConfig::kMaxFileBytes);
+    return file.bytes && AppConfig::readsAsSettings(*file.bytes);
+}
+
 }  // namespace
 
 QString AppConfig::defaultPath() {
@@ -44,6 +53,18 @@ IniDocument AppConfig::readFile(const QString& path) {
     const LocalFileRead file = readLocalFile(path, kMaxFileBytes);
     if (!file.bytes) return {};
     return IniDocument::parse(*file.bytes);
+}
+
+bool AppConfig::readsAsSettings(const QByteArray& bytes) {
+    if (bytes.contains('\0')) return false;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    if (decoder.hasError()) return false;
+    const IniDocument parsed = IniDocument::parse(QStringView(text));
+    if (parsed.skippedLines() > 0) return false;
+    for (const QStringView known : {kWorksHistory, kAutoSave, kDirHistory, kAlignment, kAudio})
+        if (parsed.findSection(known) != nullptr) return true;
+    return false;
 }
 
 AppConfig::AppConfig(const IniDocument& parsed, QString configPath, QObject* parent)
@@ -115,21 +136,20 @@ AppConfig::Result AppConfig::flush() const {
     if (!QDir().mkpath(folder))
         return Result::failure(QStringLiteral("Cannot make the folder %1.").arg(folder));
     const QByteArray bytes = toDocument().toUtf8();
-    // The save file writes through a link to its target. A link to a regular file (kept elsewhere by the
-    // user) is written through; a link to anything else (a FIFO, a device) goes, and a file takes its place:
-    // replacing its target would replace a device node when the editor runs with the rights to.
-    const QFileInfo info(configPath_);
-    if (info.isSymLink() && !isLocalRegularFile(configPath_) && !QFile::remove(configPath_))
-        return Result::failure(QStringLiteral("Cannot replace the link %1.").arg(configPath_));
-    QSaveFile file(configPath_);
-    if (!file.open(QIODevice::WriteOnly)) return Result::failure(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return Result::failure(error);
+    // The user's file behind a careless link is never written over with the settings.
+    Result result;
+    AtomicFile::Links links = AtomicFile::Links::WriteThrough;
+    if (QFileInfo(configPath_).isSymLink() && !linksToSettings(configPath_)) {
+        links = AtomicFile::Links::ReplaceLink;
+        result.notice = QStringLiteral(
+                            "the settings file %1 was a link to %2, which holds no settings: the link "
+                            "is replaced by a file of its own")
+                            .arg(configPath_, QFileInfo(configPath_).symLinkTarget());
     }
-    if (!file.commit()) return Result::failure(file.errorString());
-    return {};
+    const AtomicFile::Result written = AtomicFile::replace(configPath_, bytes, links);
+    if (!written) return Result::failure(written.error);
+    if (!result.notice.isEmpty()) qWarning("settings: %s", qUtf8Printable(result.notice));
+    return result;
 }
 
 }  // namespace cutloom

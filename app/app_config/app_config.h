@@ -21,12 +21,14 @@ class AppConfig : public QObject {
     static constexpr QStringView kFolderName = u"Cutloom";
     static constexpr QStringView kFileName = u"AppConfig.ini";
 
-    // The outcome of a file operation: ok, or the reason it failed (for the user's message).
+    // The outcome of a file operation: ok, or the reason it failed (for the user's message); notice: what was
+    // done besides, for the log (already written to it).
     struct Result {
         bool ok = true;
         QString error;
+        QString notice;
         explicit operator bool() const { return ok; }
-        static Result failure(QString reason) { return Result{false, std::move(reason)}; }
+        static Result failure(QString reason) { return Result{false, std::move(reason), {}}; }
     };
 
     // "<config home>/Cutloom/AppConfig.ini": the config home is $XDG_CONFIG_HOME when it is an absolute path,
@@ -39,6 +41,9 @@ class AppConfig : public QObject {
     // unreadable file, one that is no regular file (a FIFO, a device) or one larger than kMaxFileBytes reads
     // as empty; malformed lines are skipped.
     static IniDocument readFile(const QString& path);
+    // Whether bytes read as a settings file: UTF-8 text without NULs whose every line is blank, a comment, a
+    // section or an entry, with at least one of the sections the editor writes.
+    static bool readsAsSettings(const QByteArray& bytes);
 
     // Reads the sections in this order: every entry of [WorksHistory] in file order, whatever its key, kept
     // only when a file exists at its path; then [AutoSave], [DirHistory], [Alignment] and [Audio], a missing
@@ -90,9 +95,12 @@ class AppConfig : public QObject {
     // The settings as the file holds them: [WorksHistory] (works0, works1, ... in list order), [AutoSave],
     // [DirHistory], [Alignment], [Audio].
     IniDocument toDocument() const;
-    // Replaces the whole file atomically (a temporary file in the same folder, flushed to disk, renamed over
-    // it), making the folder when it is missing. On failure the old file stays as it was; the model is never
-    // changed. Writes at once: two flushes write whole files one after the other, the later content winning.
+    // Replaces the whole file atomically (AtomicFile::replace), making the folder when it is missing. On
+    // failure the old file stays as it was; the model is never changed. Writes at once: two flushes write
+    // whole files one after the other, the later content winning. A settings file that is a link is written
+    // through only when the file it names is an ".ini" file that reads as settings (kept elsewhere by the
+    // user, e.g. synced); any other link (to a user's notes, a FIFO, a device, nothing) is replaced by a
+    // file of its own, the file it named left as it was, and the notice says so.
     Result flush() const;
 
   signals:

@@ -98,9 +98,11 @@ IniDocument IniDocument::parse(QStringView text) {
             continue;
         }
         const qsizetype equals = trimmed.indexOf(u'=');
-        if (equals <= 0) continue;  // neither a section nor an entry: skipped
-        const QStringView key = trimmed.first(equals).trimmed();
-        if (key.isEmpty()) continue;
+        const QStringView key = trimmed.first(std::max<qsizetype>(equals, 0)).trimmed();
+        if (equals <= 0 || key.isEmpty()) {
+            ++document.skippedLines_;  // neither a section nor an entry
+            continue;
+        }
         document.append(current, key.toString(), unescapeValue(trimmed.sliced(equals + 1).trimmed()));
     }
     return document;

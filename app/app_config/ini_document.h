@@ -56,12 +56,15 @@ class IniDocument {
     std::optional<QString> value(QStringView sectionName, QStringView key) const;
 
     const std::vector<Section>& sections() const { return sections_; }
+    // How many lines parse skipped as neither a section nor an entry (0 for a document built in memory).
+    qsizetype skippedLines() const { return skippedLines_; }
 
     static QString escapeValue(QStringView value);
     static QString unescapeValue(QStringView text);
 
   private:
     std::vector<Section> sections_;
+    qsizetype skippedLines_ = 0;
 };
 
 }  // namespace cutloom

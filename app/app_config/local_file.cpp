@@ -4,13 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstring>
+
+#include "app_config/atomic_file.h"
 
 namespace cutloom {
 
@@ -70,9 +69,7 @@ LocalFileRead readLocalFile(const QString& path, qint64 maxBytes) {
 }
 
 bool canCreateFilesIn(const QString& folder) {
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".cutloom-write-XXXXXX")));
-    return probe.open();
+    return AtomicFile::probeFolder(folder);
 }
 
 }  // namespace cutloom

@@ -24,8 +24,8 @@ struct LocalFileRead {
 // steps, so a file that grew past the limit since is refused as well. Any thread.
 LocalFileRead readLocalFile(const QString& path, qint64 maxBytes);
 
-// Whether a new file can be made in the folder now: tried with a temporary file, made and removed at once
-// (permission bits, read-only mounts, immutable folders and full disks all answer the same way).
+// Whether a new file can be made in the folder now (AtomicFile::probeFolder: permission bits, read-only
+// mounts, immutable folders and full disks all answer the same way).
 bool canCreateFilesIn(const QString& folder);
 
 }  // namespace cutloom

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <algorithm>
@@ -37,14 +38,23 @@ QDateTime modified(const QString& path) {
     return QFileInfo(path).lastModified();
 }
 
+const QString kCopyPrefix = QStringLiteral("~temp_");
+const QString kCopySuffix = QStringLiteral(".clw2");
+
 // The project an older editor's copy stands for: the copy's name without "~temp_" beside it; none (untitled)
 // when no such file exists.
 QString projectOfOlderCopy(const QString& copy) {
-    static const QString kPrefix = QStringLiteral("~temp_");
     const QFileInfo info(copy);
-    if (!info.fileName().startsWith(kPrefix)) return {};
-    const QString project = info.path() + u'/' + info.fileName().mid(kPrefix.size());
+    if (!info.fileName().startsWith(kCopyPrefix)) return {};
+    const QString project = info.path() + u'/' + info.fileName().mid(kCopyPrefix.size());
     return QFileInfo(project).isFile() ? project : QString();
+}
+
+// A regular file of this user, judged as it is on disk (a link is none).
+bool isOwnRegularFile(const QString& path) {
+    struct stat info {};
+    return ::lstat(fileName(path).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_uid == ::geteuid();
 }
 
 // "~temp_<name>.clw2", then "~temp_<name> (2).clw2", ...
@@ -192,9 +202,40 @@ std::optional<QString> AutoSaveRegistry::claimedCopy() const {
     return claim_->copy.copy;
 }
 
+bool AutoSaveRegistry::isCopyName(const QString& name) {
+    return name.size() > kCopyPrefix.size() + kCopySuffix.size() && name.startsWith(kCopyPrefix) &&
+           name.endsWith(kCopySuffix) && !name.contains(u'/');
+}
+
+bool AutoSaveRegistry::isCopy(const QString& path) const {
+    const QFileInfo info(path);
+    if (!isCopyName(info.fileName()) || !isOwnRegularFile(path)) return false;
+    const QString folder = QDir::cleanPath(info.absolutePath());
+    if (folder == absoluteClean(folder_) || folder == absoluteClean(QDir::tempPath())) return true;
+    // Beside its project: "~temp_<name> (n).clw2" stands for "<name>.clw2" (an older editor's has no " (n)").
+    QString base = info.fileName().mid(kCopyPrefix.size());
+    base.chop(kCopySuffix.size());
+    static const QRegularExpression kNumbered(QStringLiteral(" \\([0-9]+\\)$"));
+    const QString unnumbered = QString(base).remove(kNumbered);
+    for (const QString& name : {base, unnumbered})
+        if (QFileInfo(folder + u'/' + name + kCopySuffix).isFile()) return true;
+    return false;
+}
+
+bool AutoSaveRegistry::isRecordedCopy(const AutoSaveCopy& copy) const {
+    const QFileInfo info(copy.copy);
+    if (!isCopyName(info.fileName()) || !isOwnRegularFile(copy.copy)) return false;
+    // Where claim() puts copies: the registry folder, or beside the project (which may be gone since).
+    const QString folder = QDir::cleanPath(info.absolutePath());
+    return folder == absoluteClean(folder_) ||
+           (!copy.project.isEmpty() && folder == QDir::cleanPath(QFileInfo(copy.project).absolutePath()));
+}
+
 void AutoSaveRegistry::drop(Held& held, bool removeCopy) {
-    // The copy first: a crash in between leaves a record without a copy, which the next start clears.
-    if (removeCopy) QFile::remove(held.copy.copy);
+    // The copy first: a crash in between leaves a record without a copy, which the next start clears. Only
+    // a copy of ours: a record never makes the editor remove anything else.
+    if (removeCopy && isCopyName(QFileInfo(held.copy.copy).fileName()) && isOwnRegularFile(held.copy.copy))
+        QFile::remove(held.copy.copy);
     if (!held.copy.entry.isEmpty()) ::unlink(fileName(held.copy.entry).constData());
     if (held.fd >= 0) ::close(held.fd);
     held.fd = -1;
@@ -222,8 +263,9 @@ std::vector<AutoSaveCopy> AutoSaveRegistry::takeOrphans(const QString& olderCopy
         const int fd = lockFree(entry);
         if (fd < 0) continue;
         std::optional<AutoSaveCopy> copy = readEntry(fd, entry);
-        if (!copy || !isLocalRegularFile(copy->copy)) {
-            // Its copy is gone (saved, thrown away, or never written): nothing to offer.
+        if (!copy || !isRecordedCopy(*copy)) {
+            // Its copy is gone (saved, thrown away, or never written), or the record names something that is
+            // no copy of ours: nothing to offer, the file (if any) left alone.
             ::unlink(fileName(entry).constData());
             ::close(fd);
             continue;
@@ -231,7 +273,9 @@ std::vector<AutoSaveCopy> AutoSaveRegistry::takeOrphans(const QString& olderCopy
         copy->written = modified(copy->copy);
         taken_[entry] = Held{fd, *copy};
     }
-    if (!olderCopy.isEmpty() && isLocalRegularFile(olderCopy) && !QFileInfo::exists(entryOf(olderCopy))) {
+    // The settings' copy only when it is one: hand-edited, synced or restored settings may name a project or
+    // any other file of the user's, which is never offered (nor deleted by a "Discard").
+    if (!olderCopy.isEmpty() && isCopy(olderCopy) && !QFileInfo::exists(entryOf(olderCopy))) {
         const AutoSaveCopy older{olderCopy, projectOfOlderCopy(olderCopy), false, modified(olderCopy),
                                  QString()};
         taken_[QStringLiteral("older:") + olderCopy] = Held{-1, older};
@@ -258,6 +302,14 @@ void AutoSaveRegistry::adopt(const AutoSaveCopy& orphan) {
         if (held.fd < 0) held.copy.entry.clear();
     }
     claim_ = held;
+}
+
+void AutoSaveRegistry::forget(const AutoSaveCopy& orphan) {
+    const QString key = orphan.entry.isEmpty() ? QStringLiteral("older:") + orphan.copy : orphan.entry;
+    const auto found = taken_.find(key);
+    if (found == taken_.end()) return;
+    drop(found->second, false);
+    taken_.erase(found);
 }
 
 void AutoSaveRegistry::discard(const AutoSaveCopy& orphan) {

@@ -22,7 +22,10 @@ namespace cutloom {
 // name ("~temp_<name> (2).clw2", ...).
 //
 // A copy goes beside its project when the project's folder takes new files, else into the registry folder
-// (a project on read-only media, or an untitled one). One registry per editor, on its GUI thread.
+// (a project on read-only media, or an untitled one). Only files named as the editor names its copies
+// ("~temp_" + name + ".clw2"), regular files of this user (never links) in the places it writes them, are
+// ever offered or removed: whatever a settings file or a record names otherwise (a project, a user's file)
+// is left alone. One registry per editor, on its GUI thread.
 class AutoSaveRegistry {
   public:
     explicit AutoSaveRegistry(QString folder);
@@ -53,6 +56,14 @@ class AutoSaveRegistry {
     void adopt(const AutoSaveCopy& orphan);
     // A taken copy goes, with its record.
     void discard(const AutoSaveCopy& orphan);
+    // A taken copy was moved onto its project file: its record goes, the file (the project now) stays.
+    void forget(const AutoSaveCopy& orphan);
+
+    // Whether a file name is one the editor gives its copies: "~temp_" + name + ".clw2".
+    static bool isCopyName(const QString& fileName);
+    // Whether the path names one of the editor's copies: such a name, a regular file of this user (not a
+    // link) in the registry folder, in the temporary folder or beside the project it stands for.
+    bool isCopy(const QString& path) const;
 
   private:
     struct Held {
@@ -65,6 +76,8 @@ class AutoSaveRegistry {
     // The record's lock when nobody holds it and it still names a live file; -1 otherwise.
     static int lockFree(const QString& entry);
     static std::optional<AutoSaveCopy> readEntry(int fd, const QString& entry);
+    // Whether a record names one of the editor's copies where claim() puts them.
+    bool isRecordedCopy(const AutoSaveCopy& copy) const;
     static bool writeEntry(int fd, const AutoSaveCopy& copy);
     void drop(Held& held, bool removeCopy);
 

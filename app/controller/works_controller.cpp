@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -426,7 +429,9 @@ void WorksController::dropAutoSaveFile() {
     }
     const QString autoSave = m_.config.autoSavePath();
     if (autoSave.isEmpty()) return;
-    QFile::remove(autoSave);
+    // Only a file named as the editor names its copies, never a link: the settings may name anything.
+    if (AutoSaveRegistry::isCopyName(QFileInfo(autoSave).fileName()) && !QFileInfo(autoSave).isSymLink())
+        QFile::remove(autoSave);
     m_.config.setAutoSavePath(QString());
 }
 
@@ -693,6 +698,25 @@ QString WorksController::writeAutoSave() {
 
 // --- Restore ---
 
+bool WorksController::moveCopyOntoProject(const AutoSaveCopy& copy) const {
+    if (copy.project.isEmpty()) return false;
+    // Through a link to the project file, as a save writes it.
+    const QFileInfo project(copy.project);
+    const QString target = project.isSymLink() ? project.canonicalFilePath() : project.absoluteFilePath();
+    const QFileInfo current(target);
+    if (target.isEmpty() || !current.isFile() || !canCreateFilesIn(current.absolutePath())) return false;
+    // A project saved after the copy was written is newer than it: it is not replaced, the copy opens as
+    // unsaved edits instead.
+    if (copy.written.isValid() && current.lastModified() > copy.written) return false;
+    // One rename: the project file is the old one or the copy, never neither; on failure both stay.
+    if (std::rename(QFile::encodeName(copy.copy).constData(), QFile::encodeName(target).constData()) != 0) {
+        log(LogLevel::error, QStringLiteral("the restored copy %1 stays beside %2: %3")
+                                 .arg(copy.copy, target, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    return true;
+}
+
 embedder::Task<bool> WorksController::restoreAutoSave(AutoSaveCopy copy) {
     if (busy_) co_return false;
     const embedder::LifetimeToken alive = lifetime_.token();
@@ -708,7 +732,8 @@ embedder::Task<bool> WorksController::restoreAutoSave(AutoSaveCopy copy) {
             m_.prompts.closePopups();
             m_.prompts.showProgress(
                 s.project_loading(), [this] { return progress_; }, WorksPrompts::WindowClose::Allowed);
-            // The copy is a plain project text with the paths as they were; the project file stays as it is.
+            // The copy is a plain project text with the paths as they were. Read before anything moves: a
+            // copy that does not open leaves the project file as it is.
             WorksReader reader(
                 m_.project, &m_.resources, [this](double p) { progress_ = p; },
                 [stopping = stopping_] { return *stopping; });
@@ -731,11 +756,19 @@ embedder::Task<bool> WorksController::restoreAutoSave(AutoSaveCopy copy) {
             m_.app.setResourcePage(ResourcePageIndex::material);
             m_.app.setArchived(archived && !copy.project.isEmpty());
             if (!copy.project.isEmpty()) m_.config.addWorks(copy.project);
-            noteProjectFile(copy.project);
-            // The edits are in the copy only: unsaved until the user saves.
-            ChangeStack::instance().markEditedOutsideHistory();
-            if (m_.autoSaves != nullptr) m_.autoSaves->adopt(copy);
-            m_.config.setAutoSavePath(copy.copy);
+            if (!archived && moveCopyOntoProject(copy)) {
+                // The project file holds the restored edits now, as loaded: saved, nothing pending.
+                if (m_.autoSaves != nullptr) m_.autoSaves->forget(copy);
+                m_.config.setAutoSavePath(QString());
+                noteProjectFile(copy.project);
+                ChangeStack::instance().mark();
+            } else {
+                noteProjectFile(copy.project);
+                // The edits are in the copy only: unsaved until the user saves.
+                ChangeStack::instance().markEditedOutsideHistory();
+                if (m_.autoSaves != nullptr) m_.autoSaves->adopt(copy);
+                m_.config.setAutoSavePath(copy.copy);
+            }
             restored = true;
             m_.prompts.closeProgress();
             if (!info.missingFiles.isEmpty()) {

@@ -79,10 +79,14 @@ class WorksController {
     embedder::Task<bool> saveWorks();
     embedder::Task<void> createWorks();
     embedder::Task<void> archiveWorks();
-    // Opens an orphaned auto-save copy (taken from the registry) as the project it belongs to, with its
-    // edits unsaved: the project file itself is not touched, an untitled project stays untitled (its first
-    // save asks where), an archive stays an archive. The copy becomes this editor's own, so it stays until a
-    // save succeeds. Asks to save unsaved changes first. False when nothing was opened; the copy then stays.
+    // Opens an orphaned auto-save copy (taken from the registry) as the project it belongs to. The copy is
+    // read first; then, for a titled project whose folder takes new files, it is moved onto the project file
+    // with one rename and that file is the open project, saved. Otherwise (an untitled project, a read-only
+    // folder, an archive, whose copy is no archive, a project file saved after the copy was written, a
+    // rename that fails) the project file is not touched and the copy opens with its edits unsaved: an
+    // untitled project stays untitled (its first save asks where), an archive stays an archive, and the copy
+    // becomes this editor's own, so it stays until a save succeeds. Asks to save unsaved changes first. False
+    // when nothing was opened; the copy then stays.
     embedder::Task<bool> restoreAutoSave(AutoSaveCopy copy);
     // Throws this editor's auto-save copy away (the user chose not to keep the changes).
     void discardAutoSave() { dropAutoSaveFile(); }
@@ -146,6 +150,9 @@ class WorksController {
     // Tells the user which files an archive left where they were.
     void showLeftOut(const QStringList& leftOut);
     void dropAutoSaveFile();
+    // Moves a restored copy onto its project file (see restoreAutoSave); false when it is not to be moved or
+    // the move failed (both files then stay).
+    bool moveCopyOntoProject(const AutoSaveCopy& copy) const;
     void settleSaved(const QString& path);
     void stopPlayback();
     void showBox(WorksBox box);

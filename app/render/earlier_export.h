@@ -15,16 +15,20 @@ namespace cutloom {
 // export then fails on this side, so the earlier file is kept under a second, hidden name in its folder (a
 // hard link: no copy, no space), and a failure puts it back. The second name is short and our own
 // (".cutloom-<pid>-<n>.earlier", whatever the path's name) and is recorded while it exists
-// (embedder::LeftoverRecord), so that the next start deals with one a killed editor left: sweepLeftovers().
-// Where the folder's file system has no hard links, a failure still leaves alone an earlier file the writer
-// never replaced (the writer itself failed, e.g. on a full disk).
+// (embedder::LeftoverRecord), with what the export is doing with it, so that the next start finishes what a
+// killed editor began: sweepLeftovers(). The export itself never takes the earlier file from its path
+// except while giving it back, so only then does the next start put it back; a path the user emptied
+// after the crash stays empty. Where the folder's file system has no hard links, a failure still leaves
+// alone an earlier file the writer never replaced (the writer itself failed, e.g. on a full disk).
 class EarlierExport {
   public:
     static constexpr const char* kLeftoverKind = "export-earlier";
 
-    // At start: for each second name a killed editor left, the earlier file comes back to its path when that
-    // is empty now, else the second name goes (the path holds the earlier file itself or a finished export
-    // the user agreed to). Only files of our own second name are touched.
+    // At start, for each second name a killed editor left: when it was giving the earlier file back, that
+    // ends (the earlier file back at its path, over the export's failed file if that is still there, never
+    // over anything else); otherwise the second name just goes: the path holds the earlier file itself, a
+    // finished export the user agreed to, or nothing because the user removed it. Only files of our own
+    // second name are touched.
     static void sweepLeftovers();
     // Whether a file name is one of our second names, made by the process `pid`.
     static bool isSecondName(const std::string& name, long pid);
@@ -48,7 +52,8 @@ class EarlierExport {
     using FileIdentity = std::pair<dev_t, ino_t>;
 
     bool held() const { return !keptPath_.empty(); }
-    // Moves the earlier file back over whatever the path names now; false when it could not.
+    // Moves the earlier file back over whatever the path names now; false when it could not (the record
+    // then stays, saying so, for the next start).
     bool restore();
 
     std::string outputPath_;

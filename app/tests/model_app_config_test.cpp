@@ -297,6 +297,50 @@ TEST_F(AppConfigTest, ASettingsFileThatIsNoSaneFileReadsAsEmptyAtOnce) {
     }
 }
 
+// A settings file that is a link (a careless "ln -sf", or settings kept in a synced folder): it is written
+// through only to an ".ini" file that reads as settings; a link to anything else becomes a file of its own,
+// the file it named untouched, and the flush says so for the log.
+TEST_F(AppConfigTest, ALinkIsWrittenThroughOnlyToSettings) {
+    const QByteArray settings = "\n[AutoSave]\npath = \n[Audio]\nInputDevice = old\n";
+    const struct {
+        const char* what;
+        const char* target;  // under the home; none: a dangling link
+        QByteArray content;
+        bool writtenThrough;
+    } cases[] = {
+        {"the user's notes", "notes.txt", "Call Anna\nBuy milk = soon\n", false},
+        {"an empty file", "empty.ini", "", false},
+        {"notes that look like INI", "notes.ini", "[Audio]\nsome words without an equals sign\n", false},
+        {"settings of another name", "settings.txt", settings, false},
+        {"settings with NULs", "binary.ini", QByteArray("[Audio]\nInputDevice = x\n\0\0", 26), false},
+        {"nothing", nullptr, {}, false},
+        {"synced settings", "sync/AppConfig.ini", settings, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(configPath());
+        QDir().mkpath(QFileInfo(configPath()).absolutePath());
+        const QString target = home_.filePath(QString::fromUtf8(c.target ? c.target : "gone/AppConfig.ini"));
+        if (c.target) writeBytes(target, c.content);
+        ASSERT_TRUE(QFile::link(target, configPath()));
+
+        AppConfig config(AppConfig::readFile(configPath()), configPath());
+        config.setInputDevice(QStringLiteral("mic"));
+        const AppConfig::Result flushed = config.flush();
+        ASSERT_TRUE(flushed) << flushed.error.toStdString();
+        EXPECT_EQ(AppConfig::readFile(configPath()).value(u"Audio", u"InputDevice"), QStringLiteral("mic"));
+        EXPECT_EQ(QFileInfo(configPath()).isSymLink(), c.writtenThrough);
+        EXPECT_EQ(flushed.notice.isEmpty(), c.writtenThrough) << flushed.notice.toStdString();
+        if (c.writtenThrough) {
+            EXPECT_EQ(readBytes(target), config.toDocument().toUtf8());
+        } else if (c.target) {
+            EXPECT_EQ(readBytes(target), c.content) << "the file behind the link was written over";
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(target)) << "a file was made where the dangling link pointed";
+        }
+    }
+}
+
 TEST_F(AppConfigTest, AddAndRemoveKeepOneEntryPerPathAndNotifyWhileFieldsDoNot) {
     const QString a = project(QStringLiteral("a.clw2"));
     const QString b = project(QStringLiteral("b.clw2"));

@@ -4,6 +4,8 @@
 // never silently replaces what another editor saved, and a read-only folder is told and worked around.
 // "Another editor" is a second registry on the same folder; a crash is a registry that ends without letting
 // go of its copy (the kernel drops its locks, as for a killed process).
+#include <sys/stat.h>
+
 #include <QDirIterator>
 #include <QImage>
 
@@ -353,6 +355,140 @@ TEST_F(SeveralEditors, AnOpeningStopsWhenTheWindowClosesAndLeavesTheProjectAsItW
     EXPECT_EQ(app_->worksPath(), path("proj/open.clw2"));
     EXPECT_EQ(materialNames(), QStringList{QStringLiteral("kept")});
     EXPECT_TRUE(project().getTypeTracks(EditTrackType::video).front()->slices().empty());
+}
+
+// Settings naming something that is no auto-save copy of the editor (hand-edited, synced or restored
+// settings): it is never offered, so no "Discard" deletes it and no "Continue" makes it the editor's copy to
+// be removed after the next save. Only a file named "~temp_<name>.clw2", a regular file in a place the
+// editor writes its copies, is offered (and a "Discard" then deletes it).
+TEST_F(SeveralEditors, TheSettingsOfferOnlyAnAutoSaveCopyOfTheEditor) {
+    root_.mkpath(QStringLiteral("proj"));
+    root_.mkpath(QStringLiteral("other"));
+    savedProject(path("proj/work.clw2"), QStringLiteral("saved"));
+    writeBytes(path("notes.txt"), "the user's notes");
+    enum class Made { Project, Notes, LinkToNotes, Fifo, Copy };
+    using enum Made;
+    const struct {
+        const char* what;
+        const char* named;  // what [AutoSave] path names, made as below
+        Made kind;
+        bool offered;
+    } cases[] = {
+        {"a saved project", "proj/work.clw2", Project, false},
+        {"a user's file", "notes.txt", Notes, false},
+        {"a copy's name on a link to the user's file", "proj/~temp_work.clw2", LinkToNotes, false},
+        {"a copy's name on a FIFO", "temp/~temp_pipe.clw2", Fifo, false},
+        {"a copy's name where the editor writes none", "other/~temp_stray.clw2", Copy, false},
+        {"a copy beside its project", "proj/~temp_work.clw2", Copy, true},
+        {"an untitled project's copy", "temp/~temp_draft.clw2", Copy, true},
+    };
+    const QByteArray project = fileBytes(path("proj/work.clw2"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString named = path(c.named);
+        if (c.kind == Made::LinkToNotes) {
+            ASSERT_TRUE(QFile::link(path("notes.txt"), named));
+        }
+        if (c.kind == Made::Fifo) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(named).constData(), 0600), 0);
+        }
+        if (c.kind == Made::Copy) writeBytes(named, "a copy");
+        const QByteArray before = QFileInfo(named).isFile() ? fileBytes(named) : QByteArray();
+
+        AutoSaveRegistry starting(path("temp"));
+        const std::vector<AutoSaveCopy> orphans = starting.takeOrphans(named);
+        EXPECT_EQ(copiesOf(orphans), c.offered ? QStringList{QFileInfo(named).fileName()} : QStringList{});
+        for (const AutoSaveCopy& orphan : orphans)
+            starting.discard(orphan);
+        EXPECT_EQ(QFileInfo::exists(named) || QFileInfo(named).isSymLink(), !c.offered);
+        if (!c.offered && QFileInfo(named).isFile()) {
+            EXPECT_EQ(fileBytes(named), before);
+        }
+        if (c.kind != Made::Project && c.kind != Made::Notes) QFile::remove(named);
+    }
+    EXPECT_EQ(fileBytes(path("proj/work.clw2")), project);
+    EXPECT_EQ(fileBytes(path("notes.txt")), QByteArray("the user's notes"));
+}
+
+// A crashed editor's copy that a link to a user's file has taken the place of since: judged as it is on
+// disk, it is no copy; nothing is offered, the link and the file stay.
+TEST_F(SeveralEditors, ACrashedEditorsCopyReplacedByALinkIsNotOffered) {
+    root_.mkpath(QStringLiteral("proj"));
+    savedProject(path("proj/work.clw2"), QStringLiteral("saved"));
+    edit(QStringLiteral("unsaved"));
+    autoSave();
+    const QString copy = config_->autoSavePath();
+    ASSERT_EQ(copy, path("proj/~temp_work.clw2"));
+    crashAndRestart();
+    writeBytes(path("notes.txt"), "the user's notes");
+    ASSERT_TRUE(QFile::remove(copy));
+    ASSERT_TRUE(QFile::link(path("notes.txt"), copy));
+
+    EXPECT_TRUE(autoSaves_->takeOrphans(config_->autoSavePath()).empty());
+    EXPECT_TRUE(QFileInfo(copy).isSymLink());
+    EXPECT_EQ(fileBytes(path("notes.txt")), QByteArray("the user's notes"));
+}
+
+// "Continue" on a titled project whose folder takes new files moves the copy onto the project file with one
+// rename (through a link to it, as a save writes) and opens that file, saved: the copy's text is the
+// project file's, and no copy is left. A project file saved after the copy was written is newer than the
+// copy: it stays as it is and the copy opens with its edits unsaved.
+TEST_F(SeveralEditors, ContinuePutsTheCopysTextInTheProjectFile) {
+    const struct {
+        const char* what;
+        bool throughLink;     // the project opened through a link to its file in another folder
+        bool projectIsNewer;  // the project file was saved after the copy
+    } cases[] = {
+        {"the project file", false, false},
+        {"the file behind a link", true, false},
+        {"a project file saved later", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(path("proj")).removeRecursively();
+        QDir(path("real")).removeRecursively();
+        root_.mkpath(QStringLiteral("proj"));
+        root_.mkpath(QStringLiteral("real"));
+        freshEditor();
+        const QString project = path("proj/work.clw2");
+        const QString file = c.throughLink ? path("real/work.clw2") : project;
+        if (c.throughLink) {
+            saveWorksFile(file, "<KivoEdit Version=\"1.0.0\"><Resource/></KivoEdit>");
+            ASSERT_TRUE(QFile::link(file, project));
+            load(project);
+            edit(QStringLiteral("saved"));
+            ASSERT_TRUE(save());
+        } else {
+            savedProject(project, QStringLiteral("saved"));
+        }
+        edit(QStringLiteral("recovered"));
+        autoSave();
+        const QString copy = config_->autoSavePath();
+        const QByteArray copyText = fileBytes(copy);
+        ASSERT_NE(copyText.indexOf("recovered"), -1);
+        crashAndRestart();
+        if (c.projectIsNewer) age(copy, 120);
+        const QByteArray fileText = fileBytes(file);
+
+        const std::vector<AutoSaveCopy> orphans = autoSaves_->takeOrphans(config_->autoSavePath());
+        ASSERT_EQ(orphans.size(), 1u);
+        ASSERT_TRUE(restore(orphans[0]));
+        EXPECT_EQ(app_->worksPath(), project);
+        EXPECT_TRUE(materialNames().contains(QStringLiteral("recovered")));
+        if (c.projectIsNewer) {
+            EXPECT_EQ(fileBytes(file), fileText) << "a newer project file was replaced";
+            EXPECT_TRUE(QFileInfo::exists(copy));
+            EXPECT_TRUE(changed());
+            continue;
+        }
+        EXPECT_EQ(fileBytes(file), copyText);
+        EXPECT_EQ(QFileInfo(project).isSymLink(), c.throughLink);
+        EXPECT_FALSE(QFileInfo::exists(copy));
+        EXPECT_FALSE(changed()) << "the open project is the file's text";
+        EXPECT_TRUE(config_->autoSavePath().isEmpty());
+        crashAndRestart();
+        EXPECT_TRUE(autoSaves_->takeOrphans(config_->autoSavePath()).empty()) << "nothing is offered again";
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "works/works_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 
+#include "app_config/atomic_file.h"
 #include "works/works_document.h"
 #include "works/works_error.h"
 
@@ -17,15 +17,9 @@ namespace {
 }  // namespace
 
 void saveWorksFile(const QString& path, const std::string& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) fail("cannot write the project file", path, file.errorString());
-    const auto size = static_cast<qint64>(text.size());
-    if (file.write(text.data(), size) != size) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        fail("cannot write the project file", path, reason);
-    }
-    if (!file.commit()) fail("cannot write the project file", path, file.errorString());
+    const AtomicFile::Result written =
+        AtomicFile::replace(path, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
+    if (!written) fail("cannot write the project file", path, written.error);
 }
 
 std::string readWorksFile(const QString& path) {

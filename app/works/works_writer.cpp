@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include "app_config/atomic_file.h"
 #include "drawable/edit_audio_slice.h"
 #include "drawable/edit_gif_slice.h"
 #include "drawable/edit_image_slice.h"
@@ -327,26 +328,23 @@ QStringList WorksWriter::copyArchiveFiles(const Archive& archive,
             onProgress(std::clamp(0.3 + 0.7 * static_cast<double>(k) / static_cast<double>(n), 0.0, 0.99));
         const Copy& copy = archive.copies[k - 1];
         if (QFileInfo::exists(copy.destination) || QFileInfo(copy.destination).isSymLink()) continue;
-        const QString partial = copy.destination + QStringLiteral(".part");
-        QFile::remove(partial);
-        QFile out(partial);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw WorksError("cannot write \"" + partial.toStdString() +
-                             "\": " + out.errorString().toStdString());
-        QString why;
-        // Only the very file judged, to the size it had: a link turned elsewhere since copies nothing.
-        const bool whole = ArchiveSource::copy(copy.source, copy.identity, out, &why);
-        const bool written = out.flush() && out.error() == QFileDevice::NoError;
-        out.close();
-        if (whole && written && QFile::rename(partial, copy.destination)) continue;
-        QFile::remove(partial);
-        if (!whole && written) {
+        // Only the very file judged, to the size it had: a link turned elsewhere since copies nothing. Whole
+        // or not at all, and nothing of it left when the editor is killed meanwhile.
+        bool changedSince = false;
+        const AtomicFile::Result copied =
+            AtomicFile::writeNew(copy.destination, [&copy, &changedSince](QFile& out, QString* why) {
+                if (ArchiveSource::copy(copy.source, copy.identity, out, why)) return true;
+                // Not a failed write: the source is no longer the file judged.
+                changedSince = out.error() == QFileDevice::NoError;
+                return false;
+            });
+        if (copied) continue;
+        if (changedSince) {
             changed.append(copy.source);
             continue;
         }
         throw WorksError("cannot copy \"" + copy.source.toStdString() + "\" to \"" +
-                         copy.destination.toStdString() + "\"" +
-                         (why.isEmpty() ? std::string() : ": " + why.toStdString()));
+                         copy.destination.toStdString() + "\": " + copied.error.toStdString());
     }
     return changed;
 }

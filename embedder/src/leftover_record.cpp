@@ -76,6 +76,19 @@ std::optional<unsigned long long> startTimeOf(long pid) {
     return start;
 }
 
+// Writes the record under "<name>.tmp" and renames it onto its name: readers see a whole record or none.
+bool writeWhole(const std::filesystem::path& record, const std::string& bytes) {
+    const std::filesystem::path partial = record.string() + ".tmp";
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = fd >= 0 && writeAll(fd, bytes);
+    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    if (ok && std::rename(partial.c_str(), record.c_str()) == 0) return true;
+    const int error = errno;
+    ::unlink(partial.c_str());
+    errno = error;
+    return false;
+}
+
 }  // namespace
 
 std::filesystem::path LeftoverRecord::folder() {
@@ -107,29 +120,31 @@ LeftoverRecord::LeftoverRecord(std::string_view kind, const std::vector<std::str
     const std::string name = std::to_string(::getpid()) + "-" + std::to_string(ownStartTime()) + "-" +
                              std::to_string(g_records.fetch_add(1));
     const std::filesystem::path record = dir / name;
-    const std::filesystem::path partial = dir / (name + ".tmp");
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && writeAll(fd, encode(kind, paths));
-    if (fd >= 0) ok = ::close(fd) == 0 && ok;
-    if (ok && std::rename(partial.c_str(), record.c_str()) == 0) {
+    if (writeWhole(record, encode(kind, paths))) {
         record_ = record;
+        kind_ = kind;
         return;
     }
     std::fprintf(stderr, "cutloom: cannot record %s in %s: %s\n", std::string(kind).c_str(), dir.c_str(),
                  std::strerror(errno));
-    ::unlink(partial.c_str());
+}
+
+bool LeftoverRecord::rewrite(const std::vector<std::string>& paths) {
+    return !record_.empty() && writeWhole(record_, encode(kind_, paths));
 }
 
 LeftoverRecord::~LeftoverRecord() {
     if (!record_.empty()) ::unlink(record_.c_str());
 }
 
-LeftoverRecord::LeftoverRecord(LeftoverRecord&& other) noexcept : record_(std::exchange(other.record_, {})) {}
+LeftoverRecord::LeftoverRecord(LeftoverRecord&& other) noexcept
+    : record_(std::exchange(other.record_, {})), kind_(std::exchange(other.kind_, {})) {}
 
 LeftoverRecord& LeftoverRecord::operator=(LeftoverRecord&& other) noexcept {
     if (this != &other) {
         if (!record_.empty()) ::unlink(record_.c_str());
         record_ = std::exchange(other.record_, {});
+        kind_ = std::exchange(other.kind_, {});
     }
     return *this;
 }

@@ -79,6 +79,24 @@ TEST_F(Leftovers, ADeadProcessesRecordIsFoundOnceWithItsPaths) {
     EXPECT_EQ(records(), 0u);
 }
 
+// A record rewritten before its process died holds the new paths only, under its one name.
+TEST_F(Leftovers, ARewrittenRecordIsFoundWithItsLatestPaths) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* record = new LeftoverRecord("earlier", {"/kept", "/target", "kept"});  // never destroyed
+        _exit(record->rewrite({"/kept", "/target", "restoring", "5:7"}) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not rewrite its record";
+    EXPECT_EQ(records(), 1u);
+    EXPECT_EQ(sweep("earlier"),
+              (std::vector<std::vector<std::string>>{{"/kept", "/target", "restoring", "5:7"}}));
+    EXPECT_FALSE(LeftoverRecord().rewrite({"/x"})) << "nothing held, nothing written";
+    EXPECT_EQ(records(), 0u);
+}
+
 TEST_F(Leftovers, ARunningProcessesRecordStaysUntilItIsDropped) {
     {
         const LeftoverRecord record("part", {"/data/.cutloom-2-abc.part"});

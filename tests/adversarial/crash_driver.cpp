@@ -10,10 +10,15 @@
 //   autosave  an edit, then the 30 s auto-save (WorksController::autoSaveWorks) with its settings write
 //   record    a voice-over: the host records into the slice's WAV while the progress steps grow the slice
 // Before each write it prints "next <path> <sha256>" of the text that write produces, after it "done <path>
-// <sha256>", straight to the file descriptor (nothing waits in a buffer when the process dies).
+// <sha256>", straight to the file descriptor (nothing waits in a buffer when the process dies). With
+// CUTLOOM_CRASH_ONCE=1 it makes one write only, once the file "go" appears in the folder (the script first
+// attaches strace to kill it at a chosen file call), then ends.
 //
-// Crash.Verify (CUTLOOM_CRASH_MODE, CUTLOOM_CRASH_DIR, CUTLOOM_CRASH_LOG: the run's output) checks the folder
-// against the log and prints one line "verdict ok" or "verdict loss: <what>"; it fails on a loss.
+// Verify.WhatTheKillLeft (CUTLOOM_CRASH_MODE, CUTLOOM_CRASH_DIR, CUTLOOM_CRASH_LOG: the run's output) first
+// does what the next start does with what a killed editor left (the sweeps of temporary names and earlier
+// exports), then checks the folder against the log and prints "verdict ok" or "verdict loss: <what>" (it
+// fails on a loss), and "strays <n>" for every file a write made that is still there and is none of its
+// results.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -23,6 +28,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cstdlib>
 #include <fstream>
@@ -31,6 +37,7 @@
 #include <sstream>
 
 #include "app_config/app_config.h"
+#include "app_config/atomic_file.h"
 #include "app_config/ini_document.h"
 #include "controller/works_controller.h"
 #include "controller/works_prompts.h"
@@ -42,11 +49,13 @@
 #include "drawable/edit_time.h"
 #include "drawable/edit_video_slice.h"
 #include "driver_lines.h"
+#include "embedder/leftover_record.h"
 #include "embeded_plugin/embeded_platform.h"
 #include "locale_id.h"
 #include "localization_scope.h"
 #include "message_registry.h"
 #include "model_slices_support.h"
+#include "render/earlier_export.h"
 #include "ui/view_model/app_model.h"
 #include "ui/view_model/edit_image_data.h"
 #include "ui/view_model/edit_material_reader.h"
@@ -196,6 +205,14 @@ class Crash : public SliceTest {
                 std::make_unique<SlicePtsChange>(project(), slice, slice->start(), to));
         });
     }
+    // One write only (CUTLOOM_CRASH_ONCE): waits for the script's go, which comes once strace is attached.
+    bool once() const { return env("CUTLOOM_CRASH_ONCE") == "1"; }
+    void waitForGo() const {
+        if (!once()) return;
+        const QString go = path("go");
+        while (!QFileInfo::exists(go))
+            ::usleep(10000);
+    }
     std::string projectText() {
         std::string text;
         onLoop([&] { text = WorksWriter(project(), resources_.get()).writeToString(); });
@@ -204,8 +221,9 @@ class Crash : public SliceTest {
     void saveLoop(std::mt19937& random) {
         const QString file = path("p.clw2");
         say("ready " + file.toStdString() + " " + fileSha(file).value_or("none"));
-        for (;;) {
+        for (int n = 0; !once() || n < 1; ++n) {
             edit(random);
+            waitForGo();
             say("next " + file.toStdString() + " " + sha(projectText()));
             const bool saved = await<bool>(
                 [this]() -> embedder::Task<bool> { co_return co_await controller_->saveWorks(); });
@@ -215,8 +233,9 @@ class Crash : public SliceTest {
     void saveAsLoop(std::mt19937& random) {
         root_.mkpath(QStringLiteral("as"));
         say("ready");
-        for (int n = 0;; ++n) {
+        for (int n = 0; !once() || n < 1; ++n) {
             edit(random);
+            waitForGo();
             onLoop([&] { app_->setWorksPath(QString()); });
             const QString file = path("as/") + QStringLiteral("%1-%2.clw2").arg(::getpid()).arg(n);
             answers_.saveFile = file;
@@ -228,7 +247,8 @@ class Crash : public SliceTest {
     }
     void archiveLoop() {
         say("ready");
-        for (int n = 0;; ++n) {
+        for (int n = 0; !once() || n < 1; ++n) {
+            waitForGo();
             const QString folder = path("archives/") + QStringLiteral("a%1-%2").arg(::getpid()).arg(n);
             const QString file =
                 folder + QLatin1Char('/') + QFileInfo(folder).fileName() + QStringLiteral(".clw2");
@@ -248,8 +268,9 @@ class Crash : public SliceTest {
         const QString copy = WorksController::autoSavePathOf(path(""), path("p.clw2"));
         say("ready " + copy.toStdString() + " " + fileSha(copy).value_or("none") + " " +
             fileSha(config_->configPath()).value_or("none"));
-        for (;;) {
+        for (int n = 0; !once() || n < 1; ++n) {
             edit(random);
+            waitForGo();
             AppConfig next(config_->toDocument(), config_->configPath());
             next.setAutoSavePath(copy);
             say("next " + copy.toStdString() + " " + sha(projectText()) + " " +
@@ -359,6 +380,9 @@ class Verify : public ::testing::Test {
 };
 
 TEST_F(Verify, WhatTheKillLeft) {
+    // The next start: temporary names and earlier exports that killed editors left are dealt with.
+    AtomicFile::sweepLeftovers();
+    EarlierExport::sweepLeftovers();
     const auto lines = logLines();
     std::map<std::string, Versions> files;  // by path
     std::map<std::string, Versions> configs;
@@ -416,7 +440,6 @@ TEST_F(Verify, WhatTheKillLeft) {
                             QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 const QString copy = it.next();
-                if (copy.endsWith(QStringLiteral(".part"))) continue;  // counted with the temporary files
                 if (QFileInfo(copy).dir().dirName() != QStringLiteral("resource")) continue;
                 const QString source =
                     QDir(dir_).filePath(QStringLiteral("media/")) + QFileInfo(copy).fileName();
@@ -439,16 +462,29 @@ TEST_F(Verify, WhatTheKillLeft) {
             }
         }
     }
-    // Temporary files a killed write left beside the files it wrote (not damaged files, but never removed).
-    int temporaries = 0;
-    QDirIterator all(dir_, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    // What the writes left that is none of their results, once the next start has done its part (above):
+    // every file but the projects, copies, settings, media copies and recordings the writes make.
+    const QDir root(dir_);
+    const QRegularExpression result(
+        QStringLiteral("^(p\\.clw2|~temp_p\\.clw2|go|run\\.(log|err)|(loss|notready)-[0-9]+\\.(log|err)|"
+                       "config/AppConfig\\.ini|"
+                       "as/[0-9]+-[0-9]+\\.clw2|archives/(?<archive>[^/]+)/\\k<archive>\\.clw2|archives/[^/"
+                       "]+/resource/(clip\\.mp4|still\\.png|"
+                       "song\\.wav)|voice/[0-9]+\\.wav)$"));
+    int strays = 0;
+    QDirIterator all(dir_, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (all.hasNext()) {
-        const QString name = QFileInfo(all.next()).fileName();
-        if (name.endsWith(QStringLiteral(".part")) || name.contains(QStringLiteral(".clw2.")) ||
-            name.contains(QStringLiteral(".ini.")))
-            ++temporaries;
+        const QString relative = root.relativeFilePath(all.next());
+        if (relative.startsWith(QStringLiteral("media/")) || result.match(relative).hasMatch()) continue;
+        ++strays;
+        say("stray " + relative.toStdString());
     }
-    if (temporaries > 0) say("leftover " + std::to_string(temporaries) + " temporary files in the folder");
+    const QString records = QString::fromStdString(embedder::LeftoverRecord::folder().string());
+    for (const QString& name : QDir(records).entryList(QDir::Files | QDir::Hidden)) {
+        ++strays;
+        say("stray record " + name.toStdString());
+    }
+    say("strays " + std::to_string(strays));
     say(losses_.empty() ? "verdict ok" : "verdict loss: " + losses_.front());
 }
 

@@ -10,6 +10,13 @@
 //   cancel    the export is stopped at a random instant, over an earlier file of the same name
 // Each trial prints "trial <n> ok <what happened>" or "trial <n> loss <what>": a failure must say why, no
 // file may be left but the earlier file (byte for byte) or a whole export, and the next export must work.
+//
+// Export.Once (CUTLOOM_EXPORT_DIR) writes an earlier file "out.mp4" into the folder, says "ready", waits for
+// the file "go" there (the script first attaches strace to kill it at a chosen file call), then exports over
+// the earlier file once and says "done". Export.Verify (CUTLOOM_EXPORT_DIR, CUTLOOM_EXPORT_SCENARIO: killed,
+// or deleted: the user deletes "out.mp4" after the kill) does what the next start does with what the killed
+// editor left (the sweeps) and prints "verdict ok" or "verdict loss: <what>" and "strays <n>": out.mp4 must
+// be the earlier file byte for byte or a whole export (deleted: absent), and nothing else may be there.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,9 +27,13 @@
 #include <random>
 #include <set>
 
+#include "app_config/atomic_file.h"
 #include "driver_lines.h"
+#include "embedder/leftover_record.h"
 #include "export_test_support.h"
 #include "folder_files.h"
+#include "host/export_leftovers.h"
+#include "render/earlier_export.h"
 
 namespace {
 
@@ -129,6 +140,66 @@ TEST_F(Export, Trials) {
     say("summary " + scenario + " " + std::to_string(trials) + " trials " + std::to_string(losses) +
         " losses");
     EXPECT_EQ(losses, 0);
+}
+
+constexpr char kEarlier[] = "an earlier export";
+
+TEST_F(Export, Once) {
+    const std::filesystem::path folder = env("CUTLOOM_EXPORT_DIR");
+    if (folder.empty() || env("CUTLOOM_EXPORT_SCENARIO").empty())
+        GTEST_SKIP() << "run by scripts/adversarial/export_failures.sh";
+    SLICES_REQUIRE(clipMade_, "ffmpeg could not make the test clip");
+    for (int i = 0; i < 2; ++i)
+        addClip(i * 2000, 2000);
+    quiesce();
+    const std::filesystem::path target = folder / "out.mp4";
+    std::ofstream(target, std::ios::binary) << kEarlier;
+    ExportParam p = param("unused.mp4");
+    p.outputPath = target.string();
+    p.replaceExisting = true;  // the user agreed to replace the earlier export
+    say("ready");
+    while (!std::filesystem::exists(folder / "go"))
+        ::usleep(10000);
+    const Outcome outcome = runExport(std::move(p));
+    say(outcome.failure ? "failed " + *outcome.failure : outcome.cancelled ? "cancelled" : "done");
+}
+
+TEST_F(Export, Verify) {
+    const std::filesystem::path folder = env("CUTLOOM_EXPORT_DIR");
+    const std::string scenario = env("CUTLOOM_EXPORT_SCENARIO");
+    if (folder.empty() || scenario.empty()) GTEST_SKIP() << "run by scripts/adversarial/export_failures.sh";
+    const std::filesystem::path target = folder / "out.mp4";
+    if (scenario == "deleted") std::filesystem::remove(target);
+    // The next start.
+    host::removeExportLeftovers();
+    cutloom::EarlierExport::sweepLeftovers();
+    cutloom::AtomicFile::sweepLeftovers();
+    std::string loss;
+    if (scenario == "deleted") {
+        if (std::filesystem::exists(target)) loss = "the file the user deleted came back";
+    } else if (!std::filesystem::exists(target)) {
+        loss = "out.mp4 is gone";
+    } else if (contentOf(target.string()) != kEarlier) {
+        int frames = 0;
+        try {
+            frames = framesOf(target.string());
+        } catch (const std::exception&) {
+            frames = -1;  // no video the probe can read
+        }
+        if (frames != 120) loss = "out.mp4 is neither the earlier file nor a whole export";
+    }
+    int strays = 0;
+    for (const std::string& name : namesIn(folder)) {
+        if (name == "out.mp4" || name == "go") continue;
+        ++strays;
+        say("stray " + name);
+    }
+    for (const auto& record : namesIn(embedder::LeftoverRecord::folder())) {
+        ++strays;
+        say("stray record " + record);
+    }
+    say(loss.empty() ? "verdict ok" : "verdict loss: " + loss);
+    say("strays " + std::to_string(strays));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app_config/app_config.h"
+#include "controller/auto_save_registry.h"
 #include "embedder/exception_text.h"
 #include "l10n.h"
 #include "nimbic/gs_view.h"
@@ -225,7 +226,10 @@ void EditorShell::dropAutoSaveFile() {
     }
     AppConfig& config = editor_->config();
     if (config.autoSavePath().isEmpty()) return;
-    QFile::remove(config.autoSavePath());
+    // Only a file named as the editor names its copies, never a link: the settings may name anything.
+    if (AutoSaveRegistry::isCopyName(QFileInfo(config.autoSavePath()).fileName()) &&
+        !QFileInfo(config.autoSavePath()).isSymLink())
+        QFile::remove(config.autoSavePath());
     config.setAutoSavePath(QString());
 }
 

@@ -33,8 +33,10 @@ class WindowCloseGuard;
 // 3 s later, one after another, newest first (a project named on the command line is then not opened), or
 // a first argument ending in ".clw" or ".clw2" is opened 1 s later; last, the shell listens for second
 // launches. A copy whose editor still runs is never offered, and each orphaned copy is offered by one editor
-// once: "continue" opens it as its project with the edits unsaved, "discard" (or closing the box) deletes
-// it; one left unanswered when the window closes is offered again at the next start.
+// once: "continue" restores it (moved onto its project file with one rename and opened, where the project
+// has a file in a folder that takes new files; otherwise opened as its project with the edits unsaved),
+// "discard" (or closing the box) deletes it; one left unanswered when the window closes is offered again at
+// the next start. Only the editor's own copies are ever offered (see AutoSaveRegistry).
 //
 // Closing: a close request is ignored while an export runs. One that comes while a project opens (its
 // progress box lets it through) stops the opening first, the project left as it was, then closes as usual.

@@ -68,8 +68,10 @@ struct ShellServices {
     std::function<void(std::function<void()> callback)> setAutoSaveCallback;
     // Auto-save copies of editors that no longer run (crashed or killed), newest first, each held for this
     // editor until it is answered, so no other editor offers it meanwhile; olderCopy is the one the settings
-    // file names (an older editor's). restoreAutoSave opens one as its project with the edits unsaved
-    // (asking and reporting itself) and answers whether it did; discardAutoSave deletes one.
+    // file names (an older editor's), offered only when it is one of the editor's copies.
+    // restoreAutoSave restores one (WorksController::restoreAutoSave: onto its project file, or opened
+    // with the edits unsaved; asking and reporting itself) and answers whether it did; discardAutoSave
+    // deletes one.
     std::function<std::vector<AutoSaveCopy>(const QString& olderCopy)> takeOrphanedAutoSaves;
     std::function<embedder::Task<bool>(EditorContext& editor, AutoSaveCopy copy)> restoreAutoSave;
     std::function<void(const AutoSaveCopy& copy)> discardAutoSave;

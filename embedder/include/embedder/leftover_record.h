@@ -32,6 +32,10 @@ class EMBEDDER_API LeftoverRecord {
     LeftoverRecord& operator=(const LeftoverRecord&) = delete;
 
     bool recorded() const { return !record_.empty(); }
+    // Replaces the paths of the record held, whole: a crash leaves the old record or the new one, never
+    // neither (a temporary name renamed over it). False, the old record kept, when it cannot be written or
+    // none is held.
+    bool rewrite(const std::vector<std::string>& paths);
     // The files stay past this process (they could not be put right): the record stays for the next start.
     void leave() { record_.clear(); }
 
@@ -51,6 +55,7 @@ class EMBEDDER_API LeftoverRecord {
 
   private:
     std::filesystem::path record_;
+    std::string kind_;
 };
 
 }  // namespace embedder

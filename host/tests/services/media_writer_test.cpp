@@ -19,6 +19,7 @@
 #include "embedder/leftover_record.h"
 #include "folder_files.h"
 #include "host/export_leftovers.h"
+#include "kill_at_call.h"
 #include "services/export_driver.h"
 #include "services/media_tools.h"
 #include "support/temp_dir.h"
@@ -344,4 +345,42 @@ TEST(ExportLeftovers, TheNextStartRemovesTheTemporaryFilesOfAKilledEditor) {
         EXPECT_TRUE(running.count(name));
     channel.call("destroyMediaWriter", Value::Map{{"handle", 1}, {"discard", true}});
     EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{".cutloom-1-abcdefgh.part"});
+}
+
+// An editor killed at any file opening or renaming while it makes a writer (its temporary file among them):
+// whatever that kill left, the next start removes it, since the temporary file is recorded before it exists.
+TEST(ExportLeftovers, AKillAtAnyFileCallOfAWritersMakingLeavesNothingOnceSwept) {
+    if (!host_test::haveMediaTools()) GTEST_SKIP() << "no ffprobe/ffmpeg on PATH";
+    const host_test::TempDir folder;
+    const host_test::TempDir logs;
+    host::HostOptions options;
+    options.log.directory = logs.path();
+    options.log.systemLog = host::HostLogOptions::SystemLog::Off;
+    const std::vector<int> calls{SYS_open, SYS_openat, SYS_creat, SYS_rename, SYS_renameat, SYS_renameat2};
+    int kills = 0;
+    for (int n = 1;; ++n) {
+        ASSERT_LT(n, 2000) << "the writer was never made";
+        std::string why;
+        const test_tools::CallKill outcome = test_tools::killAtCall(
+            calls, n,
+            [&] {
+                auto* channel = new host_test::HostChannel(options);  // never ended: the process dies with it
+                channel->call("createMediaWriter", Value::Map{{"path", (folder.path() / "out.mp4").string()},
+                                                              {"sample_rate", 44100},
+                                                              {"channel_num", 2},
+                                                              {"audio_bitrate", 128000},
+                                                              {"audio_extradata", embedder::Bytes{}},
+                                                              {"enable_video", false}});
+            },
+            &why);
+        if (outcome == test_tools::CallKill::Failed && n == 1) GTEST_SKIP() << why;
+        ASSERT_NE(outcome, test_tools::CallKill::Failed) << why;
+        host::removeExportLeftovers();
+        EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{}) << "killed at call " << n;
+        for (const std::string& name : namesIn(folder.path()))
+            std::filesystem::remove(folder.path() / name);
+        if (outcome == test_tools::CallKill::Finished) break;
+        ++kills;
+    }
+    EXPECT_GT(kills, 0);
 }

@@ -46,8 +46,10 @@ constexpr std::size_t kRandomLetters = 8;
 
 // A new, empty, hidden file beside the target, named ".cutloom-<pid>-<8 letters>.part" whatever the target's
 // name (a name the file system takes for the target may be too long for anything built from it), made
-// exclusively so no other file is ever reused. Empty path and the reason on failure.
-std::filesystem::path makeTemporary(const std::filesystem::path& target, std::string* error) {
+// exclusively so no other file is ever reused, and recorded into *record before it exists, so a kill right
+// after leaves a file the next start finds. Empty path and the reason on failure.
+std::filesystem::path makeTemporary(const std::filesystem::path& target, embedder::LeftoverRecord* record,
+                                    std::string* error) {
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     std::random_device seed;
@@ -60,9 +62,12 @@ std::filesystem::path makeTemporary(const std::filesystem::path& target, std::st
         for (std::size_t i = 0; i < kRandomLetters; ++i)
             name += kLetters[pick(random)];
         const std::filesystem::path candidate = folder / (name + kTemporarySuffix);
+        embedder::LeftoverRecord recorded(OutputFile::kLeftoverKind,
+                                          {std::filesystem::absolute(candidate).string()});
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
+            *record = std::move(recorded);
             return candidate;
         }
         if (errno != EEXIST) {
@@ -148,9 +153,9 @@ std::shared_ptr<OutputFile> OutputFile::create(const std::filesystem::path& targ
         *error = target.string() + " is a folder";
         return nullptr;
     }
-    const std::filesystem::path temporary = makeTemporary(target, error);
+    embedder::LeftoverRecord leftover;
+    const std::filesystem::path temporary = makeTemporary(target, &leftover, error);
     if (temporary.empty()) return nullptr;
-    embedder::LeftoverRecord leftover(kLeftoverKind, {std::filesystem::absolute(temporary).string()});
 
     AVFormatContext* format = nullptr;
     int rc = avformat_alloc_output_context2(&format, nullptr, muxerName(container), temporary.c_str());
