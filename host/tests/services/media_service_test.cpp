@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numeric>
+#include <sstream>
 #include <tuple>
 
 #include "hostile_files.h"
@@ -644,6 +645,73 @@ TEST_F(MediaService, AForwardAudioDecoderAnswersARunOfBlocksAsTheOrdinaryOne) {
         ASSERT_EQ(answers[0][i], answers[1][i]) << "block at " << i * 20 << " ms";
     // Not silence: the blocks carry the tone.
     EXPECT_NE(answers[0][100], std::string(answers[0][100].size(), '\0'));
+}
+
+// The stripes clip joined to Opus in Matroska, whose pre-skip puts the file's start 7 ms before 0 while the
+// pictures begin at their own 0: requests count from the file's start, so a picture begins 7 ms later on the
+// request time line than its own timestamp says. A run of reads, one each millisecond (the object fetches
+// ahead all along), must show at every millisecond the picture that ffmpeg's decode shows there.
+TEST_F(MediaService, AFileThatStartsBeforeZeroShowsEachPictureFromItsOwnTimeOnTheFilesTimeLine) {
+    HOST_REQUIRE_MEDIA_CORE();
+    constexpr int kWidth = 320;
+    const host_test::TempDir dir;
+    const std::string opus = (dir.path() / "tone.ogg").string();
+    const std::string joined = (dir.path() / "stripes_opus.mkv").string();
+    ASSERT_TRUE(host_test::ffmpeg(
+        {"-f", "lavfi", "-i", "sine=frequency=523:sample_rate=48000:duration=2", "-c:a", "libopus", opus}));
+    // The muxer moves the file forward by the pre-skip; the video's offset brings its first picture to 0.
+    ASSERT_TRUE(host_test::ffmpeg({"-itsoffset", "-0.007", "-i", clips_->stripes, "-i", opus, "-map", "0:v",
+                                   "-map", "1:a", "-c", "copy", joined}));
+    const auto format = host_test::ffprobe(joined, "format=start_time");
+    ASSERT_EQ(format.count("start_time"), 1u);
+    ASSERT_LT(std::stod(format.at("start_time")), 0.0) << "the file starts before 0";
+    // ffmpeg's decode: when each picture begins on its time line (microseconds from the file's start).
+    const std::optional<std::string> crc =
+        host_test::runProgram({"ffmpeg", "-v", "error", "-nostdin", "-i", joined, "-map", "0:v", "-fps_mode",
+                               "passthrough", "-enc_time_base", "1:1000000", "-f", "framecrc", "-"});
+    ASSERT_TRUE(crc);
+    std::vector<std::int64_t> begins;
+    std::istringstream lines(*crc);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string stream, dts, pts;
+        std::getline(fields, stream, ',');
+        std::getline(fields, dts, ',');
+        std::getline(fields, pts, ',');
+        begins.push_back(std::stoll(pts));
+    }
+    ASSERT_EQ(begins.size(), 60u);
+    ASSERT_GT(begins[0], 0) << "the first picture begins after the file's start";
+
+    const std::int64_t decoder = openDecoder(joined, "createVideoDecoder");
+    ASSERT_GT(decoder, 0);
+    std::ostringstream wrong;
+    int checked = 0, misses = 0;
+    for (std::int64_t ms = 0; ms < 700; ++ms) {
+        const MethodResponse frame = readVideo(decoder, ms, 2);
+        ASSERT_TRUE(frame.isSuccess()) << ms << ": " << frame.toDebugString();
+        const std::vector<std::uint8_t> luma = host_test::readChannel(
+            host_test::texturePointer(frame.value().find("texture0")->asInt()), kWidth, 240, 0);
+        host_test::releaseFrame(frame.value());
+        // A read whose last microsecond lies within a millisecond of a picture's beginning is left out:
+        // there the rounding to the clip's time base decides.
+        const std::int64_t end = ms * 1000 + 999;
+        if (std::any_of(begins.begin(), begins.end(),
+                        [&](std::int64_t b) { return std::abs(b - end) < 1000; }))
+            continue;
+        int shown = 0;
+        while (shown + 1 < static_cast<int>(begins.size()) &&
+               begins[static_cast<std::size_t>(shown) + 1] <= end)
+            ++shown;
+        ++checked;
+        if (stripeNumber(luma, kWidth) != shown) {
+            ++misses;
+            wrong << " " << ms << " ms: " << stripeNumber(luma, kWidth) << " for " << shown << ";";
+        }
+    }
+    EXPECT_EQ(misses, 0) << "of " << checked << " reads:" << wrong.str();
+    destroy(decoder);
 }
 
 // While a run of reads goes on, the decoder object has the next picture fetched ahead; whatever the reads do
