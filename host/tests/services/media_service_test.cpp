@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "hostile_files.h"
+#include "media/media_decoder.h"
 #include "media_test_support.h"
 #include "support/temp_dir.h"
 
@@ -25,6 +26,7 @@ using host_test::AnswerLog;
 using host_test::isCancel;
 using host_test::mediaPath;
 using host_test::TextureLedger;
+using Reads = host::MediaDecoder::Reads;
 
 [[maybe_unused]] const auto* const g_mediaCore =
     ::testing::AddGlobalTestEnvironment(new host_test::MediaCore);
@@ -127,11 +129,18 @@ class MediaService : public ::testing::Test {
         const Value* handle = info.value().find("handle");
         return handle != nullptr ? handle->asInt() : 0;
     }
-    // A decoder of the file's first stream of the kind (0 when none opens).
-    std::int64_t openDecoder(const std::string& path, const char* method) {
-        const MethodResponse decoder = call(method, Value(probe(path)));
+    // A decoder of the file's first stream of the kind (0 when none opens); a forward one is asked for with
+    // the handle in a map beside "forward".
+    std::int64_t openDecoder(const std::string& path, const char* method, Reads reads = Reads::AnyOrder) {
+        const std::int64_t info = probe(path);
+        const MethodResponse decoder =
+            call(method, reads == Reads::Forward ? Value(Value::Map{{"handle", info}, {"forward", true}})
+                                                 : Value(info));
         EXPECT_TRUE(decoder.isSuccess()) << decoder.toDebugString();
-        return decoder.value().isInt() ? decoder.value().asInt() : 0;
+        if (!decoder.value().isInt()) return 0;
+        const auto object = channel_.plugin().handles().find<host::MediaDecoder>(decoder.value().asInt());
+        EXPECT_TRUE(object && object->reads() == reads) << "the decoder reads as it was asked for";
+        return decoder.value().asInt();
     }
     MethodResponse readVideo(std::int64_t decoder, std::int64_t pts, std::int64_t format) {
         return call("readVideoFrame",
@@ -315,9 +324,24 @@ TEST_F(MediaService, DecodersOpenOnStreamsOfTheirKindOnlyAndHandlesAreCheckedByK
     ASSERT_GT(decoder, 0);
     for (const std::int64_t id : {std::int64_t{0}, std::int64_t{987654}, decoder}) {
         for (const char* method : {"createAudioDecoder", "createVideoDecoder"}) {
-            const MethodResponse none = call(method, Value(id));
-            EXPECT_TRUE(none.isSuccess() && none.value().isNull()) << method << " " << id;
+            for (const Value& argument : {Value(id), Value(Value::Map{{"handle", id}, {"forward", true}})}) {
+                const MethodResponse none = call(method, argument);
+                EXPECT_TRUE(none.isSuccess() && none.value().isNull())
+                    << method << " " << argument.toDebugString();
+            }
         }
+    }
+    // "forward" is optional: absent, false or of another kind, the decoder is the ordinary one.
+    const std::int64_t info = probe(mediaPath("clip.mov"));
+    for (const Value& forward : {Value(), Value(false), Value(1), Value("true")}) {
+        Value::Map argument{{"handle", info}};
+        if (!forward.isNull()) argument["forward"] = forward;
+        const MethodResponse made = call("createVideoDecoder", Value(argument));
+        ASSERT_TRUE(made.isSuccess() && made.value().isInt()) << made.toDebugString();
+        const auto object = channel_.plugin().handles().find<host::MediaDecoder>(made.value().asInt());
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->reads(), Reads::AnyOrder) << forward.toDebugString();
+        destroy(made.value().asInt());
     }
     // Destroying twice, 0 or an unknown id answers null.
     destroy(decoder);
@@ -325,7 +349,6 @@ TEST_F(MediaService, DecodersOpenOnStreamsOfTheirKindOnlyAndHandlesAreCheckedByK
     destroy(0);
     destroy(987654);
     // A decoder id is never a MediaInfo handle's: destroying one leaves the record usable.
-    const std::int64_t info = probe(mediaPath("clip.mov"));
     destroy(info);
     const std::int64_t again = openDecoder(mediaPath("clip.mov"), "createVideoDecoder");
     EXPECT_GT(again, 0);
@@ -593,9 +616,9 @@ TEST_F(MediaService, AThirtyFpsClipReadAtEveryGridTimeGivesEverySourceFrameOnce)
 
     // Also a forward decoder (the export's), whose library worker keeps fewer frames than it fetches and
     // decodes ahead of a run would need if it dropped the ones still to come.
-    for (const char* method : {"createVideoDecoder", "createForwardVideoDecoder"}) {
-        SCOPED_TRACE(method);
-        const std::int64_t decoder = openDecoder(clips_->stripes, method);
+    for (const Reads reads : {Reads::AnyOrder, Reads::Forward}) {
+        SCOPED_TRACE(reads == Reads::Forward ? "forward" : "any order");
+        const std::int64_t decoder = openDecoder(clips_->stripes, "createVideoDecoder", reads);
         ASSERT_GT(decoder, 0);
         std::vector<int> shown;
         for (int n = 0; n < kFrames; ++n) {
@@ -627,10 +650,10 @@ TEST_F(MediaService, AForwardAudioDecoderAnswersARunOfBlocksAsTheOrdinaryOne) {
     ASSERT_TRUE(host_test::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100:duration=6",
                                    "-c:a", "aac", "-ac", "2", tone}));
     std::vector<std::string> answers[2];
-    const char* methods[2] = {"createAudioDecoder", "createForwardAudioDecoder"};
+    const Reads reads[2] = {Reads::AnyOrder, Reads::Forward};
     for (int k = 0; k < 2; ++k) {
-        SCOPED_TRACE(methods[k]);
-        const std::int64_t decoder = openDecoder(tone, methods[k]);
+        SCOPED_TRACE(k);
+        const std::int64_t decoder = openDecoder(tone, "createAudioDecoder", reads[k]);
         ASSERT_GT(decoder, 0);
         for (std::int64_t pts = 0; pts < 6000; pts += 20) {
             const MethodResponse block = readAudio(decoder, pts, 20);
