@@ -137,14 +137,17 @@ Task<std::optional<Value::Map>> EmbededMethodChannel::readThumbnail(std::string 
     return callForOptional<Value::Map>(channel_, "readThumbnail", std::move(path));
 }
 
+Value EmbededMethodChannel::decoderArgument(std::int64_t mediaHandle) const {
+    if (!forwardReads_) return Value(mediaHandle);
+    return Value::Map{{"handle", mediaHandle}, {"forward", true}};
+}
+
 Task<std::optional<std::int64_t>> EmbededMethodChannel::createVideoDecoder(std::int64_t mediaHandle) const {
-    return callForOptional<std::int64_t>(
-        channel_, forwardReads_ ? "createForwardVideoDecoder" : "createVideoDecoder", mediaHandle);
+    return callForOptional<std::int64_t>(channel_, "createVideoDecoder", decoderArgument(mediaHandle));
 }
 
 Task<std::optional<std::int64_t>> EmbededMethodChannel::createAudioDecoder(std::int64_t mediaHandle) const {
-    return callForOptional<std::int64_t>(
-        channel_, forwardReads_ ? "createForwardAudioDecoder" : "createAudioDecoder", mediaHandle);
+    return callForOptional<std::int64_t>(channel_, "createAudioDecoder", decoderArgument(mediaHandle));
 }
 
 Task<void> EmbededMethodChannel::destroyDecoder(std::int64_t handle) const {

@@ -52,9 +52,9 @@ class EmbededMethodChannel {
     // --- media information, decoders ---
     embedder::Task<std::optional<embedder::Value::Map>> parseMediaInfo(std::string path) const;
     embedder::Task<std::optional<embedder::Value::Map>> readThumbnail(std::string path) const;
-    // The decoders this client makes from now on read forward only (an export's): the host's
-    // "createForward..." decoders, which keep fewer decoded frames and answer the same. Call before the
-    // client's first decoder.
+    // The decoders this client makes from now on read forward only (an export's): they are asked for with
+    // "forward" beside the handle, and the host's decoders keep fewer decoded frames and answer the same.
+    // Call before the client's first decoder.
     void setForwardReads(bool forward) { forwardReads_ = forward; }
     embedder::Task<std::optional<std::int64_t>> createVideoDecoder(std::int64_t mediaHandle) const;
     embedder::Task<std::optional<std::int64_t>> createAudioDecoder(std::int64_t mediaHandle) const;
@@ -135,6 +135,9 @@ class EmbededMethodChannel {
     embedder::Value handleHostEvent(const embedder::MethodCall& call);
 
   private:
+    // The decoder's argument: the MediaInfo handle, in a map beside "forward" for forward reads.
+    embedder::Value decoderArgument(std::int64_t mediaHandle) const;
+
     embedder::MethodChannel channel_;
     bool forwardReads_ = false;
     std::vector<RecordListener*> recordListeners_;

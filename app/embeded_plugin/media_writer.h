@@ -13,9 +13,10 @@ namespace cutloom {
 // ever reaches the output path. Move-only; on the export thread.
 class MediaWriter {
   public:
-    // Sends the 13 keys of "createMediaWriter" (the audio ones with the export's fixed format). A null
-    // answer gives handle 0; an error answer is raised (HostError). Pass a named record: GCC 12 destroys a
-    // braced temporary whose members own memory twice when it stands in a co_await expression.
+    // Sends the 13 keys of "createMediaWriter" (the audio ones with the export's fixed format) and the
+    // optional "replace" (whether the finished file may take the place of a file at the path). A null answer
+    // gives handle 0; an error answer is raised (HostError). Pass a named record: GCC 12 destroys a braced
+    // temporary whose members own memory twice when it stands in a co_await expression.
     static embedder::Task<MediaWriter> create(MediaWriterSettings settings);
     explicit MediaWriter(std::int64_t handle) : handle_(handle, kDiscard) {}
 

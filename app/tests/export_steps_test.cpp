@@ -60,10 +60,17 @@ TEST_F(ExportSteps, SetUpAndTeardownReachTheHostInOrder) {
             videoEncoders = front.callsOf("createVideoEncoder");
             audioEncoders = front.callsOf("createAudioEncoder");
             writers = front.callsOf("createMediaWriter");
-            // The export's reads go forward only: its decoders are the host's forward ones, which keep
-            // fewer decoded frames.
-            decodersMade = static_cast<int>(front.callsOf("createForwardVideoDecoder").size() +
-                                            front.callsOf("createForwardAudioDecoder").size());
+            // The export's reads go forward only: its decoders are asked for with "forward", so the host's
+            // keep fewer decoded frames.
+            for (const char* method : {"createVideoDecoder", "createAudioDecoder"}) {
+                for (const Value& argument : front.callsOf(method)) {
+                    const Value* forward = argument.find("forward");
+                    EXPECT_TRUE(argument.find("handle") != nullptr && forward != nullptr &&
+                                forward->isBool() && forward->asBool())
+                        << method << " " << argument.toDebugString();
+                    ++decodersMade;
+                }
+            }
             EXPECT_GE(static_cast<int>(front.callsOf("destroyDecoder").size()), decodersMade)
                 << "every decoder the export opened is closed";
         }

@@ -204,8 +204,9 @@ MovieCtx::~MovieCtx() {
     }
 }
 
-int64_t request_origin(const MovieCtx* movie) {
-    if (movie == nullptr || movie->start_time == AV_NOPTS_VALUE || movie->start_time < 0) return 0;
+int64_t request_origin(const MovieCtx* movie, StreamType type) {
+    if (movie == nullptr || movie->start_time == AV_NOPTS_VALUE) return 0;
+    if (type == kStreamAudio && movie->start_time < 0) return 0;
     return movie->start_time;
 }
 

@@ -14,9 +14,9 @@ namespace ff {
 
 namespace {
 
-// Request times count from here.
+// Request times count from here (pictures and samples differ for a file that starts before 0).
 Rational origin(const StreamCtx* s) {
-    return Rational{request_origin(s->movie), 1000000};
+    return Rational{request_origin(s->movie, s->type), 1000000};
 }
 
 }  // namespace

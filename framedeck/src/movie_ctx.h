@@ -77,9 +77,12 @@ struct FRAMEDECK_API MovieCtx {
     int32_t nb_subtitle = 0;
 };
 
-// The time in the file (microseconds) that request time 0 stands for: the movie's start time, or 0 when the
-// file starts before 0 or its start is unknown. What a file holds before 0 (the samples an Opus pre-skip or
-// an edit list leaves out) is never shown or heard.
-FRAMEDECK_API int64_t request_origin(const MovieCtx* movie);
+// The time in the file (microseconds) that request time 0 stands for, for a stream of that type; 0 when the
+// movie's start is unknown. Pictures keep the file's time line: the movie's start time, whatever its sign.
+// Samples count from the same start, but never from before 0: what a file holds before 0 (the samples an
+// Opus pre-skip or an edit list leaves out) is never heard, and no silence stands in for it, so the samples
+// from request time 0 on are those the file plays from its time 0. The sound of a file that starts before 0
+// therefore comes that much ahead of its pictures (an Opus pre-skip: about 7 ms).
+FRAMEDECK_API int64_t request_origin(const MovieCtx* movie, StreamType type);
 
 }  // namespace ff

@@ -72,7 +72,6 @@ inline VideoFrames probe_video_frames(const std::string& path) {
         if (s.name == "format" && s.fields.count("start_time"))
             v.start_us = seconds_to_us(s.fields.at("start_time"));
     }
-    if (v.start_us < 0) v.start_us = 0;
     for (const auto& s : ffprobe(path, "frame=best_effort_timestamp", "-select_streams v:0")) {
         if (s.name == "frame" && s.fields.count("best_effort_timestamp"))
             v.ts.push_back(std::stoll(s.fields.at("best_effort_timestamp")));
@@ -98,6 +97,47 @@ inline std::vector<std::vector<uint8_t>> reference_frames(const std::string& pat
     }
     pclose(p);
     return out;
+}
+
+// One picture of the command line's decode: its time on the command line's time line (the file's own
+// timestamps minus the file's start time) in microseconds, and the Adler-32 of its raw bytes.
+struct CommandLineFrame {
+    int64_t us = 0;
+    uint32_t adler = 0;
+};
+
+// The first video stream decoded by the command line into pix_fmt, picture by picture in presentation order.
+inline std::vector<CommandLineFrame> command_line_frames(const std::string& path,
+                                                         const std::string& pix_fmt) {
+    const std::string out = run("ffmpeg -v error -nostdin -noautorotate -i " + shell_quote(path) +
+                                " -map 0:v:0 -fps_mode passthrough -pix_fmt " + pix_fmt +
+                                " -enc_time_base 1:1000000 -f framecrc - 2>/dev/null");
+    std::vector<CommandLineFrame> frames;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        // "stream, dts, pts, duration, size, 0xadler"
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        std::string part;
+        while (std::getline(parts, part, ','))
+            fields.push_back(part);
+        if (fields.size() < 6) continue;
+        frames.push_back({std::stoll(fields[2]), static_cast<uint32_t>(std::stoul(fields[5], nullptr, 16))});
+    }
+    return frames;
+}
+
+// The Adler-32 of bytes as the command line's frame checksums compute it: from 0, not from 1.
+inline uint32_t adler32(const std::vector<uint8_t>& bytes) {
+    uint32_t a = 0;
+    uint32_t b = 0;
+    for (uint8_t byte : bytes) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    return (b << 16) | a;
 }
 
 // The first audio stream decoded by the command line as interleaved s16 at rate with 2 channels.

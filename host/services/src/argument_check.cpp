@@ -78,6 +78,13 @@ ArgumentRule ArgumentRule::map(std::vector<KeyRule> required, Refusal refusal) {
     return map(std::move(required), std::move(refusal), std::move(badKey));
 }
 
+ArgumentRule ArgumentRule::plainOrMap(ArgType type, std::vector<KeyRule> required, Refusal refusal) {
+    Refusal badKey = refusal;
+    ArgumentRule rule(Shape::PlainOrMap, type, std::move(refusal), std::move(badKey));
+    rule.required_ = std::move(required);
+    return rule;
+}
+
 ArgumentRule ArgumentRule::also(MapCondition condition) && {
     condition_ = std::move(condition);
     return std::move(*this);
@@ -90,6 +97,9 @@ std::optional<Refusal> ArgumentRule::check(const Value& argument) const {
         case Shape::Plain:
             if (hasType(argument, type_)) return std::nullopt;
             return notFitting_;
+        case Shape::PlainOrMap:
+            if (hasType(argument, type_)) return std::nullopt;
+            break;
         case Shape::Map:
             break;
     }

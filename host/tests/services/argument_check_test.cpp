@@ -51,6 +51,36 @@ TEST(ArgumentCheck, MapRulesCheckRequiredKeysInOrderAndKeepOptionalOnesLoose) {
     EXPECT_EQ(map.bytes("sps"), nullptr);
 }
 
+TEST(ArgumentCheck, PlainOrMapRulesTakeTheValueAloneOrInAMapWithOptionalKeys) {
+    const auto rule = host::ArgumentRule::plainOrMap(ArgType::Integer, {{"handle", ArgType::Integer}},
+                                                     host::refusals::invalidArgs());
+    const struct {
+        Value argument;
+        bool passes;
+    } cases[] = {{Value(7), true},
+                 {Value(Value::Map{{"handle", 7}}), true},
+                 {Value(Value::Map{{"handle", 7}, {"forward", true}}), true},
+                 {Value(Value::Map{{"handle", 7}, {"forward", "yes"}}), true},
+                 {Value(), false},
+                 {Value(7.0), false},
+                 {Value("7"), false},
+                 {Value(true), false},
+                 {Value(Value::List{Value(7)}), false},
+                 {Value(Value::Map{}), false},
+                 {Value(Value::Map{{"forward", true}}), false},
+                 {Value(Value::Map{{"handle", 7.0}}), false},
+                 {Value(Value::Map{{"handle", "7"}, {"forward", true}}), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument.toDebugString());
+        const std::optional<host::Refusal> refusal = rule.check(c.argument);
+        EXPECT_EQ(!refusal, c.passes);
+        if (refusal) {
+            EXPECT_EQ(refusal->code(), "INVALID_ARGS");
+            EXPECT_EQ(refusal->message(), "Invalid arguments");
+        }
+    }
+}
+
 TEST(ArgumentCheck, RealsReadAsIntegersTruncateAndSaturate) {
     EXPECT_EQ(host::numberToInteger(Value(2.99)), 2);
     EXPECT_EQ(host::numberToInteger(Value(-2.99)), -2);

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <numeric>
+#include <sstream>
 #include <tuple>
 
 #include "hostile_files.h"
+#include "media/media_decoder.h"
 #include "media_test_support.h"
 #include "support/temp_dir.h"
 
@@ -24,6 +26,7 @@ using host_test::AnswerLog;
 using host_test::isCancel;
 using host_test::mediaPath;
 using host_test::TextureLedger;
+using Reads = host::MediaDecoder::Reads;
 
 [[maybe_unused]] const auto* const g_mediaCore =
     ::testing::AddGlobalTestEnvironment(new host_test::MediaCore);
@@ -126,11 +129,18 @@ class MediaService : public ::testing::Test {
         const Value* handle = info.value().find("handle");
         return handle != nullptr ? handle->asInt() : 0;
     }
-    // A decoder of the file's first stream of the kind (0 when none opens).
-    std::int64_t openDecoder(const std::string& path, const char* method) {
-        const MethodResponse decoder = call(method, Value(probe(path)));
+    // A decoder of the file's first stream of the kind (0 when none opens); a forward one is asked for with
+    // the handle in a map beside "forward".
+    std::int64_t openDecoder(const std::string& path, const char* method, Reads reads = Reads::AnyOrder) {
+        const std::int64_t info = probe(path);
+        const MethodResponse decoder =
+            call(method, reads == Reads::Forward ? Value(Value::Map{{"handle", info}, {"forward", true}})
+                                                 : Value(info));
         EXPECT_TRUE(decoder.isSuccess()) << decoder.toDebugString();
-        return decoder.value().isInt() ? decoder.value().asInt() : 0;
+        if (!decoder.value().isInt()) return 0;
+        const auto object = channel_.plugin().handles().find<host::MediaDecoder>(decoder.value().asInt());
+        EXPECT_TRUE(object && object->reads() == reads) << "the decoder reads as it was asked for";
+        return decoder.value().asInt();
     }
     MethodResponse readVideo(std::int64_t decoder, std::int64_t pts, std::int64_t format) {
         return call("readVideoFrame",
@@ -368,9 +378,24 @@ TEST_F(MediaService, DecodersOpenOnStreamsOfTheirKindOnlyAndHandlesAreCheckedByK
     ASSERT_GT(decoder, 0);
     for (const std::int64_t id : {std::int64_t{0}, std::int64_t{987654}, decoder}) {
         for (const char* method : {"createAudioDecoder", "createVideoDecoder"}) {
-            const MethodResponse none = call(method, Value(id));
-            EXPECT_TRUE(none.isSuccess() && none.value().isNull()) << method << " " << id;
+            for (const Value& argument : {Value(id), Value(Value::Map{{"handle", id}, {"forward", true}})}) {
+                const MethodResponse none = call(method, argument);
+                EXPECT_TRUE(none.isSuccess() && none.value().isNull())
+                    << method << " " << argument.toDebugString();
+            }
         }
+    }
+    // "forward" is optional: absent, false or of another kind, the decoder is the ordinary one.
+    const std::int64_t info = probe(mediaPath("clip.mov"));
+    for (const Value& forward : {Value(), Value(false), Value(1), Value("true")}) {
+        Value::Map argument{{"handle", info}};
+        if (!forward.isNull()) argument["forward"] = forward;
+        const MethodResponse made = call("createVideoDecoder", Value(argument));
+        ASSERT_TRUE(made.isSuccess() && made.value().isInt()) << made.toDebugString();
+        const auto object = channel_.plugin().handles().find<host::MediaDecoder>(made.value().asInt());
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->reads(), Reads::AnyOrder) << forward.toDebugString();
+        destroy(made.value().asInt());
     }
     // Destroying twice, 0 or an unknown id answers null.
     destroy(decoder);
@@ -378,7 +403,6 @@ TEST_F(MediaService, DecodersOpenOnStreamsOfTheirKindOnlyAndHandlesAreCheckedByK
     destroy(0);
     destroy(987654);
     // A decoder id is never a MediaInfo handle's: destroying one leaves the record usable.
-    const std::int64_t info = probe(mediaPath("clip.mov"));
     destroy(info);
     const std::int64_t again = openDecoder(mediaPath("clip.mov"), "createVideoDecoder");
     EXPECT_GT(again, 0);
@@ -646,9 +670,9 @@ TEST_F(MediaService, AThirtyFpsClipReadAtEveryGridTimeGivesEverySourceFrameOnce)
 
     // Also a forward decoder (the export's), whose library worker keeps fewer frames than it fetches and
     // decodes ahead of a run would need if it dropped the ones still to come.
-    for (const char* method : {"createVideoDecoder", "createForwardVideoDecoder"}) {
-        SCOPED_TRACE(method);
-        const std::int64_t decoder = openDecoder(clips_->stripes, method);
+    for (const Reads reads : {Reads::AnyOrder, Reads::Forward}) {
+        SCOPED_TRACE(reads == Reads::Forward ? "forward" : "any order");
+        const std::int64_t decoder = openDecoder(clips_->stripes, "createVideoDecoder", reads);
         ASSERT_GT(decoder, 0);
         std::vector<int> shown;
         for (int n = 0; n < kFrames; ++n) {
@@ -680,10 +704,10 @@ TEST_F(MediaService, AForwardAudioDecoderAnswersARunOfBlocksAsTheOrdinaryOne) {
     ASSERT_TRUE(host_test::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100:duration=6",
                                    "-c:a", "aac", "-ac", "2", tone}));
     std::vector<std::string> answers[2];
-    const char* methods[2] = {"createAudioDecoder", "createForwardAudioDecoder"};
+    const Reads reads[2] = {Reads::AnyOrder, Reads::Forward};
     for (int k = 0; k < 2; ++k) {
-        SCOPED_TRACE(methods[k]);
-        const std::int64_t decoder = openDecoder(tone, methods[k]);
+        SCOPED_TRACE(k);
+        const std::int64_t decoder = openDecoder(tone, "createAudioDecoder", reads[k]);
         ASSERT_GT(decoder, 0);
         for (std::int64_t pts = 0; pts < 6000; pts += 20) {
             const MethodResponse block = readAudio(decoder, pts, 20);
@@ -698,6 +722,73 @@ TEST_F(MediaService, AForwardAudioDecoderAnswersARunOfBlocksAsTheOrdinaryOne) {
         ASSERT_EQ(answers[0][i], answers[1][i]) << "block at " << i * 20 << " ms";
     // Not silence: the blocks carry the tone.
     EXPECT_NE(answers[0][100], std::string(answers[0][100].size(), '\0'));
+}
+
+// The stripes clip joined to Opus in Matroska, whose pre-skip puts the file's start 7 ms before 0 while the
+// pictures begin at their own 0: requests count from the file's start, so a picture begins 7 ms later on the
+// request time line than its own timestamp says. A run of reads, one each millisecond (the object fetches
+// ahead all along), must show at every millisecond the picture that ffmpeg's decode shows there.
+TEST_F(MediaService, AFileThatStartsBeforeZeroShowsEachPictureFromItsOwnTimeOnTheFilesTimeLine) {
+    HOST_REQUIRE_MEDIA_CORE();
+    constexpr int kWidth = 320;
+    const host_test::TempDir dir;
+    const std::string opus = (dir.path() / "tone.ogg").string();
+    const std::string joined = (dir.path() / "stripes_opus.mkv").string();
+    ASSERT_TRUE(host_test::ffmpeg(
+        {"-f", "lavfi", "-i", "sine=frequency=523:sample_rate=48000:duration=2", "-c:a", "libopus", opus}));
+    // The muxer moves the file forward by the pre-skip; the video's offset brings its first picture to 0.
+    ASSERT_TRUE(host_test::ffmpeg({"-itsoffset", "-0.007", "-i", clips_->stripes, "-i", opus, "-map", "0:v",
+                                   "-map", "1:a", "-c", "copy", joined}));
+    const auto format = host_test::ffprobe(joined, "format=start_time");
+    ASSERT_EQ(format.count("start_time"), 1u);
+    ASSERT_LT(std::stod(format.at("start_time")), 0.0) << "the file starts before 0";
+    // ffmpeg's decode: when each picture begins on its time line (microseconds from the file's start).
+    const std::optional<std::string> crc =
+        host_test::runProgram({"ffmpeg", "-v", "error", "-nostdin", "-i", joined, "-map", "0:v", "-fps_mode",
+                               "passthrough", "-enc_time_base", "1:1000000", "-f", "framecrc", "-"});
+    ASSERT_TRUE(crc);
+    std::vector<std::int64_t> begins;
+    std::istringstream lines(*crc);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string stream, dts, pts;
+        std::getline(fields, stream, ',');
+        std::getline(fields, dts, ',');
+        std::getline(fields, pts, ',');
+        begins.push_back(std::stoll(pts));
+    }
+    ASSERT_EQ(begins.size(), 60u);
+    ASSERT_GT(begins[0], 0) << "the first picture begins after the file's start";
+
+    const std::int64_t decoder = openDecoder(joined, "createVideoDecoder");
+    ASSERT_GT(decoder, 0);
+    std::ostringstream wrong;
+    int checked = 0, misses = 0;
+    for (std::int64_t ms = 0; ms < 700; ++ms) {
+        const MethodResponse frame = readVideo(decoder, ms, 2);
+        ASSERT_TRUE(frame.isSuccess()) << ms << ": " << frame.toDebugString();
+        const std::vector<std::uint8_t> luma = host_test::readChannel(
+            host_test::texturePointer(frame.value().find("texture0")->asInt()), kWidth, 240, 0);
+        host_test::releaseFrame(frame.value());
+        // A read whose last microsecond lies within a millisecond of a picture's beginning is left out:
+        // there the rounding to the clip's time base decides.
+        const std::int64_t end = ms * 1000 + 999;
+        if (std::any_of(begins.begin(), begins.end(),
+                        [&](std::int64_t b) { return std::abs(b - end) < 1000; }))
+            continue;
+        int shown = 0;
+        while (shown + 1 < static_cast<int>(begins.size()) &&
+               begins[static_cast<std::size_t>(shown) + 1] <= end)
+            ++shown;
+        ++checked;
+        if (stripeNumber(luma, kWidth) != shown) {
+            ++misses;
+            wrong << " " << ms << " ms: " << stripeNumber(luma, kWidth) << " for " << shown << ";";
+        }
+    }
+    EXPECT_EQ(misses, 0) << "of " << checked << " reads:" << wrong.str();
+    destroy(decoder);
 }
 
 // While a run of reads goes on, the decoder object has the next picture fetched ahead; whatever the reads do

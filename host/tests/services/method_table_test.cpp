@@ -76,12 +76,16 @@ std::vector<BadArgument> badArguments() {
     for (const char* method : {"readThumbnail", "parseMediaInfo", "createLottieDecoder"})
         add(method, {Value(), Value(5), Value(1.5), map({{"path", "/tmp/a.mp4"}}), Value(Bytes{47})},
             kInvalidArgs);
-    for (const char* method :
-         {"createAudioDecoder", "createVideoDecoder", "createForwardAudioDecoder",
-          "createForwardVideoDecoder", "destroyDecoder", "destroyLottieDecoder", "readLottieSize",
-          "readLottieDuration", "destroyAudioPlayer", "audioPlayerStart", "audioPlayerStop",
-          "audioPlayerGetProgress", "audioPlayerGetBufferSamples"})
+    for (const char* method : {"destroyDecoder", "destroyLottieDecoder", "readLottieSize",
+                               "readLottieDuration", "destroyAudioPlayer", "audioPlayerStart",
+                               "audioPlayerStop", "audioPlayerGetProgress", "audioPlayerGetBufferSamples"})
         add(method, {Value(), Value("7"), Value(7.0), Value(true), map({{"handle", 7}})}, kInvalidArgs);
+    // The decoders' MediaInfo handle comes alone or in a map beside the optional "forward".
+    for (const char* method : {"createAudioDecoder", "createVideoDecoder"})
+        add(method,
+            {Value(), Value("7"), Value(7.0), Value(true), Value::List{Value(7)}, map({}),
+             map({{"forward", true}}), map({{"handle", 7.0}, {"forward", true}}), map({{"handle", "7"}})},
+            kInvalidArgs);
     add("readAudioSamples", {Value(), Value(7), Value::List{Value(7)}}, kInvalidArgs);
     add("readAudioSamples",
         {map({{"pts", 0}, {"duration", 20}}), map({{"handle", 7}, {"duration", 20}}),
@@ -210,9 +214,7 @@ TEST_F(HostMethodTable, HasOneRowForEachOfTheFortyEightMethodsInTheDispatchersOr
                                                     "audioRecorderStart",
                                                     "audioRecorderStop",
                                                     "audioRecorderGetProgress",
-                                                    "ffmpegPath",
-                                                    "createForwardAudioDecoder",
-                                                    "createForwardVideoDecoder"};
+                                                    "ffmpegPath"};
     EXPECT_EQ(channel_.plugin().methods().methods(), expected);
 }
 
@@ -232,9 +234,10 @@ TEST_F(HostMethodTable, EveryRowRefusesItsBadArgumentsWithTheExpectedAnswer) {
     }
     // Every method that checks its argument is in the table above.
     for (const char* method :
-         {"getCharSet", "readThumbnail", "readAudioSamples", "readVideoFrame", "createMediaWriter",
-          "readLottieFrame", "audioPlayerWriteBuffer", "createVideoEncoder", "videoEncoderSendNV12Frame",
-          "createAudioEncoder", "audioEncoderSendS16Samples", "writeLog", "audioRecorderStart"}) {
+         {"getCharSet", "readThumbnail", "createVideoDecoder", "readAudioSamples", "readVideoFrame",
+          "createMediaWriter", "readLottieFrame", "audioPlayerWriteBuffer", "createVideoEncoder",
+          "videoEncoderSendNV12Frame", "createAudioEncoder", "audioEncoderSendS16Samples", "writeLog",
+          "audioRecorderStart"}) {
         EXPECT_TRUE(std::any_of(cases.begin(), cases.end(), [&](const BadArgument& c) {
             return c.method == method;
         })) << method;
@@ -242,8 +245,9 @@ TEST_F(HostMethodTable, EveryRowRefusesItsBadArgumentsWithTheExpectedAnswer) {
 }
 
 TEST_F(HostMethodTable, NamesMatchExactlyAndUnknownNamesAnswerNotImplemented) {
-    for (const char* method : {"GetFamilyNames", "getfamilynames", "getFamilyNames ", " writeLog", "fooBar",
-                               "", "KivoEmbeded", "getFamilyName"}) {
+    for (const char* method :
+         {"GetFamilyNames", "getfamilynames", "getFamilyNames ", " writeLog", "fooBar", "", "KivoEmbeded",
+          "getFamilyName", "createForwardVideoDecoder", "createForwardAudioDecoder"}) {
         SCOPED_TRACE(method);
         EXPECT_TRUE(
             channel_.call(method, Value(Value::Map{{"level", 4}, {"content", "x"}})).isNotImplemented());

@@ -73,6 +73,9 @@ class ArgumentRule {
     // of another type or not accepted gets badKey.
     static ArgumentRule map(std::vector<KeyRule> required, Refusal notAMap, Refusal badKey);
     static ArgumentRule map(std::vector<KeyRule> required, Refusal refusal);
+    // A plain value of the type, or a map whose required keys are checked as map() does: a method whose
+    // one argument may come with optional ones beside it in a map. Anything else gets the refusal.
+    static ArgumentRule plainOrMap(ArgType type, std::vector<KeyRule> required, Refusal refusal);
 
     // A condition across keys, checked after the keys; failing it gets badKey.
     ArgumentRule also(MapCondition condition) &&;
@@ -81,7 +84,7 @@ class ArgumentRule {
     std::optional<Refusal> check(const embedder::Value& argument) const;
 
   private:
-    enum class Shape { Ignored, Plain, Map };
+    enum class Shape { Ignored, Plain, Map, PlainOrMap };
     ArgumentRule(Shape shape, ArgType type, Refusal first, Refusal second)
         : shape_(shape), type_(type), notFitting_(std::move(first)), badKey_(std::move(second)) {}
 

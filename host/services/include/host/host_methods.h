@@ -10,7 +10,7 @@ inline constexpr std::string_view kHostChannelName = "KivoEmbeded";
 
 // The methods of the host-service channel in the order the dispatcher compares them. The UI's client must
 // agree on every name; the method table holds exactly one row for each.
-inline constexpr std::array<std::string_view, 50> kHostMethods = {
+inline constexpr std::array<std::string_view, 48> kHostMethods = {
     "getFamilyNames",               // 1
     "getCharSet",                   // 2
     "readThumbnail",                // 3
@@ -59,8 +59,6 @@ inline constexpr std::array<std::string_view, 50> kHostMethods = {
     "audioRecorderStop",            // 46
     "audioRecorderGetProgress",     // 47
     "ffmpegPath",                   // 48
-    "createForwardAudioDecoder",    // 49: as 5, for reads that only go forward (fewer frames kept)
-    "createForwardVideoDecoder",    // 50: as 6, the same
 };
 
 // The events the host sends to the UI on the same channel; the host ignores their answers.

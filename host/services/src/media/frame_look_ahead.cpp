@@ -67,7 +67,7 @@ FrameLookAhead::FrameLookAhead(ff::FFDecoder& decoder) : decoder_(decoder) {
     // The library adds the file's request origin to every request and rounds the sum to the nearest unit of
     // the time base; a picture's own microseconds are rounded from its unit as well. A request one whole unit
     // after a picture's start is therefore never rounded to a unit before it.
-    startUs_ = ff::request_origin(stream->movie);
+    startUs_ = ff::request_origin(stream->movie, ff::kStreamVideo);
     tickUs_ = static_cast<std::int64_t>(std::ceil(1e6 * static_cast<double>(stream->time_base.num) /
                                                   static_cast<double>(stream->time_base.den)));
     if (tickUs_ < 1) tickUs_ = 1;

@@ -18,16 +18,17 @@ std::shared_ptr<MediaDecoder> MediaDecoder::open(const ff::MovieCtx& movie, Stre
     const std::int32_t threads = reads == Reads::Forward && video ? forwardVideoThreads() : 0;
     std::unique_ptr<ff::FFDecoder> decoder = openStreamDecoder(movie, kind, kept, threads);
     if (!decoder) return nullptr;
-    return std::make_shared<MediaDecoder>(std::move(decoder), kind);
+    return std::make_shared<MediaDecoder>(std::move(decoder), kind, reads);
 }
 
 std::int32_t MediaDecoder::forwardVideoThreads() {
     return std::max(1, av_cpu_count() / 2);
 }
 
-MediaDecoder::MediaDecoder(std::unique_ptr<ff::FFDecoder> decoder, StreamKind kind)
+MediaDecoder::MediaDecoder(std::unique_ptr<ff::FFDecoder> decoder, StreamKind kind, Reads reads)
     : decoder_(std::move(decoder)),
       kind_(kind),
+      reads_(reads),
       lookAhead_(kind == StreamKind::Video ? std::make_unique<FrameLookAhead>(*decoder_) : nullptr),
       worker_(kind == StreamKind::Video ? "host-video-dec" : "host-audio-dec", [this] { return step(); }) {}
 

@@ -54,13 +54,15 @@ class MediaDecoder {
     static std::shared_ptr<MediaDecoder> open(const ff::MovieCtx& movie, StreamKind kind,
                                               Reads reads = Reads::AnyOrder);
 
-    MediaDecoder(std::unique_ptr<ff::FFDecoder> decoder, StreamKind kind);
+    MediaDecoder(std::unique_ptr<ff::FFDecoder> decoder, StreamKind kind, Reads reads = Reads::AnyOrder);
     // Stops first when the owner has not.
     ~MediaDecoder();
     MediaDecoder(const MediaDecoder&) = delete;
     MediaDecoder& operator=(const MediaDecoder&) = delete;
 
     StreamKind kind() const { return kind_; }
+    // Who reads, as opened.
+    Reads reads() const { return reads_; }
 
     // Post a request: answered later from the worker (or "Cancel" when replaced or stopped).
     void readVideoFrame(std::int64_t ptsMs, std::int32_t format, embedder::MethodResult result);
@@ -89,6 +91,7 @@ class MediaDecoder {
 
     const std::unique_ptr<ff::FFDecoder> decoder_;  // the worker's only (and the destructor's)
     const StreamKind kind_;
+    const Reads reads_;
 
     std::mutex mutex_;
     std::optional<VideoCall> pendingVideo_;  // guarded by mutex_

@@ -17,19 +17,18 @@ void MediaRows::addRows(MethodTable& table) {
     table.add("parseMediaInfo", path(), [this](const Value& argument, MethodResult result) {
         result.success(probe_.mediaInfo(argument.asString()));
     });
-    table.add("createAudioDecoder", handle(), [this](const Value& argument, MethodResult result) {
-        createDecoder(argument, result, StreamKind::Audio, MediaDecoder::Reads::AnyOrder);
+    // The argument is a MediaInfo handle, or a map of it ("handle") and the optional "forward" (boolean,
+    // default false): true for a caller whose reads only go forward (an export's), whose decoder keeps fewer
+    // decoded frames and answers the same.
+    const auto decoderOf = [] {
+        return ArgumentRule::plainOrMap(ArgType::Integer, {{"handle", ArgType::Integer}},
+                                        refusals::invalidArgs());
+    };
+    table.add("createAudioDecoder", decoderOf(), [this](const Value& argument, MethodResult result) {
+        createDecoder(argument, result, StreamKind::Audio);
     });
-    table.add("createVideoDecoder", handle(), [this](const Value& argument, MethodResult result) {
-        createDecoder(argument, result, StreamKind::Video, MediaDecoder::Reads::AnyOrder);
-    });
-    // The same decoders for a caller whose reads only go forward (the export's): they keep fewer decoded
-    // frames, and answer the same.
-    table.add("createForwardAudioDecoder", handle(), [this](const Value& argument, MethodResult result) {
-        createDecoder(argument, result, StreamKind::Audio, MediaDecoder::Reads::Forward);
-    });
-    table.add("createForwardVideoDecoder", handle(), [this](const Value& argument, MethodResult result) {
-        createDecoder(argument, result, StreamKind::Video, MediaDecoder::Reads::Forward);
+    table.add("createVideoDecoder", decoderOf(), [this](const Value& argument, MethodResult result) {
+        createDecoder(argument, result, StreamKind::Video);
     });
     // The id leaves the registry first, so no later call finds the decoder while it stops. stop() answers
     // its leftover requests before this call's own null.
@@ -66,9 +65,12 @@ void MediaRows::addRows(MethodTable& table) {
               });
 }
 
-void MediaRows::createDecoder(const Value& argument, const MethodResult& result, StreamKind kind,
-                              MediaDecoder::Reads reads) {
-    const ff::MovieCtx* movie = probe_.movie(argument.asInt());
+void MediaRows::createDecoder(const Value& argument, const MethodResult& result, StreamKind kind) {
+    const ArgumentMap map(argument);
+    const std::int64_t media = argument.isInt() ? argument.asInt() : map.integer("handle");
+    const MediaDecoder::Reads reads =
+        map.boolean("forward") ? MediaDecoder::Reads::Forward : MediaDecoder::Reads::AnyOrder;
+    const ff::MovieCtx* movie = probe_.movie(media);
     std::shared_ptr<MediaDecoder> decoder =
         movie != nullptr ? MediaDecoder::open(*movie, kind, reads) : nullptr;
     if (!decoder) return result.success();

@@ -16,8 +16,8 @@ class MediaRows {
     void addRows(MethodTable& table);
 
   private:
-    void createDecoder(const embedder::Value& argument, const embedder::MethodResult& result, StreamKind kind,
-                       MediaDecoder::Reads reads);
+    void createDecoder(const embedder::Value& argument, const embedder::MethodResult& result,
+                       StreamKind kind);
 
     HandleRegistry& handles_;
     MediaProbe probe_;
