@@ -18,6 +18,7 @@
 
 #include "app_config/app_config.h"
 #include "app_config/local_file.h"
+#include "app_config/local_path.h"
 #include "controller/auto_save_registry.h"
 #include "controller/timed_save_controller.h"
 #include "controller/works_prompts.h"
@@ -120,9 +121,11 @@ embedder::Task<void> WorksController::loadWorks(QString path) {
     const embedder::LifetimeToken alive = lifetime_.token();
     const Busy busy(*this);
     const intl::S& s = intl::S::of(m_.texts);
+    // A name the file dialog showed with U+FFFD for bytes that are not UTF-8: the file it stands for.
+    path = recoverLocalPath(path);
     std::exception_ptr error;
     try {
-        if (QFileInfo(path).isFile()) {
+        if (isLocalRegularFile(path)) {
             const bool opened = co_await internalReadWorks(path);
             static_cast<void>(opened);
         } else {
@@ -355,14 +358,14 @@ embedder::Task<std::optional<QString>> WorksController::saveTarget() {
         std::optional<QString> chosen = co_await chooseTarget();
         co_return chosen;
     }
-    const QString name = QFileInfo(path).fileName();
+    const QString name = shownPath(QFileInfo(path).fileName());
     std::optional<int> answer = 1;
     const QString folder = QFileInfo(path).absolutePath();
     if (QFileInfo(folder).isDir() && !canCreateFilesIn(folder)) {
         const WorksBox readOnly{
             kReasonBoxSize, s.folderReadOnlySave(name), {{s.saveAs(), 2}, {s.cancel(), 0}}};
         answer = co_await m_.prompts.ask(readOnly);
-    } else if (stamp_ && QFileInfo::exists(path) && stampOf(path) != stamp_) {
+    } else if (stamp_ && localPathExists(path) && stampOf(path) != stamp_) {
         // Another editor (or program) wrote the file after this editor read or wrote it last.
         const WorksBox changed{kReasonBoxSize,
                                s.projectChangedOnDisk(name),
@@ -380,11 +383,12 @@ embedder::Task<std::optional<QString>> WorksController::chooseTarget() {
     const embedder::LifetimeToken alive = lifetime_.token();
     log(LogLevel::info, QStringLiteral("_internalSaveWorks--showFilePicker"));
     const QString current = m_.app.worksPath().isEmpty() ? m_.app.worksTempPath() : m_.app.worksPath();
-    const std::optional<QString> chosen = co_await m_.prompts.chooseSaveFile(QFileInfo(current).fileName());
+    const std::optional<QString> chosen =
+        co_await m_.prompts.chooseSaveFile(shownPath(QFileInfo(current).fileName()));
     if (!alive) co_return std::nullopt;
     log(LogLevel::info, "_internalSaveWorks--OutputFile:" + chosen.value_or(QString()));
     if (!chosen || chosen->isEmpty()) co_return std::nullopt;
-    QString path = *chosen;
+    QString path = recoverLocalPath(*chosen);
     // Only ".clw2" files open again: a name typed without it gets it.
     if (!path.endsWith(QStringLiteral(".clw2"))) path += QStringLiteral(".clw2");
     co_return path;
@@ -392,7 +396,7 @@ embedder::Task<std::optional<QString>> WorksController::chooseTarget() {
 
 std::optional<WorksController::DiskStamp> WorksController::stampOf(const QString& path) {
     struct stat info {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    if (path.isEmpty() || ::stat(localBytesOfPath(path).constData(), &info) != 0) return std::nullopt;
     return DiskStamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
                      static_cast<std::int64_t>(info.st_size),
                      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
@@ -410,7 +414,7 @@ void WorksController::settleSaved(const QString& path) {
     // Only now, with the project safely on disk, does the auto-save copy go.
     dropAutoSaveFile();
     m_.app.setWorksPath(path);
-    m_.app.setWorksInfo(s.saveProjectSuccess(QFileInfo(path).completeBaseName()));
+    m_.app.setWorksInfo(s.saveProjectSuccess(shownPath(QFileInfo(path).completeBaseName())));
     m_.config.addWorks(path);
     noteProjectFile(path);
     ChangeStack::instance().mark();
@@ -614,7 +618,9 @@ embedder::Task<void> WorksController::writeArchive(QString path) {
 // --- Auto-save ---
 
 QString WorksController::autoSavePathOf(const QString& folder, const QString& projectPath) {
-    return QDir(folder).filePath(QStringLiteral("~temp_") + QFileInfo(projectPath).completeBaseName() +
+    // The project's name as shown: a name Qt's file classes can reach whatever bytes the project's holds.
+    return QDir(folder).filePath(QStringLiteral("~temp_") +
+                                 shownPath(QFileInfo(projectPath).completeBaseName()) +
                                  QStringLiteral(".clw2"));
 }
 
@@ -640,7 +646,7 @@ QString WorksController::writeAutoSave() {
     const QString project = m_.app.worksPath();
     if (m_.autoSaves == nullptr) {
         const QString source = project.isEmpty() ? m_.app.worksTempPath() : project;
-        const QString folder = QFileInfo::exists(source) ? QFileInfo(source).absolutePath() : m_.tempFolder;
+        const QString folder = localPathExists(source) ? QFileInfo(source).absolutePath() : m_.tempFolder;
         const QString target = autoSavePathOf(folder, source);
         WorksWriter(m_.project, &m_.resources).write(target);
         return target;

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app_config/local_path.h"
 #include "controller/auto_save_registry.h"
 #include "controller/output_controller.h"
 #include "controller/playback_controller.h"
@@ -214,7 +215,7 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
     options.window = context.window;
     options.messenger = context.messenger;
     for (int i = 1; i < context.argc; ++i)
-        options.arguments.append(QString::fromLocal8Bit(context.argv[i]));
+        options.arguments.append(pathFromLocalBytes(context.argv[i]));  // a file name's bytes, as they are
     options.services.log = hostLog(*context.messenger);
     // The GUI thread's host-service client with its handler of host events, and the device reports it asks
     // for once the UI has started (the recorder and the device list need both).
