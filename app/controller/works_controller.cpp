@@ -235,13 +235,16 @@ embedder::Task<bool> WorksController::internalReadWorks(QString path) {
         static_cast<void>(answered);
         if (!alive) co_return false;
     }
-    // The file opened, but some of its entries had values the editor does not keep: the user hears so.
+    // The file opened, but some of its entries had values the editor does not keep: the user hears how many
+    // slices changed and what else did.
     const bool repaired = info->adjustedEntries > 0 || info->droppedEntries > 0;
     if (repaired) {
         m_.prompts.closeProgress();
-        const WorksBox mended{kReasonBoxSize,
-                              s.projectRepaired(info->adjustedEntries, info->droppedEntries),
-                              {{s.confirm(), 0}}};
+        const std::int64_t others =
+            info->adjustedEntries + info->droppedEntries - info->adjustedSlices - info->droppedSlices;
+        QString text = s.projectRepaired(info->adjustedSlices, info->droppedSlices);
+        if (others > 0) text += QLatin1Char('\n') + s.projectRepairedOthers(others);
+        const WorksBox mended{kReasonBoxSize, text, {{s.confirm(), 0}}};
         const std::optional<int> answered = co_await m_.prompts.ask(mended);
         static_cast<void>(answered);
         if (!alive) co_return false;
@@ -254,6 +257,8 @@ embedder::Task<bool> WorksController::internalReadWorks(QString path) {
     m_.app.setArchived(info->type == WorksType::archive);
     if (!info->path.isEmpty()) m_.config.addWorks(info->path);
     ChangeStack::instance().clearHistory();
+    // The repaired project differs from its file until it is saved.
+    if (repaired) ChangeStack::instance().markEditedOutsideHistory();
     noteProjectFile(info->path);
     if (!convertedElsewhere.isEmpty())
         showBox({kReasonBoxSize, s.legacyConvertedElsewhere(convertedElsewhere), {{s.confirm(), 0}}});

@@ -14,11 +14,11 @@
 namespace intl {
 namespace {
 
-constexpr int kKeys = 362;
-constexpr int kAccessorKeys = 200;
+constexpr int kKeys = 363;
+constexpr int kAccessorKeys = 201;
 constexpr int kByKeyOnly = 162;
-constexpr int kFormatters = 41;
-constexpr int kAccessorFormatters = 27;
+constexpr int kFormatters = 42;
+constexpr int kAccessorFormatters = 28;
 
 bool hasHan(QStringView text) {
     for (QChar c : text) {

@@ -1,5 +1,7 @@
-// Opening projects with the real commands, on real files: a project whose file name is not UTF-8 opens,
-// saves and stays in the recent list under its real name, whichever way its name arrives.
+// Opening projects with the real commands, on real files: a slice whose time is impossible is clamped or
+// left out and the user is told how many slices changed (and saving writes the repaired project); a project
+// whose file name is not UTF-8 opens, saves and stays in the recent list under its real name, whichever way
+// its name arrives.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -64,6 +66,16 @@ class Opening : public WorksCommandsTest {
             app_->setWorksPath(QString());
         });
     }
+    // The first and the end frame of each picture slice, in order.
+    using Span = std::pair<std::int64_t, std::int64_t>;
+    std::vector<Span> imageSpans() {
+        std::vector<Span> spans;
+        for (const auto& slice : imageSlices())
+            spans.emplace_back(frameIndexOf(slice->start()),
+                               frameIndexOf(slice->start() + slice->duration()));
+        std::sort(spans.begin(), spans.end());
+        return spans;
+    }
     std::vector<std::shared_ptr<EditSlice>> imageSlices() {
         const auto& slices = project().getTypeTracks(EditTrackType::image).front()->slices();
         return {slices.begin(), slices.end()};
@@ -80,6 +92,76 @@ class Opening : public WorksCommandsTest {
         return names;
     }
 };
+
+// An impossible time (beyond the bounds, not a number, negative, not whole) no longer makes a slice vanish
+// without a word: a start below 0 and a length beyond the bounds are clamped, a start beyond them, a
+// negative length and a time that is no number leave the slice out, and the box says how many slices were
+// adjusted and left out. The repaired project counts as changed; Ctrl+S writes it (the clamped slice in it),
+// and it opens again without a box.
+TEST_F(Opening, ImpossibleSliceTimesAreRepairedAndTheUserIsToldHowManySlices) {
+    const std::int64_t lastFrame = WorksLimits::kMaxFrames;
+    const struct {
+        const char* what;
+        std::string start;
+        std::string duration;
+        std::optional<Span> keptFrames;  // start and length, or left out
+    } cases[] = {
+        {"a start of 1e20", "1e20", "30", std::nullopt},
+        {"a length of 1e20", "90", "1e20", std::pair{90, lastFrame - 90}},
+        {"a length that is no number", "90", "nan", std::nullopt},
+        {"an infinite start", "inf", "30", std::nullopt},
+        {"an infinite length", "0", "inf", std::pair{0, lastFrame}},
+        {"a negative start", "-90", "30", std::pair{0, 30}},
+        {"a negative length", "90", "-30", std::nullopt},
+        {"a start between frames", "12.5", "30", std::pair{13, 30}},
+        {"a start that is a word", "soon", "30", std::nullopt},
+        {"no start", "", "30", std::nullopt},
+        {"an integer beyond 64 bits", "100000000000000000000000", "30", std::nullopt},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path(("case" + std::to_string(k++) + ".clw2").c_str());
+        // The bad slice between two good ones.
+        saveWorksFile(file, projectText(material(1, path("still.png")),
+                                        "<classify type=\"1\" row=\"-1\">" +
+                                            imageSlice(path("still.png"), "300", "30") +
+                                            imageSlice(path("still.png"), c.start, c.duration) +
+                                            imageSlice(path("still.png"), "600", "30") + "</classify>"));
+        prompts_.asked.clear();
+        load(file);
+        ASSERT_EQ(app_->worksPath().toStdString(), file.toStdString()) << logged_.join('|').toStdString();
+        const bool kept = c.keptFrames.has_value();
+        EXPECT_EQ(prompts_.asked.join('|').toStdString(),
+                  s().projectRepaired(kept ? 1 : 0, kept ? 0 : 1).toStdString());
+        EXPECT_TRUE(changed()) << "the project in memory is not what its file holds";
+        std::vector<Span> expected{{300, 330}, {600, 630}};
+        if (kept) expected.push_back({c.keptFrames->first, c.keptFrames->first + c.keptFrames->second});
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(imageSpans(), expected);
+
+        // Ctrl+S writes what is shown; it opens again as it was saved, without a box.
+        ASSERT_TRUE(save());
+        EXPECT_FALSE(parseWorksXml(readWorksFile(file)).repairs.any());
+        prompts_.asked.clear();
+        load(file);
+        EXPECT_TRUE(prompts_.asked.isEmpty()) << prompts_.asked.join('|').toStdString();
+        EXPECT_EQ(imageSpans(), expected);
+        EXPECT_FALSE(changed());
+    }
+
+    // Mended items besides slices (a canvas beyond the limits) are told apart from them.
+    const QString both = path("both.clw2");
+    std::string text = projectText(
+        material(1, path("still.png")),
+        "<classify type=\"1\" row=\"-1\">" + imageSlice(path("still.png"), "-3", "30") + "</classify>");
+    text.replace(text.find("<width>64</width>"), 17, "<width>99999</width>");
+    saveWorksFile(both, text);
+    prompts_.asked.clear();
+    load(both);
+    EXPECT_EQ(prompts_.asked.join('|').toStdString(),
+              (s().projectRepaired(1, 0) + u'\n' + s().projectRepairedOthers(1)).toStdString());
+}
 
 // A project whose file name holds bytes that are not UTF-8 opens whichever way its name arrives: as its bytes
 // (the command line, a drop), as the file dialog shows it (U+FFFD for each such byte) and from the recent

@@ -124,8 +124,14 @@ embedder::Task<WorksInfo> WorksReader::loadDocument(std::shared_ptr<const WorksD
                             static_cast<std::uint32_t>((*document.sceneSize)[1]));
     stack.addGroup(std::move(changes));
     stack.clearHistory();
-    co_return WorksInfo{archiveDir ? WorksType::archive : WorksType::local, path, reader.missingFiles(),
-                        document.repairs.adjusted, document.repairs.dropped};
+    const WorksRepairs& repairs = document.repairs;
+    co_return WorksInfo{archiveDir ? WorksType::archive : WorksType::local,
+                        path,
+                        reader.missingFiles(),
+                        repairs.adjusted,
+                        repairs.dropped,
+                        repairs.adjustedSlices,
+                        repairs.droppedSlices};
 }
 
 }  // namespace cutloom

@@ -26,9 +26,12 @@ struct WorksInfo {
     QString path;
     // Media paths not found or not readable, in reading order, duplicates included.
     QStringList missingFiles;
-    // Entries whose values lay beyond what the editor keeps: clamped (adjusted) or left out (dropped).
+    // Entries whose values lay beyond what the editor keeps: clamped (adjusted) or left out (dropped); of
+    // them, the slices.
     std::int64_t adjustedEntries = 0;
     std::int64_t droppedEntries = 0;
+    std::int64_t adjustedSlices = 0;
+    std::int64_t droppedSlices = 0;
 };
 
 // Opens a project file into a project and its materials, on the thread that owns them.
