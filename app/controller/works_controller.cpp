@@ -62,7 +62,7 @@ class WorksController::Busy {
     explicit Busy(WorksController& owner) : owner_(owner), alive_(owner.lifetime_.token()) {
         owner_.busy_ = true;
         owner_.progress_ = 0;
-        *owner_.stopping_ = false;
+        owner_.stopping_ = std::make_shared<std::atomic<bool>>(false);
         if (owner_.m_.timer != nullptr) owner_.m_.timer->stop();
     }
     ~Busy() {
@@ -107,7 +107,7 @@ void WorksController::stopPlayback() {
 
 embedder::Task<void> WorksController::stopCommand() {
     if (!busy_) co_return;
-    *stopping_ = true;
+    stopping_->store(true);
     embedder::CallbackAwaiter<bool> idle(
         [this](std::function<void(bool)> done) { idleWaiters_.push_back(std::move(done)); });
     const bool ended = co_await idle;
@@ -192,8 +192,7 @@ embedder::Task<bool> WorksController::internalReadWorks(QString path) {
                 log(LogLevel::error, warning);
         }
         WorksReader reader(
-            m_.project, &m_.resources, [this](double p) { progress_ = p; },
-            [stopping = stopping_] { return *stopping; });
+            m_.project, &m_.resources, [this](double p) { progress_ = p; }, stopping_);
         info = co_await reader.read(readPath);
     } catch (const WorksCancelled&) {
         // The window closes: nothing to tell.
@@ -695,8 +694,7 @@ embedder::Task<bool> WorksController::restoreAutoSave(AutoSaveCopy copy) {
                 s.project_loading(), [this] { return progress_; }, WorksPrompts::WindowClose::Allowed);
             // The copy is a plain project text with the paths as they were; the project file stays as it is.
             WorksReader reader(
-                m_.project, &m_.resources, [this](double p) { progress_ = p; },
-                [stopping = stopping_] { return *stopping; });
+                m_.project, &m_.resources, [this](double p) { progress_ = p; }, stopping_);
             const WorksInfo info = co_await reader.loadText(readWorksFile(copy.copy), copy.copy);
             if (!alive) co_return false;
             bool archived = copy.archived;

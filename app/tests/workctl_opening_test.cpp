@@ -1,7 +1,7 @@
 // Opening projects with the real commands, on real files: a slice whose time is impossible is clamped or
 // left out and the user is told how many slices changed (and saving writes the repaired project); a project
 // whose file name is not UTF-8 opens, saves and stays in the recent list under its real name, whichever way
-// its name arrives.
+// its name arrives; and closing the window while a large project is parsed does not wait for the parse.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -222,6 +222,46 @@ TEST_F(Opening, AProjectWhoseNameIsNotUtf8OpensSavesAndStaysInTheRecentList) {
         }
         ASSERT_EQ(::unlink((folderBytes + '/' + name).constData()), 0);
     }
+}
+
+// The window closes while a project of 400,000 slices (under the limits) is parsed: the close does not wait
+// for the parse. The command ends at once, long before the parse would have, leaving the open project as it
+// was; the parse ends at its next look at the stop.
+TEST_F(Opening, ClosingWhileALargeProjectIsParsedDoesNotWaitForTheParse) {
+    std::string slices;
+    slices.reserve(400'000 * 200);
+    for (int k = 0; k < 400'000; ++k)
+        slices += "<sourceItem><type>2</type><start>" + std::to_string(k * 30) +
+                  "</start><duration>30</duration><offset>0</offset><path>/nowhere/missing.mp4</path>"
+                  "<previewRect>x: 0, y: 0, width: 64, height: 48</previewRect></sourceItem>";
+    const QString large = path("large.clw2");
+    saveWorksFile(large, "<KivoEdit Version=\"1.0.0\"><Resource/><Timeline><classify type=\"2\" row=\"-1\">" +
+                             slices + "</classify></Timeline></KivoEdit>");
+    slices = {};
+    // How long the parse alone takes on this machine, now.
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(parseWorksXml(readWorksFile(large)).tracks.at(0).slices.size(), 400'000u);
+    const qint64 parseMs = clock.elapsed();
+
+    savedProject(path("open.clw2"), QStringLiteral("kept"));
+    prompts_.asked.clear();
+    qint64 stopMs = -1;
+    awaitVoid([&]() -> embedder::Task<void> {
+        controller_->loadWorks(large).detach();
+        EXPECT_TRUE(controller_->isBusy());
+        QElapsedTimer stopping;
+        stopping.start();
+        co_await controller_->stopCommand();
+        stopMs = stopping.elapsed();
+    });
+    EXPECT_FALSE(controller_->isBusy());
+    RecordProperty("parse_ms", static_cast<int>(parseMs));
+    RecordProperty("stop_ms", static_cast<int>(stopMs));
+    EXPECT_LT(stopMs, std::min<qint64>(1000, parseMs / 2)) << "the parse alone takes " << parseMs << " ms";
+    EXPECT_TRUE(prompts_.asked.isEmpty()) << prompts_.asked.join('|').toStdString();
+    EXPECT_EQ(app_->worksPath().toStdString(), path("open.clw2").toStdString());
+    EXPECT_EQ(materialNames().join('|').toStdString(), "kept");
 }
 
 }  // namespace
