@@ -32,6 +32,7 @@
 #include "ui/view_model/track_viewport_model.h"
 #include "undo/change_stack.h"
 #include "undo/remove_material_change.h"
+#include "works/legacy_conversions.h"
 #include "works/works_error.h"
 #include "works/works_file.h"
 #include "works/works_legacy_file.h"
@@ -177,19 +178,31 @@ embedder::Task<bool> WorksController::internalReadWorks(QString path) {
     std::optional<WorksInfo> info;
     QString failure;
     QString convertedElsewhere;
+    QString convertedEarlier;
     try {
         QString readPath = path;
+        const LegacyConversions conversions(m_.legacyRecord);
         if (isLegacyWorksFile(path)) {
-            // The converted file goes beside the older one, or into the documents folder when that folder
-            // cannot be written (the user is told where).
-            QString folder;
-            if (!canCreateFilesIn(QFileInfo(path).absolutePath()) && QDir().mkpath(m_.documentsFolder))
-                folder = m_.documentsFolder;
-            QStringList warnings;
-            readPath = convertLegacyWorks(path, &warnings, folder);
-            if (!folder.isEmpty()) convertedElsewhere = readPath;
-            for (const QString& warning : warnings)
-                log(LogLevel::error, warning);
+            if (const std::optional<QString> earlier = conversions.convertedFrom(path)) {
+                // Opened before: its converted project, with the edits saved since (the user is told).
+                readPath = *earlier;
+                convertedEarlier = *earlier;
+            } else {
+                // The converted file goes beside the older one, or into the documents folder when that
+                // folder cannot be written (the user is told where).
+                QString folder;
+                if (!canCreateFilesIn(QFileInfo(path).absolutePath()) && QDir().mkpath(m_.documentsFolder))
+                    folder = m_.documentsFolder;
+                QStringList warnings;
+                readPath = convertLegacyWorks(path, &warnings, folder);
+                if (!folder.isEmpty()) convertedElsewhere = readPath;
+                for (const QString& warning : warnings)
+                    log(LogLevel::error, warning);
+                const QString unrecorded = conversions.remember(path, readPath);
+                if (!unrecorded.isEmpty())
+                    log(LogLevel::error,
+                        "cannot record the conversion of " + shownPath(path) + ": " + unrecorded);
+            }
         }
         WorksReader reader(
             m_.project, &m_.resources, [this](double p) { progress_ = p; }, stopping_);
@@ -260,7 +273,10 @@ embedder::Task<bool> WorksController::internalReadWorks(QString path) {
     if (repaired) ChangeStack::instance().markEditedOutsideHistory();
     noteProjectFile(info->path);
     if (!convertedElsewhere.isEmpty())
-        showBox({kReasonBoxSize, s.legacyConvertedElsewhere(convertedElsewhere), {{s.confirm(), 0}}});
+        showBox(
+            {kReasonBoxSize, s.legacyConvertedElsewhere(shownPath(convertedElsewhere)), {{s.confirm(), 0}}});
+    if (!convertedEarlier.isEmpty())
+        showBox({kReasonBoxSize, s.legacyConvertedEarlier(shownPath(convertedEarlier)), {{s.confirm(), 0}}});
 
     if (info->missingFiles.isEmpty() && !repaired) {
         const bool slept = co_await embedder::sleepFor(m_.progressLinger);

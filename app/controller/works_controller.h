@@ -66,6 +66,9 @@ class WorksController {
         QString tempFolder{};
         // Where an older project from a read-only folder is converted to.
         QString documentsFolder{};
+        // The record of older projects converted (LegacyConversions), so that opening one again opens its
+        // converted project; empty: none kept, every opening converts.
+        QString legacyRecord{};
         // How long the loading progress stays after a clean open.
         std::chrono::milliseconds progressLinger{1000};
     };

@@ -14,11 +14,11 @@
 namespace intl {
 namespace {
 
-constexpr int kKeys = 363;
-constexpr int kAccessorKeys = 201;
+constexpr int kKeys = 364;
+constexpr int kAccessorKeys = 202;
 constexpr int kByKeyOnly = 162;
-constexpr int kFormatters = 42;
-constexpr int kAccessorFormatters = 28;
+constexpr int kFormatters = 43;
+constexpr int kAccessorFormatters = 29;
 
 bool hasHan(QStringView text) {
     for (QChar c : text) {

@@ -1,7 +1,8 @@
 // Opening projects with the real commands, on real files: a slice whose time is impossible is clamped or
 // left out and the user is told how many slices changed (and saving writes the repaired project); a project
 // whose file name is not UTF-8 opens, saves and stays in the recent list under its real name, whichever way
-// its name arrives; and closing the window while a large project is parsed does not wait for the parse.
+// its name arrives; an older project opened a second time opens the project converted from it; and closing
+// the window while a large project is parsed does not wait for the parse.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -52,6 +53,22 @@ class Opening : public WorksCommandsTest {
         QImage image(8, 8, QImage::Format_RGB32);
         image.fill(Qt::blue);
         ASSERT_TRUE(image.save(path("still.png")));
+    }
+    // The controller again, keeping a record of converted older projects.
+    void keepConversions() {
+        onLoop([this] {
+            controller_.reset();
+            WorksController::Models models{*app_, *config_, *resource_, project(), *viewport_, prompts_};
+            models.timer = timer_.get();
+            models.texts = texts_.get();
+            models.log = [this](WorksController::LogLevel, const QString& line) { logged_.append(line); };
+            models.autoSaves = autoSaves_.get();
+            models.tempFolder = path("temp");
+            models.documentsFolder = path("Documents");
+            models.legacyRecord = path("state/converted.ini");
+            models.progressLinger = std::chrono::milliseconds(5);
+            controller_ = std::make_unique<WorksController>(std::move(models));
+        });
     }
     // An empty untitled project without changes, as a fresh editor has.
     void freshProject() {
@@ -221,6 +238,62 @@ TEST_F(Opening, AProjectWhoseNameIsNotUtf8OpensSavesAndStaysInTheRecentList) {
             EXPECT_EQ(config_->worksHistory().value(0).toStdString(), file.toStdString());
         }
         ASSERT_EQ(::unlink((folderBytes + '/' + name).constData()), 0);
+    }
+}
+
+// An older project opened a second time opens the project converted from it at the first opening, with the
+// edits saved since, and says so; no second converted file appears. It is converted anew only when the older
+// file changed since, or the converted one is gone.
+TEST_F(Opening, AnOlderProjectOpenedAgainOpensTheProjectConvertedFromIt) {
+    keepConversions();
+    const std::string legacy =
+        "<KivoMVEditor><Preview><ViewInfo><canvas_rect>x:0;y:0;w:640;h:360</canvas_rect></ViewInfo></Preview>"
+        "<Resource><ViewModel><KivoSceneModel version=\"1.2.0\"><ObjectMgr>"
+        "<Object><type>text</type><name>Title</name><values><color>[color]FF0000</color><content>x</content>"
+        "<font>[font]DejaVu Sans,12,-1,5,50,0,0,0,0,0</font></values></Object>"
+        "</ObjectMgr></KivoSceneModel></ViewModel></Resource>"
+        "<TimeLine><PosCtrl><Tree/></PosCtrl></TimeLine></KivoMVEditor>";
+    ASSERT_TRUE(root_.mkpath(QStringLiteral("old")));
+    saveWorksFile(path("old/demo.clw"), legacy);
+    const QString converted = path("old/demo.clw2");
+
+    load(path("old/demo.clw"));
+    ASSERT_EQ(app_->worksPath().toStdString(), converted.toStdString());
+    edit(QStringLiteral("saved after the first opening"));
+    ASSERT_TRUE(save());
+
+    freshProject();
+    prompts_.asked.clear();
+    load(path("old/demo.clw"));
+    EXPECT_EQ(app_->worksPath().toStdString(), converted.toStdString());
+    EXPECT_TRUE(materialNames().contains(QStringLiteral("saved after the first opening")));
+    EXPECT_EQ(prompts_.asked.join('|').toStdString(), s().legacyConvertedEarlier(converted).toStdString());
+    EXPECT_EQ(QDir(path("old")).entryList(QDir::Files).join('|').toStdString(), "demo.clw|demo.clw2");
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QString expected;
+    } anew[] = {
+        {"the older file changed since",
+         [&] { saveWorksFile(path("old/demo.clw"), legacy + "<!-- edited by the older editor -->"); },
+         path("old/demo (1).clw2")},
+        {"the converted file is gone", [&] { ASSERT_TRUE(QFile::remove(path("old/demo (1).clw2"))); },
+         path("old/demo (1).clw2")},
+    };
+    for (const auto& c : anew) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        freshProject();
+        prompts_.asked.clear();
+        load(path("old/demo.clw"));
+        EXPECT_EQ(app_->worksPath().toStdString(), c.expected.toStdString());
+        EXPECT_TRUE(prompts_.asked.isEmpty()) << prompts_.asked.join('|').toStdString();
+        EXPECT_FALSE(materialNames().contains(QStringLiteral("saved after the first opening")));
+        // The next opening finds this conversion.
+        freshProject();
+        load(path("old/demo.clw"));
+        EXPECT_EQ(app_->worksPath().toStdString(), c.expected.toStdString());
     }
 }
 

@@ -73,6 +73,14 @@ QString autoSaveFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
 }
 
+// The record of older projects converted to the current format, in the editor's state folder.
+QString legacyRecordFile() {
+    const QString state = QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME"));
+    const QString base =
+        QDir::isAbsolutePath(state) ? state : QDir::home().filePath(QStringLiteral(".local/state"));
+    return QDir(base).filePath(QStringLiteral("Cutloom/converted.ini"));
+}
+
 // Where an older project from a read-only folder is converted to.
 QString documentsFolder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -102,6 +110,7 @@ class WorksCommands {
             models.autoSaves = &registry_;
             models.tempFolder = registry_.folder();
             models.documentsFolder = documentsFolder();
+            models.legacyRecord = legacyRecordFile();
             controller_ = std::make_unique<WorksController>(std::move(models));
             editor_ = &editor;
         }
