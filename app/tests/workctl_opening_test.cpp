@@ -1,8 +1,9 @@
 // Opening projects with the real commands, on real files: a slice whose time is impossible is clamped or
 // left out and the user is told how many slices changed (and saving writes the repaired project); a project
 // whose file name is not UTF-8 opens, saves and stays in the recent list under its real name, whichever way
-// its name arrives; an older project opened a second time opens the project converted from it; and closing
-// the window while a large project is parsed does not wait for the parse.
+// its name arrives; an older project opened a second time opens the project converted from it (whose record
+// never writes over a file of the user's); and closing the window while a large project is parsed does not
+// wait for the parse.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -294,6 +295,51 @@ TEST_F(Opening, AnOlderProjectOpenedAgainOpensTheProjectConvertedFromIt) {
         freshProject();
         load(path("old/demo.clw"));
         EXPECT_EQ(app_->worksPath().toStdString(), c.expected.toStdString());
+    }
+}
+
+// The record of conversions never writes over what stands at its path and is no record: a link to a file of
+// the user's (a careless "ln -sf") or a file of other content keeps its content; the older project still
+// opens converted, and the log says why nothing was recorded.
+TEST_F(Opening, TheRecordOfConversionsNeverWritesOverAFileOfTheUsers) {
+    keepConversions();
+    const std::string legacy =
+        "<KivoMVEditor><Preview><ViewInfo><canvas_rect>x:0;y:0;w:640;h:360</canvas_rect></ViewInfo></Preview>"
+        "<TimeLine><PosCtrl><Tree/></PosCtrl></TimeLine></KivoMVEditor>";
+    ASSERT_TRUE(root_.mkpath(QStringLiteral("state")));
+    const QString record = path("state/converted.ini");
+    const QByteArray notes = "[Notes]\nbuy milk = yes\n";
+    const struct {
+        const char* what;
+        const char* holder;  // the file whose content must stay
+        bool link;
+    } cases[] = {
+        {"a link to the user's notes", "notes.txt", true},
+        {"a file of other content", "state/converted.ini", false},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(record);
+        QFile holder(path(c.holder));
+        ASSERT_TRUE(holder.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(holder.write(notes), notes.size());
+        holder.close();
+        if (c.link) {
+            ASSERT_TRUE(QFile::link(path(c.holder), record));
+        }
+        const QString older = path(("old" + std::to_string(k++) + ".clw").c_str());
+        saveWorksFile(older, legacy);
+        logged_.clear();
+        freshProject();
+        load(older);
+        EXPECT_TRUE(app_->worksPath().endsWith(QStringLiteral(".clw2"))) << app_->worksPath().toStdString();
+        const LocalFileRead kept = readLocalFile(path(c.holder), 1 << 20);
+        ASSERT_TRUE(kept.bytes);
+        EXPECT_EQ(kept.bytes->toStdString(), notes.toStdString());
+        EXPECT_TRUE(logged_.join('|').contains(QStringLiteral("holds no record of conversions")))
+            << logged_.join('|').toStdString();
+        EXPECT_EQ(QFileInfo(record).isSymLink(), c.link);
     }
 }
 

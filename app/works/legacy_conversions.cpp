@@ -39,6 +39,16 @@ QString contentHash(const QString& path) {
     return QString::fromLatin1(QCryptographicHash::hash(*file.bytes, QCryptographicHash::Sha256).toHex());
 }
 
+// Whether something is at the record's path that is not a record (a link to a file of the user's, a file
+// of other content, a folder): it is never written over.
+bool holdsSomethingElse(const QString& file) {
+    if (!localPathExists(file)) return false;
+    const LocalFileRead read = readLocalFile(file, kMaxRecordBytes);
+    if (!read.bytes) return true;
+    return !read.bytes->trimmed().isEmpty() &&
+           IniDocument::parse(*read.bytes).findSection(kSection) == nullptr;
+}
+
 // The records in file order; an entry out of its place (a hand-edited file) is passed over.
 std::vector<Record> readRecords(const QString& file) {
     std::vector<Record> records;
@@ -80,6 +90,9 @@ std::optional<QString> LegacyConversions::convertedFrom(const QString& legacy) c
 
 QString LegacyConversions::remember(const QString& legacy, const QString& converted) const {
     if (file_.isEmpty()) return {};
+    if (holdsSomethingElse(file_))
+        return QStringLiteral("\"%1\" holds no record of conversions and is left as it is")
+            .arg(shownPath(file_));
     const QString hash = contentHash(legacy);
     if (hash.isEmpty()) return QStringLiteral("cannot read \"%1\"").arg(shownPath(legacy));
     const QString key = absoluteClean(legacy);

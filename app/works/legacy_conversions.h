@@ -22,7 +22,8 @@ class LegacyConversions {
     // the converted file is gone).
     std::optional<QString> convertedFrom(const QString& legacy) const;
     // Records the conversion, replacing an earlier record of the same older file; the oldest records go
-    // beyond kMaxRecords. Empty when written, else the reason (the conversion stands either way).
+    // beyond kMaxRecords. A file at the record's path that is no record (a link to a file of the user's, say)
+    // is never written over. Empty when written, else the reason (the conversion stands either way).
     QString remember(const QString& legacy, const QString& converted) const;
 
     static constexpr int kMaxRecords = 500;
