@@ -1,5 +1,8 @@
 #include "app_config/app_config.h"
 
+#include "app_config/local_file.h"
+#include "app_config/local_path.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,7 +74,7 @@ AppConfig::AppConfig(const IniDocument& parsed, QString configPath, QObject* par
     : QObject(parent), configPath_(std::move(configPath)) {
     if (const IniDocument::Section* works = parsed.findSection(kWorksHistory)) {
         for (const IniDocument::Entry& entry : works->entries)
-            if (QFileInfo(entry.value).isFile()) worksHistory_.append(entry.value);
+            if (isLocalRegularFile(entry.value)) worksHistory_.append(entry.value);
     }
     autoSavePath_ = text(parsed, kAutoSave, u"path");
     createDir_ = text(parsed, kDirHistory, u"create");
@@ -104,9 +107,9 @@ AppConfig::Result AppConfig::renameWorks(const QString& oldPath, const QString& 
         if (to.absolutePath() != QFileInfo(from).absolutePath())
             return Result::failure(QStringLiteral("A new name cannot move the project to another folder."));
         if (to.absoluteFilePath() != from) {
-            // QFile refuses an existing destination: another project is never replaced.
-            QFile file(from);
-            if (!file.rename(to.absoluteFilePath())) return Result::failure(file.errorString());
+            // Another project is never replaced; the name may hold bytes that are not UTF-8.
+            const QString error = renameLocalFile(from, to.absoluteFilePath());
+            if (!error.isEmpty()) return Result::failure(error);
         }
         worksHistory_[index] = newPath;
     }

@@ -6,18 +6,19 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "app_config/local_path.h"
 #include "embedder/leftover_record.h"
 
 namespace cutloom {
@@ -36,8 +37,9 @@ AtomicFile::Result failure(QString reason) {
     return AtomicFile::Result{false, std::move(reason)};
 }
 
+// By the bytes of the name, also those that are not UTF-8.
 std::string encoded(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return localBytesOfPath(path).toStdString();
 }
 
 std::string folderOf(const std::string& path) {
@@ -228,10 +230,17 @@ class Pending {
 };
 
 // Where a write through a link lands: the file it names, followed to the end.
-std::string linkTarget(const QString& path) {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return encoded(canonical.isEmpty() ? info.symLinkTarget() : canonical);
+std::string linkTarget(const std::string& link) {
+    if (char* resolved = ::realpath(link.c_str(), nullptr)) {
+        std::string target(resolved);
+        std::free(resolved);
+        return target;
+    }
+    // A dangling link: the file it names, made there.
+    std::error_code error;
+    const std::filesystem::path named = std::filesystem::read_symlink(link, error);
+    if (error) return link;
+    return named.is_absolute() ? named.string() : (std::filesystem::path(link).parent_path() / named).string();
 }
 
 }  // namespace
@@ -242,7 +251,7 @@ AtomicFile::Result AtomicFile::replace(const QString& path, const QByteArray& by
         return failure(QStringLiteral("no file name"));
     struct stat info {};
     if (links == Links::WriteThrough && ::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
-        target = linkTarget(path);
+        target = linkTarget(target);
     std::optional<mode_t> keptMode;
     // A link that is to be replaced is judged as itself, never by the file it names.
     const int found =
@@ -328,7 +337,9 @@ AtomicFile::Result AtomicFile::writeNew(const QString& destination, const Fill& 
 }
 
 bool AtomicFile::probeFolder(const QString& folder) {
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
+    struct stat folderInfo {};
+    if (folder.isEmpty() || ::stat(encoded(folder).c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode))
+        return false;
     Pending probe;
     if (!probe.open(encoded(folder), "probe", 0600)) return false;
     static constexpr char kText[] = "test";

@@ -57,6 +57,15 @@ bool needsUnicodeEscape(QChar ch) {
     }
 }
 
+// A surrogate that is not half of a pair: a path's byte that is not UTF-8 (app_config/local_path.h), which
+// the UTF-8 text could not carry as it stands.
+bool isLoneSurrogate(QStringView value, qsizetype at) {
+    const QChar ch = value[at];
+    if (ch.isHighSurrogate()) return at + 1 == value.size() || !value[at + 1].isLowSurrogate();
+    if (ch.isLowSurrogate()) return at == 0 || !value[at - 1].isHighSurrogate();
+    return false;
+}
+
 void appendUnicodeEscape(QString& out, QChar ch) {
     out += QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
 }
@@ -165,7 +174,8 @@ QString IniDocument::escapeValue(QStringView value) {
             out += QStringLiteral("\\r");
         } else if (ch == u'\t') {
             out += QStringLiteral("\\t");
-        } else if (needsUnicodeEscape(ch) || ((i == 0 || i == value.size() - 1) && ch.isSpace())) {
+        } else if (needsUnicodeEscape(ch) || ((i == 0 || i == value.size() - 1) && ch.isSpace()) ||
+                   isLoneSurrogate(value, i)) {
             appendUnicodeEscape(out, ch);
         } else {
             out += ch;

@@ -21,7 +21,8 @@ namespace cutloom {
 // Values are escaped, so that no value can start a line, a section or an entry of its own and every value
 // reads back as it was stored: a backslash is written "\\", a line feed "\n", a carriage return "\r", a tab
 // "\t", other control characters and line or paragraph separators "\uXXXX" (four hexadecimal digits, one
-// UTF-16 unit), and white space at either end of the value "\uXXXX" too (the reader trims it otherwise). A
+// UTF-16 unit), and white space at either end of the value and a lone surrogate (a path's byte that is not
+// UTF-8) "\uXXXX" too (the reader trims white space otherwise; UTF-8 cannot carry a lone surrogate). A
 // value without any of these is written byte for byte as it stands. The reader decodes exactly these
 // sequences; any other backslash stays as it is.
 class IniDocument {

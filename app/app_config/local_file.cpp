@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app_config/atomic_file.h"
+#include "app_config/local_path.h"
 
 namespace cutloom {
 
@@ -23,14 +24,14 @@ QString systemError(int error) {
 
 bool isLocalRegularFile(const QString& path) {
     if (path.isEmpty()) return false;
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = localBytesOfPath(path);
     if (name.contains('\0')) return false;
     struct stat info {};
     return ::stat(name.constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 LocalFileRead readLocalFile(const QString& path, qint64 maxBytes) {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = localBytesOfPath(path);
     if (path.isEmpty() || name.contains('\0')) return {std::nullopt, QStringLiteral("no file name")};
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return {std::nullopt, systemError(errno)};

@@ -17,6 +17,7 @@
 
 #include "app_config/ini_document.h"
 #include "app_config/local_file.h"
+#include "app_config/local_path.h"
 
 namespace cutloom {
 
@@ -166,7 +167,9 @@ std::optional<QString> AutoSaveRegistry::claim(const QString& project, const QSt
     const QString folder =
         !project.isEmpty() && place == Place::BesideProject && canCreateFilesIn(projectFolder) ? projectFolder
                                                                                                : folder_;
-    const QString base = QFileInfo(project.isEmpty() ? untitledName : project).completeBaseName();
+    // The project's name as shown: the copy's name is one Qt's file classes reach, whatever bytes the
+    // project's holds (the record names the project itself exactly).
+    const QString base = shownPath(QFileInfo(project.isEmpty() ? untitledName : project).completeBaseName());
     for (int n = 1; n <= kMaxNames; ++n) {
         const QString copy = absoluteClean(QDir(folder).filePath(copyName(base, n)));
         const QString entry = entryOf(copy);

@@ -21,6 +21,7 @@
 
 #include "app_config/app_config.h"
 #include "app_config/local_file.h"
+#include "app_config/local_path.h"
 #include "controller/auto_save_registry.h"
 #include "controller/timed_save_controller.h"
 #include "controller/works_prompts.h"
@@ -35,6 +36,7 @@
 #include "undo/change_stack.h"
 #include "undo/remove_material_change.h"
 #include "works/archive_source.h"
+#include "works/legacy_conversions.h"
 #include "works/works_error.h"
 #include "works/works_file.h"
 #include "works/works_legacy_file.h"
@@ -65,7 +67,7 @@ class WorksController::Busy {
     explicit Busy(WorksController& owner) : owner_(owner), alive_(owner.lifetime_.token()) {
         owner_.busy_ = true;
         owner_.progress_ = 0;
-        *owner_.stopping_ = false;
+        owner_.stopping_ = std::make_shared<std::atomic<bool>>(false);
         if (owner_.m_.timer != nullptr) owner_.m_.timer->stop();
     }
     ~Busy() {
@@ -110,7 +112,7 @@ void WorksController::stopPlayback() {
 
 embedder::Task<void> WorksController::stopCommand() {
     if (!busy_) co_return;
-    *stopping_ = true;
+    stopping_->store(true);
     embedder::CallbackAwaiter<bool> idle(
         [this](std::function<void(bool)> done) { idleWaiters_.push_back(std::move(done)); });
     const bool ended = co_await idle;
@@ -124,9 +126,11 @@ embedder::Task<void> WorksController::loadWorks(QString path) {
     const embedder::LifetimeToken alive = lifetime_.token();
     const Busy busy(*this);
     const intl::S& s = intl::S::of(m_.texts);
+    // A name the file dialog showed with U+FFFD for bytes that are not UTF-8: the file it stands for.
+    path = recoverLocalPath(path);
     std::exception_ptr error;
     try {
-        if (QFileInfo(path).isFile()) {
+        if (isLocalRegularFile(path)) {
             const bool opened = co_await internalReadWorks(path);
             static_cast<void>(opened);
         } else {
@@ -178,23 +182,34 @@ embedder::Task<bool> WorksController::internalReadWorks(QString path) {
     std::optional<WorksInfo> info;
     QString failure;
     QString convertedElsewhere;
+    QString convertedEarlier;
     try {
         QString readPath = path;
+        const LegacyConversions conversions(m_.legacyRecord);
         if (isLegacyWorksFile(path)) {
-            // The converted file goes beside the older one, or into the documents folder when that folder
-            // cannot be written (the user is told where).
-            QString folder;
-            if (!canCreateFilesIn(QFileInfo(path).absolutePath()) && QDir().mkpath(m_.documentsFolder))
-                folder = m_.documentsFolder;
-            QStringList warnings;
-            readPath = convertLegacyWorks(path, &warnings, folder);
-            if (!folder.isEmpty()) convertedElsewhere = readPath;
-            for (const QString& warning : warnings)
-                log(LogLevel::error, warning);
+            if (const std::optional<QString> earlier = conversions.convertedFrom(path)) {
+                // Opened before: its converted project, with the edits saved since (the user is told).
+                readPath = *earlier;
+                convertedEarlier = *earlier;
+            } else {
+                // The converted file goes beside the older one, or into the documents folder when that
+                // folder cannot be written (the user is told where).
+                QString folder;
+                if (!canCreateFilesIn(QFileInfo(path).absolutePath()) && QDir().mkpath(m_.documentsFolder))
+                    folder = m_.documentsFolder;
+                QStringList warnings;
+                readPath = convertLegacyWorks(path, &warnings, folder);
+                if (!folder.isEmpty()) convertedElsewhere = readPath;
+                for (const QString& warning : warnings)
+                    log(LogLevel::error, warning);
+                const QString unrecorded = conversions.remember(path, readPath);
+                if (!unrecorded.isEmpty())
+                    log(LogLevel::error,
+                        "cannot record the conversion of " + shownPath(path) + ": " + unrecorded);
+            }
         }
         WorksReader reader(
-            m_.project, &m_.resources, [this](double p) { progress_ = p; },
-            [stopping = stopping_] { return *stopping; });
+            m_.project, &m_.resources, [this](double p) { progress_ = p; }, stopping_);
         info = co_await reader.read(readPath);
     } catch (const WorksCancelled&) {
         // The window closes: nothing to tell.
@@ -236,13 +251,16 @@ embedder::Task<bool> WorksController::internalReadWorks(QString path) {
         static_cast<void>(answered);
         if (!alive) co_return false;
     }
-    // The file opened, but some of its entries had values the editor does not keep: the user hears so.
+    // The file opened, but some of its entries had values the editor does not keep: the user hears how many
+    // slices changed and what else did.
     const bool repaired = info->adjustedEntries > 0 || info->droppedEntries > 0;
     if (repaired) {
         m_.prompts.closeProgress();
-        const WorksBox mended{kReasonBoxSize,
-                              s.projectRepaired(info->adjustedEntries, info->droppedEntries),
-                              {{s.confirm(), 0}}};
+        const std::int64_t others =
+            info->adjustedEntries + info->droppedEntries - info->adjustedSlices - info->droppedSlices;
+        QString text = s.projectRepaired(info->adjustedSlices, info->droppedSlices);
+        if (others > 0) text += QLatin1Char('\n') + s.projectRepairedOthers(others);
+        const WorksBox mended{kReasonBoxSize, text, {{s.confirm(), 0}}};
         const std::optional<int> answered = co_await m_.prompts.ask(mended);
         static_cast<void>(answered);
         if (!alive) co_return false;
@@ -255,9 +273,14 @@ embedder::Task<bool> WorksController::internalReadWorks(QString path) {
     m_.app.setArchived(info->type == WorksType::archive);
     if (!info->path.isEmpty()) m_.config.addWorks(info->path);
     ChangeStack::instance().clearHistory();
+    // The repaired project differs from its file until it is saved.
+    if (repaired) ChangeStack::instance().markEditedOutsideHistory();
     noteProjectFile(info->path);
     if (!convertedElsewhere.isEmpty())
-        showBox({kReasonBoxSize, s.legacyConvertedElsewhere(convertedElsewhere), {{s.confirm(), 0}}});
+        showBox(
+            {kReasonBoxSize, s.legacyConvertedElsewhere(shownPath(convertedElsewhere)), {{s.confirm(), 0}}});
+    if (!convertedEarlier.isEmpty())
+        showBox({kReasonBoxSize, s.legacyConvertedEarlier(shownPath(convertedEarlier)), {{s.confirm(), 0}}});
 
     if (info->missingFiles.isEmpty() && !repaired) {
         const bool slept = co_await embedder::sleepFor(m_.progressLinger);
@@ -358,14 +381,14 @@ embedder::Task<std::optional<QString>> WorksController::saveTarget() {
         std::optional<QString> chosen = co_await chooseTarget();
         co_return chosen;
     }
-    const QString name = QFileInfo(path).fileName();
+    const QString name = shownPath(QFileInfo(path).fileName());
     std::optional<int> answer = 1;
     const QString folder = QFileInfo(path).absolutePath();
     if (QFileInfo(folder).isDir() && !canCreateFilesIn(folder)) {
         const WorksBox readOnly{
             kReasonBoxSize, s.folderReadOnlySave(name), {{s.saveAs(), 2}, {s.cancel(), 0}}};
         answer = co_await m_.prompts.ask(readOnly);
-    } else if (stamp_ && QFileInfo::exists(path) && stampOf(path) != stamp_) {
+    } else if (stamp_ && localPathExists(path) && stampOf(path) != stamp_) {
         // Another editor (or program) wrote the file after this editor read or wrote it last.
         const WorksBox changed{kReasonBoxSize,
                                s.projectChangedOnDisk(name),
@@ -383,11 +406,12 @@ embedder::Task<std::optional<QString>> WorksController::chooseTarget() {
     const embedder::LifetimeToken alive = lifetime_.token();
     log(LogLevel::info, QStringLiteral("_internalSaveWorks--showFilePicker"));
     const QString current = m_.app.worksPath().isEmpty() ? m_.app.worksTempPath() : m_.app.worksPath();
-    const std::optional<QString> chosen = co_await m_.prompts.chooseSaveFile(QFileInfo(current).fileName());
+    const std::optional<QString> chosen =
+        co_await m_.prompts.chooseSaveFile(shownPath(QFileInfo(current).fileName()));
     if (!alive) co_return std::nullopt;
     log(LogLevel::info, "_internalSaveWorks--OutputFile:" + chosen.value_or(QString()));
     if (!chosen || chosen->isEmpty()) co_return std::nullopt;
-    QString path = *chosen;
+    QString path = recoverLocalPath(*chosen);
     // Only ".clw2" files open again: a name typed without it gets it.
     if (!path.endsWith(QStringLiteral(".clw2"))) path += QStringLiteral(".clw2");
     co_return path;
@@ -395,7 +419,7 @@ embedder::Task<std::optional<QString>> WorksController::chooseTarget() {
 
 std::optional<WorksController::DiskStamp> WorksController::stampOf(const QString& path) {
     struct stat info {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    if (path.isEmpty() || ::stat(localBytesOfPath(path).constData(), &info) != 0) return std::nullopt;
     return DiskStamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
                      static_cast<std::int64_t>(info.st_size),
                      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
@@ -413,7 +437,7 @@ void WorksController::settleSaved(const QString& path) {
     // Only now, with the project safely on disk, does the auto-save copy go.
     dropAutoSaveFile();
     m_.app.setWorksPath(path);
-    m_.app.setWorksInfo(s.saveProjectSuccess(QFileInfo(path).completeBaseName()));
+    m_.app.setWorksInfo(s.saveProjectSuccess(shownPath(QFileInfo(path).completeBaseName())));
     m_.config.addWorks(path);
     noteProjectFile(path);
     ChangeStack::instance().mark();
@@ -645,7 +669,9 @@ embedder::Task<QStringList> WorksController::writeArchive(QString path) {
 // --- Auto-save ---
 
 QString WorksController::autoSavePathOf(const QString& folder, const QString& projectPath) {
-    return QDir(folder).filePath(QStringLiteral("~temp_") + QFileInfo(projectPath).completeBaseName() +
+    // The project's name as shown: a name Qt's file classes can reach whatever bytes the project's holds.
+    return QDir(folder).filePath(QStringLiteral("~temp_") +
+                                 shownPath(QFileInfo(projectPath).completeBaseName()) +
                                  QStringLiteral(".clw2"));
 }
 
@@ -671,7 +697,7 @@ QString WorksController::writeAutoSave() {
     const QString project = m_.app.worksPath();
     if (m_.autoSaves == nullptr) {
         const QString source = project.isEmpty() ? m_.app.worksTempPath() : project;
-        const QString folder = QFileInfo::exists(source) ? QFileInfo(source).absolutePath() : m_.tempFolder;
+        const QString folder = localPathExists(source) ? QFileInfo(source).absolutePath() : m_.tempFolder;
         const QString target = autoSavePathOf(folder, source);
         WorksWriter(m_.project, &m_.resources).write(target);
         return target;
@@ -735,8 +761,7 @@ embedder::Task<bool> WorksController::restoreAutoSave(AutoSaveCopy copy) {
             // The copy is a plain project text with the paths as they were. Read before anything moves: a
             // copy that does not open leaves the project file as it is.
             WorksReader reader(
-                m_.project, &m_.resources, [this](double p) { progress_ = p; },
-                [stopping = stopping_] { return *stopping; });
+                m_.project, &m_.resources, [this](double p) { progress_ = p; }, stopping_);
             // Relative paths of an older copy name files beside its project, wherever the copy lies.
             const QString resolvedBeside = copy.project.isEmpty() ? copy.copy : copy.project;
             const WorksInfo info = co_await reader.loadText(readWorksFile(copy.copy), resolvedBeside);

@@ -66,6 +66,9 @@ class WorksController {
         QString tempFolder{};
         // Where an older project from a read-only folder is converted to.
         QString documentsFolder{};
+        // The record of older projects converted (LegacyConversions), so that opening one again opens its
+        // converted project; empty: none kept, every opening converts.
+        QString legacyRecord{};
         // How long the loading progress stays after a clean open.
         std::chrono::milliseconds progressLinger{1000};
     };
@@ -160,11 +163,11 @@ class WorksController {
 
     Models m_;
     std::optional<DiskStamp> stamp_;  // of the open project file, as this editor last read or wrote it
-    // Set by stopCommand; every command starts with it cleared. Shared with the reader it asks.
-    std::shared_ptr<bool> stopping_ = std::make_shared<bool>(false);
-    std::vector<std::function<void(bool)>>
-        idleWaiters_;  // stopCommand's, resumed when the command ends  // of the open project file, as this
-                       // editor last read or wrote it
+    // Set by stopCommand (GUI thread); each command gets a new one, shared with the reader it runs, whose
+    // parse thread reads it (a parse left running by a stopped command keeps its own).
+    WorksReader::Stop stopping_ = std::make_shared<std::atomic<bool>>(false);
+    // stopCommand's, resumed when the command ends.
+    std::vector<std::function<void(bool)>> idleWaiters_;
     bool busy_ = false;
     double progress_ = 0;
     embedder::Lifetime lifetime_;

@@ -14,11 +14,11 @@
 namespace intl {
 namespace {
 
-constexpr int kKeys = 363;
-constexpr int kAccessorKeys = 201;
+constexpr int kKeys = 365;
+constexpr int kAccessorKeys = 203;
 constexpr int kByKeyOnly = 162;
-constexpr int kFormatters = 42;
-constexpr int kAccessorFormatters = 28;
+constexpr int kFormatters = 44;
+constexpr int kAccessorFormatters = 30;
 
 bool hasHan(QStringView text) {
     for (QChar c : text) {

@@ -8,9 +8,13 @@
 #include <QMenu>
 #include <QRegularExpression>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app_config/app_config.h"
+#include "app_config/local_file.h"
+#include "app_config/local_path.h"
 #include "ui/view_model/app_model.h"
 #include "ui/widget/parts/editor_keys.h"
 #include "ui/widget/resource/last_picked_directory.h"
@@ -171,6 +175,36 @@ TEST_F(WorksPageTest, TheOpenProjectFollowsItsRename) {
     EXPECT_GE(notices, 1);
     renameRow(0, QStringLiteral("zeta"));
     EXPECT_EQ(editor_->appModel().worksPath(), work("omega.clw2")) << "another project leaves it alone";
+}
+
+// A project whose file name holds bytes that are not UTF-8 shows them as U+FFFD, with its date; keeping the
+// name as shown renames nothing, a new name renames that very file.
+TEST_F(WorksPageTest, AProjectWhoseNameIsNotUtf8ShowsItsDateAndRenamesByItsBytes) {
+    const QByteArray raw = QFile::encodeName(works_.path()) + "/\xFF\xFE old.clw2";
+    {
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "old", 3), 3);
+        ::close(fd);
+    }
+    const QString file = pathFromLocalBytes(raw);
+    editor_->config().addWorks(file);
+    window_->resize(1600, 600);
+    page_->setHoveredRow(1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(page_->rowCount(), 4);
+    EXPECT_FALSE(WorksPage::dateText(file).isEmpty());
+    EXPECT_TRUE(page_->row(0)->shownPath().endsWith(QStringLiteral("/\uFFFD\uFFFD old.clw2")))
+        << page_->row(0)->shownPath().toStdString();
+
+    renameRow(0, QStringLiteral("\uFFFD\uFFFD old"));
+    EXPECT_EQ(editor_->config().worksHistory().front().toStdString(), file.toStdString());
+    EXPECT_TRUE(isLocalRegularFile(file)) << "the name as shown stood for the same bytes";
+
+    renameRow(0, QStringLiteral("new"));
+    EXPECT_EQ(editor_->config().worksHistory().front(), work("new.clw2"));
+    EXPECT_EQ(content(work("new.clw2")), QByteArray("old"));
+    EXPECT_FALSE(localPathExists(file));
 }
 
 TEST_F(WorksPageTest, TheNameFieldTakesThirtyCharactersAndKeepsTheEditorKeys) {

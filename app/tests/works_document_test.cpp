@@ -2,6 +2,7 @@
 // the reading rules per element and the refusal of damaged or absurd files.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -689,6 +690,24 @@ TEST(WorksXml, OtherVersionsReadNothing) {
             std::string(root) + "<Render><scene><width>99999999</width></scene></Render></KivoEdit>");
         EXPECT_FALSE(d.versionSupported()) << root;
         EXPECT_TRUE(d.tracks.empty());
+    }
+}
+
+// A stop set by another thread ends a parse with WorksCancelled, in the writer's form and in any other; a
+// stop never set changes nothing.
+TEST(WorksXml, AStopEndsTheParseOfEitherForm) {
+    WorksDocument many = fullDocument();
+    for (int k = 0; k < 2000; ++k)
+        many.tracks[0].slices.push_back(many.tracks[0].slices.front());
+    const std::string canonical = printWorksXml(many);
+    std::string indented = canonical;
+    for (std::size_t at = indented.find("><"); at != std::string::npos; at = indented.find("><", at + 3))
+        indented.insert(at + 1, "\n");
+    for (const std::string* text : {&canonical, static_cast<const std::string*>(&indented)}) {
+        const std::atomic<bool> running{false};
+        EXPECT_EQ(parseWorksXml(*text, &running).tracks.at(0).slices.size(), 2001u);
+        const std::atomic<bool> stopped{true};
+        EXPECT_THROW(parseWorksXml(*text, &stopped), WorksCancelled);
     }
 }
 

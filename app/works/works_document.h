@@ -21,7 +21,8 @@ namespace cutloom {
 
 // What the editor opens at most. A file beyond the counts, the size or the depth is refused as damaged
 // rather than filling memory; a value of one entry beyond its bound is clamped to it, and an entry whose time
-// lies beyond the bounds is left out (WorksRepairs), so that one bad slice never costs the whole project.
+// cannot be (no number, a start beyond the bounds, a negative length) is left out (WorksRepairs), so that one
+// bad slice never costs the whole project.
 struct WorksLimits {
     static constexpr std::int64_t kMaxFileBytes = 256LL * 1024 * 1024;
     static constexpr int kMaxDepth = 64;
@@ -42,10 +43,13 @@ struct WorksLimits {
     static constexpr std::int64_t kMaxInteger = 1'000'000'000;
 };
 
-// What a read mended: values clamped to their bounds (adjusted entries) and entries left out.
+// What a read mended: values clamped to their bounds (adjusted entries) and entries left out, of every kind
+// (slices, transitions, materials, the canvas), and of them the slices, which the user is told apart.
 struct WorksRepairs {
     std::int64_t adjusted = 0;
     std::int64_t dropped = 0;
+    std::int64_t adjustedSlices = 0;
+    std::int64_t droppedSlices = 0;
     bool any() const { return adjusted > 0 || dropped > 0; }
 };
 

@@ -262,6 +262,26 @@ std::optional<double> parseReal(std::string_view text) {
     return value;
 }
 
+std::optional<double> parseNumber(std::string_view text) {
+    text = trimmed(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() == '+') return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (end != text.data() + text.size()) return std::nullopt;
+    if (error == std::errc::result_out_of_range) {
+        // Too large or too small for a double: which one, its exponent's sign says.
+        const std::size_t exponent = text.find_first_of("eE");
+        const bool tiny =
+            exponent != std::string_view::npos && exponent + 1 < text.size() && text[exponent + 1] == '-';
+        const bool negative = text.front() == '-';
+        if (tiny) return 0.0;
+        return negative ? -HUGE_VAL : HUGE_VAL;
+    }
+    if (error != std::errc() || std::isnan(value)) return std::nullopt;
+    return value;
+}
+
 std::int64_t roundToInteger(double value) {
     if (std::isnan(value)) return 0;
     return static_cast<std::int64_t>(std::round(std::clamp(value, -kRoundLimit, kRoundLimit)));

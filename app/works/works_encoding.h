@@ -63,6 +63,10 @@ std::optional<QSizeF> readOriginSizeUtf8(std::string_view text);
 std::optional<std::int64_t> parseInteger(std::string_view text);
 // A real in the C locale's form; none when the text is not one number or it is not finite.
 std::optional<double> parseReal(std::string_view text);
+// A number in any form a person or another program may write where an integer belongs: an integer, 12.5,
+// 1e20, "inf" (a magnitude beyond a double is infinite, one below it 0); none for "nan" and for a text that
+// is no number.
+std::optional<double> parseNumber(std::string_view text);
 // Half away from zero, saturating at +-2^53 (NaN gives 0): model values are written without undefined
 // conversions whatever they hold.
 std::int64_t roundToInteger(double value);

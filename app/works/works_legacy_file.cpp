@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include "app_config/local_path.h"
 #include "works/works_converter_clw1.h"
 #include "works/works_error.h"
 #include "works/works_file.h"
@@ -22,7 +23,7 @@ QString freeTarget(const QString& path, const QString& folder) {
     const QDir into = folder.isEmpty() ? info.absoluteDir() : QDir(folder);
     const QString stem = into.filePath(info.completeBaseName());
     QString target = stem + QStringLiteral(".clw2");
-    for (int n = 1; QFileInfo::exists(target); ++n) {
+    for (int n = 1; localPathExists(target); ++n) {
         if (n > kMaxNameTries) throw WorksError("no free name beside \"" + path.toStdString() + "\"");
         target = stem + QStringLiteral(" (%1).clw2").arg(n);
     }

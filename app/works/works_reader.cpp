@@ -45,19 +45,16 @@ void checkCounts(std::string_view text) {
     }
 }
 
-WorksDocument parseChecked(std::string_view text) {
+WorksDocument parseChecked(std::string_view text, const std::atomic<bool>* stop) {
     checkCounts(text);
-    return parseWorksXml(text);
+    return parseWorksXml(text, stop);
 }
 
 }  // namespace
 
 WorksReader::WorksReader(EditProject& project, ResourceModel* resource,
-                         std::function<void(double)> onProgress, std::function<bool()> cancelled)
-    : project_(project),
-      resource_(resource),
-      onProgress_(std::move(onProgress)),
-      cancelled_(std::move(cancelled)) {}
+                         std::function<void(double)> onProgress, Stop stop)
+    : project_(project), resource_(resource), onProgress_(std::move(onProgress)), stop_(std::move(stop)) {}
 
 embedder::Task<std::optional<WorksInfo>> WorksReader::read(QString path) {
     const QString name = QFileInfo(path).fileName();
@@ -74,18 +71,38 @@ embedder::Task<WorksInfo> WorksReader::loadClw2Works(QString path) {
     }
     // Reading and parsing a large file takes a while: on a thread of its own, so the calling thread's loop
     // keeps turning (the progress box paints, a close request is heard). Parse thread -> calling thread: the
-    // document or the error travels as a posted task.
+    // document or the error travels as a posted task. A stop ends the wait at once, not the parse: the parse
+    // thread sees the flag at its next check and its document, should it still come, is dropped.
     using Parsed = std::pair<std::shared_ptr<const WorksDocument>, std::exception_ptr>;
-    embedder::CallbackAwaiter<Parsed> parsed([path, loop](std::function<void(Parsed)> done) {
-        std::thread([path, loop, done = std::move(done)] {
+    const Stop stop = stop_ ? stop_ : std::make_shared<std::atomic<bool>>(false);
+    embedder::CallbackAwaiter<Parsed> parsed([path, loop, stop](std::function<void(Parsed)> done) {
+        // Both run on the calling thread's loop: the parse's answer and the watch for a stop; the first wins.
+        auto answered = std::make_shared<bool>(false);
+        auto answer = [done = std::move(done), answered](Parsed result) {
+            if (*answered) return;
+            *answered = true;
+            done(std::move(result));
+        };
+        std::thread([path, loop, stop, answer] {
             Parsed result;
             try {
-                result.first = std::make_shared<const WorksDocument>(parseChecked(readWorksFile(path)));
+                result.first =
+                    std::make_shared<const WorksDocument>(parseChecked(readWorksFile(path), stop.get()));
             } catch (...) {
                 result.second = std::current_exception();
             }
-            loop->post([done, result] { done(result); });
+            loop->post([answer, result] { answer(result); });
         }).detach();
+        auto watch = std::make_shared<std::function<void()>>();
+        *watch = [loop, stop, answer, answered, weak = std::weak_ptr<std::function<void()>>(watch)] {
+            if (*answered) return;
+            if (stop->load()) {
+                answer({nullptr, std::make_exception_ptr(WorksCancelled())});
+                return;
+            }
+            if (const auto again = weak.lock()) loop->postDelayed(kStopLatency, [again] { (*again)(); });
+        };
+        loop->postDelayed(kStopLatency, [watch] { (*watch)(); });
     });
     const Parsed document = co_await parsed;
     if (document.second) std::rethrow_exception(document.second);
@@ -93,7 +110,7 @@ embedder::Task<WorksInfo> WorksReader::loadClw2Works(QString path) {
 }
 
 embedder::Task<WorksInfo> WorksReader::loadText(std::string text, QString path) {
-    auto document = std::make_shared<const WorksDocument>(parseChecked(text));
+    auto document = std::make_shared<const WorksDocument>(parseChecked(text, stop_.get()));
     text.clear();
     co_return co_await loadDocument(std::move(document), path);
 }
@@ -109,8 +126,10 @@ embedder::Task<WorksInfo> WorksReader::loadDocument(std::shared_ptr<const WorksD
     std::optional<QString> projectDir;
     if (!path.isEmpty()) projectDir = QFileInfo(path).absolutePath();
     if (document.archived) archiveDir = projectDir.value_or(QString());
-    WorksXmlReaderClw2 reader(
-        project_, {resource_, archiveDir, onProgress_, resource_ == nullptr, cancelled_, projectDir});
+    std::function<bool()> cancelled;
+    if (stop_) cancelled = [stop = stop_] { return stop->load(); };
+    WorksXmlReaderClw2 reader(project_,
+                              {resource_, archiveDir, onProgress_, resource_ == nullptr, cancelled, projectDir});
     ChangeStack::Changes changes = co_await reader.read(document);
 
     // Everything is read: only now is the open project replaced.
@@ -128,8 +147,14 @@ embedder::Task<WorksInfo> WorksReader::loadDocument(std::shared_ptr<const WorksD
                             static_cast<std::uint32_t>((*document.sceneSize)[1]));
     stack.addGroup(std::move(changes));
     stack.clearHistory();
-    co_return WorksInfo{archiveDir ? WorksType::archive : WorksType::local, path, reader.missingFiles(),
-                        document.repairs.adjusted, document.repairs.dropped};
+    const WorksRepairs& repairs = document.repairs;
+    co_return WorksInfo{archiveDir ? WorksType::archive : WorksType::local,
+                        path,
+                        reader.missingFiles(),
+                        repairs.adjusted,
+                        repairs.dropped,
+                        repairs.adjustedSlices,
+                        repairs.droppedSlices};
 }
 
 }  // namespace cutloom

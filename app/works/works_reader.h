@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,9 +28,12 @@ struct WorksInfo {
     QString path;
     // Media paths not found or not readable (materials and slices), in reading order, duplicates included.
     QStringList missingFiles;
-    // Entries whose values lay beyond what the editor keeps: clamped (adjusted) or left out (dropped).
+    // Entries whose values lay beyond what the editor keeps: clamped (adjusted) or left out (dropped); of
+    // them, the slices.
     std::int64_t adjustedEntries = 0;
     std::int64_t droppedEntries = 0;
+    std::int64_t adjustedSlices = 0;
+    std::int64_t droppedSlices = 0;
 };
 
 // Opens a project file into a project and its materials, on the thread that owns them.
@@ -40,14 +45,19 @@ struct WorksInfo {
 // file's size, execute everything read as one step and clear the undo history.
 class WorksReader {
   public:
-    // resource: the project's materials; null reads none (the export thread). cancelled, asked while the
-    // file is read: true stops the opening with WorksCancelled, the project untouched.
+    // A flag that stops an opening: set by the calling thread, looked at by the parse (on a thread of its
+    // own) every few hundred entries and by the reading between elements.
+    using Stop = std::shared_ptr<std::atomic<bool>>;
+
+    // resource: the project's materials; null reads none (the export thread). stop, once set, ends the
+    // opening with WorksCancelled, the project untouched; a parse still running is not waited for.
     WorksReader(EditProject& project, ResourceModel* resource, std::function<void(double)> onProgress = {},
-                std::function<bool()> cancelled = {});
+                Stop stop = {});
 
     // By the path's extension, compared exactly: ".clw2" opens the file (loadClw2Works); any other gives
     // none (legacy ".clw" files are converted before they are opened, elsewhere). The file is read and
-    // parsed on a thread of its own when the calling thread has a loop.
+    // parsed on a thread of its own when the calling thread has a loop; a stop set meanwhile ends the wait
+    // for it within kStopLatency, and the parse at its next check.
     embedder::Task<std::optional<WorksInfo>> read(QString path);
     embedder::Task<WorksInfo> loadClw2Works(QString path);
     // The same for a text already in memory (the export thread's copy of the open project); path is what
@@ -55,13 +65,16 @@ class WorksReader {
     // media are confined to it).
     embedder::Task<WorksInfo> loadText(std::string text, QString path);
 
+    // How often a stop is looked for while the parse thread runs.
+    static constexpr std::chrono::milliseconds kStopLatency{50};
+
   private:
     embedder::Task<WorksInfo> loadDocument(std::shared_ptr<const WorksDocument> document, QString path);
 
     EditProject& project_;
     ResourceModel* resource_;
     std::function<void(double)> onProgress_;
-    std::function<bool()> cancelled_;
+    Stop stop_;
 };
 
 }  // namespace cutloom

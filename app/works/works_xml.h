@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,8 @@ std::string printWorksXml(const WorksDocument& document);
 // project file, breaks a limit of WorksLimits or holds a material type that is not an integer raises
 // WorksError naming the fault. For a version other than "1.0.0" only the version is read. Within the
 // limits, an element of a slice, transition or material that is missing or does not parse drops that one
-// entry, as the format's reading rules say, and the rest is read. Pure: safe on any thread.
-WorksDocument parseWorksXml(std::string_view text);
+// entry, as the format's reading rules say, and the rest is read. Pure: safe on any thread. stop: a flag
+// another thread may set; once set, the parse ends at its next few hundred entries with WorksCancelled.
+WorksDocument parseWorksXml(std::string_view text, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace cutloom

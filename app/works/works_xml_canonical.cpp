@@ -290,10 +290,10 @@ void readTimeline(Scanner& in, WorksDocument& document, works_xml::Reading& read
     works_xml::sortTracks(document);
 }
 
-WorksDocument read(std::string_view text) {
+WorksDocument read(std::string_view text, const std::atomic<bool>* stop) {
     Scanner in(text);
     WorksDocument document;
-    works_xml::Reading reading;
+    works_xml::Reading reading(stop);
     Patterns patterns;
     readRoot(in, document);
 
@@ -324,11 +324,13 @@ WorksDocument read(std::string_view text) {
 
 }  // namespace
 
-std::optional<WorksDocument> parseCanonicalWorksXml(std::string_view text) {
+std::optional<WorksDocument> parseCanonicalWorksXml(std::string_view text, const std::atomic<bool>* stop) {
     try {
-        return read(text);
+        return read(text, stop);
     } catch (const NotCanonical&) {
         return std::nullopt;
+    } catch (const WorksCancelled&) {
+        throw;
     } catch (const WorksError&) {
         return std::nullopt;
     }

@@ -43,14 +43,44 @@ struct Entry {
     }
 };
 
-// Frame numbers: beyond the limit the entry is left out; negative ones are time 0, as the model counts them.
-std::int64_t frames(std::int64_t value) {
-    if (value < -Limits::kMaxFrames || value > Limits::kMaxFrames) throw Drop{};
-    return value;
+// A time field's frame number. An integer is taken as it is; a number in another form (12.5, 1e20, inf) is
+// rounded, which mends the entry when it changes the value. None when the field is missing or holds no number
+// ("nan", words).
+std::optional<double> frameField(const WorksXmlFields& fields, Key key, Entry& entry) {
+    const std::optional<std::string_view> text = fields.text(key);
+    if (!text) return std::nullopt;
+    if (const std::optional<std::int64_t> whole = parseInteger(*text)) return static_cast<double>(*whole);
+    const std::optional<double> number = parseNumber(*text);
+    if (!number) return std::nullopt;
+    const double rounded = std::round(*number);
+    if (rounded != *number) entry.adjusted = true;
+    return rounded;
 }
 
-std::int64_t time(std::int64_t value) {
-    return timeOfFrame(frames(value));
+// A position on the timeline or in the media, in frames: below 0 it is 0 (mended); beyond the bounds, or no
+// number, the entry cannot be placed and is left out.
+std::int64_t placedFrame(std::optional<double> frame, Entry& entry) {
+    if (!frame || !(*frame <= static_cast<double>(Limits::kMaxFrames))) throw Drop{};
+    if (*frame < 0) {
+        entry.adjusted = true;
+        return 0;
+    }
+    return static_cast<std::int64_t>(*frame);
+}
+
+// An offset into the media in ms. Missing: 0 where the kind reads it tolerantly, else the slice is left out;
+// a text that is no number likewise, mended to 0 where tolerated.
+std::int64_t offsetTime(const WorksXmlFields& fields, bool required, Entry& entry) {
+    if (!fields.text(Key::offset)) {
+        if (required) throw Drop{};
+        return 0;
+    }
+    const std::optional<double> frame = frameField(fields, Key::offset, entry);
+    if (!frame && !required) {
+        entry.adjusted = true;
+        return 0;
+    }
+    return timeOfFrame(placedFrame(frame, entry));
 }
 
 std::int64_t required(const WorksXmlFields& fields, Key key) {
@@ -156,9 +186,14 @@ bool isStickerPath(const QString& path) {
 WorksSlice sliceOf(const WorksXmlFields& fields, EditSliceType type, Reading& reading, Entry& entry) {
     WorksSlice slice;
     slice.type = type;
-    slice.start = time(required(fields, Key::start));
-    // The frames the slice spans from its start: it ends on the grid as it did when written.
-    slice.duration = lengthOfFrames(slice.start, frames(required(fields, Key::duration)));
+    const std::int64_t startFrame = placedFrame(frameField(fields, Key::start, entry), entry);
+    slice.start = timeOfFrame(startFrame);
+    // The frames the slice spans from its start: it ends on the grid as it did when written. A length beyond
+    // the bounds ends at them; a negative one, or none, leaves the slice out.
+    const std::optional<double> length = frameField(fields, Key::duration, entry);
+    if (!length || *length < 0) throw Drop{};
+    const double room = static_cast<double>(Limits::kMaxFrames - startFrame);
+    slice.duration = lengthOfFrames(slice.start, static_cast<std::int64_t>(entry.clamp(*length, 0.0, room)));
     slice.uuid = fields.qstring(Key::uuid).value_or(QString());
     if (type != EditSliceType::text) {
         const std::optional<QString> path = reading.paths.of(fields.text(Key::path));
@@ -168,24 +203,24 @@ WorksSlice sliceOf(const WorksXmlFields& fields, EditSliceType type, Reading& re
     }
     switch (type) {
         case EditSliceType::video:
-            slice.offset = std::max<std::int64_t>(time(required(fields, Key::offset)), 0);
+            slice.offset = offsetTime(fields, true, entry);
             slice.volume = clamped(whenPresent(fields, Key::volume, 128), 128);
             slice.mute = whenPresentBool(fields, Key::mute, false);
             readLook(fields, slice, true, entry);
             break;
         case EditSliceType::image:
             slice.sticker = isStickerPath(slice.path);
-            if (slice.sticker) slice.offset = time(tolerant(fields, Key::offset, 0));
+            if (slice.sticker) slice.offset = offsetTime(fields, false, entry);
             readLook(fields, slice, false, entry);
             break;
         case EditSliceType::music:
             slice.volume = clamped(whenPresent(fields, Key::volume, 128), 128);
             slice.mute = whenPresentBool(fields, Key::mute, false);
-            slice.offset = time(tolerant(fields, Key::offset, 0));
+            slice.offset = offsetTime(fields, false, entry);
             break;
         case EditSliceType::audio:
             slice.mute = whenPresentBool(fields, Key::mute, false);
-            slice.offset = time(tolerant(fields, Key::offset, 0));
+            slice.offset = offsetTime(fields, false, entry);
             slice.volume = clamped(tolerant(fields, Key::volume, 128), 128);
             break;
         case EditSliceType::text: {
@@ -273,30 +308,37 @@ void readSlice(const WorksXmlFields& fields, WorksTrack& track, Reading& reading
     Entry entry;
     try {
         track.slices.push_back(sliceOf(fields, type, reading, entry));
-        if (entry.adjusted) ++repairs.adjusted;
+        if (entry.adjusted) {
+            ++repairs.adjusted;
+            ++repairs.adjustedSlices;
+        }
     } catch (const Skip&) {
     } catch (const Drop&) {
         ++repairs.dropped;
+        ++repairs.droppedSlices;
     }
 }
 
 void readTransition(const WorksXmlFields& fields, WorksDocument& document) {
-    const WorksXmlFields::Integer start = fields.integer(Key::startframe);
-    const WorksXmlFields::Integer duration = fields.integer(Key::durationframe);
     const std::optional<QString> name = fields.qstring(Key::name);
     const std::optional<QString> from = fields.qstring(Key::fromUUid);
     const std::optional<QString> to = fields.qstring(Key::toUUid);
-    if (!start.value || !duration.value || !name || !from || !to) return;
+    if (!name || !from || !to) return;
     if (from->isEmpty() && to->isEmpty()) return;
     WorksTransition transition;
+    Entry entry;
     try {
-        transition.start = time(*start.value);
-        if (*duration.value < 0 || *duration.value > Limits::kMaxMilliseconds) throw Drop{};
+        transition.start = timeOfFrame(placedFrame(frameField(fields, Key::startframe, entry), entry));
+        // Milliseconds, bounded by the same span.
+        const std::optional<double> duration = frameField(fields, Key::durationframe, entry);
+        if (!duration || !(*duration >= 0 && *duration <= static_cast<double>(Limits::kMaxMilliseconds)))
+            throw Drop{};
+        transition.duration = static_cast<std::int64_t>(*duration);
     } catch (const Drop&) {
         ++document.repairs.dropped;
         return;
     }
-    transition.duration = *duration.value;
+    if (entry.adjusted) ++document.repairs.adjusted;
     transition.shader = *name;
     transition.fromUuid = *from;
     transition.toUuid = *to;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "works/works_document.h"
+#include "works/works_error.h"
 #include "works/works_xml_fields.h"
 
 // The reading of one ".clw2" entry from its fields, shared by the reader of the writer's own form and the
@@ -14,17 +16,24 @@ namespace cutloom::works_xml {
 
 [[noreturn]] void fail(const std::string& message);
 
-// Entries of one kind, counted against their limit.
+// Entries of one kind, counted against their limit. Every few hundred entries the stop flag is looked at
+// (set by the thread that waits for the parse, read by the parsing thread): set, the parse ends with
+// WorksCancelled.
 class Counter {
   public:
-    Counter(std::int64_t limit, const char* what) : limit_(limit), what_(what) {}
+    Counter(std::int64_t limit, const char* what, const std::atomic<bool>* stop)
+        : limit_(limit), what_(what), stop_(stop) {}
     void count() {
         if (++count_ > limit_) fail(std::string("more ") + what_ + " than a project holds");
+        if ((count_ & kStopEvery) == 0 && stop_ != nullptr && stop_->load(std::memory_order_relaxed))
+            throw WorksCancelled();
     }
 
   private:
+    static constexpr std::int64_t kStopEvery = 255;
     std::int64_t limit_;
     const char* what_;
+    const std::atomic<bool>* stop_;
     std::int64_t count_ = 0;
 };
 
@@ -40,12 +49,17 @@ class SharedText {
     QString value_;
 };
 
-// What one read keeps across entries.
+// What one read keeps across entries. stop: none, or the flag that ends the parse (it outlives the reading).
 struct Reading {
-    Counter materials{WorksLimits::kMaxMaterials, "materials"};
-    Counter tracks{WorksLimits::kMaxTracks, "tracks"};
-    Counter slices{WorksLimits::kMaxSlices, "slices"};
-    Counter transitions{WorksLimits::kMaxTransitions, "transitions"};
+    explicit Reading(const std::atomic<bool>* stop = nullptr)
+        : materials(WorksLimits::kMaxMaterials, "materials", stop),
+          tracks(WorksLimits::kMaxTracks, "tracks", stop),
+          slices(WorksLimits::kMaxSlices, "slices", stop),
+          transitions(WorksLimits::kMaxTransitions, "transitions", stop) {}
+    Counter materials;
+    Counter tracks;
+    Counter slices;
+    Counter transitions;
     SharedText paths;
     SharedText names;
 };

@@ -161,8 +161,8 @@ void readRender(pugi::xml_node render, WorksDocument& document) {
 }
 
 // The first Render, Resource and Timeline elements are read; every other node is only checked.
-void readRoot(pugi::xml_node root, WorksDocument& document) {
-    works_xml::Reading reading;
+void readRoot(pugi::xml_node root, WorksDocument& document, const std::atomic<bool>* stop) {
+    works_xml::Reading reading(stop);
     bool renderRead = false;
     bool timelineRead = false;
     document.hasResource = false;
@@ -183,7 +183,7 @@ void readRoot(pugi::xml_node root, WorksDocument& document) {
 }
 
 // Any well-formed text, through the XML library's tree.
-WorksDocument parseTree(std::string_view text) {
+WorksDocument parseTree(std::string_view text, const std::atomic<bool>* stop) {
     pugi::xml_document xml;
     const pugi::xml_parse_result parsed = xml.load_buffer(
         text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
@@ -207,18 +207,20 @@ WorksDocument parseTree(std::string_view text) {
         return document;
     }
     document.archived = std::string_view(root.attribute("Archived").value()) == "1";
-    readRoot(root, document);
+    readRoot(root, document, stop);
     return document;
 }
 
 }  // namespace
 
-WorksDocument parseWorksXml(std::string_view text) {
+WorksDocument parseWorksXml(std::string_view text, const std::atomic<bool>* stop) {
     if (static_cast<std::int64_t>(text.size()) > Limits::kMaxFileBytes) fail("larger than any project");
     // The writer's own form, read in one pass without a tree; anything else, and any fault (so that its
     // error is the library's), goes through the tree.
-    if (std::optional<WorksDocument> document = parseCanonicalWorksXml(text)) return std::move(*document);
-    return parseTree(text);
+    if (std::optional<WorksDocument> document = parseCanonicalWorksXml(text, stop))
+        return std::move(*document);
+    if (stop != nullptr && stop->load()) throw WorksCancelled();
+    return parseTree(text, stop);
 }
 
 }  // namespace cutloom

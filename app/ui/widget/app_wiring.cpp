@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app_config/local_path.h"
 #include "controller/auto_save_registry.h"
 #include "controller/output_controller.h"
 #include "controller/playback_controller.h"
@@ -72,6 +73,14 @@ QString autoSaveFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
 }
 
+// The record of older projects converted to the current format, in the editor's state folder.
+QString legacyRecordFile() {
+    const QString state = QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME"));
+    const QString base =
+        QDir::isAbsolutePath(state) ? state : QDir::home().filePath(QStringLiteral(".local/state"));
+    return QDir(base).filePath(QStringLiteral("Cutloom/converted.ini"));
+}
+
 // Where an older project from a read-only folder is converted to.
 QString documentsFolder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -101,6 +110,7 @@ class WorksCommands {
             models.autoSaves = &registry_;
             models.tempFolder = registry_.folder();
             models.documentsFolder = documentsFolder();
+            models.legacyRecord = legacyRecordFile();
             controller_ = std::make_unique<WorksController>(std::move(models));
             editor_ = &editor;
         }
@@ -214,7 +224,7 @@ UiApplication::Options makeApplicationOptions(const embedder::AppContext& contex
     options.window = context.window;
     options.messenger = context.messenger;
     for (int i = 1; i < context.argc; ++i)
-        options.arguments.append(QString::fromLocal8Bit(context.argv[i]));
+        options.arguments.append(pathFromLocalBytes(context.argv[i]));  // a file name's bytes, as they are
     options.services.log = hostLog(*context.messenger);
     // The GUI thread's host-service client with its handler of host events, and the device reports it asks
     // for once the UI has started (the recorder and the device list need both).

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app_config/local_path.h"
 #include "asset_bundle.h"
 #include "l10n.h"
 #include "ui/view_model/edit_material_data.h"
@@ -318,7 +319,7 @@ void MaterialPage::dragMoveEvent(QDragMoveEvent* event) {
 void MaterialPage::dropEvent(QDropEvent* event) {
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) paths.append(url.toLocalFile());
+        if (url.isLocalFile()) paths.append(localPathOfUrl(url));
     if (paths.isEmpty()) return;
     event->acceptProposedAction();
     dropPaths(paths);

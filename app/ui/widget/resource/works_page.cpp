@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app_config/app_config.h"
+#include "app_config/local_path.h"
 #include "l10n.h"
 #include "ui/view_model/app_model.h"
 #include "ui/widget/editor_context.h"
@@ -44,9 +45,10 @@ const QString& WorksPage::forbiddenCharacters() {
 }
 
 QString WorksPage::dateText(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists()) return {};
-    return info.metadataChangeTime().toLocalTime().toString(QStringLiteral("yyyy年MM月dd日 HH:mm:ss"));
+    const std::optional<qint64> changed = localStatusChangeTime(path);
+    if (!changed) return {};
+    return QDateTime::fromMSecsSinceEpoch(*changed).toLocalTime().toString(
+        QStringLiteral("yyyy年MM月dd日 HH:mm:ss"));
 }
 
 WorksPage::WorksPage(EditorContext& editor, ResourceServices services, QWidget* parent)
@@ -178,7 +180,7 @@ void WorksPage::startRename(int index) {
     if (shown == nullptr) return;
     edited_ = index;
     rebuild();
-    field_->setText(QFileInfo(shown->path()).completeBaseName());
+    field_->setText(shownPath(QFileInfo(shown->path()).completeBaseName()));
     field_->selectAll();
 }
 
@@ -207,7 +209,8 @@ void WorksPage::finishRename() {
         } else if (name.isEmpty()) {
             // An empty name would leave a hidden file named by the extension alone.
             showNameHint(s.nameEmpty());
-        } else {
+        } else if (name != shownPath(QFileInfo(oldPath).completeBaseName())) {
+            // The name as shown, unchanged, keeps the bytes the shown form stands for.
             rename(oldPath, QFileInfo(oldPath).dir().filePath(name + extensionOf(oldPath)));
         }
     }

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app_config/local_path.h"
 #include "ui/widget/resource/works_page.h"
 
 namespace cutloom {
@@ -42,7 +43,7 @@ QRect WorksRow::nameRect() const {
 
 QString WorksRow::shownPath() const {
     const QFontMetrics metrics(sized(font(), 12));
-    return metrics.elidedText(path_, Qt::ElideRight, width() - kPadLeft - kPadRight);
+    return metrics.elidedText(cutloom::shownPath(path_), Qt::ElideRight, width() - kPadLeft - kPadRight);
 }
 
 void WorksRow::paintEvent(QPaintEvent*) {
@@ -64,9 +65,9 @@ void WorksRow::paintEvent(QPaintEvent*) {
         painter.setFont(name);
         painter.setPen(QColor(0x00, 0x9f, 0xff));
         const QRect nameBox = upper.adjusted(0, 0, -dateWidth - 8, 0);
-        painter.drawText(
-            nameBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-            QFontMetrics(name).elidedText(QFileInfo(path_).fileName(), Qt::ElideRight, nameBox.width()));
+        painter.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QFontMetrics(name).elidedText(cutloom::shownPath(QFileInfo(path_).fileName()),
+                                                       Qt::ElideRight, nameBox.width()));
     }
     painter.setFont(sized(font(), 12));
     painter.setPen(QColor(0x99, 0x99, 0x99));
