@@ -562,13 +562,14 @@ int main(int argc, char** argv) {
             if (sides != "both" && (sides == "ours") != ours) continue;
             const fs::path out = folder / (ours ? "ours.mp4" : "ffmpeg.mp4");
             const std::string load = loadAverage();
-            const ChildResult r = ours
-                                      ? runChild({self, "--export", project.string(), out.string(), lengthMs},
-                                                 folder / "ours.log")
-                                      : runChild(ffmpegExport(*media, out));
+            // Each side's standard error goes to its own log, which a failure names.
+            const fs::path log = folder / (ours ? "ours.log" : "ffmpeg.log");
+            const ChildResult r =
+                ours ? runChild({self, "--export", project.string(), out.string(), lengthMs}, log)
+                     : runChild(ffmpegExport(*media, out), log);
             if (!r.ok) {
                 std::fprintf(stderr, "%s export failed (see %s)\n%s", ours ? "our" : "the ffmpeg",
-                             (folder / "ours.log").c_str(), r.output.c_str());
+                             log.c_str(), r.output.c_str());
                 return 1;  // the folder stays for a look
             }
             const int side = ours ? 0 : 1;

@@ -34,6 +34,17 @@ void ChannelHub::clearHandlers() {
     ui.swap(uiHandlers_);
 }
 
+void ChannelHub::cancelOpenCalls() {
+    std::vector<BinaryReply::Weak> open;
+    {
+        std::lock_guard lock(mutex_);
+        open.swap(open_);
+    }
+    // Outside the lock: a cancel posts to the caller's loop.
+    for (const BinaryReply::Weak& call : open)
+        call.cancel();
+}
+
 std::shared_ptr<const BinaryMessageHandler> ChannelHub::handlerFor(ChannelSide side,
                                                                    const std::string& channel) {
     std::lock_guard lock(mutex_);
@@ -51,6 +62,11 @@ void ChannelHub::send(ChannelSide to, std::string channel, Bytes message, Binary
         return;
     }
     BinaryReply reply = onReply ? BinaryReply(std::move(callerLoop), std::move(onReply)) : BinaryReply();
+    if (reply.hasCaller()) {
+        std::lock_guard lock(mutex_);
+        std::erase_if(open_, [](const BinaryReply::Weak& call) { return call.expired(); });
+        open_.push_back(reply.weak());
+    }
     const std::shared_ptr<EventLoop>& target = to == ChannelSide::Platform ? platformLoop_ : uiLoop_;
     // Sender's thread -> handler's loop (platform thread or GUI thread). A refused post drops the reply,
     // which then answers nullopt to the sender. The task refers to the hub weakly: a message still queued

@@ -18,6 +18,10 @@ Engine::~Engine() {
     // (calls still queued there are dropped and answer kErrorNoReply to live callers).
     hub_->clearHandlers();
     platformThread_.stop();
+    // Calls a plug-in still carries out on its own threads (a decoder's read) answer kErrorNoReply now,
+    // while the callers' loops run: an answer arriving after a caller's loop ended would otherwise be
+    // dropped on the answering thread, leaving the awaiting coroutines and everything they hold in memory.
+    hub_->cancelOpenCalls();
 }
 
 void Engine::shutdownApp() {

@@ -21,10 +21,14 @@ void MethodResult::notImplemented() const {
 }
 
 void MethodResult::respond(const MethodResponse& response) const {
-    if (reply_.sent() || !reply_.send(StandardMethodCodec::encodeResponse(response))) {
-        logMessage(LogLevel::Error, "channel " + channel_ + ": \"" + method_ + "\" was answered twice; " +
-                                        response.toDebugString() + " is dropped");
-    }
+    respond(response, {});
+}
+
+void MethodResult::respond(const MethodResponse& response, BinaryReply::Undelivered undelivered) const {
+    if (reply_.send(StandardMethodCodec::encodeResponse(response), std::move(undelivered))) return;
+    if (reply_.canceled()) return;  // the caller stopped listening (the engine ended): nobody to tell
+    logMessage(LogLevel::Error, "channel " + channel_ + ": \"" + method_ + "\" was answered twice; " +
+                                    response.toDebugString() + " is dropped");
 }
 
 }  // namespace embedder

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -417,6 +418,44 @@ TEST_F(ChannelTest, CallsStillQueuedWhenTheEngineEndsAnswerNoReply) {
     ASSERT_EQ(responses.size(), 2u);
     EXPECT_TRUE(responses[0].isSuccess());
     EXPECT_EQ(responses[1].errorCode(), kErrorNoReply);
+}
+
+// A call the host still carries out on a thread of its own when the engine ends (a decoder's read) answers
+// kErrorNoReply while the caller's loop runs; its late answer reaches nobody and gives back what it hands
+// over. An answer that reaches its caller keeps what it hands over.
+TEST_F(ChannelTest, ACallStillCarriedOutWhenTheEngineEndsAnswersNoReplyAndItsLateAnswerIsGivenBack) {
+    std::atomic<int> givenBack{0};
+    const auto giveBack = [&givenBack] { ++givenBack; };
+    std::vector<MethodResult> carried;  // platform thread until the engine ends, then the test thread
+    host_.setMethodCallHandler([&](const MethodCall& call, MethodResult result) {
+        if (call.method == "answered") {
+            result.respond(MethodResponse::success(Value(1)), giveBack);
+            return;
+        }
+        carried.push_back(std::move(result));
+    });
+    std::map<std::string, MethodResponse> responses;
+    ASSERT_TRUE(runner_.run([&] {
+        ui_.invokeMethod("answered", {}, [&](const MethodResponse& response) {
+            responses.emplace("answered", response);
+            ui_.invokeMethod("carried", {}, [&](const MethodResponse& late) {
+                responses.emplace("carried", late);
+                runner_.finish();
+            });
+            // Both calls have reached the handler once the platform loop runs a task posted after them.
+            std::promise<void> handled;
+            engine_->platformLoop()->post([&handled] { handled.set_value(); });
+            handled.get_future().wait();
+            engine_.reset();
+        });
+    }));
+    ASSERT_EQ(responses.size(), 2u);
+    EXPECT_TRUE(responses.at("answered").isSuccess());
+    EXPECT_EQ(responses.at("carried").errorCode(), kErrorNoReply);
+    EXPECT_EQ(givenBack.load(), 0) << "an answer that reached its caller belongs to it";
+    ASSERT_EQ(carried.size(), 1u);
+    std::thread([&] { carried.front().respond(MethodResponse::success(Value(2)), giveBack); }).join();
+    EXPECT_EQ(givenBack.load(), 1);
 }
 
 // A UI object shaped like a panel: a member coroutine and a reply callback that update it once the host

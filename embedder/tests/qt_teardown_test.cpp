@@ -7,8 +7,10 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <atomic>
 #include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "embedder/method_channel.h"
@@ -114,36 +116,56 @@ Task<void> awaitChain(MethodChannel channel, Step step, std::shared_ptr<int> hel
     *ended = true;
 }
 
+// What the platform side does with a call it took and held: drop it unanswered, or answer it (the answer
+// handing over a reference, as a decoded frame hands over its textures).
+enum class Held {
+    DroppedBeforeTheEnd,   // let go of unanswered while the embedding still runs
+    DroppedAfterTheEnd,    // let go of unanswered on the GUI thread once the embedding is gone
+    AnsweredBeforeTheEnd,  // answered at once: the answer is still queued when the GUI loop ends
+    AnsweredAfterTheEnd,   // answered from the host's own thread once the embedding is gone (a decoder's
+                           // worker finishing its read during the close)
+};
+
 struct PendingCase {
     const char* name;
     Step step;
-    bool answersDroppedBeforeTheEnd;  // the platform side lets go of its answers before the embedding ends
-    bool topHeld;                     // the test keeps the chain's Task instead of detaching it
+    Held held;
+    bool topHeld;  // the test keeps the chain's Task instead of detaching it
 };
 
 // Nothing answers a call or ends a sleep once the GUI loop is gone: the frames still waiting are freed, with
-// everything they hold, and none of them resumes.
+// everything they hold, and none of them resumes. An answer that never reached its caller gives back what it
+// handed over, once.
 TEST(QtTeardown, CoroutinesStillWaitingWhenTheEmbeddingEndsAreFreedWithoutResuming) {
     const PendingCase cases[] = {
-        {"call, answer dropped before the end", Step::Call, true, false},
-        {"call, answer dropped after the end", Step::Call, false, false},
-        {"sleep", Step::Sleep, false, false},
-        {"call, chain kept by its Task", Step::Call, true, true},
+        {"call, answer dropped before the end", Step::Call, Held::DroppedBeforeTheEnd, false},
+        {"call, answer dropped after the end", Step::Call, Held::DroppedAfterTheEnd, false},
+        {"sleep", Step::Sleep, Held::DroppedAfterTheEnd, false},
+        {"call, chain kept by its Task", Step::Call, Held::DroppedBeforeTheEnd, true},
+        {"call, answered but still queued at the end", Step::Call, Held::AnsweredBeforeTheEnd, false},
+        {"call, answered from another thread after the end", Step::Call, Held::AnsweredAfterTheEnd, false},
+        {"call, answered after the end, chain kept by its Task", Step::Call, Held::AnsweredAfterTheEnd, true},
     };
     for (const PendingCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<MethodResult> heldAfter;  // outlives the embedding
         std::weak_ptr<int> watched;
         bool ended = false;
+        std::atomic<int> givenBack{0};
+        const auto answer = [&givenBack](const MethodResult& result) {
+            result.respond(MethodResponse::success(Value(1)), [&givenBack] { ++givenBack; });
+        };
         std::optional<Task<void>> kept;
         {
             QtEmbedding embedding;
             std::vector<MethodResult> heldBefore;  // goes before the embedding
-            std::vector<MethodResult>& held = c.answersDroppedBeforeTheEnd ? heldBefore : heldAfter;
+            std::vector<MethodResult>& held = c.held == Held::DroppedBeforeTheEnd ? heldBefore : heldAfter;
             std::promise<void> arrived;
             MethodChannel platform(embedding.engine().platformMessenger(), "pending");
             platform.setMethodCallHandler([&](const MethodCall&, MethodResult result) {
-                held.push_back(std::move(result));  // platform thread; never answered
+                // Platform thread; the GUI thread waits below, so an answer given here stays queued.
+                if (c.held == Held::AnsweredBeforeTheEnd) answer(result);
+                held.push_back(std::move(result));
                 arrived.set_value();
             });
             MethodChannel ui(embedding.engine().uiMessenger(), "pending");
@@ -157,8 +179,11 @@ TEST(QtTeardown, CoroutinesStillWaitingWhenTheEmbeddingEndsAreFreedWithoutResumi
             if (c.step == Step::Call) arrived.get_future().wait();
             ASSERT_FALSE(watched.expired());
         }
+        if (c.held == Held::AnsweredAfterTheEnd) std::thread([&] { answer(heldAfter.front()); }).join();
         heldAfter.clear();
         EXPECT_FALSE(ended);
+        const bool answered = c.held == Held::AnsweredBeforeTheEnd || c.held == Held::AnsweredAfterTheEnd;
+        EXPECT_EQ(givenBack.load(), answered ? 1 : 0) << "what an undelivered answer hands over";
         if (c.topHeld) {
             EXPECT_FALSE(watched.expired()) << "the Task still holds the chain";
             kept.reset();

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "embedder/binary_messenger_types.h"
 #include "embedder/event_loop.h"
@@ -20,7 +21,8 @@ enum class ChannelSide { Platform, Ui };
 // Routes binary messages between the sides. Handlers are looked up when the message is delivered, on the
 // handler's loop; a missing handler answers "not implemented" (an empty reply). Messages from one sender to
 // one side are delivered in sending order, since each side's loop runs its tasks in order. The engine owns
-// the hub; a message still queued when it is gone is dropped and its sender hears nullopt.
+// the hub; a message still queued when it is gone is dropped and its sender hears nullopt, and so does every
+// caller whose call is still unanswered when the engine ends (cancelOpenCalls).
 class EMBEDDER_API ChannelHub : public std::enable_shared_from_this<ChannelHub> {
   public:
     static std::shared_ptr<ChannelHub> create(std::shared_ptr<EventLoop> platformLoop,
@@ -33,6 +35,11 @@ class EMBEDDER_API ChannelHub : public std::enable_shared_from_this<ChannelHub> 
     void send(ChannelSide to, std::string channel, Bytes message, BinaryReplyCallback onReply);
     // Drops every handler (engine teardown).
     void clearHandlers();
+    // Engine teardown, once no handler runs any more: every call still unanswered, wherever its reply handle
+    // is kept (a host worker finishing a request holds one), answers nullopt now. The callers' loops still
+    // run then, so each waiting caller hears of it, or is dropped unrun, on its own thread; an answer sent
+    // later is refused (and gives back what it hands over, see ReplyHandle::Undelivered).
+    void cancelOpenCalls();
 
   private:
     ChannelHub(std::shared_ptr<EventLoop> platformLoop, std::shared_ptr<EventLoop> uiLoop);
@@ -45,7 +52,8 @@ class EMBEDDER_API ChannelHub : public std::enable_shared_from_this<ChannelHub> 
     std::map<std::string, std::shared_ptr<const BinaryMessageHandler>, std::less<>>
         platformHandlers_;  // guarded by mutex_
     std::map<std::string, std::shared_ptr<const BinaryMessageHandler>, std::less<>>
-        uiHandlers_;  // guarded by mutex_
+        uiHandlers_;                       // guarded by mutex_
+    std::vector<BinaryReply::Weak> open_;  // guarded by mutex_: calls with a caller, pruned as they go
 };
 
 }  // namespace embedder

@@ -23,7 +23,8 @@ namespace embedder {
 //   1. the App's shutdown entry (shutdownApp(), unless the host called it before): the App's widgets, worker
 //      threads and channel users go while everything below still works;
 //   2. every channel handler is dropped (the host's plug-ins' included), then the platform thread ends;
-//      calls still queued there answer kErrorNoReply to callers whose loop still runs;
+//      calls still queued there, and calls a plug-in still carries out on its own threads, answer
+//      kErrorNoReply to callers whose loop still runs;
 //   3. the plug-in registrars, the texture registrar, the messengers and the hub are destroyed.
 // The UI loop is not touched: its owner ends it afterwards (QtEmbedding does).
 class EMBEDDER_API Engine {

@@ -21,6 +21,10 @@ class EMBEDDER_API MethodResult {
     void error(std::string code, std::optional<std::string> message = std::nullopt, Value details = {}) const;
     void notImplemented() const;
     void respond(const MethodResponse& response) const;
+    // As respond(response), for an answer that hands references over to the caller: undelivered gives them
+    // back when the answer never reaches the caller (see ReplyHandle::Undelivered). A caller that is gone
+    // (its call canceled when the engine ended) is not an error.
+    void respond(const MethodResponse& response, BinaryReply::Undelivered undelivered) const;
     bool answered() const { return reply_.sent(); }
 
   private:

@@ -15,6 +15,7 @@
 #include "hostile_files.h"
 #include "media/media_decoder.h"
 #include "media_test_support.h"
+#include "support/loop_runner.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -920,6 +921,61 @@ TEST_F(MediaService, DestroyFinishesTheDecodingRequestThenCancelsTheLeftoversBef
     host_test::releaseFrame(log.answer("decoding")->value());
     // The id is gone: a later read is answered like a leftover.
     EXPECT_TRUE(isCancel(readVideo(decoder, 0, 2)));
+}
+
+// The program's close order: the UI's loop and the engine end while a decoder's worker still carries out a
+// frame read, and the host services go after them. The read's answer never reaches its caller, so the
+// textures it was made with go back to the media core (the fixture's teardown counts them).
+enum class CloseWhileDecoding { EngineEndsFirst, LoopEndsWithTheAnswerQueued };
+
+TEST_F(MediaService, AFrameReadThatNeverReachesItsCallerGivesItsTexturesBack) {
+    for (const CloseWhileDecoding close :
+         {CloseWhileDecoding::EngineEndsFirst, CloseWhileDecoding::LoopEndsWithTheAnswerQueued}) {
+        SCOPED_TRACE(close == CloseWhileDecoding::EngineEndsFirst ? "the engine ends while the read decodes"
+                                                                  : "the loop ends with the answer queued");
+        auto runner = std::make_unique<embedder::testing::LoopRunner>();
+        auto engine = std::make_unique<embedder::Engine>(runner->loop());
+        std::shared_ptr<host::HostPlugin> plugin =
+            host::HostPlugin::registerWith(engine->registrarFor(std::string(host::kHostChannelName)),
+                                           engine->platformLoop(), options(logs_.path()));
+        const embedder::MethodChannel ui(engine->uiMessenger(), std::string(host::kHostChannelName));
+        const auto callNow = [&](const std::string& method, const Value& argument) {
+            std::optional<MethodResponse> answer;
+            runner->run([&] {
+                ui.invokeMethod(method, argument, [&](const MethodResponse& response) {
+                    answer = response;
+                    runner->finish();
+                });
+            });
+            return answer.value_or(MethodResponse::error("TEST_TIMEOUT"));
+        };
+        const MethodResponse info = callNow("parseMediaInfo", Value(clips_->red));
+        ASSERT_NE(info.value().find("handle"), nullptr) << info.toDebugString();
+        const MethodResponse made = callNow("createVideoDecoder", *info.value().find("handle"));
+        ASSERT_TRUE(made.value().isInt()) << made.toDebugString();
+        std::shared_ptr<host::MediaDecoder> decoder =
+            plugin->handles().find<host::MediaDecoder>(made.value().asInt());
+        ASSERT_TRUE(decoder);
+
+        bool heard = false;
+        auto& ledger = TextureLedger::instance();
+        ledger.holdNextUpload();
+        runner->run([&] {
+            ui.invokeMethod("readVideoFrame",
+                            Value(Value::Map{{"handle", made.value().asInt()}, {"pts", 0}, {"format", 2}}),
+                            [&heard](const MethodResponse&) { heard = true; });
+            runner->finish();
+        });
+        ASSERT_TRUE(ledger.waitHeld()) << "the worker never reached its upload";
+        if (close == CloseWhileDecoding::EngineEndsFirst) engine.reset();
+        ledger.release();
+        decoder->stop();  // the read is finished and answered first
+        decoder.reset();
+        runner.reset();  // the loop ends without running what is queued on it
+        engine.reset();
+        plugin.reset();
+        EXPECT_FALSE(heard);
+    }
 }
 
 TEST_F(MediaService, RequestsOfTheOtherKindWaitUntilReplacedOrStopped) {

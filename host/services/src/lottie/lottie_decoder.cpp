@@ -57,7 +57,7 @@ bool LottieDecoder::step() {
         decoding_ = std::exchange(pending_, std::nullopt);
     }
     if (!decoding_) return false;
-    decoding_->result.respond(renderFrame(*animation_, decoding_->pos));
+    answerFrame(decoding_->result, renderFrame(*animation_, decoding_->pos));
     decoding_.reset();
     return true;
 }

@@ -123,6 +123,23 @@ MethodResponse videoFrameAnswer(const ff::VFrameCtx& frame) {
     return frame.format == AV_PIX_FMT_RGBA ? rgbaAnswer(frame) : yuv420pAnswer(frame);
 }
 
+void answerFrame(const embedder::MethodResult& result, const MethodResponse& answer) {
+    std::vector<void*> textures;
+    if (answer.isSuccess()) {
+        for (const char* key : {"texture0", "texture1", "texture2"})
+            if (const Value* texture = answer.value().find(key); texture != nullptr && texture->isInt())
+                textures.push_back(reinterpret_cast<void*>(static_cast<std::intptr_t>(texture->asInt())));
+    }
+    if (textures.empty()) {
+        result.respond(answer);
+        return;
+    }
+    result.respond(answer, [textures] {
+        for (void* texture : textures)
+            destroyGsTexture(texture);
+    });
+}
+
 MethodResponse readVideoFrameNow(ff::FFDecoder& decoder, std::int64_t ptsMs, std::int32_t format) {
     // Held until the textures are made: the planes return to the library's pool when it goes.
     const FetchedFrame fetched = fetchVideoFrame(decoder, ptsMs, format);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "embedder/method_response.h"
+#include "embedder/method_result.h"
 
 namespace ff {
 class FFDecoder;
@@ -70,6 +71,11 @@ struct FetchedFrame {
 };
 FetchedFrame fetchVideoFrame(ff::FFDecoder& decoder, std::int64_t ptsMs, std::int32_t format);
 embedder::MethodResponse videoFrameAnswer(const ff::VFrameCtx& frame);
+
+// Answers a frame request: the textures of a frame answer go back to the media core when the answer never
+// reaches its caller (the caller's call was canceled as the engine ended, or its loop dropped the answer),
+// on the thread that finds that out.
+void answerFrame(const embedder::MethodResult& result, const embedder::MethodResponse& answer);
 
 // The library's request for the picture of ptsMs (within kMaxRequestMs) in format, and the check of what it
 // answered, as fetchVideoFrame does them.

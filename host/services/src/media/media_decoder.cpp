@@ -102,7 +102,7 @@ void MediaDecoder::serveVideo(const VideoCall& call) {
         lookAhead_->interrupted();
     }
     // The picture is held until its textures are made: its planes return to the library's pool when it goes.
-    call.result.respond(picture ? videoFrameAnswer(*picture) : *failure);
+    answerFrame(call.result, picture ? videoFrameAnswer(*picture) : *failure);
 }
 
 void MediaDecoder::stop() {
