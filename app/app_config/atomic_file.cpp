@@ -240,7 +240,8 @@ std::string linkTarget(const std::string& link) {
     std::error_code error;
     const std::filesystem::path named = std::filesystem::read_symlink(link, error);
     if (error) return link;
-    return named.is_absolute() ? named.string() : (std::filesystem::path(link).parent_path() / named).string();
+    return named.is_absolute() ? named.string()
+                               : (std::filesystem::path(link).parent_path() / named).string();
 }
 
 }  // namespace

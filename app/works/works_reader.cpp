@@ -128,8 +128,8 @@ embedder::Task<WorksInfo> WorksReader::loadDocument(std::shared_ptr<const WorksD
     if (document.archived) archiveDir = projectDir.value_or(QString());
     std::function<bool()> cancelled;
     if (stop_) cancelled = [stop = stop_] { return stop->load(); };
-    WorksXmlReaderClw2 reader(project_,
-                              {resource_, archiveDir, onProgress_, resource_ == nullptr, cancelled, projectDir});
+    WorksXmlReaderClw2 reader(
+        project_, {resource_, archiveDir, onProgress_, resource_ == nullptr, cancelled, projectDir});
     ChangeStack::Changes changes = co_await reader.read(document);
 
     // Everything is read: only now is the open project replaced.
