@@ -7,6 +7,7 @@
 #include "ff_tools.h"
 #include "hw/hw_decoder.h"
 #include "local_input.h"
+#include "picture_blocks.h"
 #include "utils/func_tracer.h"
 #include "utils/logger.h"
 
@@ -99,6 +100,12 @@ bool Instance::open_decoder(const char* url, int stream_index, int threads) {
         audio_slabs_ = new AudioSlabs();
         codec_ctx_->opaque = audio_slabs_;
         codec_ctx_->get_buffer2 = AudioSlabs::get_buffer2;
+    }
+    // Large pictures of a decoder without frame threads (where get_buffer2 runs on the decoding thread only)
+    // come from the library's pool in large pages.
+    if (codec_ctx_->codec_type == AVMEDIA_TYPE_VIDEO && (codec->capabilities & AV_CODEC_CAP_DR1) != 0 &&
+        (codec_ctx_->active_thread_type & FF_THREAD_FRAME) == 0) {
+        codec_ctx_->get_buffer2 = PictureBlocks::get_buffer2;
     }
     // The demuxer skips the other streams' packets instead of reading and parsing them for nothing.
     for (unsigned i = 0; i < format_ctx_->nb_streams; ++i) {
