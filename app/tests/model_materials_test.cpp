@@ -326,6 +326,25 @@ TEST_F(MaterialsTest, ImportsAreChangesAndMediaGoToTheWavQueueAtOnce) {
     }
 }
 
+// A picture is decoded on a thread of its own: reading it returns to the loop at once (which keeps turning:
+// the window paints, other files are read) and the material comes when the picture is decoded.
+TEST_F(MaterialsTest, APictureIsDecodedOffTheCallingThread) {
+    const std::filesystem::path path = makePicture("aside.png", 300, 150);
+    std::optional<embedder::Task<std::shared_ptr<EditMaterialData>>> reading;
+    onLoop([&] {
+        reading.emplace(EditMaterialReader::read(q(path)));
+        EXPECT_FALSE(reading->done()) << "the picture was decoded on the calling thread";
+    });
+    ASSERT_TRUE(reading);
+    const auto material = await<std::shared_ptr<EditMaterialData>>([&] { return std::move(*reading); });
+    const auto* image = dynamic_cast<const EditImageData*>(material.get());
+    ASSERT_TRUE(image && image->image());
+    EXPECT_EQ(image->image()->width, 300);
+    EXPECT_EQ(image->image()->height, 150);
+    EXPECT_EQ(image->image()->pixels[0], 200);
+    EXPECT_EQ(QImage::fromData(material->thumbnail(), "PNG").size(), QSize(100, 50));
+}
+
 // --- Removing materials
 // ---------------------------------------------------------------------------------------
 
