@@ -395,6 +395,103 @@ TEST(TextPainter, MeasuresTheWidestStyleAndAddsTheItalicSlant) {
     EXPECT_FALSE(LocalTextPainter::measureSize({QStringLiteral("x"), QString(), false, kNaN}));
 }
 
+// What is measured is what is drawn: the block of the widest style, which a drawing in that style centres on
+// its canvas, has the measured size, in a family with a bold face and in one without (whose bold is thickened
+// outlines, never traced to measure), at whole and fractional sizes, on one line and wrapped. The drawn block
+// shows in its underlines (the text has no descenders to cross them): each starts at the block's left edge
+// and runs the length of its line, the longest the width of the block.
+struct MeasureCase {
+    const char* name;
+    const char* family;  // "cjk": the CJK sans family, which has no bold face
+    double size;
+    double maxWidth;
+};
+
+void PrintTo(const MeasureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MeasureDrawTest : public ::testing::TestWithParam<MeasureCase> {};
+
+TEST_P(MeasureDrawTest, TheMeasuredBlockIsTheDrawnBlock) {
+    const MeasureCase& c = GetParam();
+    const QString family = c.family == std::string("cjk") ? cjkFallbackFamily() : QString(c.family);
+    ASSERT_FALSE(family.isEmpty()) << "fontconfig knows no Chinese font (fonts-wqy-microhei)";
+    const QString text = QStringLiteral("Subtitle line to be measured");
+    const std::optional<TextSize> measured =
+        LocalTextPainter::measureSize({text, family, false, c.size, c.maxWidth});
+    ASSERT_TRUE(measured);
+
+    TextRasterRequest request = subtitle(text);
+    request.fontFamily = family;
+    request.fontSize = c.size;
+    request.maxWidth = c.maxWidth;
+    request.canvasWidth = 1600;
+    request.canvasHeight = std::ceil(measured->height) + 2 * c.size;
+    request.textColor = 0xFF000000;
+    request.bold = true;
+    request.italic = true;
+    request.strikeOut = true;
+    const QImage plain = drawn(request);
+    request.underline = true;
+    const QImage underlined = drawn(request);
+    ASSERT_EQ(plain.size(), underlined.size());
+    savePicture(underlined, QStringLiteral("measured_") + QString::fromLatin1(c.name));
+
+    // Per underline (a run of rows the underline adds ink to): its left edge and length, from the row it
+    // covers most, where each pixel's share of the row's fullest alpha is how much of it the line covers.
+    struct Line {
+        double left = 0;
+        double length = 0;
+    };
+    std::vector<Line> lines;
+    double fullest = -1;
+    for (int y = 0; y < underlined.height(); ++y) {
+        std::vector<int> added(static_cast<std::size_t>(underlined.width()));
+        int peak = 0;
+        for (int x = 0; x < underlined.width(); ++x) {
+            added[static_cast<std::size_t>(x)] =
+                std::max(0, underlined.pixelColor(x, y).alpha() - plain.pixelColor(x, y).alpha());
+            peak = std::max(peak, added[static_cast<std::size_t>(x)]);
+        }
+        if (peak < 64) {
+            fullest = -1;  // the next ink begins another underline
+            continue;
+        }
+        double covered = 0;
+        int first = -1;
+        for (int x = 0; x < underlined.width(); ++x) {
+            covered += static_cast<double>(added[static_cast<std::size_t>(x)]) / peak;
+            if (first < 0 && added[static_cast<std::size_t>(x)] > 0) first = x;
+        }
+        const double left = first + 1 - static_cast<double>(added[static_cast<std::size_t>(first)]) / peak;
+        if (fullest < 0) lines.push_back({});
+        if (peak > fullest) {
+            fullest = peak;
+            lines.back() = {left, covered};
+        }
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.size() > 1, std::isfinite(c.maxWidth)) << "the wrapped text makes several lines";
+    double widest = 0;
+    for (const Line& line : lines)
+        widest = std::max(widest, line.length);
+    const double blockLeft = (plain.width() - measured->width) / 2;
+    EXPECT_NEAR(widest, measured->width, 0.3);
+    for (const Line& line : lines)
+        EXPECT_NEAR(line.left, blockLeft, 0.3);
+}
+
+INSTANTIATE_TEST_SUITE_P(FamiliesAndSizes, MeasureDrawTest,
+                         ::testing::Values(MeasureCase{"DejaVuSans48", "DejaVu Sans", 48, kInfinity},
+                                           MeasureCase{"DejaVuSansWrapped", "DejaVu Sans", 40, 300},
+                                           MeasureCase{"CjkSans48", "cjk", 48, kInfinity},
+                                           MeasureCase{"CjkSansFractional", "cjk", 37.5, kInfinity},
+                                           MeasureCase{"CjkSansWrapped", "cjk", 40, 300}),
+                         [](const ::testing::TestParamInfo<MeasureCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // The first drawing of a glyph gives the pixels of every later one (the toolkit's glyph cache would not).
 TEST(TextPainter, TheSameRequestGivesTheSameBytesEveryTimeWhateverTheLocale) {
     TextRasterRequest request = subtitle(QStringLiteral("1,234.5 幕后"));

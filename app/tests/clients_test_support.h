@@ -107,6 +107,15 @@ class InProcessHost {
         return arguments;
     }
 
+    // The methods of every call that reached the host so far, in arrival order.
+    std::vector<std::string> methodsCalled() const {
+        std::lock_guard lock(tapMutex_);
+        std::vector<std::string> methods;
+        for (const embedder::MethodCall& call : tapped_)
+            methods.push_back(call.method);
+        return methods;
+    }
+
     host::HostPlugin& plugin() { return *plugin_; }
     embedder::Engine& engine() { return engine_; }
     const std::filesystem::path& logDirectory() const { return logs_.path(); }

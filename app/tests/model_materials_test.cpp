@@ -326,6 +326,55 @@ TEST_F(MaterialsTest, ImportsAreChangesAndMediaGoToTheWavQueueAtOnce) {
     }
 }
 
+// An import reads its files several at a time, so that one slow file (a huge picture, the probe of a huge
+// video) holds up none of the others: the first four files are read together, their probes reaching the
+// host before any of them is answered and asks for its thumbnail, while the picture among them is decoded on
+// a thread of its own. The materials, and the files handed to the WAV queue, still come in the order of the
+// paths.
+TEST_F(MaterialsTest, AnImportReadsSeveralFilesAtOnceAndKeepsTheirOrder) {
+    QStringList queued;
+    ResourceModel model(
+        ResourceModel::Options{.stickerFolder = q(folder_.path() / "none"),
+                               .mediaImported = [&](const QString& path) { queued.append(path); },
+                               .scanStickers = false});
+    const QStringList paths{q(makeVideo("a.mp4")), q(makeVideo("b.mp4")), q(makePicture("c.png", 8, 8)),
+                            q(makeSound("d.wav")), q(makeVideo("e.mp4")), q(makePicture("f.png", 4, 4))};
+    auto changes =
+        await<std::vector<std::unique_ptr<AddMaterialChange>>>([&] { return model.addMaterial(paths); });
+    ASSERT_EQ(changes.size(), static_cast<std::size_t>(paths.size()));
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(changes[static_cast<std::size_t>(i)]->material()->path(), paths[i]);
+    EXPECT_EQ(queued, (QStringList{paths[0], paths[1], paths[3], paths[4]}));
+
+    const std::vector<std::string> methods = host().methodsCalled();
+    const auto firstThumbnail = std::find(methods.begin(), methods.end(), "readThumbnail");
+    ASSERT_NE(firstThumbnail, methods.end());
+    // The probes of a.mp4, b.mp4 and d.wav are made before any answer; e.mp4's too when the picture's lane
+    // ended first.
+    EXPECT_GE(std::count(methods.begin(), firstThumbnail, "parseMediaInfo"), 3);
+    EXPECT_EQ(std::count(methods.begin(), methods.end(), "parseMediaInfo"), 4);
+    EXPECT_EQ(std::count(methods.begin(), methods.end(), "readThumbnail"), 3);
+}
+
+// A picture is decoded on a thread of its own: reading it returns to the loop at once (which keeps turning:
+// the window paints, other files are read) and the material comes when the picture is decoded.
+TEST_F(MaterialsTest, APictureIsDecodedOffTheCallingThread) {
+    const std::filesystem::path path = makePicture("aside.png", 300, 150);
+    std::optional<embedder::Task<std::shared_ptr<EditMaterialData>>> reading;
+    onLoop([&] {
+        reading.emplace(EditMaterialReader::read(q(path)));
+        EXPECT_FALSE(reading->done()) << "the picture was decoded on the calling thread";
+    });
+    ASSERT_TRUE(reading);
+    const auto material = await<std::shared_ptr<EditMaterialData>>([&] { return std::move(*reading); });
+    const auto* image = dynamic_cast<const EditImageData*>(material.get());
+    ASSERT_TRUE(image && image->image());
+    EXPECT_EQ(image->image()->width, 300);
+    EXPECT_EQ(image->image()->height, 150);
+    EXPECT_EQ(image->image()->pixels[0], 200);
+    EXPECT_EQ(QImage::fromData(material->thumbnail(), "PNG").size(), QSize(100, 50));
+}
+
 // --- Removing materials
 // ---------------------------------------------------------------------------------------
 

@@ -2,9 +2,12 @@
 // pugixml alone parsing and printing the same text, in one run: the project-file code should cost at most
 // three times what the XML library itself does. Media reading is cached as in a real opening (every picture
 // slice names the one picture material the Resource section already read), so the numbers are the writer's
-// and reader's own cost plus the model's (new slices with their scene items, the change step).
+// and reader's own cost plus the model's (new slices with their scene items, the change step). The subtitles
+// are in the family a new subtitle gets (none set: the CJK sans, which has no bold face) and are measured by
+// the GUI thread's text painter, installed as the app installs it, on the thread marked as the GUI's.
 //
-//   build/bin/app_works_files_bench   (EGL_PLATFORM=surfaceless LIBGL_ALWAYS_SOFTWARE=1 without a display)
+//   build/bin/app_works_files_bench   (QT_QPA_PLATFORM=offscreen EGL_PLATFORM=surfaceless
+//                                      LIBGL_ALWAYS_SOFTWARE=1 without a display)
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -13,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <pugixml.hpp>
@@ -22,7 +25,10 @@
 #include "drawable/edit_project.h"
 #include "drawable/edit_text_slice.h"
 #include "drawable/edit_track.h"
+#include "drawable/thread_role.h"
 #include "embedder/task.h"
+#include "embeded_plugin/qt/local_text_painter.h"
+#include "embeded_plugin/qt/text_rasterizer.h"
 #include "graphics_bench_main.h"
 #include "nimbic/gs_device.h"
 #include "nimbic/nimbic.h"
@@ -85,8 +91,7 @@ struct Fixture {
         }
         const auto textTrack = project.getTypeTracks(EditTrackType::text)[0];
         for (int i = 0; i < kSubtitles; ++i) {
-            EditTextSlice::Style style{
-                QStringLiteral("DejaVu Sans"), 24, 0xFFFFFFFF, false, false, false, false};
+            EditTextSlice::Style style{QString(), 24, 0xFFFFFFFF, false, false, false, false};
             auto slice = std::make_shared<EditTextSlice>(
                 1000, i * 1000, QString(), style,
                 EditTextSlice::Options{QStringLiteral("subtitle line %1").arg(i), 0, 0xFF000000});
@@ -190,6 +195,10 @@ int main(int argc, char** argv) {
     // vary by half.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
+    // The GUI thread, where slices measure and draw their text.
+    markUiThread();
+    LocalTextPainter painter;
+    const TextRasterizer::Scope painterScope(painter);
     return bench_support::runGraphicsBenchmarks(argc, argv);
 }

@@ -7,6 +7,7 @@
 #include "ff_tools.h"
 #include "hw/hw_decoder.h"
 #include "local_input.h"
+#include "picture_blocks.h"
 #include "utils/func_tracer.h"
 #include "utils/logger.h"
 
@@ -46,6 +47,19 @@ bool Instance::open(const char* url, int stream_index, int threads) {
         TOLK_LOG(kTag, tolk::TOLK_ERROR, "\"failed to find stream info: %s\"\n", ffmpeg_error(r));
         return false;
     }
+    return open_decoder(url, stream_index, threads);
+}
+
+bool Instance::open_on(AVFormatContext* probed, int stream_index, int threads) {
+    threads_ = threads;
+    close();
+    if (probed == nullptr) return false;
+    format_ctx_ = probed;
+    owns_format_ = false;
+    return open_decoder(probed->url != nullptr ? probed->url : "", stream_index, threads);
+}
+
+bool Instance::open_decoder(const char* url, int stream_index, int threads) {
     // An index outside the file has no decoder either.
     const AVCodec* codec = nullptr;
     int codec_id = AV_CODEC_ID_NONE;
@@ -73,7 +87,7 @@ bool Instance::open(const char* url, int stream_index, int threads) {
     if (av_dict_set(&options_, "threads", thread_count.c_str(), 0) < 0) {
         TOLK_LOG(kTag, tolk::TOLK_ERROR, "\"failed to set codec options\"\n");
     }
-    r = avcodec_open2(codec_ctx_, codec, &options_);
+    const int r = avcodec_open2(codec_ctx_, codec, &options_);
     if (r < 0) {
         TOLK_LOG(kTag, tolk::TOLK_ERROR, "\"failed to open codec: %d, err=%d, %s\"\n", codec_id, r,
                  ffmpeg_error(r));
@@ -86,6 +100,12 @@ bool Instance::open(const char* url, int stream_index, int threads) {
         audio_slabs_ = new AudioSlabs();
         codec_ctx_->opaque = audio_slabs_;
         codec_ctx_->get_buffer2 = AudioSlabs::get_buffer2;
+    }
+    // Large pictures of a decoder without frame threads (where get_buffer2 runs on the decoding thread only)
+    // come from the library's pool in large pages.
+    if (codec_ctx_->codec_type == AVMEDIA_TYPE_VIDEO && (codec->capabilities & AV_CODEC_CAP_DR1) != 0 &&
+        (codec_ctx_->active_thread_type & FF_THREAD_FRAME) == 0) {
+        codec_ctx_->get_buffer2 = PictureBlocks::get_buffer2;
     }
     // The demuxer skips the other streams' packets instead of reading and parsing them for nothing.
     for (unsigned i = 0; i < format_ctx_->nb_streams; ++i) {
@@ -104,7 +124,9 @@ void Instance::close() {
     // slabs alive.
     delete audio_slabs_;
     audio_slabs_ = nullptr;
-    avformat_close_input(&format_ctx_);
+    if (owns_format_) avformat_close_input(&format_ctx_);
+    format_ctx_ = nullptr;
+    owns_format_ = true;
     stream_ = nullptr;
     jitter_->clear();
     sought_ = false;
@@ -259,6 +281,7 @@ bool Instance::seek(int64_t ts, bool flush) {
 
 void Instance::swap(Instance* other) {
     std::swap(format_ctx_, other->format_ctx_);
+    std::swap(owns_format_, other->owns_format_);
     std::swap(codec_ctx_, other->codec_ctx_);
     std::swap(audio_slabs_, other->audio_slabs_);
     std::swap(stream_, other->stream_);

@@ -27,6 +27,9 @@ class Instance {
     // choice for the cores this process may use). On failure (one error line) the members made so far stay
     // until close().
     bool open(const char* url, int stream_index, int threads = 0);
+    // The same on a demuxer that the caller opened and read the stream information of (a probe), which
+    // stays the caller's: close() leaves it open. It is read from where it stands.
+    bool open_on(AVFormatContext* probed, int stream_index, int threads = 0);
     void close();
     bool is_open() const { return format_ctx_ != nullptr; }
 
@@ -61,10 +64,13 @@ class Instance {
     const FrameJitter& jitter() const { return *jitter_; }
 
   private:
+    // The decoder of stream stream_index of format_ctx_ (open and open_on, past the demuxer).
+    bool open_decoder(const char* url, int stream_index, int threads);
     int read_stream_packet(AVPacket* pkt);
     int receive_next(AVPacket* pkt, AVFrame* frame);
 
     AVFormatContext* format_ctx_ = nullptr;
+    bool owns_format_ = true;  // false for a demuxer given to open_on
     AVCodecContext* codec_ctx_ = nullptr;
     AVStream* stream_ = nullptr;  // owned by format_ctx_
     AVDictionary* options_ = nullptr;

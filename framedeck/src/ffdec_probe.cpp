@@ -31,6 +31,8 @@ namespace {
 constexpr const char* kTag = "zx";
 constexpr std::chrono::seconds kProbeBound{20};
 constexpr AVRational kMicroseconds{1, 1000000};
+// Decoding threads of the instance that looks at a video stream's first frames.
+constexpr int kLookThreads = 1;
 
 // The probe cache (g_mvctx_map under g_mvctx_mtx) and the owner of every record ever made: a record that
 // lost the race for its path stays valid for the caller that got it. Never destroyed, so records outlive
@@ -71,6 +73,22 @@ int64_t decode_to_end(Instance& inst, PacketFrame& pf, std::atomic<bool>* cancel
         ++*count;
     }
     return last;
+}
+
+// The video duration by decoding the whole stream, the rare slow case (a raw stream, a container without a
+// duration): on an instance of the library's own thread count when the look at the first frames used fewer,
+// read from its first frame. Gives the last best-effort timestamp and counts the frames after the first.
+int64_t duration_by_decoding(const std::string& path, int index, Instance& look, PacketFrame& pf,
+                             std::atomic<bool>* cancel, int64_t* count) {
+    PacketFrame again;
+    Instance whole;
+    if (again.ok() && whole.open(path.c_str(), index) && whole.get_frame(again.pkt, again.frame) == 0) {
+        *count = 0;
+        return decode_to_end(whole, again, cancel, count);
+    }
+    // The second frame of the look is in hand: go on from it.
+    *count = 1;
+    return decode_to_end(look, pf, cancel, count);
 }
 
 bool append_stream(MovieCtx* movie, StreamCtx* s) {
@@ -139,6 +157,7 @@ MovieCtx* probe_file(const char* path, std::atomic<bool>* cancel) {
     const bool unreliable = fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
 
     bool video_still = false;
+    bool demuxer_unread = true;
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {
         AVStream* st = fmt->streams[i];
         if (avcodec_find_decoder(st->codecpar->codec_id) == nullptr) continue;
@@ -159,7 +178,11 @@ MovieCtx* probe_file(const char* path, std::atomic<bool>* cancel) {
                 break;
             case AVMEDIA_TYPE_VIDEO:
                 if (m->nb_video < MovieCtx::kMaxPerKind) {
-                    StreamCtx* s = probe_video_stream(m, st, container_duration, unreliable, cancel);
+                    // The first video stream is read from the probe's own demuxer, which stands at its start
+                    // until then; any later one from an opening of its own.
+                    AVFormatContext* probed = demuxer_unread ? fmt : nullptr;
+                    demuxer_unread = false;
+                    StreamCtx* s = probe_video_stream(m, st, container_duration, unreliable, cancel, probed);
                     if (s != nullptr) {
                         m->video_index[m->nb_video++] = static_cast<uint8_t>(position);
                         video_still = s->still_image;
@@ -230,11 +253,19 @@ MovieCtx* FFDecoder::probe(const char* path, std::atomic<bool>* cancel) {
 }
 
 StreamCtx* probe_video_stream(MovieCtx* movie, AVStream* st, int64_t container_duration, bool unreliable,
-                              std::atomic<bool>* cancel) {
+                              std::atomic<bool>* cancel, AVFormatContext* probed) {
     std::unique_ptr<StreamCtx> s = stream_head(movie, st, kStreamVideo);
     PacketFrame pf;
     Instance inst;
-    if (pf.ok()) inst.open(movie->path.c_str(), st->index);  // a failed open makes the reads below fail
+    // The first two frames are all this look needs: one decoding thread decodes exactly those, where frame
+    // threads would each decode a frame, with pictures and tables of their own, before the first came out
+    // (for a picture of 8192 x 8192, seconds of allocating alone). A failed open makes the reads below fail.
+    if (pf.ok()) {
+        if (probed != nullptr)
+            inst.open_on(probed, st->index, kLookThreads);
+        else
+            inst.open(movie->path.c_str(), st->index, kLookThreads);
+    }
 
     int r = pf.ok() ? inst.get_frame(pf.pkt, pf.frame) : AVERROR(ENOMEM);
     if (r == 0) {
@@ -264,8 +295,8 @@ StreamCtx* probe_video_stream(MovieCtx* movie, AVStream* st, int64_t container_d
         } else if (known(container_duration) && !unreliable) {
             s->duration = av_rescale_q(container_duration, kMicroseconds, st->time_base);
         } else {
-            int64_t count = 1;  // the frame in hand is the first after the first
-            const int64_t last = decode_to_end(inst, pf, cancel, &count);
+            int64_t count = 0;
+            const int64_t last = duration_by_decoding(movie->path, st->index, inst, pf, cancel, &count);
             if (known(last)) {
                 s->duration = last;
             } else if (s->frame_rate.num > 0 && s->frame_rate.den > 0) {

@@ -5,6 +5,16 @@
 
 namespace ff {
 
+namespace {
+
+// A thumbnail is one picture: its decoder keeps only the frame it answers and the one before it, and decodes
+// on one thread, which decodes no frame past the one that shows the picture's time is passed (frame threads
+// would each decode one ahead, each with buffers of its own).
+constexpr int32_t kThumbnailKeptFrames = 1;
+constexpr int32_t kThumbnailThreads = 1;
+
+}  // namespace
+
 MovieCtx* getMovieInfo(const char* path, std::atomic<bool>* cancel) {
     return FFDecoder::probe(path, cancel);
 }
@@ -36,7 +46,7 @@ std::shared_ptr<VFrameCtx> getMovieImage(const char* path, const RequireMvImage&
     for (int k = 0; k < movie->nb_video && k < MovieCtx::kMaxPerKind; ++k) {
         const StreamCtx* candidate = movie->streams[movie->video_index[k]];
         auto attempt = std::make_unique<FFDecoder>();
-        if (attempt->open(candidate)) {
+        if (attempt->open(candidate, kThumbnailKeptFrames, kThumbnailThreads)) {
             decoder = std::move(attempt);
             stream = candidate;
             break;

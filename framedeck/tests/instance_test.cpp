@@ -21,6 +21,8 @@
 extern "C" {
 #include <libavutil/avutil.h>
 #include <libavutil/cpu.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace ff {
@@ -354,6 +356,102 @@ TEST(Instance, OneThreadDecodesThePicturesOfTheLibrarysChoice) {
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i)
         ASSERT_TRUE(a[i] == b[i]) << "frame " << i;
+}
+
+// The bytes of every row of every plane of a picture, without the rows' padding.
+std::vector<uint8_t> plane_bytes(const AVFrame* f) {
+    const auto format = static_cast<AVPixelFormat>(f->format);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    int row_bytes[4] = {};
+    std::vector<uint8_t> bytes;
+    if (desc == nullptr || av_image_fill_linesizes(row_bytes, format, f->width) < 0) return bytes;
+    for (int p = 0; p < av_pix_fmt_count_planes(format); ++p) {
+        const bool chroma = p == 1 || p == 2;
+        const int rows = chroma ? -((-f->height) >> desc->log2_chroma_h) : f->height;
+        for (int y = 0; y < rows; ++y) {
+            const uint8_t* row = f->data[p] + static_cast<ptrdiff_t>(y) * f->linesize[p];
+            bytes.insert(bytes.end(), row, row + row_bytes[p]);
+        }
+    }
+    return bytes;
+}
+
+// Whether one buffer holds every plane of the picture (the library's blocks; FFmpeg's own pool gives each
+// plane a buffer of its own).
+bool one_block(const AVFrame* f) {
+    if (f->buf[0] == nullptr || f->buf[1] != nullptr) return false;
+    const uint8_t* begin = f->buf[0]->data;
+    const uint8_t* end = begin + f->buf[0]->size;
+    for (int p = 0; p < av_pix_fmt_count_planes(static_cast<AVPixelFormat>(f->format)); ++p)
+        if (f->data[p] < begin || f->data[p] + f->linesize[p] > end) return false;
+    return true;
+}
+
+// Large pictures of a decoder without frame threads come in one block of the library's pool each, every
+// plane aligned for SIMD code, in every layout (odd sizes, 4:4:4, ten bits, planar RGB, grey): decoded on one
+// thread they are byte for byte what frame threads decode into FFmpeg's own buffers, and pictures held past
+// their decoder stay intact while the next decoder reuses the blocks given back.
+TEST(Instance, LargePicturesOfOneThreadAreTheFrameThreadsPicturesInBlocksOfTheirOwn) {
+    FD_REQUIRE_MEDIA();
+    fdtest::TempDir tmp;
+    ASSERT_TRUE(tmp.ok());
+    const struct {
+        const char* name;
+        const char* size;
+        const char* encode;
+    } cases[] = {
+        {"yuv420.mp4", "2560x2304", "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 2"},
+        {"odd.mkv", "2561x2305", "-c:v ffv1 -pix_fmt yuv420p"},
+        {"yuv444.mp4", "1728x1728", "-c:v libx264 -preset ultrafast -pix_fmt yuv444p"},
+        {"ten_bits.mkv", "2560x1440", "-c:v ffv1 -pix_fmt yuv420p10le"},
+        {"rgb.mkv", "1800x1800", "-c:v ffv1 -pix_fmt gbrp"},
+        {"grey.mkv", "3072x3072", "-c:v ffv1 -pix_fmt gray"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tmp.file(c.name);
+        ASSERT_TRUE(fdtest::ffmpeg(std::string("-f lavfi -i testsrc2=size=") + c.size +
+                                   ":rate=10 -frames:v 3 " + c.encode + " " + fdtest::shell_quote(path)));
+        zx::mempool::collection(0);
+        std::vector<std::shared_ptr<AVFrame>> held;
+        std::vector<std::vector<uint8_t>> expected;
+        {
+            Instance one;
+            ASSERT_TRUE(one.open(path.c_str(), 0, 1));
+            Scratch s;
+            while (one.get_frame(s.pkt, s.frame) == 0) {
+                EXPECT_TRUE(one_block(s.frame)) << "frame " << held.size();
+                for (int p = 0; p < av_pix_fmt_count_planes(static_cast<AVPixelFormat>(s.frame->format)); ++p)
+                    EXPECT_EQ(reinterpret_cast<uintptr_t>(s.frame->data[p]) % 64, 0u) << "plane " << p;
+                held.emplace_back(av_frame_clone(s.frame), [](AVFrame* f) { av_frame_free(&f); });
+                expected.push_back(plane_bytes(s.frame));
+            }
+        }
+        ASSERT_EQ(held.size(), 3u);
+        {
+            Instance threads;
+            ASSERT_TRUE(threads.open(path.c_str(), 0, 4));
+            const bool frame_threads = (threads.codec_context()->active_thread_type & FF_THREAD_FRAME) != 0;
+            Scratch s;
+            for (size_t i = 0; i < held.size(); ++i) {
+                ASSERT_EQ(threads.get_frame(s.pkt, s.frame), 0) << "frame " << i;
+                if (frame_threads) {
+                    EXPECT_FALSE(one_block(s.frame)) << "FFmpeg's own buffers";
+                }
+                EXPECT_TRUE(plane_bytes(s.frame) == expected[i]) << "frame " << i;
+            }
+        }
+        // Every other picture goes back to the pool, where the next decoder finds it.
+        for (size_t i = 0; i < held.size(); i += 2)
+            held[i].reset();
+        {
+            Instance again;
+            ASSERT_TRUE(again.open(path.c_str(), 0, 1));
+            EXPECT_EQ(decode_all(again).frames, 3);
+        }
+        for (size_t i = 1; i < held.size(); i += 2)
+            EXPECT_TRUE(plane_bytes(held[i].get()) == expected[i]) << "held frame " << i;
+    }
 }
 
 // The samples of a decoded audio frame, plane after plane.

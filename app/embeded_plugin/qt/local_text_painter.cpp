@@ -76,15 +76,14 @@ QRawFont regularFace(const QRawFont& raw, const QFont& asked) {
     return regular.isValid() && regular.familyName() == raw.familyName() ? regular : raw;
 }
 
-// The text as outlines, in picture pixels: the glyphs and, apart, the underline and line-through bands.
-// Everything is drawn from these paths, never from the font engine's glyph cache, so the same request gives
-// the same pixels every time (the cache renders a glyph differently once its outline was read) and the
-// outline fits the fill exactly. Fonts take whole pixel sizes: the text is laid out at the nearest whole
-// size and the paths are scaled to the real one; without hinting, advances scale with the size.
-class TextOutlines {
+// The text laid out in its style, left to right, lines starting at the block's left, wrapped at maxWidth.
+// Fonts take whole pixel sizes: the text is laid out at the nearest whole size, and the block is scaled to
+// the real one (without hinting, advances scale with the size). Measuring takes the block alone; drawing
+// traces the same block's outlines (TextOutlines), so a measured size is the drawn size exactly.
+class TextBlock {
   public:
-    TextOutlines(const QString& text, const FontStyle& style, double maxWidth)
-        : scale_(style.pixels / std::max(1.0, std::round(style.pixels))) {
+    TextBlock(const QString& text, const FontStyle& style, double maxWidth)
+        : scale_(style.pixels / std::max(1.0, std::round(style.pixels))), layout_(layoutText(text)) {
         QStringList families;
         if (!style.family.isEmpty()) families << style.family;
         const QString fallback = cjkFallbackFamily();
@@ -97,43 +96,61 @@ class TextOutlines {
         font.setItalic(style.italic);
         font.setUnderline(style.underline);
         font.setStrikeOut(style.strikeOut);
-
-        QTextLayout layout(layoutText(text), font);
-        layOut(layout, std::isfinite(maxWidth) ? maxWidth / scale_ : maxWidth);
-        trace(layout);
-        const QTransform scaled = QTransform::fromScale(scale_, scale_);
-        glyphs_ = scaled.map(glyphs_);
-        decorations_ = scaled.map(decorations_);
-        size_ = QSizeF(size_.width() * scale_, size_.height() * scale_);
+        layout_.setFont(font);
+        layOut(std::isfinite(maxWidth) ? maxWidth / scale_ : maxWidth);
     }
+    TextBlock(const TextBlock&) = delete;
+    TextBlock& operator=(const TextBlock&) = delete;
 
-    // The block: the widest line by the lines' heights.
-    QSizeF size() const { return size_; }
-    const QPainterPath& glyphs() const { return glyphs_; }
-    const QPainterPath& decorations() const { return decorations_; }
+    // The block in picture pixels: the widest line by the lines' heights.
+    QSizeF size() const { return QSizeF(size_.width() * scale_, size_.height() * scale_); }
+    // Layout units to picture pixels.
+    double scale() const { return scale_; }
+    const QTextLayout& layout() const { return layout_; }
 
   private:
-    // Left to right, lines starting at the block's left, wrapped at maxWidth.
-    void layOut(QTextLayout& layout, double maxWidth) {
+    void layOut(double maxWidth) {
         QTextOption option(Qt::AlignLeft);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         option.setTextDirection(Qt::LeftToRight);
-        layout.setTextOption(option);
+        layout_.setTextOption(option);
         const double lineWidth =
             std::isfinite(maxWidth) ? std::clamp(maxWidth, 0.0, kUnboundedLineWidth) : kUnboundedLineWidth;
         double width = 0;
         double height = 0;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        layout_.beginLayout();
+        for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
             line.setLineWidth(lineWidth);
             line.setPosition(QPointF(0, height));
             height += line.height();
             width = std::max(width, line.naturalTextWidth());
         }
-        layout.endLayout();
+        layout_.endLayout();
         size_ = QSizeF(width, height);
     }
 
+    double scale_;
+    QTextLayout layout_;
+    QSizeF size_;  // in layout units
+};
+
+// A block's text as outlines, in picture pixels: the glyphs and, apart, the underline and line-through bands.
+// Everything is drawn from these paths, never from the font engine's glyph cache, so the same request gives
+// the same pixels every time (the cache renders a glyph differently once its outline was read) and the
+// outline fits the fill exactly.
+class TextOutlines {
+  public:
+    explicit TextOutlines(const TextBlock& block) {
+        trace(block.layout());
+        const QTransform scaled = QTransform::fromScale(block.scale(), block.scale());
+        glyphs_ = scaled.map(glyphs_);
+        decorations_ = scaled.map(decorations_);
+    }
+
+    const QPainterPath& glyphs() const { return glyphs_; }
+    const QPainterPath& decorations() const { return decorations_; }
+
+  private:
     // Decorations sit where the toolkit's own text drawing puts them: the underline below the baseline by
     // the font's underline position (rounded up, kept within the descent), the line through a third of the
     // ascent above it, both the font's line width thick.
@@ -181,8 +198,6 @@ class TextOutlines {
         }
     }
 
-    double scale_;
-    QSizeF size_;
     QPainterPath glyphs_;
     QPainterPath decorations_;
 };
@@ -238,16 +253,17 @@ QImage LocalTextPainter::paint(const TextRasterRequest& request) {
     }
 
     if (laysOutText(request.fontSize)) {
-        const TextOutlines text(request.text,
-                                {.family = request.fontFamily,
-                                 .pixels = request.fontSize,
-                                 .bold = request.bold,
-                                 .italic = request.italic,
-                                 .underline = request.underline,
-                                 .strikeOut = request.strikeOut},
-                                request.maxWidth);
+        const TextBlock block(request.text,
+                              {.family = request.fontFamily,
+                               .pixels = request.fontSize,
+                               .bold = request.bold,
+                               .italic = request.italic,
+                               .underline = request.underline,
+                               .strikeOut = request.strikeOut},
+                              request.maxWidth);
+        const TextOutlines text(block);
         const QTransform centred =
-            QTransform::fromTranslate((w - text.size().width()) / 2, (h - text.size().height()) / 2);
+            QTransform::fromTranslate((w - block.size().width()) / 2, (h - block.size().height()) / 2);
         if (request.outline) {
             QPainterPath stroked = text.glyphs();
             stroked.addPath(text.decorations());
@@ -291,16 +307,18 @@ TextPicture LocalTextPainter::toPicture(const QImage& image) {
 
 std::optional<TextSize> LocalTextPainter::measureSize(const TextMeasureRequest& request) {
     if (!laysOutText(request.fontSize)) return std::nullopt;
-    const TextOutlines text(request.text,
-                            {.family = request.fontFamily,
-                             .pixels = request.fontSize,
-                             .bold = true,
-                             .italic = true,
-                             .underline = true,
-                             .strikeOut = true},
-                            request.maxWidth);
-    return TextSize{text.size().width() + (request.italic ? 0.8 * request.fontSize : 0.0),
-                    text.size().height()};
+    // The layout alone: no outline is traced (a bold run of a family without a bold face would be thickened
+    // for nothing, the costliest step of drawing text).
+    const TextBlock block(request.text,
+                          {.family = request.fontFamily,
+                           .pixels = request.fontSize,
+                           .bold = true,
+                           .italic = true,
+                           .underline = true,
+                           .strikeOut = true},
+                          request.maxWidth);
+    return TextSize{block.size().width() + (request.italic ? 0.8 * request.fontSize : 0.0),
+                    block.size().height()};
 }
 
 embedder::Task<std::optional<TextPicture>> LocalTextPainter::drawText(TextRasterRequest request) {

@@ -1,5 +1,7 @@
 #include "ui/view_model/edit_material_reader.h"
 
+#include <sys/mman.h>
+
 #include <QBuffer>
 #include <QFileInfo>
 #include <QTransform>
@@ -7,13 +9,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <exception>
+#include <functional>
+#include <thread>
 #include <utility>
 
 #include <rlottie.h>
 
 #include "app_config/local_file.h"
 #include "asset_bundle.h"
+#include "embedder/event_loop.h"
 #include "embeded_plugin/embeded_plugin.h"
 #include "embeded_plugin/logger.h"
 #include "ui/view_model/edit_image_data.h"
@@ -51,16 +57,80 @@ QImage toQImage(const RgbaImage& picture) {
         .copy();
 }
 
+// Advises the kernel to back the buffer's whole large pages with large pages, before anything is written to
+// it: a picture of 8192 x 8192 is 256 MB, some 65,000 small pages whose first touch a loaded or virtual
+// machine serves slowly, and a few hundred large ones. Only advice: the system may have none to give.
+void adviseLargePages(void* buffer, std::size_t bytes) {
+    constexpr std::uintptr_t kLargePage = 2 * 1024 * 1024;
+    const auto address = reinterpret_cast<std::uintptr_t>(buffer);
+    const std::uintptr_t first = (address + kLargePage - 1) / kLargePage * kLargePage;
+    const std::uintptr_t end = (address + bytes) / kLargePage * kLargePage;
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+// The rows are copied as they come, never into a zeroed buffer first.
 std::shared_ptr<const RgbaImage> toRgba(const QImage& decoded) {
     const QImage image = decoded.convertToFormat(QImage::Format_RGBA8888);
     auto picture = std::make_shared<RgbaImage>();
     picture->width = image.width();
     picture->height = image.height();
     const qsizetype row = static_cast<qsizetype>(image.width()) * 4;
-    picture->pixels.resize(static_cast<std::size_t>(row * image.height()));
+    const auto bytes = static_cast<std::size_t>(row * image.height());
+    picture->pixels.reserve(bytes);
+    adviseLargePages(picture->pixels.data(), bytes);
+    if (image.bytesPerLine() == row) {
+        picture->pixels.assign(image.constBits(), image.constBits() + bytes);
+        return picture;
+    }
     for (int y = 0; y < image.height(); ++y)
-        std::copy_n(image.constScanLine(y), row, picture->pixels.data() + y * row);
+        picture->pixels.insert(picture->pixels.end(), image.constScanLine(y), image.constScanLine(y) + row);
     return picture;
+}
+
+// What an image material is made of: the picture (none when the file does not decode) and its tile.
+struct PictureRead {
+    EditImageData::Image picture;
+    QByteArray thumbnail;
+    QString error;  // why there is no picture, for the log
+};
+
+// Any thread: the decoding and the tile, the whole of an image material's reading.
+PictureRead readPicture(const QString& path, EditMaterialReader::Thumbnails thumbnails) {
+    PictureFile::Result read = PictureFile::read(path);
+    QImage& decoded = read.picture;
+    PictureRead result;
+    if (decoded.isNull()) {
+        result.error = read.error;
+        return result;
+    }
+    if (thumbnails == EditMaterialReader::Thumbnails::Read) {
+        result.thumbnail =
+            EditMaterialReader::encodePng(decoded.scaledToWidth(kImageThumbnailWidth, Qt::FastTransformation)
+                                              .convertToFormat(QImage::Format_RGBA8888));
+    }
+    // In place where the depths match (a 32-bit picture), instead of into a second picture of the size.
+    decoded.convertTo(QImage::Format_RGBA8888);
+    result.picture = toRgba(decoded);
+    return result;
+}
+
+// readPicture on a thread of its own while the calling thread has a loop: a picture of 8192 x 8192 takes
+// seconds to decode, and meanwhile the loop turns (the window paints, the other files of an import are read).
+// Without a loop (the caller waits for nothing) it reads at once.
+embedder::Task<PictureRead> readPictureAside(QString path, EditMaterialReader::Thumbnails thumbnails) {
+    const std::shared_ptr<embedder::EventLoop> loop = embedder::EventLoop::current();
+    if (!loop) co_return readPicture(path, thumbnails);
+    // Reading thread -> calling thread: the result travels as a task posted to the caller's loop (dropped
+    // unrun when that loop has ended, which releases this frame).
+    embedder::CallbackAwaiter<PictureRead> read(
+        [path, thumbnails, loop](std::function<void(PictureRead)> done) {
+            std::thread([path, thumbnails, loop, done = std::move(done)] {
+                PictureRead result = readPicture(path, thumbnails);
+                loop->post([done, result] { done(result); });
+            }).detach();
+        });
+    PictureRead result = co_await read;
+    co_return result;
 }
 
 QByteArray assetOrNothing(const char* path) {
@@ -147,16 +217,10 @@ embedder::Task<std::shared_ptr<EditMaterialData>> EditMaterialReader::read(QStri
             co_return material;
         }
         case EditMaterialType::image: {
-            const PictureFile::Result read = PictureFile::read(path);
-            const QImage& decoded = read.picture;
-            if (decoded.isNull()) Logger::loge(read.error.toStdString());
-            EditImageData::Image picture = decoded.isNull() ? nullptr : toRgba(decoded);
-            auto material = std::make_shared<EditImageData>(path, picture);
-            if (withThumbnail && picture) {
-                material->setThumbnail(
-                    encodePng(decoded.scaledToWidth(kImageThumbnailWidth, Qt::FastTransformation)
-                                  .convertToFormat(QImage::Format_RGBA8888)));
-            }
+            const PictureRead read = co_await readPictureAside(path, thumbnails);
+            if (!read.picture) Logger::loge(read.error.toStdString());
+            auto material = std::make_shared<EditImageData>(path, read.picture);
+            material->setThumbnail(read.thumbnail);
             co_return material;
         }
         case EditMaterialType::music:

@@ -91,16 +91,31 @@ void ResourceModel::setFilter(EditMaterialType filter) {
 embedder::Task<std::vector<std::unique_ptr<AddMaterialChange>>> ResourceModel::addMaterial(
     QStringList paths) {
     const embedder::LifetimeToken alive = lifetime_.token();
+    auto reading = std::make_shared<MaterialReads>(std::move(paths));
+    // Lanes are started together; each is awaited in turn, and a lane that ended first just waits.
+    std::vector<embedder::Task<void>> lanes;
+    for (std::size_t i = 0; i < kConcurrentReads && i < reading->materials.size(); ++i)
+        lanes.push_back(readLane(reading));
+    for (embedder::Task<void>& lane : lanes)
+        co_await std::move(lane);
     std::vector<std::unique_ptr<AddMaterialChange>> changes;
-    for (const QString& path : paths) {
-        std::shared_ptr<EditMaterialData> material = co_await EditMaterialReader::read(path);
-        if (!alive) co_return changes;
+    if (!alive) co_return changes;
+    for (qsizetype i = 0; i < reading->paths.size(); ++i) {
+        std::shared_ptr<EditMaterialData>& material = reading->materials[static_cast<std::size_t>(i)];
         if (!material) continue;
         if (dynamic_cast<const EditMediaData*>(material.get()) && options_.mediaImported)
-            options_.mediaImported(path);
+            options_.mediaImported(reading->paths[i]);
         changes.push_back(std::make_unique<AddMaterialChange>(*this, std::move(material)));
     }
     co_return changes;
+}
+
+embedder::Task<void> ResourceModel::readLane(std::shared_ptr<MaterialReads> reading) {
+    while (reading->next < reading->materials.size()) {
+        const std::size_t index = reading->next++;
+        const QString& path = reading->paths[static_cast<qsizetype>(index)];
+        reading->materials[index] = co_await EditMaterialReader::read(path);
+    }
 }
 
 std::vector<std::unique_ptr<RemoveMaterialChange>> ResourceModel::removalsByDescendingIndex(

@@ -62,8 +62,13 @@ class ResourceModel : public QObject {
     const std::vector<std::shared_ptr<StickerData>>& stickers() const { return stickers_; }
     const QString& stickerFolder() const { return options_.stickerFolder; }
 
-    // Reads the files in order into materials; a file that gives none is skipped. The changes (this model,
-    // the material) are not executed. Video and sound files are handed to the media-imported hook at once.
+    // Files read at once by an import (addMaterial).
+    static constexpr std::size_t kConcurrentReads = 4;
+
+    // Reads the files into materials, kConcurrentReads at a time, so that one slow file (a huge picture
+    // decoded, a probe of a huge video) holds up none of the others; a file that gives none is skipped. The
+    // changes (this model, the material) are in the order of the paths and not executed. Video and sound
+    // files are handed to the media-imported hook, in that order, as soon as all are read.
     embedder::Task<std::vector<std::unique_ptr<AddMaterialChange>>> addMaterial(QStringList paths);
     // One change per given material that materialList() holds (identity), with its index in the full list;
     // others (hidden by the filter, unknown) are skipped. Ordered by descending index, so that undoing the
@@ -98,6 +103,16 @@ class ResourceModel : public QObject {
     void changed();
 
   private:
+    // One import's files and what each gave, shared by its reading lanes (GUI thread).
+    struct MaterialReads {
+        explicit MaterialReads(QStringList files) : paths(std::move(files)), materials(paths.size()) {}
+        const QStringList paths;
+        std::vector<std::shared_ptr<EditMaterialData>> materials;  // by the index of the path
+        std::size_t next = 0;                                      // the first path no lane has taken
+    };
+    // Reads the next file nobody took until none is left; touches nothing of the model, which may go first.
+    static embedder::Task<void> readLane(std::shared_ptr<MaterialReads> reading);
+
     std::vector<std::unique_ptr<RemoveMaterialChange>> removalsByDescendingIndex(
         const std::vector<std::shared_ptr<EditMaterialData>>& list);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <numeric>
 #include <sstream>
 #include <tuple>
@@ -460,6 +461,57 @@ TEST_F(MediaService, ThumbnailsAreRgbaRowsReducedByTheDividerRule) {
     EXPECT_EQ(pixel.at(centre + 3), 255);
     // No video: no picture.
     EXPECT_TRUE(call("readThumbnail", Value(mediaPath("tone.wav"))).value().isNull());
+}
+
+// Probes and thumbnails run beside each other off the platform thread: calls made together are all answered,
+// each with its own file's answer as a call alone gives it, and first probes of one path made at once answer
+// one handle.
+TEST_F(MediaService, ProbesAndThumbnailsCalledTogetherAnswerEachItsOwnFile) {
+    host_test::TempDir dir;
+    // Fresh names, so that no probe of them is in the library's cache yet.
+    std::vector<std::string> paths;
+    for (const char* name : {"h264_720p.mp4", "clip.mov", "tone.wav", "photo.jpg", "animated.gif"}) {
+        paths.push_back((dir.path() / (std::string("fresh_") + name)).string());
+        std::filesystem::copy_file(mediaPath(name), paths.back());
+    }
+    constexpr int kProbesEach = 2;
+    std::map<std::string, std::vector<MethodResponse>> probes;
+    std::map<std::string, MethodResponse> thumbnails;
+    std::size_t answers = 0;
+    const std::size_t expected = paths.size() * (kProbesEach + 1);
+    const auto answered = [&] {
+        if (++answers == expected) channel_.finish();
+    };
+    ASSERT_TRUE(channel_.run(
+        [&] {
+            for (const std::string& path : paths) {
+                for (int i = 0; i < kProbesEach; ++i)
+                    channel_.ui().invokeMethod("parseMediaInfo", Value(path),
+                                               [&, path](const MethodResponse& r) {
+                                                   probes[path].push_back(r);
+                                                   answered();
+                                               });
+                channel_.ui().invokeMethod("readThumbnail", Value(path), [&, path](const MethodResponse& r) {
+                    thumbnails.emplace(path, r);
+                    answered();
+                });
+            }
+        },
+        std::chrono::seconds(120)))
+        << answers << " of " << expected << " answers";
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(probes[path].size(), static_cast<std::size_t>(kProbesEach));
+        const MethodResponse alone = call("parseMediaInfo", Value(path));
+        ASSERT_TRUE(alone.isSuccess() && alone.value().isMap()) << alone.toDebugString();
+        EXPECT_GT(alone.value().find("handle")->asInt(), 0);
+        for (const MethodResponse& probe : probes[path])
+            EXPECT_EQ(probe.value(), alone.value()) << probe.toDebugString();
+        const MethodResponse thumbnail = call("readThumbnail", Value(path));
+        ASSERT_TRUE(thumbnails.count(path));
+        EXPECT_EQ(thumbnails.at(path).value(), thumbnail.value());
+        EXPECT_EQ(thumbnail.value().isNull(), path.ends_with("tone.wav"));
+    }
 }
 
 // --- video frames ---------------------------------------------------------------------------------------

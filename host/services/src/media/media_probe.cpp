@@ -53,15 +53,17 @@ int MediaProbe::pixelFormatCode(int ffmpegFormat) {
 Value MediaProbe::mediaInfo(const std::string& path) {
     const std::optional<std::string> local = localMediaPath(path);
     if (!local) return Value();
-    const ff::MovieCtx* movie = ff::getMovieInfo(local->c_str(), nullptr);
-    if (movie == nullptr) return Value();
+    const ff::MovieCtx* probed = ff::getMovieInfo(local->c_str(), nullptr);
+    if (probed == nullptr) return Value();
 
     HandleRegistry::Id id = 0;
+    const ff::MovieCtx* movie = nullptr;
     {
         std::lock_guard lock(mutex_);
-        auto [it, inserted] = ids_.try_emplace(movie, 0);
-        if (inserted) it->second = handles_.add(std::make_shared<Record>(Record{movie}));
-        id = it->second;
+        auto [it, inserted] = ids_.try_emplace(*local, Named{0, probed});
+        if (inserted) it->second.id = handles_.add(std::make_shared<Record>(Record{probed}));
+        id = it->second.id;
+        movie = it->second.movie;
     }
 
     std::int32_t width = 0, height = 0, pixelFormat = 0, rotate = 0;
@@ -89,15 +91,19 @@ Value MediaProbe::mediaInfo(const std::string& path) {
                             {"sampleAspectDen", aspectDen}});
 }
 
-Value MediaProbe::thumbnail(const std::string& path) {
+Value MediaProbe::thumbnail(const std::string& path, std::atomic<bool>* cancel) {
     const std::optional<std::string> local = localMediaPath(path);
     if (!local) return Value();
+    // Probed first without the cancel flag: the record stays in the library's cache for the process and must
+    // never be one cut short.
+    if (ff::getMovieInfo(local->c_str(), nullptr) == nullptr) return Value();
     ff::RequireMvImage request;
     request.ratio = 0.2;
     request.time = ff::Rational{0, 0};  // no time: the ratio of the duration
     request.max_width = 100;
     request.max_height = 80;
     request.fmt = ff::kPixelRgba;
+    request.cancel = cancel;
     const std::shared_ptr<ff::VFrameCtx> picture = ff::getMovieImage(local->c_str(), request, nullptr);
     if (!picture || picture->format != AV_PIX_FMT_RGBA || picture->data[0] == nullptr ||
         picture->width <= 0 || picture->height <= 0 || picture->linesize[0] < picture->width * 4)

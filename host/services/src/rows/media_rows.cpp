@@ -11,11 +11,16 @@ void MediaRows::addRows(MethodTable& table) {
     const auto path = [] { return ArgumentRule::plain(ArgType::Text, refusals::invalidArgs()); };
     // Handles are ids of the handle registry: integers, never reals.
     const auto handle = [] { return ArgumentRule::plain(ArgType::Integer, refusals::invalidArgs()); };
-    table.add("readThumbnail", path(), [](const Value& argument, MethodResult result) {
-        result.success(MediaProbe::thumbnail(argument.asString()));
+    // Platform thread -> a probe worker, which answers: the path and the result travel in the job.
+    table.add("readThumbnail", path(), [this](const Value& argument, MethodResult result) {
+        probeWorkers_.post([path = argument.asString(), result](std::atomic<bool>* stopping) {
+            result.success(MediaProbe::thumbnail(path, stopping));
+        });
     });
     table.add("parseMediaInfo", path(), [this](const Value& argument, MethodResult result) {
-        result.success(probe_.mediaInfo(argument.asString()));
+        probeWorkers_.post([this, path = argument.asString(), result](std::atomic<bool>*) {
+            result.success(probe_.mediaInfo(path));
+        });
     });
     // The argument is a MediaInfo handle, or a map of it ("handle") and the optional "forward" (boolean,
     // default false): true for a caller whose reads only go forward (an export's), whose decoder keeps fewer

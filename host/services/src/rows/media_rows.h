@@ -5,14 +5,17 @@
 #include "media/decode_requests.h"
 #include "media/media_decoder.h"
 #include "media/media_probe.h"
+#include "media/probe_workers.h"
 
 namespace host {
 
 // "readThumbnail", "parseMediaInfo" and the decoder rows: probing, thumbnails and decoder objects over the
-// decoding library. MediaInfo and decoder handles are ids of the plug-in's registry.
+// decoding library. MediaInfo and decoder handles are ids of the plug-in's registry. Probes and thumbnails
+// are answered from the probe workers, so their answers may come in another order than the calls.
 class MediaRows {
   public:
-    explicit MediaRows(HandleRegistry& handles) : handles_(handles), probe_(handles) {}
+    explicit MediaRows(HandleRegistry& handles)
+        : handles_(handles), probe_(handles), probeWorkers_(ProbeWorkers::defaultLimit()) {}
     void addRows(MethodTable& table);
 
   private:
@@ -21,6 +24,7 @@ class MediaRows {
 
     HandleRegistry& handles_;
     MediaProbe probe_;
+    ProbeWorkers probeWorkers_;  // last: its jobs use probe_, and it waits for them as it goes
 };
 
 }  // namespace host
