@@ -186,31 +186,34 @@ embedder::Task<bool> WorksController::internalReadWorks(QString path) {
     try {
         QString readPath = path;
         const LegacyConversions conversions(m_.legacyRecord);
-        if (isLegacyWorksFile(path)) {
-            if (const std::optional<QString> earlier = conversions.convertedFrom(path)) {
+        const bool legacy = isLegacyWorksFile(path);
+        const std::optional<QString> earlier = legacy ? conversions.convertedFrom(path) : std::nullopt;
+        WorksReader reader(
+            m_.project, &m_.resources, [this](double p) { progress_ = p; }, stopping_);
+        if (legacy && !earlier) {
+            // The converted file goes beside the older one, or into the documents folder when that folder
+            // cannot be written (the user is told where).
+            QString folder;
+            if (!canCreateFilesIn(QFileInfo(path).absolutePath()) && QDir().mkpath(m_.documentsFolder))
+                folder = m_.documentsFolder;
+            QStringList warnings;
+            WorksInfo converted = co_await reader.loadClw1Works(path, folder, &warnings);
+            if (!folder.isEmpty()) convertedElsewhere = converted.path;
+            for (const QString& warning : warnings)
+                log(LogLevel::error, warning);
+            const QString unrecorded = conversions.remember(path, converted.path);
+            if (!unrecorded.isEmpty())
+                log(LogLevel::error,
+                    "cannot record the conversion of " + shownPath(path) + ": " + unrecorded);
+            info = std::move(converted);
+        } else {
+            if (earlier) {
                 // Opened before: its converted project, with the edits saved since (the user is told).
                 readPath = *earlier;
                 convertedEarlier = *earlier;
-            } else {
-                // The converted file goes beside the older one, or into the documents folder when that
-                // folder cannot be written (the user is told where).
-                QString folder;
-                if (!canCreateFilesIn(QFileInfo(path).absolutePath()) && QDir().mkpath(m_.documentsFolder))
-                    folder = m_.documentsFolder;
-                QStringList warnings;
-                readPath = convertLegacyWorks(path, &warnings, folder);
-                if (!folder.isEmpty()) convertedElsewhere = readPath;
-                for (const QString& warning : warnings)
-                    log(LogLevel::error, warning);
-                const QString unrecorded = conversions.remember(path, readPath);
-                if (!unrecorded.isEmpty())
-                    log(LogLevel::error,
-                        "cannot record the conversion of " + shownPath(path) + ": " + unrecorded);
             }
+            info = co_await reader.read(readPath);
         }
-        WorksReader reader(
-            m_.project, &m_.resources, [this](double p) { progress_ = p; }, stopping_);
-        info = co_await reader.read(readPath);
     } catch (const WorksCancelled&) {
         // The window closes: nothing to tell.
         if (!alive) co_return false;

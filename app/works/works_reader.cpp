@@ -16,6 +16,7 @@
 #include "undo/remove_material_change.h"
 #include "works/works_error.h"
 #include "works/works_file.h"
+#include "works/works_legacy_file.h"
 #include "works/works_xml.h"
 #include "works/works_xml_reader_clw2.h"
 
@@ -59,8 +60,18 @@ WorksReader::WorksReader(EditProject& project, ResourceModel* resource,
 embedder::Task<std::optional<WorksInfo>> WorksReader::read(QString path) {
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || name.mid(dot) != QStringLiteral(".clw2")) co_return std::nullopt;
-    co_return co_await loadClw2Works(path);
+    const QString extension = dot < 0 ? QString() : name.mid(dot);
+    if (extension == QStringLiteral(".clw2")) co_return co_await loadClw2Works(path);
+    if (extension == QStringLiteral(".clw")) co_return co_await loadClw1Works(path);
+    co_return std::nullopt;
+}
+
+embedder::Task<WorksInfo> WorksReader::loadClw1Works(QString path, QString folder, QStringList* warnings) {
+    // The older file is never changed: its converted copy is what opens, and what later saves write.
+    const QString converted = convertLegacyWorks(path, warnings, folder);
+    WorksInfo info = co_await loadClw2Works(converted);
+    info.path = converted;
+    co_return info;
 }
 
 embedder::Task<WorksInfo> WorksReader::loadClw2Works(QString path) {

@@ -54,12 +54,17 @@ class WorksReader {
     WorksReader(EditProject& project, ResourceModel* resource, std::function<void(double)> onProgress = {},
                 Stop stop = {});
 
-    // By the path's extension, compared exactly: ".clw2" opens the file (loadClw2Works); any other gives
-    // none (legacy ".clw" files are converted before they are opened, elsewhere). The file is read and
+    // By the path's extension, compared exactly: ".clw2" opens the file (loadClw2Works), ".clw" converts and
+    // opens it (loadClw1Works); any other gives none. The file is read and
     // parsed on a thread of its own when the calling thread has a loop; a stop set meanwhile ends the wait
     // for it within kStopLatency, and the parse at its next check.
     embedder::Task<std::optional<WorksInfo>> read(QString path);
     embedder::Task<WorksInfo> loadClw2Works(QString path);
+    // An older editor's file: converted into a new ".clw2" file beside it, or in folder when one is given
+    // (convertLegacyWorks: the conversion's warnings go to warnings), which is then opened; the result's path
+    // is the converted file's.
+    embedder::Task<WorksInfo> loadClw1Works(QString path, QString folder = {},
+                                            QStringList* warnings = nullptr);
     // The same for a text already in memory (the export thread's copy of the open project); path is what
     // the result names and the file whose folder resolves relative media paths (an archived project's
     // media are confined to it).
