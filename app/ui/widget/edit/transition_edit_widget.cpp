@@ -186,7 +186,7 @@ void TransitionEditWidget::build() {
                                                         bool hovered) {
         panel_parts::paintMenuRow(painter, row, textOf(value), hovered);
     };
-    alignments.onChange = [this](const int& value) { selectAlignment(static_cast<Alignment>(value)); };
+    alignments.onChange = [this](const int& value) { selectAlignment(static_cast<TransitionAlignment>(value)); };
     alignments_ = new CoustomDropDownMenu<int>(std::move(alignments), alignRow);
     alignments_->setObjectName(QStringLiteral("alignmentMenu"));
     align->addWidget(alignments_);
@@ -410,10 +410,10 @@ void TransitionEditWidget::selectEffect(const QString& id) {
     showValues();
 }
 
-void TransitionEditWidget::selectAlignment(Alignment alignment) {
+void TransitionEditWidget::selectAlignment(TransitionAlignment alignment) {
     if (!transition_) return;
     alignment_ = alignment;
-    if (alignment != Alignment::Custom) {
+    if (alignment != TransitionAlignment::Custom) {
         ChangeStack::Changes changes;
         const bool twoSided = !mirror_.oneSided || join(changes);
         if (twoSided) {

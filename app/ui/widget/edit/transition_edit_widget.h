@@ -40,7 +40,7 @@ class TransitionEditWidget : public QWidget {
     Q_OBJECT
 
   public:
-    using Alignment = transition_rules::Alignment;
+    using TransitionAlignment = transition_rules::TransitionAlignment;
 
     // The effects in the order of the drop-down.
     static const std::vector<QString>& effectIds();
@@ -59,13 +59,13 @@ class TransitionEditWidget : public QWidget {
 
     // What the panel shows.
     double position() const { return mirror_.position; }
-    Alignment alignment() const { return alignment_; }
+    TransitionAlignment alignment() const { return alignment_; }
     bool oneSided() const { return mirror_.oneSided; }
     bool alignable() const { return mirror_.enabled; }
 
     // The user's choices, as the controls report them.
     void selectEffect(const QString& id);
-    void selectAlignment(Alignment alignment);
+    void selectAlignment(TransitionAlignment alignment);
     void moveSlider(double percent);
     // Ends an edit of the duration box as a focus loss would.
     void commitPending();
@@ -101,7 +101,7 @@ class TransitionEditWidget : public QWidget {
     Mirror mirror_;
     // The start and duration the box's edit in progress wrote onto the transition; none outside an edit.
     std::optional<transition_rules::Span> live_;
-    Alignment alignment_ = Alignment::Custom;
+    TransitionAlignment alignment_ = TransitionAlignment::Custom;
     int labelWidth_ = 92;
     QLabel* heading_ = nullptr;
     CoustomDropDownMenu<QString>* effects_ = nullptr;

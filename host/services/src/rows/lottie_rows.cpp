@@ -1,6 +1,6 @@
 #include "lottie_rows.h"
 
-#include "lottie/lottie_decoder.h"
+#include "lottie/lottie_handler.h"
 #include "media/decode_requests.h"
 
 namespace host {
@@ -15,23 +15,23 @@ void LottieRows::addRows(MethodTable& table) {
               [this](const Value& argument, MethodResult result) {
                   std::unique_ptr<LottieAnimation> animation = LottieAnimation::load(argument.asString());
                   if (!animation) return result.success();
-                  result.success(handles_.add(std::make_shared<LottieDecoder>(std::move(animation))));
+                  result.success(handles_.add(std::make_shared<LottieHandler>(std::move(animation))));
               });
     // The id leaves the registry first; stop() answers a leftover request before this call's own null.
     table.add("destroyLottieDecoder", handle(), [this](const Value& argument, MethodResult result) {
-        if (std::shared_ptr<LottieDecoder> decoder = handles_.remove<LottieDecoder>(argument.asInt()))
+        if (std::shared_ptr<LottieHandler> decoder = handles_.remove<LottieHandler>(argument.asInt()))
             decoder->stop();
         result.success();
     });
     // A handle that names no live decoder answers null, which the UI reads as the zero size and length.
     table.add("readLottieSize", handle(), [this](const Value& argument, MethodResult result) {
-        const auto decoder = handles_.find<LottieDecoder>(argument.asInt());
+        const auto decoder = handles_.find<LottieHandler>(argument.asInt());
         if (!decoder) return result.success();
         result.success(Value(
             Value::Map{{"width", decoder->animation().width()}, {"height", decoder->animation().height()}}));
     });
     table.add("readLottieDuration", handle(), [this](const Value& argument, MethodResult result) {
-        const auto decoder = handles_.find<LottieDecoder>(argument.asInt());
+        const auto decoder = handles_.find<LottieHandler>(argument.asInt());
         if (!decoder) return result.success();
         result.success(decoder->animation().durationMs());
     });
@@ -42,7 +42,7 @@ void LottieRows::addRows(MethodTable& table) {
                                 refusals::invalidArgs(), refusals::invalidArgType()),
               [this](const Value& argument, MethodResult result) {
                   const ArgumentMap map(argument);
-                  const auto decoder = handles_.find<LottieDecoder>(map.numberAsInteger("handle"));
+                  const auto decoder = handles_.find<LottieHandler>(map.numberAsInteger("handle"));
                   if (!decoder) return result.respond(canceledAnswer());
                   decoder->readFrame(map.number("pos"), std::move(result));
               });

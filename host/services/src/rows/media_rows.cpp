@@ -1,6 +1,6 @@
 #include "media_rows.h"
 
-#include "media/media_decoder.h"
+#include "media/decode_handler.h"
 
 namespace host {
 
@@ -33,7 +33,7 @@ void MediaRows::addRows(MethodTable& table) {
     // The id leaves the registry first, so no later call finds the decoder while it stops. stop() answers
     // its leftover requests before this call's own null.
     table.add("destroyDecoder", handle(), [this](const Value& argument, MethodResult result) {
-        if (std::shared_ptr<MediaDecoder> decoder = handles_.remove<MediaDecoder>(argument.asInt()))
+        if (std::shared_ptr<DecodeHandler> decoder = handles_.remove<DecodeHandler>(argument.asInt()))
             decoder->stop();
         result.success();
     });
@@ -45,7 +45,7 @@ void MediaRows::addRows(MethodTable& table) {
                   refusals::invalidArgs(), refusals::invalidArgType()),
               [this](const Value& argument, MethodResult result) {
                   const ArgumentMap map(argument);
-                  const auto decoder = handles_.find<MediaDecoder>(map.numberAsInteger("handle"));
+                  const auto decoder = handles_.find<DecodeHandler>(map.numberAsInteger("handle"));
                   if (!decoder) return result.respond(canceledAnswer());
                   decoder->readAudioSamples(map.numberAsInteger("pts"), map.numberAsInteger("duration"),
                                             std::move(result));
@@ -56,7 +56,7 @@ void MediaRows::addRows(MethodTable& table) {
                   refusals::invalidArgs(), refusals::invalidArgType()),
               [this](const Value& argument, MethodResult result) {
                   const ArgumentMap map(argument);
-                  const auto decoder = handles_.find<MediaDecoder>(map.numberAsInteger("handle"));
+                  const auto decoder = handles_.find<DecodeHandler>(map.numberAsInteger("handle"));
                   if (!decoder) return result.respond(canceledAnswer());
                   // "format" is a 32-bit code: wider values keep their low 32 bits.
                   decoder->readVideoFrame(map.numberAsInteger("pts"),
@@ -68,11 +68,11 @@ void MediaRows::addRows(MethodTable& table) {
 void MediaRows::createDecoder(const Value& argument, const MethodResult& result, StreamKind kind) {
     const ArgumentMap map(argument);
     const std::int64_t media = argument.isInt() ? argument.asInt() : map.integer("handle");
-    const MediaDecoder::Reads reads =
-        map.boolean("forward") ? MediaDecoder::Reads::Forward : MediaDecoder::Reads::AnyOrder;
+    const DecodeHandler::Reads reads =
+        map.boolean("forward") ? DecodeHandler::Reads::Forward : DecodeHandler::Reads::AnyOrder;
     const ff::MovieCtx* movie = probe_.movie(media);
-    std::shared_ptr<MediaDecoder> decoder =
-        movie != nullptr ? MediaDecoder::open(*movie, kind, reads) : nullptr;
+    std::shared_ptr<DecodeHandler> decoder =
+        movie != nullptr ? DecodeHandler::open(*movie, kind, reads) : nullptr;
     if (!decoder) return result.success();
     result.success(handles_.add(std::move(decoder)));
 }

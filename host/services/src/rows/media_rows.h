@@ -3,7 +3,7 @@
 #include "host/handle_registry.h"
 #include "host/method_table.h"
 #include "media/decode_requests.h"
-#include "media/media_decoder.h"
+#include "media/decode_handler.h"
 #include "media/media_probe.h"
 
 namespace host {
