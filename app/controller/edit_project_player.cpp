@@ -133,8 +133,8 @@ Task<Bytes> EditProjectPlayer::mix(std::int64_t position) {
             const std::size_t bytes = std::min(samples->size(), kBlockBytes) / 4 * 4;
             std::memcpy(block.data() + (kBlockBytes - bytes), samples->data(), bytes);
             nimbic::BlockingAudioMixerFFI::blockingAudioMixerPushSample(
-                mixer_.handle(), slice->audioChannel(), block.data(),
-                static_cast<std::uint32_t>(kBlockBytes), volumePercent(*sound));
+                mixer_.handle(), slice->audioChannel(), block.data(), static_cast<std::uint32_t>(kBlockBytes),
+                volumePercent(*sound));
         } catch (...) {
             failure = std::current_exception();
         }

@@ -23,8 +23,8 @@ namespace {
 
 using namespace edittest;
 namespace rules = transition_rules;
-using rules::TransitionAlignment;
 using rules::Span;
+using rules::TransitionAlignment;
 
 [[maybe_unused]] ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new UiEnvironment("app_ui_edit_transition"));
@@ -128,9 +128,21 @@ TEST(TransitionRules, PlacementForTheFourAlignmentsWithLongAndShortNeighbours) {
         {"custom 30 %", TransitionAlignment::Custom, 1000, longLeft, longRight, 30, {4700, 1000}},
         {"centred, R 300 ms", TransitionAlignment::Centre, 1000, longLeft, {5000, 300}, 50, {4700, 600}},
         {"centred, L 200 ms", TransitionAlignment::Centre, 1000, {4800, 200}, longRight, 50, {4800, 400}},
-        {"centred, R 300 then L 200", TransitionAlignment::Centre, 1000, {4800, 200}, {5000, 300}, 50, {4800, 400}},
+        {"centred, R 300 then L 200",
+         TransitionAlignment::Centre,
+         1000,
+         {4800, 200},
+         {5000, 300},
+         50,
+         {4800, 400}},
         {"centred, odd d keeps it", TransitionAlignment::Centre, 1001, longLeft, longRight, 50, {4500, 1001}},
-        {"starts at the cut, R 400 ms", TransitionAlignment::Start, 1000, longLeft, {5000, 400}, 50, {5000, 400}},
+        {"starts at the cut, R 400 ms",
+         TransitionAlignment::Start,
+         1000,
+         longLeft,
+         {5000, 400},
+         50,
+         {5000, 400}},
         {"starts at R's start across a gap",
          TransitionAlignment::Start,
          1000,
@@ -138,8 +150,20 @@ TEST(TransitionRules, PlacementForTheFourAlignmentsWithLongAndShortNeighbours) {
          {5300, 5000},
          50,
          {5300, 1000}},
-        {"ends at the cut, L 700 ms", TransitionAlignment::End, 1000, {4300, 700}, longRight, 50, {4300, 700}},
-        {"custom 30 %, L 200 ms", TransitionAlignment::Custom, 1000, {4800, 200}, longRight, 30, {4800, 1000}},
+        {"ends at the cut, L 700 ms",
+         TransitionAlignment::End,
+         1000,
+         {4300, 700},
+         longRight,
+         50,
+         {4300, 700}},
+        {"custom 30 %, L 200 ms",
+         TransitionAlignment::Custom,
+         1000,
+         {4800, 200},
+         longRight,
+         30,
+         {4800, 1000}},
         {"no length", TransitionAlignment::Centre, 0, longLeft, longRight, 50, {5000, 0}},
     };
     for (const Case& c : cases)
@@ -268,8 +292,9 @@ TEST_F(TwoSidedTest, EachAlignmentPlacesTheTransitionAsOneStep) {
         std::int64_t start;
         double position;
     };
-    for (const Case& c : {Case{TransitionAlignment::Start, 5000, 0}, Case{TransitionAlignment::End, 4000, 100},
-                          Case{TransitionAlignment::Centre, 4500, 50}}) {
+    for (const Case& c :
+         {Case{TransitionAlignment::Start, 5000, 0}, Case{TransitionAlignment::End, 4000, 100},
+          Case{TransitionAlignment::Centre, 4500, 50}}) {
         SCOPED_TRACE(static_cast<int>(c.alignment));
         // From a custom position (30 %), so that every choice moves T.
         t_->setStart(4700);
@@ -301,8 +326,9 @@ TEST_F(TwoSidedTest, EverySliderMovementThatMovesTheTransitionIsOneStep) {
     };
     TransitionEditWidget* panel = openPanel(t_);
     std::size_t steps = 0;
-    for (const Case& c : {Case{95, 4000, 100, TransitionAlignment::End}, Case{5, 5000, 0, TransitionAlignment::Start},
-                          Case{45, 4500, 50, TransitionAlignment::Centre}, Case{30, 4700, 30, TransitionAlignment::Custom}}) {
+    for (const Case& c :
+         {Case{95, 4000, 100, TransitionAlignment::End}, Case{5, 5000, 0, TransitionAlignment::Start},
+          Case{45, 4500, 50, TransitionAlignment::Centre}, Case{30, 4700, 30, TransitionAlignment::Custom}}) {
         SCOPED_TRACE(c.percent);
         const std::string before = saved();
         panel->moveSlider(c.percent);

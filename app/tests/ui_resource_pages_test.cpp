@@ -16,12 +16,12 @@
 #include "ui/view_model/transition_data.h"
 #include "ui/widget/resource/gif_view.h"
 #include "ui/widget/resource/resource_material_page.h"
-#include "ui/widget/resource/resource_widget.h"
-#include "ui/widget/resource/sticker_list.h"
 #include "ui/widget/resource/resource_sticker_page.h"
-#include "ui/widget/resource/transition_list.h"
 #include "ui/widget/resource/resource_transition_page.h"
+#include "ui/widget/resource/resource_widget.h"
 #include "ui/widget/resource/resource_work_page.h"
+#include "ui/widget/resource/sticker_list.h"
+#include "ui/widget/resource/transition_list.h"
 #include "ui_resource_support.h"
 
 namespace {

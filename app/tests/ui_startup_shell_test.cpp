@@ -164,9 +164,9 @@ class ShellTest : public EditorFixture {
     void startShell(const QStringList& arguments = {}) {
         if (!editor_) makeEditor();
         EditApp::Options options{arguments, [this] {
-                                         events_.push_back("tear down");
-                                         editor_.reset();
-                                     }};
+                                     events_.push_back("tear down");
+                                     editor_.reset();
+                                 }};
         shell_ = std::make_unique<EditApp>(*editor_, services_, timers_, instances_, options);
         shell_->start();
     }

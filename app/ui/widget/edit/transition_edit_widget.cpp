@@ -186,7 +186,9 @@ void TransitionEditWidget::build() {
                                                         bool hovered) {
         panel_parts::paintMenuRow(painter, row, textOf(value), hovered);
     };
-    alignments.onChange = [this](const int& value) { selectAlignment(static_cast<TransitionAlignment>(value)); };
+    alignments.onChange = [this](const int& value) {
+        selectAlignment(static_cast<TransitionAlignment>(value));
+    };
     alignments_ = new CoustomDropDownMenu<int>(std::move(alignments), alignRow);
     alignments_->setObjectName(QStringLiteral("alignmentMenu"));
     align->addWidget(alignments_);

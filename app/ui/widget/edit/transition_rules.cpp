@@ -46,7 +46,8 @@ bool enabledForGap(std::int64_t gap) {
     return gap < kEnableGap;
 }
 
-Span place(TransitionAlignment alignment, std::int64_t duration, const Span& left, const Span& right, double position) {
+Span place(TransitionAlignment alignment, std::int64_t duration, const Span& left, const Span& right,
+           double position) {
     const std::int64_t cut = left.end();
     Span placed{0, duration};
     switch (alignment) {

@@ -52,7 +52,8 @@ bool enabledForGap(std::int64_t gap);
 // new start and duration. Centred takes h = d / 2 on each side, shortened to R, then to L (T's duration then
 // 2h); Start begins at R's start, shortened to R; End ends at the cut, shortened to L; Custom puts
 // position x d / 100 before the cut, at most L's duration, keeping d.
-Span place(TransitionAlignment alignment, std::int64_t duration, const Span& left, const Span& right, double position);
+Span place(TransitionAlignment alignment, std::int64_t duration, const Span& left, const Span& right,
+           double position);
 
 // The slider moved to p (0..100) on a two-sided T of this duration: the milliseconds of T before the cut,
 // snapped in this order: to the whole duration within 100 ms of it, to 0 within 100 ms of it, to the middle

@@ -9,7 +9,8 @@
 
 namespace cutloom {
 
-ResourceStickerPage::ResourceStickerPage(ResourceModel& resources, QWidget* parent) : QWidget(parent), resources_(resources) {
+ResourceStickerPage::ResourceStickerPage(ResourceModel& resources, QWidget* parent)
+    : QWidget(parent), resources_(resources) {
     setObjectName(QStringLiteral("stickerPage"));
     useWhiteGround(this);
     auto* column = new QVBoxLayout(this);

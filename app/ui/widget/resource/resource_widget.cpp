@@ -9,8 +9,8 @@
 #include "ui/view_model/app_model.h"
 #include "ui/widget/editor_context.h"
 #include "ui/widget/resource/resource_material_page.h"
-#include "ui/widget/resource/resource_tab.h"
 #include "ui/widget/resource/resource_sticker_page.h"
+#include "ui/widget/resource/resource_tab.h"
 #include "ui/widget/resource/resource_transition_page.h"
 #include "ui/widget/resource/resource_work_page.h"
 

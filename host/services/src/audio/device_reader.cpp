@@ -59,8 +59,8 @@ void DeviceReader::onSourceInfo(pa_context* context, const pa_source_info* info,
     if (eol == 0 && info != nullptr) {
         // A monitor replays what an output plays: not a microphone.
         if (info->monitor_of_sink == PA_INVALID_INDEX && info->sample_spec.channels > 0)
-            reader->inputs_.push_back(
-                makeDevice(info->name, info->description, AudioDeviceType::input, info->sample_spec.channels));
+            reader->inputs_.push_back(makeDevice(info->name, info->description, AudioDeviceType::input,
+                                                 info->sample_spec.channels));
         return;
     }
     if (eol < 0) reader->inputs_.clear();  // a failed list reads as empty

@@ -55,7 +55,7 @@ class LottieHandler {
 
     std::mutex mutex_;
     std::optional<AsyncLottieDecodeCall> pendingCall_;  // guarded by mutex_
-    bool stopped_ = false;              // guarded by mutex_
+    bool stopped_ = false;                              // guarded by mutex_
 
     std::optional<AsyncLottieDecodeCall> decodingCall_;  // the worker's, then stop()'s after the join
 

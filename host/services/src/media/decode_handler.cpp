@@ -41,7 +41,8 @@ void DecodeHandler::readVideoFrame(std::int64_t ptsMs, std::int32_t format, embe
     {
         std::lock_guard lock(mutex_);
         if (!stopped_) {
-            replaced = std::exchange(pendingVideoCall_, AsyncVideoDecodeCall{ptsMs, format, std::move(result)});
+            replaced =
+                std::exchange(pendingVideoCall_, AsyncVideoDecodeCall{ptsMs, format, std::move(result)});
         } else {
             replaced = AsyncVideoDecodeCall{ptsMs, format, std::move(result)};
         }
@@ -51,12 +52,13 @@ void DecodeHandler::readVideoFrame(std::int64_t ptsMs, std::int32_t format, embe
 }
 
 void DecodeHandler::readAudioSamples(std::int64_t ptsMs, std::int64_t durationMs,
-                                    embedder::MethodResult result) {
+                                     embedder::MethodResult result) {
     std::optional<AsyncAudioDecodeCall> replaced;
     {
         std::lock_guard lock(mutex_);
         if (!stopped_) {
-            replaced = std::exchange(pendingAudioCall_, AsyncAudioDecodeCall{ptsMs, durationMs, std::move(result)});
+            replaced =
+                std::exchange(pendingAudioCall_, AsyncAudioDecodeCall{ptsMs, durationMs, std::move(result)});
         } else {
             replaced = AsyncAudioDecodeCall{ptsMs, durationMs, std::move(result)};
         }

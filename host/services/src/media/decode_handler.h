@@ -52,7 +52,7 @@ class DecodeHandler {
     // The decoder of the file's first stream of that kind; null when the record has none or it does not
     // open. The worker runs from here on.
     static std::shared_ptr<DecodeHandler> open(const ff::MovieCtx& movie, StreamKind kind,
-                                              Reads reads = Reads::AnyOrder);
+                                               Reads reads = Reads::AnyOrder);
 
     DecodeHandler(std::unique_ptr<ff::FFDecoder> decoder, StreamKind kind, Reads reads = Reads::AnyOrder);
     // Stops first when the owner has not.
@@ -96,7 +96,7 @@ class DecodeHandler {
     std::mutex mutex_;
     std::optional<AsyncVideoDecodeCall> pendingVideoCall_;  // guarded by mutex_
     std::optional<AsyncAudioDecodeCall> pendingAudioCall_;  // guarded by mutex_
-    bool stopped_ = false;                   // guarded by mutex_
+    bool stopped_ = false;                                  // guarded by mutex_
 
     // The request being carried out: the worker's, then stop()'s after the join.
     std::optional<AsyncVideoDecodeCall> decodingVideoCall_;
