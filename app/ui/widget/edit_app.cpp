@@ -35,7 +35,7 @@ QString errorText(const std::exception_ptr& error) {
 }  // namespace
 
 EditApp::EditApp(EditorContext& editor, const ShellServices& services, TimerSource& timers,
-                         SingleInstanceManager& instances, Options options, QObject* parent)
+                 SingleInstanceManager& instances, Options options, QObject* parent)
     : QObject(parent),
       editor_(&editor),
       services_(services),
@@ -71,7 +71,7 @@ void EditApp::start() {
     connect(closeGuard_.get(), &WindowCloseGuard::closeRequested, this, &EditApp::onWindowClose,
             Qt::QueuedConnection);
 
-    if (services_.startPreview) services_.startPreview();
+    startRenderer();
 
     if (services_.setAutoSaveCallback && services_.autoSaveWorks) {
         services_.setAutoSaveCallback(lifetime_.guard([this] {
@@ -90,6 +90,11 @@ void EditApp::start() {
         openLater(options_.arguments.first());
     }
     instances_.addListener(this);
+}
+
+// The preview render thread, not waited for.
+void EditApp::startRenderer() {
+    if (services_.startPreview) services_.startPreview();
 }
 
 void EditApp::onSecondInstance(const QStringList& arguments) {

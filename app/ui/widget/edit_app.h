@@ -62,7 +62,7 @@ class EditApp : public QObject, public SingleInstanceListener {
 
     // editor, services, timers and instances must outlive the shell (the editor until tearDown).
     EditApp(EditorContext& editor, const ShellServices& services, TimerSource& timers,
-                SingleInstanceManager& instances, Options options, QObject* parent = nullptr);
+            SingleInstanceManager& instances, Options options, QObject* parent = nullptr);
     // The shell's end when the window did not close through it: shortcuts, auto-save, close interception and
     // listeners go, and the preview thread's handle is dropped at once.
     ~EditApp() override;
@@ -87,6 +87,7 @@ class EditApp : public QObject, public SingleInstanceListener {
     embedder::Task<void> closeAnswered(std::optional<int> answer);
     embedder::Task<void> stopWorksThenClose();
     void dropAutoSaveFile();
+    void startRenderer();
     void closeApp();
     embedder::Task<void> stopRenderer();
     void finishClose();
