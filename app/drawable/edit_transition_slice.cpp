@@ -72,7 +72,7 @@ void EditTransitionSlice::link(Side side, const std::shared_ptr<EditSlice>& slic
     held = slice;
     if (auto* visual = dynamic_cast<EditGraphicsSlice*>(slice.get()))
         (side == Side::Left ? visual->endTransition_ : visual->startTransition_) = this;
-    const nimbic::GsFilter& filter = side == Side::Left ? leftFiler_ : rightFiler_;
+    const nimbic::GsFilter& filter = side == Side::Left ? leftFiler() : rightFiler();
     filter.setGsItem(slice ? slice->gsItem() : nullptr);
 }
 

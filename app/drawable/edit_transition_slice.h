@@ -80,6 +80,9 @@ class EditTransitionSlice : public EditSlice {
     bool filtersAttached() const { return filtersAttached_; }
     // What the item's buffer holds for a time inside the transition.
     TransitionConstantData constantDataAt(std::int64_t time) const;
+    // The filters that render the left and the right slice's item into their output textures.
+    const nimbic::GsFilter& leftFiler() const { return leftFiler_; }
+    const nimbic::GsFilter& rightFiler() const { return rightFiler_; }
 
     // Timing stored at the start of a timeline drag, read when the drag ends; never saved.
     std::int64_t recordedGap() const { return recordedGap_; }
