@@ -42,7 +42,14 @@ class TransitionEditWidget : public QWidget {
   public:
     using TransitionAlignment = transition_rules::TransitionAlignment;
 
-    // The effects in the order of the drop-down.
+    // An effect of the drop-down: its shader id and its label.
+    struct TransitionItem {
+        QString id;
+        QString label;
+    };
+    // The effects in the order of the drop-down, labelled in the language of the moment.
+    static std::vector<TransitionItem> transitionItems();
+    // Their ids, in the same order.
     static const std::vector<QString>& effectIds();
 
     explicit TransitionEditWidget(EditorContext& editor, QWidget* parent = nullptr);
