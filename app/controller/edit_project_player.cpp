@@ -94,7 +94,7 @@ Task<bool> EditProjectPlayer::start() {
             const std::int64_t id =
                 nimbic::BlockingAudioMixerFFI::blockingAudioMixerAddChannel(mixer_.handle());
             if (id > std::numeric_limits<std::int32_t>::max()) throw std::range_error("mixer channel id");
-            slice->setMixerChannelId(static_cast<std::int32_t>(id));
+            slice->setAudioChannel(static_cast<std::int32_t>(id));
         }
         for (int block = 0; block < kPrimeBlocks; ++block) {
             Bytes mixed = co_await mix(nextMixPosition_);
@@ -133,8 +133,8 @@ Task<Bytes> EditProjectPlayer::mix(std::int64_t position) {
             const std::size_t bytes = std::min(samples->size(), kBlockBytes) / 4 * 4;
             std::memcpy(block.data() + (kBlockBytes - bytes), samples->data(), bytes);
             nimbic::BlockingAudioMixerFFI::blockingAudioMixerPushSample(
-                mixer_.handle(), slice->mixerChannelId(), block.data(),
-                static_cast<std::uint32_t>(kBlockBytes), volumePercent(*sound));
+                mixer_.handle(), slice->audioChannel(), block.data(), static_cast<std::uint32_t>(kBlockBytes),
+                volumePercent(*sound));
         } catch (...) {
             failure = std::current_exception();
         }

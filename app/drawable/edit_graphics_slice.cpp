@@ -85,7 +85,7 @@ void EditGraphicsSlice::adoptItem(nimbic::GsItem item) {
 
 void EditGraphicsSlice::setCropRect(const QRectF& rect) {
     cropRect_ = rect;
-    if (const nimbic::GsItem* item = gsItem()) item->setCropSize({rect.width(), rect.height()});
+    if (const nimbic::GsItem* item = gsItem()) item->cropSize({rect.width(), rect.height()});
     updateConstantBuffer();
 }
 

@@ -103,7 +103,7 @@ class EditProject : public QObject {
     void updateDuration();
 
     // Set when the user chose a canvas size; while false an empty project takes the first dropped picture's.
-    bool fixedSize() const { return fixedSize_; }
+    bool isFixedSize() const { return fixedSize_; }
     void setFixedSize(bool fixedSize) { fixedSize_ = fixedSize; }
 
     // Track list upkeep for the track changes: the list of the track's own type (a track of type `unknow` is

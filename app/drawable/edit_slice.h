@@ -53,8 +53,8 @@ class EditSlice : public std::enable_shared_from_this<EditSlice> {
     bool selected() const { return selected_; }
     void setSelected(bool selected);
     // The audio mixer's channel, written by playback and export for slices that carry sound; 0 when none.
-    std::int32_t mixerChannelId() const { return mixerChannelId_; }
-    void setMixerChannelId(std::int32_t id) { mixerChannelId_ = id; }
+    std::int32_t audioChannel() const { return audioChannel_; }
+    void setAudioChannel(std::int32_t id) { audioChannel_ = id; }
     // The identifier project files use; empty for new slices and copies.
     const QString& uuid() const { return uuid_; }
     void setUuid(const QString& uuid) { uuid_ = uuid; }
@@ -114,7 +114,7 @@ class EditSlice : public std::enable_shared_from_this<EditSlice> {
     std::int64_t duration_;
     bool hover_ = false;
     bool selected_ = false;
-    std::int32_t mixerChannelId_ = 0;
+    std::int32_t audioChannel_ = 0;
     std::optional<nimbic::GsItem> item_;
     QString uuid_;
     // The index of the project whose track holds the slice (or whose transition list, for transitions);

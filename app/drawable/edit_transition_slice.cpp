@@ -72,7 +72,7 @@ void EditTransitionSlice::link(Side side, const std::shared_ptr<EditSlice>& slic
     held = slice;
     if (auto* visual = dynamic_cast<EditGraphicsSlice*>(slice.get()))
         (side == Side::Left ? visual->endTransition_ : visual->startTransition_) = this;
-    const nimbic::GsFilter& filter = side == Side::Left ? leftFiler_ : rightFiler_;
+    const nimbic::GsFilter& filter = side == Side::Left ? leftFiler() : rightFiler();
     filter.setGsItem(slice ? slice->gsItem() : nullptr);
 }
 
@@ -109,7 +109,7 @@ void EditTransitionSlice::updateGraphicsVisible(std::int64_t time) {
             visual->drawUnlessTransitionShows();
 }
 
-EditTransitionSlice::ConstantData EditTransitionSlice::constantDataAt(std::int64_t time) const {
+EditTransitionSlice::TransitionConstantData EditTransitionSlice::constantDataAt(std::int64_t time) const {
     // A transition of no length has nothing to run through: it shows its end.
     const double progress =
         duration() > 0 ? static_cast<double>(time - start()) / static_cast<double>(duration()) : 1.0;
@@ -132,9 +132,9 @@ void EditTransitionSlice::updateFilterAndProgress(std::int64_t time) {
         rightFiler_.attach();
         filtersAttached_ = true;
     }
-    const ConstantData data = constantDataAt(time);
-    static_assert(sizeof(ConstantData) == 8);
-    constantBuffer_->update(nimbic::Address(&data), sizeof(ConstantData));
+    const TransitionConstantData data = constantDataAt(time);
+    static_assert(sizeof(TransitionConstantData) == 8);
+    constantBuffer_->update(nimbic::Address(&data), sizeof(TransitionConstantData));
 }
 
 void EditTransitionSlice::setShader(const QString& shader) {

@@ -29,7 +29,7 @@ namespace cutloom {
 class EditTransitionSlice : public EditSlice {
   public:
     // The two 32-bit floats written to the item's buffer: progress at 0, aspect at 4.
-    struct ConstantData {
+    struct TransitionConstantData {
         float progress = 0;
         float aspect = 0;
     };
@@ -79,7 +79,10 @@ class EditTransitionSlice : public EditSlice {
     // Whether both filters are attached to the device (rendered every frame).
     bool filtersAttached() const { return filtersAttached_; }
     // What the item's buffer holds for a time inside the transition.
-    ConstantData constantDataAt(std::int64_t time) const;
+    TransitionConstantData constantDataAt(std::int64_t time) const;
+    // The filters that render the left and the right slice's item into their output textures.
+    const nimbic::GsFilter& leftFiler() const { return leftFiler_; }
+    const nimbic::GsFilter& rightFiler() const { return rightFiler_; }
 
     // Timing stored at the start of a timeline drag, read when the drag ends; never saved.
     std::int64_t recordedGap() const { return recordedGap_; }

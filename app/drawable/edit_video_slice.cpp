@@ -22,7 +22,7 @@ EditVideoSlice::EditVideoSlice(std::int64_t duration, std::optional<MediaInfo> m
     item.setVisible(false);
     // A kept aspect fits the whole picture's displayed proportions, which the decoder's pictures (stored
     // size: not turned, pixels not stretched) do not have.
-    if (size.width > 0 && size.height > 0) item.setCropSize(size);
+    if (size.width > 0 && size.height > 0) item.cropSize(size);
     adoptItem(std::move(item));
 }
 

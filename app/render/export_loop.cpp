@@ -384,7 +384,7 @@ void ExportRun::openMediaCoreOutput() {
                 nimbic::BlockingAudioMixerFFI::blockingAudioMixerAddChannel(mixer_->handle());
             if (id <= 0 || id > std::numeric_limits<std::int32_t>::max())
                 throw std::runtime_error("the mixer made no channel");
-            slice->setMixerChannelId(static_cast<std::int32_t>(id));
+            slice->setAudioChannel(static_cast<std::int32_t>(id));
         }
     }
     mixBuffer_.assign(kBlockBytes, 0);
@@ -593,7 +593,7 @@ void ExportRun::mixBlock(std::vector<SoundAnswer> answers) {
         const std::size_t bytes = std::min<std::size_t>(samples->size(), kBlockBytes) / 4 * 4;
         std::memcpy(block.data() + (kBlockBytes - bytes), samples->data(), bytes);
         nimbic::BlockingAudioMixerFFI::blockingAudioMixerPushSample(
-            mixer_->handle(), answer.source.slice->mixerChannelId(), block.data(),
+            mixer_->handle(), answer.source.slice->audioChannel(), block.data(),
             static_cast<std::uint32_t>(kBlockBytes), volumePercent(answer.source.volume));
     }
     nimbic::BlockingAudioMixerFFI::blockingAudioMixerDoMix(mixer_->handle(), mixBuffer_.data(),

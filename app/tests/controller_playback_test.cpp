@@ -239,18 +239,18 @@ TEST_F(Playback, StartQueuesTwentyMixedBlocksOfTheSoundTracksBeforeTheOutputStar
     EXPECT_EQ(music->reads, windows);
     EXPECT_EQ(voice->reads, windows);
     EXPECT_TRUE(onImages->reads.empty());
-    EXPECT_EQ(onImages->mixerChannelId(), 0);
+    EXPECT_EQ(onImages->audioChannel(), 0);
     EXPECT_EQ(controller().player()->nextMixPosition(), 2300);
 
     // Each start gives every slice a channel of the new player's mixer.
-    const std::int32_t firstMusic = music->mixerChannelId(), firstVoice = voice->mixerChannelId();
+    const std::int32_t firstMusic = music->audioChannel(), firstVoice = voice->audioChannel();
     EXPECT_NE(firstMusic, 0);
     EXPECT_NE(firstMusic, firstVoice);
     controller().startPlayer().detach();
     EXPECT_EQ(outputs_.size(), 2u);
     EXPECT_EQ(outputs_[0]->stops, 1);
-    EXPECT_NE(music->mixerChannelId(), firstMusic);
-    EXPECT_NE(voice->mixerChannelId(), firstVoice);
+    EXPECT_NE(music->audioChannel(), firstMusic);
+    EXPECT_NE(voice->audioChannel(), firstVoice);
 }
 
 TEST_F(Playback, ASliceThatStartsInsideABlockSoundsFromItsStart) {

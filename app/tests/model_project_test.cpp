@@ -74,7 +74,7 @@ TEST_F(ProjectTest, StartsWithOneDefaultTrackPerTypeOnA1280By720Scene) {
     EXPECT_TRUE(project_->isEmpty());
     EXPECT_EQ(project_->previewPts(), 0);
     EXPECT_EQ(project_->duration(), 0);
-    EXPECT_FALSE(project_->fixedSize());
+    EXPECT_FALSE(project_->isFixedSize());
     EXPECT_EQ(project_->previewController(), nullptr);
 }
 

@@ -113,7 +113,7 @@ TEST_P(TransitionSpans, ShowsExactlyInItsSpanWithItsFiltersAndProgress) {
     }
     for (const auto& [cursor, progress] : c.progress) {
         refreshAt(cursor);
-        const EditTransitionSlice::ConstantData data = blend->constantDataAt(cursor);
+        const EditTransitionSlice::TransitionConstantData data = blend->constantDataAt(cursor);
         EXPECT_NEAR(data.progress, progress, 1e-6) << "cursor " << cursor;
         EXPECT_NEAR(data.aspect, static_cast<float>(kSceneWidth) / kSceneHeight, 1e-6);
     }

@@ -363,9 +363,9 @@ TEST_P(PreviewOverlays, ReadBackFromThePresentedPicture) {
     }
     GsView view = GsView::create(kViewWidth, kViewHeight, *bridge_);
     view.setBackgroundColor(0.2, 0.2, 0.2);
-    view.setPreviewPadding(0);
+    view.previewPadding(0);
     view.setScene(&scene);
-    view.setUserScale(c.userScale);
+    view.userScale(c.userScale);
     view.setClampX(c.clampX);
     view.setClampY(c.clampY);
     view.attach();
@@ -406,7 +406,7 @@ TEST_F(PreviewPicture, UndecodableIconLeavesTheHandleUntextured) {
     scene.addItem(item);
     scene.sortItem();
     GsView view = GsView::create(kViewWidth, kViewHeight, *bridge_);
-    view.setPreviewPadding(0);
+    view.previewPadding(0);
     view.setScene(&scene);
     view.attach();
 

@@ -122,11 +122,11 @@ TEST_F(WaveformQueueTest, NothingStartsWhileSwitchedOffAndSwitchingOnResumes) {
     backend_->advance(1s);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "WaveformState processQueue showWaveform: false\n");
     EXPECT_TRUE(backend_->started.empty());
-    queue_->setShowWaveform(true);
+    queue_->setShowwWaveform(true);
     backend_->advance(200ms);
     EXPECT_EQ(startedPaths(*backend_), std::vector<QString>{"/m/a"});
     // Switching off again lets running readings end but starts nothing new.
-    queue_->setShowWaveform(false);
+    queue_->setShowwWaveform(false);
     queue_->loadWaveforms(false, media({"/m/a", "/m/b"}));
     complete(0, 10);
     backend_->advance(1s);

@@ -23,8 +23,8 @@ namespace {
 
 using namespace edittest;
 namespace rules = transition_rules;
-using rules::Alignment;
 using rules::Span;
+using rules::TransitionAlignment;
 
 [[maybe_unused]] ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new UiEnvironment("app_ui_edit_transition"));
@@ -65,19 +65,19 @@ TEST(TransitionRules, AlignmentFollowsThePositionAndKeepsAOneSidedOnesOwnElsewhe
     struct Case {
         double position;
         Sides sides;
-        Alignment current;
-        Alignment expected;
+        TransitionAlignment current;
+        TransitionAlignment expected;
     };
     const std::vector<Case> cases = {
-        {0, Sides::Two, Alignment::Custom, Alignment::Start},
-        {100, Sides::Two, Alignment::Custom, Alignment::End},
-        {50, Sides::Two, Alignment::Start, Alignment::Centre},
-        {30, Sides::Two, Alignment::Centre, Alignment::Custom},
-        {-3, Sides::Two, Alignment::Custom, Alignment::Start},
-        {130, Sides::One, Alignment::Custom, Alignment::End},
-        {30, Sides::One, Alignment::Centre, Alignment::Centre},
-        {30, Sides::One, Alignment::End, Alignment::End},
-        {50, Sides::One, Alignment::End, Alignment::Centre},
+        {0, Sides::Two, TransitionAlignment::Custom, TransitionAlignment::Start},
+        {100, Sides::Two, TransitionAlignment::Custom, TransitionAlignment::End},
+        {50, Sides::Two, TransitionAlignment::Start, TransitionAlignment::Centre},
+        {30, Sides::Two, TransitionAlignment::Centre, TransitionAlignment::Custom},
+        {-3, Sides::Two, TransitionAlignment::Custom, TransitionAlignment::Start},
+        {130, Sides::One, TransitionAlignment::Custom, TransitionAlignment::End},
+        {30, Sides::One, TransitionAlignment::Centre, TransitionAlignment::Centre},
+        {30, Sides::One, TransitionAlignment::End, TransitionAlignment::End},
+        {50, Sides::One, TransitionAlignment::End, TransitionAlignment::Centre},
     };
     for (const Case& c : cases)
         EXPECT_EQ(rules::alignmentFor(c.position, c.sides, c.current), c.expected) << c.position;
@@ -114,7 +114,7 @@ TEST(TransitionRules, PlacementForTheFourAlignmentsWithLongAndShortNeighbours) {
     const Span longRight{5000, 5000};
     struct Case {
         const char* name;
-        Alignment alignment;
+        TransitionAlignment alignment;
         std::int64_t duration;
         Span left;
         Span right;
@@ -122,25 +122,49 @@ TEST(TransitionRules, PlacementForTheFourAlignmentsWithLongAndShortNeighbours) {
         Span expected;
     };
     const std::vector<Case> cases = {
-        {"centred", Alignment::Centre, 1000, longLeft, longRight, 50, {4500, 1000}},
-        {"starts at the cut", Alignment::Start, 1000, longLeft, longRight, 50, {5000, 1000}},
-        {"ends at the cut", Alignment::End, 1000, longLeft, longRight, 50, {4000, 1000}},
-        {"custom 30 %", Alignment::Custom, 1000, longLeft, longRight, 30, {4700, 1000}},
-        {"centred, R 300 ms", Alignment::Centre, 1000, longLeft, {5000, 300}, 50, {4700, 600}},
-        {"centred, L 200 ms", Alignment::Centre, 1000, {4800, 200}, longRight, 50, {4800, 400}},
-        {"centred, R 300 then L 200", Alignment::Centre, 1000, {4800, 200}, {5000, 300}, 50, {4800, 400}},
-        {"centred, odd d keeps it", Alignment::Centre, 1001, longLeft, longRight, 50, {4500, 1001}},
-        {"starts at the cut, R 400 ms", Alignment::Start, 1000, longLeft, {5000, 400}, 50, {5000, 400}},
+        {"centred", TransitionAlignment::Centre, 1000, longLeft, longRight, 50, {4500, 1000}},
+        {"starts at the cut", TransitionAlignment::Start, 1000, longLeft, longRight, 50, {5000, 1000}},
+        {"ends at the cut", TransitionAlignment::End, 1000, longLeft, longRight, 50, {4000, 1000}},
+        {"custom 30 %", TransitionAlignment::Custom, 1000, longLeft, longRight, 30, {4700, 1000}},
+        {"centred, R 300 ms", TransitionAlignment::Centre, 1000, longLeft, {5000, 300}, 50, {4700, 600}},
+        {"centred, L 200 ms", TransitionAlignment::Centre, 1000, {4800, 200}, longRight, 50, {4800, 400}},
+        {"centred, R 300 then L 200",
+         TransitionAlignment::Centre,
+         1000,
+         {4800, 200},
+         {5000, 300},
+         50,
+         {4800, 400}},
+        {"centred, odd d keeps it", TransitionAlignment::Centre, 1001, longLeft, longRight, 50, {4500, 1001}},
+        {"starts at the cut, R 400 ms",
+         TransitionAlignment::Start,
+         1000,
+         longLeft,
+         {5000, 400},
+         50,
+         {5000, 400}},
         {"starts at R's start across a gap",
-         Alignment::Start,
+         TransitionAlignment::Start,
          1000,
          longLeft,
          {5300, 5000},
          50,
          {5300, 1000}},
-        {"ends at the cut, L 700 ms", Alignment::End, 1000, {4300, 700}, longRight, 50, {4300, 700}},
-        {"custom 30 %, L 200 ms", Alignment::Custom, 1000, {4800, 200}, longRight, 30, {4800, 1000}},
-        {"no length", Alignment::Centre, 0, longLeft, longRight, 50, {5000, 0}},
+        {"ends at the cut, L 700 ms",
+         TransitionAlignment::End,
+         1000,
+         {4300, 700},
+         longRight,
+         50,
+         {4300, 700}},
+        {"custom 30 %, L 200 ms",
+         TransitionAlignment::Custom,
+         1000,
+         {4800, 200},
+         longRight,
+         30,
+         {4800, 1000}},
+        {"no length", TransitionAlignment::Centre, 0, longLeft, longRight, 50, {5000, 0}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(rules::place(c.alignment, c.duration, c.left, c.right, c.position), c.expected) << c.name;
@@ -154,25 +178,25 @@ TEST(TransitionRules, SliderSnapsToTheEndThenTheStartThenTheMiddle) {
         std::int64_t duration;
         std::int64_t start;
         double position;
-        Alignment alignment;
+        TransitionAlignment alignment;
     };
     std::vector<Case> cases = {
-        {95, 1000, 4000, 100, Alignment::End},   {5, 1000, 5000, 0, Alignment::Start},
-        {45, 1000, 4500, 50, Alignment::Centre}, {30, 1000, 4700, 30, Alignment::Custom},
-        {91, 1000, 4000, 100, Alignment::End},   {89, 1000, 4110, 89, Alignment::Custom},
-        {0, 0, 5000, 50, Alignment::Centre},     {70, 0, 5000, 50, Alignment::Centre},
+        {95, 1000, 4000, 100, TransitionAlignment::End},   {5, 1000, 5000, 0, TransitionAlignment::Start},
+        {45, 1000, 4500, 50, TransitionAlignment::Centre}, {30, 1000, 4700, 30, TransitionAlignment::Custom},
+        {91, 1000, 4000, 100, TransitionAlignment::End},   {89, 1000, 4110, 89, TransitionAlignment::Custom},
+        {0, 0, 5000, 50, TransitionAlignment::Centre},     {70, 0, 5000, 50, TransitionAlignment::Centre},
     };
     // 200 ms or less always centres.
     for (const std::int64_t duration : {200, 199, 150, 2})
         for (const double percent : {0.0, 5.0, 30.0, 50.0, 95.0, 100.0})
-            cases.push_back({percent, duration, 5000 - duration / 2, 50, Alignment::Centre});
+            cases.push_back({percent, duration, 5000 - duration / 2, 50, TransitionAlignment::Centre});
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.percent << " % of " << c.duration << " ms");
         const double share = rules::sliderShare(c.percent, c.duration);
         const double position = rules::sharePosition(share, c.duration);
         EXPECT_EQ(rules::sliderStart(share, 5000, 5000), c.start);
         EXPECT_DOUBLE_EQ(position, c.position);
-        EXPECT_EQ(rules::alignmentFor(position, rules::Sides::Two, Alignment::Custom), c.alignment);
+        EXPECT_EQ(rules::alignmentFor(position, rules::Sides::Two, TransitionAlignment::Custom), c.alignment);
     }
     EXPECT_EQ(rules::sliderDivisions(1000), 1000);
     EXPECT_EQ(rules::sliderDivisions(0), std::nullopt) << "no division for a transition of no length";
@@ -229,7 +253,7 @@ TEST_F(TwoSidedTest, OpensWithTheTransitionsValuesAndTheEffectsInPanelOrder) {
     TransitionEditWidget* panel = openPanel(t_);
     EXPECT_EQ(panel->heading()->text(), LanguageProvider::getTransRight()) << "L is not selected";
     EXPECT_DOUBLE_EQ(panel->position(), 50);
-    EXPECT_EQ(panel->alignment(), Alignment::Centre);
+    EXPECT_EQ(panel->alignment(), TransitionAlignment::Centre);
     EXPECT_TRUE(panel->alignable());
     EXPECT_TRUE(panel->alignmentMenu()->isEnabled());
     EXPECT_EQ(panel->slider()->divisions(), 1000);
@@ -264,12 +288,13 @@ TEST_F(TwoSidedTest, OpensWithTheTransitionsValuesAndTheEffectsInPanelOrder) {
 
 TEST_F(TwoSidedTest, EachAlignmentPlacesTheTransitionAsOneStep) {
     struct Case {
-        Alignment alignment;
+        TransitionAlignment alignment;
         std::int64_t start;
         double position;
     };
-    for (const Case& c : {Case{Alignment::Start, 5000, 0}, Case{Alignment::End, 4000, 100},
-                          Case{Alignment::Centre, 4500, 50}}) {
+    for (const Case& c :
+         {Case{TransitionAlignment::Start, 5000, 0}, Case{TransitionAlignment::End, 4000, 100},
+          Case{TransitionAlignment::Centre, 4500, 50}}) {
         SCOPED_TRACE(static_cast<int>(c.alignment));
         // From a custom position (30 %), so that every choice moves T.
         t_->setStart(4700);
@@ -286,10 +311,10 @@ TEST_F(TwoSidedTest, EachAlignmentPlacesTheTransitionAsOneStep) {
     }
     // Custom moves nothing and pushes nothing.
     TransitionEditWidget* panel = openPanel(t_);
-    panel->selectAlignment(Alignment::Custom);
+    panel->selectAlignment(TransitionAlignment::Custom);
     EXPECT_EQ(stack().undoCount(), 0U);
     EXPECT_EQ(t_->start(), 4500);
-    EXPECT_EQ(panel->alignmentMenu()->value(), static_cast<int>(Alignment::Custom));
+    EXPECT_EQ(panel->alignmentMenu()->value(), static_cast<int>(TransitionAlignment::Custom));
 }
 
 TEST_F(TwoSidedTest, EverySliderMovementThatMovesTheTransitionIsOneStep) {
@@ -297,12 +322,13 @@ TEST_F(TwoSidedTest, EverySliderMovementThatMovesTheTransitionIsOneStep) {
         double percent;
         std::int64_t start;
         double position;
-        Alignment alignment;
+        TransitionAlignment alignment;
     };
     TransitionEditWidget* panel = openPanel(t_);
     std::size_t steps = 0;
-    for (const Case& c : {Case{95, 4000, 100, Alignment::End}, Case{5, 5000, 0, Alignment::Start},
-                          Case{45, 4500, 50, Alignment::Centre}, Case{30, 4700, 30, Alignment::Custom}}) {
+    for (const Case& c :
+         {Case{95, 4000, 100, TransitionAlignment::End}, Case{5, 5000, 0, TransitionAlignment::Start},
+          Case{45, 4500, 50, TransitionAlignment::Centre}, Case{30, 4700, 30, TransitionAlignment::Custom}}) {
         SCOPED_TRACE(c.percent);
         const std::string before = saved();
         panel->moveSlider(c.percent);
@@ -331,7 +357,7 @@ TEST_F(TwoSidedTest, EverySliderMovementThatMovesTheTransitionIsOneStep) {
     QTest::mouseClick(slider, Qt::LeftButton, {},
                       QPoint(int(std::lround(slider->thumbX(95))), slider->height() / 2));
     EXPECT_EQ(t_->start(), 4000);
-    EXPECT_EQ(panel->alignment(), Alignment::End);
+    EXPECT_EQ(panel->alignment(), TransitionAlignment::End);
 }
 
 TEST_F(TwoSidedTest, TheDurationBoxMovesTheTransitionLiveAndRecordsStartThenDurationOnFocusLoss) {
@@ -353,7 +379,7 @@ TEST_F(TwoSidedTest, TheDurationBoxMovesTheTransitionLiveAndRecordsStartThenDura
     EXPECT_EQ(t_->duration(), 0);
     EXPECT_EQ(t_->start(), 5000);
     EXPECT_DOUBLE_EQ(panel->position(), 50);
-    EXPECT_EQ(panel->alignment(), Alignment::Centre);
+    EXPECT_EQ(panel->alignment(), TransitionAlignment::Centre);
     EXPECT_EQ(panel->slider()->divisions(), std::nullopt);
     panel->moveSlider(80);
     EXPECT_DOUBLE_EQ(panel->position(), 50);
@@ -513,7 +539,7 @@ TEST_F(JoinTest, JoiningRemovesTheNeighboursTransitionAndUndoRestoresItWithItsBa
     ASSERT_TRUE(panel->alignable()) << "1000 ms from its neighbour";
     const std::string before = saved();
 
-    panel->selectAlignment(Alignment::Centre);
+    panel->selectAlignment(TransitionAlignment::Centre);
     EXPECT_EQ(t->leftSlice(), neighbour_);
     EXPECT_EQ(t->start(), 2500) << "centred on N's end";
     EXPECT_EQ(neighbour_->endTransition(), t);

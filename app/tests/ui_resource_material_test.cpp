@@ -26,7 +26,7 @@
 #include "ui/widget/resource/last_picked_directory.h"
 #include "ui/widget/resource/material_importer.h"
 #include "ui/widget/resource/material_list.h"
-#include "ui/widget/resource/material_page.h"
+#include "ui/widget/resource/resource_material_page.h"
 #include "ui/widget/resource/resource_widget.h"
 #include "ui/widget/resource/toolbar_button.h"
 #include "ui_resource_support.h"
@@ -83,7 +83,7 @@ class MaterialPageTest : public EditorFixture {
     }
     void makePage() {
         delete page_.data();
-        page_ = new MaterialPage(*editor_, services(), window_.get());
+        page_ = new ResourceMaterialPage(*editor_, services(), window_.get());
         window_->setCentralWidget(page_);
         QCoreApplication::processEvents();
     }
@@ -134,7 +134,7 @@ class MaterialPageTest : public EditorFixture {
     }
 
     std::unique_ptr<Host> host_;
-    QPointer<MaterialPage> page_;
+    QPointer<ResourceMaterialPage> page_;
     QStringList nextPick_;
     std::vector<PickCall> picks_;
     QStringList opened_;
@@ -555,7 +555,7 @@ TEST_F(MaterialPageTest, ANewPageResetsZoomAndSelectionAndKeepsTheFilter) {
     delete page_.data();
     auto* pane = new ResourceWidget(*editor_, services(), window_.get());
     window_->setCentralWidget(pane);
-    auto* page = qobject_cast<MaterialPage*>(pane->page());
+    auto* page = qobject_cast<ResourceMaterialPage*>(pane->page());
     ASSERT_NE(page, nullptr);
     page_ = page;
     importAll({makePicture(media(), QStringLiteral("a.png"))});
@@ -569,7 +569,7 @@ TEST_F(MaterialPageTest, ANewPageResetsZoomAndSelectionAndKeepsTheFilter) {
     EXPECT_EQ(editor_->appModel().resourcePage(), ResourcePageIndex::works);
     EXPECT_TRUE(page_.isNull()) << "the page went with its tab";
     pane->tab(ResourcePageIndex::material)->click();
-    page_ = qobject_cast<MaterialPage*>(pane->page());
+    page_ = qobject_cast<ResourceMaterialPage*>(pane->page());
     ASSERT_FALSE(page_.isNull());
     EXPECT_EQ(page_->zoomStep(), 0);
     EXPECT_EQ(page_->list()->cellSize(), QSizeF(95, 75));

@@ -15,13 +15,13 @@
 #include "ui/view_model/sticker_data.h"
 #include "ui/view_model/transition_data.h"
 #include "ui/widget/resource/gif_view.h"
-#include "ui/widget/resource/material_page.h"
+#include "ui/widget/resource/resource_material_page.h"
+#include "ui/widget/resource/resource_sticker_page.h"
+#include "ui/widget/resource/resource_transition_page.h"
 #include "ui/widget/resource/resource_widget.h"
-#include "ui/widget/resource/sticker_grid.h"
-#include "ui/widget/resource/sticker_page.h"
-#include "ui/widget/resource/transition_grid.h"
-#include "ui/widget/resource/transition_page.h"
-#include "ui/widget/resource/works_page.h"
+#include "ui/widget/resource/resource_work_page.h"
+#include "ui/widget/resource/sticker_list.h"
+#include "ui/widget/resource/transition_list.h"
 #include "ui_resource_support.h"
 
 namespace {
@@ -85,8 +85,8 @@ TEST_F(PaneTest, TabsChooseThePageAndEachShowingMakesItAnew) {
 }
 
 TEST_F(PaneTest, TransitionsComeInThePagesOrderWithNewIdentifiersEachShowing) {
-    const std::vector<std::shared_ptr<TransitionData>> first = TransitionPage::makeTransitions();
-    const std::vector<std::shared_ptr<TransitionData>> second = TransitionPage::makeTransitions();
+    const std::vector<std::shared_ptr<TransitionData>> first = ResourceTransitionPage::makeTransitions();
+    const std::vector<std::shared_ptr<TransitionData>> second = ResourceTransitionPage::makeTransitions();
     const struct {
         const char* shader;
         QString (*label)();
@@ -124,11 +124,11 @@ TEST_F(PaneTest, TransitionsComeInThePagesOrderWithNewIdentifiersEachShowing) {
 }
 
 TEST_F(PaneTest, AClickFramesTheTransitionAndADragCarriesIt) {
-    auto* page = new TransitionPage(window_.get());
+    auto* page = new ResourceTransitionPage(window_.get());
     window_->setCentralWidget(page);
     window_->resize(560, 600);
     QCoreApplication::processEvents();
-    TransitionGrid* grid = page->grid();
+    TransitionList* grid = page->grid();
     const MaxExtentGrid layout = grid->grid();
     EXPECT_LE(layout.cellWidth, 94.0);
     EXPECT_NEAR(layout.cellHeight / layout.cellWidth, 74.0 / 94.0, 1e-9);
@@ -200,11 +200,11 @@ class StickerPageTest : public PaneTest {
 
     std::unique_ptr<Host> host_;
     std::unique_ptr<ResourceModel> resources_;
-    QPointer<StickerPage> page_;
+    QPointer<ResourceStickerPage> page_;
 };
 
 TEST_F(StickerPageTest, TheGridKeepsCellsWithinFiftyPixels) {
-    page_ = new StickerPage(*resources_, window_.get());
+    page_ = new ResourceStickerPage(*resources_, window_.get());
     window_->setCentralWidget(page_);
     for (const int width : {300, 331, 420}) {
         window_->resize(width, 400);
@@ -217,11 +217,11 @@ TEST_F(StickerPageTest, TheGridKeepsCellsWithinFiftyPixels) {
         EXPECT_EQ(page_->grid()->view(0)->geometry().top(), 18);
         EXPECT_EQ(page_->grid()->view(0)->geometry().left(), 8);
     }
-    grab(page_, "sticker_page");
+    grab(page_, "resource_sticker_page");
 }
 
 TEST_F(StickerPageTest, HoveringPlaysGifAndLottieAndLeavingShowsTheCover) {
-    page_ = new StickerPage(*resources_, window_.get());
+    page_ = new ResourceStickerPage(*resources_, window_.get());
     window_->setCentralWidget(page_);
     window_->resize(300, 300);
     QCoreApplication::processEvents();
@@ -261,7 +261,7 @@ TEST_F(StickerPageTest, HoveringPlaysGifAndLottieAndLeavingShowsTheCover) {
 }
 
 TEST_F(StickerPageTest, ADragCarriesTheStickerWithItsCover) {
-    page_ = new StickerPage(*resources_, window_.get());
+    page_ = new ResourceStickerPage(*resources_, window_.get());
     window_->setCentralWidget(page_);
     window_->resize(300, 300);
     QCoreApplication::processEvents();
@@ -282,12 +282,12 @@ TEST_F(StickerPageTest, ThePageFollowsTheLibrary) {
     ResourceModel::Options options;
     options.stickerFolder = folder_.filePath(QStringLiteral("nothing-here"));
     ResourceModel empty(options);
-    auto* page = new StickerPage(empty, window_.get());
+    auto* page = new ResourceStickerPage(empty, window_.get());
     QCoreApplication::processEvents();
     EXPECT_TRUE(page->grid()->stickers().empty()) << "an empty library shows an empty grid";
     delete page;
 
-    page_ = new StickerPage(*resources_, window_.get());
+    page_ = new ResourceStickerPage(*resources_, window_.get());
     GifView* first = page_->grid()->view(0);
     emit resources_->changed();  // a notice without a change of the library
     EXPECT_EQ(page_->grid()->view(0), first) << "tiles are kept";

@@ -18,7 +18,7 @@
 #include "ui/view_model/app_model.h"
 #include "ui/widget/parts/editor_keys.h"
 #include "ui/widget/resource/last_picked_directory.h"
-#include "ui/widget/resource/works_page.h"
+#include "ui/widget/resource/resource_work_page.h"
 #include "ui/widget/resource/works_row.h"
 #include "ui_resource_support.h"
 
@@ -59,7 +59,7 @@ class WorksPageTest : public EditorFixture {
             co_return nextPick_;
         };
         services.revealFile = [this](const QString& path) { revealed_.append(path); };
-        page_ = new WorksPage(*editor_, services, window_.get());
+        page_ = new ResourceWorkPage(*editor_, services, window_.get());
         window_->setCentralWidget(page_);
         QCoreApplication::processEvents();
     }
@@ -90,7 +90,7 @@ class WorksPageTest : public EditorFixture {
     }
 
     QDir works_;
-    QPointer<WorksPage> page_;
+    QPointer<ResourceWorkPage> page_;
     QStringList opened_;
     QStringList revealed_;
     QStringList nextPick_;
@@ -105,13 +105,13 @@ TEST_F(WorksPageTest, RowsShowTheRecentProjectsAndTheListIsReadAtEachBuild) {
 
     struct stat status {};
     ASSERT_EQ(::stat(work("alpha.clw2").toLocal8Bit().constData(), &status), 0);
-    const QString date = WorksPage::dateText(work("alpha.clw2"));
+    const QString date = ResourceWorkPage::dateText(work("alpha.clw2"));
     EXPECT_EQ(date, QDateTime::fromSecsSinceEpoch(status.st_ctime).toString("yyyy年MM月dd日 HH:mm:ss"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}年\\d{2}月\\d{2}日 \\d{2}:\\d{2}:\\d{2}$"))
                     .match(date)
                     .hasMatch());
-    EXPECT_TRUE(WorksPage::dateText(work("missing.clw2")).isEmpty());
-    grab(page_, "works_page");
+    EXPECT_TRUE(ResourceWorkPage::dateText(work("missing.clw2")).isEmpty());
+    grab(page_, "resource_work_page");
 
     // The page observes nothing: a removal elsewhere shows at the next hover change.
     editor_->config().removeWorks(work("beta.clw2"));

@@ -23,7 +23,7 @@
 #include <string>
 
 #include "ui/widget/dialog/export_progress_dialog.h"
-#include "ui/widget/editor_shell.h"
+#include "ui/widget/edit_app.h"
 #include "ui/widget/resource/resource_drag.h"
 #include "ui/widget/track/logic/track_rows.h"
 #include "ui_window_support.h"

@@ -25,7 +25,7 @@
 #include "ui/view_model/app_model.h"
 #include "ui/view_model/language_provider.h"
 #include "ui/widget/app_wiring.h"
-#include "ui/widget/editor_shell.h"
+#include "ui/widget/edit_app.h"
 #include "ui/widget/font/cjk_font_family.h"
 #include "ui/widget/home_widget.h"
 #include "ui/widget/parts/dialog_text_button.h"

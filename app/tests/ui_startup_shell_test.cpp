@@ -15,7 +15,7 @@
 
 #include "app_config/app_config.h"
 #include "ui/view_model/app_model.h"
-#include "ui/widget/editor_shell.h"
+#include "ui/widget/edit_app.h"
 #include "ui/widget/parts/dialog_text_button.h"
 #include "ui/widget/parts/dialog_title_bar.h"
 #include "ui/widget/parts/manual_timer_source.h"
@@ -163,11 +163,11 @@ class ShellTest : public EditorFixture {
 
     void startShell(const QStringList& arguments = {}) {
         if (!editor_) makeEditor();
-        EditorShell::Options options{arguments, [this] {
-                                         events_.push_back("tear down");
-                                         editor_.reset();
-                                     }};
-        shell_ = std::make_unique<EditorShell>(*editor_, services_, timers_, instances_, options);
+        EditApp::Options options{arguments, [this] {
+                                     events_.push_back("tear down");
+                                     editor_.reset();
+                                 }};
+        shell_ = std::make_unique<EditApp>(*editor_, services_, timers_, instances_, options);
         shell_->start();
     }
 
@@ -206,7 +206,7 @@ class ShellTest : public EditorFixture {
     ShellServices services_;
     ManualTimerSource timers_;
     SingleInstanceManager instances_;
-    std::unique_ptr<EditorShell> shell_;
+    std::unique_ptr<EditApp> shell_;
     std::vector<std::string> events_;
     std::vector<QString> loaded_;
     std::vector<QString> logged_;
@@ -254,7 +254,7 @@ TEST_F(ShellTest, AProjectOnTheCommandLineOpensOneSecondLater) {
         loaded_.clear();
         makeEditor();
         startShell(c.arguments);
-        timers_.advance(std::chrono::milliseconds(EditorShell::kOpenDelayMs - 1));
+        timers_.advance(std::chrono::milliseconds(EditApp::kOpenDelayMs - 1));
         EXPECT_TRUE(loaded_.empty());
         timers_.advance(1ms);
         const std::vector<QString> expected =
@@ -303,7 +303,7 @@ TEST_P(RestoreOffer, AnswersRestoreOrDiscardTheCopyAndAlwaysClearTheSetting) {
     makeEditorWithAutoSave(true);
     startShell({QStringLiteral("/p/cli.clw2")});
 
-    timers_.advance(std::chrono::milliseconds(EditorShell::kRestoreDelayMs - 1));
+    timers_.advance(std::chrono::milliseconds(EditApp::kRestoreDelayMs - 1));
     EXPECT_EQ(openBox("restoreOffer"), nullptr);
     timers_.advance(1ms);
     MessageDialog* box = openBox("restoreOffer");

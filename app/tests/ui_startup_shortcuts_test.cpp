@@ -364,9 +364,9 @@ TEST_F(ShortcutsTest, ControlSetsTheHeldFlagWithoutNotifyingAndLosingTheWindowDr
     QObject::connect(&viewport, &TrackViewportModel::changed, [&] { ++notified; });
     lineEdit_->setFocus();
     key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
-    EXPECT_TRUE(viewport.ctrlPressed());
+    EXPECT_TRUE(viewport.isCtrlPressed());
     key(QEvent::KeyRelease, Qt::Key_Control, kNone);
-    EXPECT_FALSE(viewport.ctrlPressed());
+    EXPECT_FALSE(viewport.isCtrlPressed());
     EXPECT_EQ(notified, 0);
 
     // Held while the window loses the keyboard: the release goes elsewhere, the flags are dropped here.
@@ -376,7 +376,7 @@ TEST_F(ShortcutsTest, ControlSetsTheHeldFlagWithoutNotifyingAndLosingTheWindowDr
     EXPECT_TRUE(viewport.autoAlignment());
     QEvent deactivate(QEvent::WindowDeactivate);  // what the window gets when another one is activated
     QApplication::sendEvent(window_.get(), &deactivate);
-    EXPECT_FALSE(viewport.ctrlPressed());
+    EXPECT_FALSE(viewport.isCtrlPressed());
     EXPECT_FALSE(viewport.autoAlignment());
 }
 

@@ -232,7 +232,7 @@ TEST_F(WorksCommandsTest, CreatingMakesTheFileAndNeverReplacesAnExistingProject)
     create();
     EXPECT_TRUE(QFileInfo::exists(path("new/fresh.clw2")));
     EXPECT_EQ(app_->worksPath(), path("new/fresh.clw2"));
-    EXPECT_TRUE(project().fixedSize());
+    EXPECT_TRUE(project().isFixedSize());
     EXPECT_EQ(project().gsScene().size().width, 1280);
     EXPECT_FALSE(changed());
     EXPECT_FALSE(app_->isArchived());
@@ -250,7 +250,7 @@ TEST_F(WorksCommandsTest, CreatingMakesTheFileAndNeverReplacesAnExistingProject)
     prompts_.created = CreateProjectInfo{QSizeF(0, 0), path("new/second.clw2")};
     create();
     EXPECT_EQ(app_->worksPath(), path("new/second.clw2"));
-    EXPECT_FALSE(project().fixedSize());
+    EXPECT_FALSE(project().isFixedSize());
     EXPECT_TRUE(materialNames().isEmpty());
 }
 

@@ -97,7 +97,7 @@ void GsItem::setHovered(bool hovered) const {
     GsItemFFI::gsItemSetHovered(handle_, hovered);
 }
 
-void GsItem::setCropSize(Size size) const {
+void GsItem::cropSize(Size size) const {
     GsItemFFI::gsItemSetCropSize(handle_, size.width, size.height);
 }
 

@@ -109,7 +109,7 @@ void GsView::setBackgroundColor(double red, double green, double blue) const {
     GsViewFFI::gsViewSetBackground(handle_, red, green, blue, 1.0);
 }
 
-void GsView::setPreviewPadding(double padding) const {
+void GsView::previewPadding(double padding) const {
     GsViewFFI::gsViewSetPreviewPadding(handle_, padding);
 }
 
@@ -124,7 +124,7 @@ Offset GsView::previewOffset() const {
     return {x, y};
 }
 
-void GsView::setUserScale(double scale) const {
+void GsView::userScale(double scale) const {
     GsViewFFI::gsViewSetUserScale(handle_, scale);
 }
 

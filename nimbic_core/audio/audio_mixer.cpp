@@ -14,12 +14,34 @@ namespace {
 
 constexpr uint32_t kPlanes = kNbMixMaxChannels;
 
+// Adds a scratch plane into the output plane of the same index, sample by sample, saturating.
 template <class T>
-void AddPlane(uint8_t* out, const uint8_t* in, uint32_t frames) {
+void MixSample(uint8_t* out, const uint8_t* in, uint32_t frames) {
     auto* o = reinterpret_cast<T*>(out);
     const auto* s = reinterpret_cast<const T*>(in);
     for (uint32_t i = 0; i < frames; ++i)
         o[i] = AddAndNormaliz(o[i], s[i]);
+}
+
+// AbsMax folded over every sample of every plane, starting from 0.
+template <class T>
+T CalcPeak(uint8_t* const* planes, uint32_t channels, uint32_t frames) {
+    T peak = 0;
+    for (uint32_t c = 0; c < channels; ++c) {
+        const auto* p = reinterpret_cast<const T*>(planes[c]);
+        for (uint32_t i = 0; i < frames; ++i)
+            peak = AbsMax(peak, p[i]);
+    }
+    return peak;
+}
+
+// The peak as a linear amplitude of at most 1.0.
+float AudioPeak(float peak) {
+    return std::min(peak, 1.0f);
+}
+
+float AudioPeak(int16_t peak) {
+    return std::min(static_cast<float>(peak) / 32767.0f, 1.0f);
 }
 
 }  // namespace
@@ -124,9 +146,9 @@ void AudioMixer::Mix(uint8_t** out, uint8_t** scratch, uint32_t frames, uint64_t
         if (source->PopFrontSamples(scratch, frames) == 0) continue;
         for (uint32_t i = 0; i < channels_; ++i) {
             if (type_ == InternalSampleType::kFloat) {
-                AddPlane<float>(out[i], scratch[i], frames);
+                MixSample<float>(out[i], scratch[i], frames);
             } else {
-                AddPlane<int16_t>(out[i], scratch[i], frames);
+                MixSample<int16_t>(out[i], scratch[i], frames);
             }
         }
     }
@@ -138,20 +160,6 @@ void AudioMixer::Mix(uint8_t** out, uint8_t** scratch, uint32_t frames, uint64_t
 }
 
 float AudioMixer::Peak(uint8_t* const* planes, uint32_t frames) const {
-    if (type_ == InternalSampleType::kFloat) {
-        float peak = 0.0f;
-        for (uint32_t c = 0; c < channels_; ++c) {
-            const auto* p = reinterpret_cast<const float*>(planes[c]);
-            for (uint32_t i = 0; i < frames; ++i)
-                peak = AbsMax(peak, p[i]);
-        }
-        return std::min(peak, 1.0f);
-    }
-    int16_t peak = 0;
-    for (uint32_t c = 0; c < channels_; ++c) {
-        const auto* p = reinterpret_cast<const int16_t*>(planes[c]);
-        for (uint32_t i = 0; i < frames; ++i)
-            peak = AbsMax(peak, p[i]);
-    }
-    return std::min(static_cast<float>(peak) / 32767.0f, 1.0f);
+    if (type_ == InternalSampleType::kFloat) return AudioPeak(CalcPeak<float>(planes, channels_, frames));
+    return AudioPeak(CalcPeak<int16_t>(planes, channels_, frames));
 }

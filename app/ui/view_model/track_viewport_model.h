@@ -49,7 +49,7 @@ class TrackViewportModel : public QObject {
     // Assigned directly by their users, which notify (notifyChanged) where the change must show.
     bool autoAlignment() const { return autoAlignment_; }
     void setAutoAlignment(bool on) { autoAlignment_ = on; }
-    bool ctrlPressed() const { return ctrlPressed_; }
+    bool isCtrlPressed() const { return ctrlPressed_; }
     void setCtrlPressed(bool pressed) { ctrlPressed_ = pressed; }
     bool showWaveform() const { return showWaveform_; }
     void setShowWaveform(bool on) { showWaveform_ = on; }

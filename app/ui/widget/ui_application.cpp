@@ -23,8 +23,8 @@
 #include "nimbic/gs_view.h"
 #include "qt_translations.h"
 #include "ui/view_model/language_provider.h"
+#include "ui/widget/edit_app.h"
 #include "ui/widget/editor_context.h"
-#include "ui/widget/editor_shell.h"
 #include "ui/widget/font/cjk_font_family.h"
 #include "ui/widget/home_widget.h"
 #include "ui/widget/parts/message_dialog.h"
@@ -175,9 +175,9 @@ void UiApplication::showEditor(LoadedSettings loaded) {
     connect(&editor_->language(), &LanguageProvider::changed, this, [this] { showAppName(); });
     setUpFrame(LanguageProvider::locale());
 
-    EditorShell::Options shellOptions{options_.arguments, [this] { tearDownEditor(); }};
-    shell_ = std::make_unique<EditorShell>(*editor_, options_.services, timers_, instances_,
-                                           std::move(shellOptions));
+    EditApp::Options shellOptions{options_.arguments, [this] { tearDownEditor(); }};
+    shell_ =
+        std::make_unique<EditApp>(*editor_, options_.services, timers_, instances_, std::move(shellOptions));
     shell_->start();
     home_ = new HomeWidget(*editor_, options_.regions);
     window.setCentralWidget(home_);  // deletes the splash

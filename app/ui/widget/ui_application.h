@@ -29,7 +29,7 @@ struct LocaleId;
 namespace cutloom {
 
 class EditorContext;
-class EditorShell;
+class EditApp;
 class HomeWidget;
 class LanguageProvider;
 class MessageDialog;
@@ -81,7 +81,7 @@ class UiApplication : public QObject {
 
     SplashScreen* splash() const;
     HomeWidget* home() const;
-    EditorShell* shell() const { return shell_.get(); }
+    EditApp* shell() const { return shell_.get(); }
     EditorContext* editor() const { return editor_.get(); }
     SingleInstanceManager& instances() { return instances_; }
     // The message that reports a failed start, while it shows.
@@ -112,7 +112,7 @@ class UiApplication : public QObject {
     QPointer<SplashScreen> splash_;
     std::unique_ptr<SettingsLoader> loader_;
     std::unique_ptr<EditorContext> editor_;
-    std::unique_ptr<EditorShell> shell_;
+    std::unique_ptr<EditApp> shell_;
     QPointer<HomeWidget> home_;
     QPointer<MessageDialog> failureMessage_;
     bool failed_ = false;

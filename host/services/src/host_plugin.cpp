@@ -1,7 +1,7 @@
 #include "host/host_plugin.h"
 
 #include "audio/pulse_connection.h"
-#include "rows/audio_encoder_rows.h"
+#include "rows/audio_encoder_handler.h"
 #include "rows/desktop_rows.h"
 #include "rows/device_rows.h"
 #include "rows/font_rows.h"
@@ -41,7 +41,7 @@ HostPlugin::HostPlugin(const embedder::Messenger& messenger,
     playerRows_ = std::make_unique<PlayerRows>(handles_, sound);
     videoEncoderRows_ = std::make_unique<VideoEncoderRows>(handles_, writerRows_->writer(),
                                                            options.videoEncodeThreadsPerFourCores);
-    audioEncoderRows_ = std::make_unique<AudioEncoderRows>(handles_, writerRows_->writer());
+    audioEncoderRows_ = std::make_unique<AudioEncoderHandler>(handles_, writerRows_->writer());
     desktopRows_ = std::make_unique<DesktopRows>(options.revealer, std::move(options.searchPath));
     logRows_ = std::make_unique<LogRows>(log_);
     deviceRows_ = std::make_unique<DeviceRows>(

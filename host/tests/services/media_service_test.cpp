@@ -14,7 +14,7 @@
 #include <tuple>
 
 #include "hostile_files.h"
-#include "media/media_decoder.h"
+#include "media/decode_handler.h"
 #include "media_test_support.h"
 #include "support/loop_runner.h"
 #include "support/temp_dir.h"
@@ -28,7 +28,7 @@ using host_test::AnswerLog;
 using host_test::isCancel;
 using host_test::mediaPath;
 using host_test::TextureLedger;
-using Reads = host::MediaDecoder::Reads;
+using Reads = host::DecodeHandler::Reads;
 
 [[maybe_unused]] const auto* const g_mediaCore =
     ::testing::AddGlobalTestEnvironment(new host_test::MediaCore);
@@ -140,7 +140,7 @@ class MediaService : public ::testing::Test {
                                                  : Value(info));
         EXPECT_TRUE(decoder.isSuccess()) << decoder.toDebugString();
         if (!decoder.value().isInt()) return 0;
-        const auto object = channel_.plugin().handles().find<host::MediaDecoder>(decoder.value().asInt());
+        const auto object = channel_.plugin().handles().find<host::DecodeHandler>(decoder.value().asInt());
         EXPECT_TRUE(object && object->reads() == reads) << "the decoder reads as it was asked for";
         return decoder.value().asInt();
     }
@@ -394,7 +394,7 @@ TEST_F(MediaService, DecodersOpenOnStreamsOfTheirKindOnlyAndHandlesAreCheckedByK
         if (!forward.isNull()) argument["forward"] = forward;
         const MethodResponse made = call("createVideoDecoder", Value(argument));
         ASSERT_TRUE(made.isSuccess() && made.value().isInt()) << made.toDebugString();
-        const auto object = channel_.plugin().handles().find<host::MediaDecoder>(made.value().asInt());
+        const auto object = channel_.plugin().handles().find<host::DecodeHandler>(made.value().asInt());
         ASSERT_TRUE(object);
         EXPECT_EQ(object->reads(), Reads::AnyOrder) << forward.toDebugString();
         destroy(made.value().asInt());

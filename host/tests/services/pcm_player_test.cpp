@@ -27,7 +27,7 @@ constexpr std::int64_t kJitterFrames = kSampleRate / 100;
 // handed over is 100 ms.
 constexpr std::int64_t kCatchUpFrames = kSampleRate * 6 / 100;
 
-class PcmPlayer : public ::testing::Test {
+class PCMPlayer : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!host_test::soundServerAnswers()) GTEST_SKIP() << "no sound server answers here";
@@ -73,7 +73,7 @@ class PcmPlayer : public ::testing::Test {
     host_test::HostChannel channel_{host_test::hostOptions(logs_.path())};
 };
 
-TEST_F(PcmPlayer, CountsWholeFramesOfEveryPushAndHandsFourBuffersOverAtTheStart) {
+TEST_F(PCMPlayer, CountsWholeFramesOfEveryPushAndHandsFourBuffersOverAtTheStart) {
     const std::int64_t player = create();
     EXPECT_GT(player, 0);
     EXPECT_EQ(bufferedThenProgress(player), std::make_pair(std::int64_t{0}, std::int64_t{0}));
@@ -132,7 +132,7 @@ TEST_F(PcmPlayer, CountsWholeFramesOfEveryPushAndHandsFourBuffersOverAtTheStart)
     EXPECT_TRUE(answer("destroyAudioPlayer", player).isNull());
 }
 
-TEST_F(PcmPlayer, ProgressAdvancesAtTheRealRateAndSilenceIsNotCounted) {
+TEST_F(PCMPlayer, ProgressAdvancesAtTheRealRateAndSilenceIsNotCounted) {
     // As the UI plays: twenty chunks before the start, then on every tick (progress, then buffered frames)
     // the next chunk while fewer than 22,050 frames wait; forty chunks in all.
     constexpr int kChunks = 40;
@@ -205,7 +205,7 @@ TEST_F(PcmPlayer, ProgressAdvancesAtTheRealRateAndSilenceIsNotCounted) {
     EXPECT_TRUE(answer("destroyAudioPlayer", player).isNull());
 }
 
-TEST_F(PcmPlayer, HandlesAreNeverReusedAndPlayersThatAreGoneAnswerFalseOrNull) {
+TEST_F(PCMPlayer, HandlesAreNeverReusedAndPlayersThatAreGoneAnswerFalseOrNull) {
     const std::int64_t first = create();
     const std::int64_t second = create();
     EXPECT_GT(second, first);

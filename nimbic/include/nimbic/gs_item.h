@@ -43,7 +43,7 @@ class GsItem {
     void setSelectable(bool selectable) const;
     void setHoverable(bool hoverable) const;
     void setHovered(bool hovered) const;
-    void setCropSize(Size size) const;
+    void cropSize(Size size) const;
     // A program registered with GsDevice::addShader, or the built-in "rgba".
     void setShader(const std::string& name) const;
     void enableDraw() const;

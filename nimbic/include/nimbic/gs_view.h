@@ -47,10 +47,10 @@ class GsView {
     void present() const;
     // Alpha is always 1.
     void setBackgroundColor(double red, double green, double blue) const;
-    void setPreviewPadding(double padding) const;
+    void previewPadding(double padding) const;
     double previewScale() const;
     Offset previewOffset() const;
-    void setUserScale(double scale) const;
+    void userScale(double scale) const;
     // Snap-guide positions; NaN: no guide.
     void setClampX(double x) const;
     void setClampY(double y) const;

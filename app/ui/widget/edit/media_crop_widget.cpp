@@ -129,7 +129,7 @@ embedder::Task<void> MediaCropWidget::resetGsView(double width, double height) {
     if (made.handle() == 0) co_return;
     view_ = std::move(made);
     view_->setBackgroundColor(0, 0, 0);
-    view_->setPreviewPadding(0);
+    view_->previewPadding(0);
     view_->present();
     view_->attach();
     view_->setScene(&*scene_);

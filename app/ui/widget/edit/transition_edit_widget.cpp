@@ -51,8 +51,19 @@ std::optional<Span> spanOf(const std::shared_ptr<EditSlice>& slice) {
     return spanOf(*slice);
 }
 
-// The labels of the effects and the alignments in the language of the moment the panel opens.
-std::map<QString, QString> effectLabels() {
+// The labels of the alignments in the language of the moment the panel opens.
+std::map<int, QString> alignmentLabels() {
+    return {
+        {0, LanguageProvider::getSplitCenter()},
+        {1, LanguageProvider::getSplitStart()},
+        {2, LanguageProvider::getSplitEnd()},
+        {3, LanguageProvider::getSplitCustom()},
+    };
+}
+
+}  // namespace
+
+std::vector<TransitionItem> TransitionEditWidget::transitionItems() {
     return {
         {QStringLiteral("clip_cross"), LanguageProvider::getClipCross()},
         {QStringLiteral("clip_open"), LanguageProvider::getClipOpen()},
@@ -71,25 +82,13 @@ std::map<QString, QString> effectLabels() {
     };
 }
 
-std::map<int, QString> alignmentLabels() {
-    return {
-        {0, LanguageProvider::getSplitCenter()},
-        {1, LanguageProvider::getSplitStart()},
-        {2, LanguageProvider::getSplitEnd()},
-        {3, LanguageProvider::getSplitCustom()},
-    };
-}
-
-}  // namespace
-
 const std::vector<QString>& TransitionEditWidget::effectIds() {
-    static const std::vector<QString> ids{
-        QStringLiteral("clip_cross"),     QStringLiteral("clip_open"),   QStringLiteral("clip_box"),
-        QStringLiteral("clip_banding"),   QStringLiteral("trans_move"),  QStringLiteral("clip_herase"),
-        QStringLiteral("over_white"),     QStringLiteral("clip_circle"), QStringLiteral("scale_in"),
-        QStringLiteral("clip_winshades"), QStringLiteral("over_black"),  QStringLiteral("scale_boxes"),
-        QStringLiteral("over_cross"),     QStringLiteral("clip_radial"),
-    };
+    static const std::vector<QString> ids = [] {
+        std::vector<QString> all;
+        for (const TransitionItem& item : transitionItems())
+            all.push_back(item.id);
+        return all;
+    }();
     return ids;
 }
 
@@ -138,9 +137,10 @@ void TransitionEditWidget::build() {
     effects.geometry = {QSize(105, 26), 200, std::nullopt};
     effects.itemHeight = 20;
     effects.items = QList<QString>(effectIds().begin(), effectIds().end());
-    effects.textOf = [labels = effectLabels()](const QString& id) {
-        const auto found = labels.find(id);
-        return found != labels.end() ? found->second : id;
+    effects.textOf = [items = transitionItems()](const QString& id) {
+        const auto found = std::find_if(items.begin(), items.end(),
+                                        [&id](const TransitionItem& item) { return item.id == id; });
+        return found != items.end() ? found->label : id;
     };
     effects.paintItem = [textOf = effects.textOf](QPainter& painter, const QRect& row, const QString& id,
                                                   bool hovered) {
@@ -186,7 +186,9 @@ void TransitionEditWidget::build() {
                                                         bool hovered) {
         panel_parts::paintMenuRow(painter, row, textOf(value), hovered);
     };
-    alignments.onChange = [this](const int& value) { selectAlignment(static_cast<Alignment>(value)); };
+    alignments.onChange = [this](const int& value) {
+        selectAlignment(static_cast<TransitionAlignment>(value));
+    };
     alignments_ = new CoustomDropDownMenu<int>(std::move(alignments), alignRow);
     alignments_->setObjectName(QStringLiteral("alignmentMenu"));
     align->addWidget(alignments_);
@@ -410,10 +412,10 @@ void TransitionEditWidget::selectEffect(const QString& id) {
     showValues();
 }
 
-void TransitionEditWidget::selectAlignment(Alignment alignment) {
+void TransitionEditWidget::selectAlignment(TransitionAlignment alignment) {
     if (!transition_) return;
     alignment_ = alignment;
-    if (alignment != Alignment::Custom) {
+    if (alignment != TransitionAlignment::Custom) {
         ChangeStack::Changes changes;
         const bool twoSided = !mirror_.oneSided || join(changes);
         if (twoSided) {

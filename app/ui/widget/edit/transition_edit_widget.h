@@ -40,9 +40,16 @@ class TransitionEditWidget : public QWidget {
     Q_OBJECT
 
   public:
-    using Alignment = transition_rules::Alignment;
+    using TransitionAlignment = transition_rules::TransitionAlignment;
 
-    // The effects in the order of the drop-down.
+    // An effect of the drop-down: its shader id and its label.
+    struct TransitionItem {
+        QString id;
+        QString label;
+    };
+    // The effects in the order of the drop-down, labelled in the language of the moment.
+    static std::vector<TransitionItem> transitionItems();
+    // Their ids, in the same order.
     static const std::vector<QString>& effectIds();
 
     explicit TransitionEditWidget(EditorContext& editor, QWidget* parent = nullptr);
@@ -59,13 +66,13 @@ class TransitionEditWidget : public QWidget {
 
     // What the panel shows.
     double position() const { return mirror_.position; }
-    Alignment alignment() const { return alignment_; }
+    TransitionAlignment alignment() const { return alignment_; }
     bool oneSided() const { return mirror_.oneSided; }
     bool alignable() const { return mirror_.enabled; }
 
     // The user's choices, as the controls report them.
     void selectEffect(const QString& id);
-    void selectAlignment(Alignment alignment);
+    void selectAlignment(TransitionAlignment alignment);
     void moveSlider(double percent);
     // Ends an edit of the duration box as a focus loss would.
     void commitPending();
@@ -101,7 +108,7 @@ class TransitionEditWidget : public QWidget {
     Mirror mirror_;
     // The start and duration the box's edit in progress wrote onto the transition; none outside an edit.
     std::optional<transition_rules::Span> live_;
-    Alignment alignment_ = Alignment::Custom;
+    TransitionAlignment alignment_ = TransitionAlignment::Custom;
     int labelWidth_ = 92;
     QLabel* heading_ = nullptr;
     CoustomDropDownMenu<QString>* effects_ = nullptr;

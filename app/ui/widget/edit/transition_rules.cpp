@@ -19,12 +19,12 @@ double position(const std::optional<Span>& left, const std::optional<Span>& righ
     return std::clamp(before * 100 / duration, 0.0, 100.0);
 }
 
-Alignment alignmentFor(double position, Sides sides, Alignment current) {
+TransitionAlignment alignmentFor(double position, Sides sides, TransitionAlignment current) {
     position = std::clamp(position, 0.0, 100.0);
-    if (position == 0) return Alignment::Start;
-    if (position == 100) return Alignment::End;
-    if (position == 50) return Alignment::Centre;
-    return sides == Sides::Two ? Alignment::Custom : current;
+    if (position == 0) return TransitionAlignment::Start;
+    if (position == 100) return TransitionAlignment::End;
+    if (position == 50) return TransitionAlignment::Centre;
+    return sides == Sides::Two ? TransitionAlignment::Custom : current;
 }
 
 std::optional<std::size_t> nearest(const std::vector<Span>& others, const Span& slice, Direction direction) {
@@ -46,11 +46,12 @@ bool enabledForGap(std::int64_t gap) {
     return gap < kEnableGap;
 }
 
-Span place(Alignment alignment, std::int64_t duration, const Span& left, const Span& right, double position) {
+Span place(TransitionAlignment alignment, std::int64_t duration, const Span& left, const Span& right,
+           double position) {
     const std::int64_t cut = left.end();
     Span placed{0, duration};
     switch (alignment) {
-        case Alignment::Centre: {
+        case TransitionAlignment::Centre: {
             std::int64_t half = duration / 2;
             if (right.duration < half) {
                 half = right.duration;
@@ -63,15 +64,15 @@ Span place(Alignment alignment, std::int64_t duration, const Span& left, const S
             placed.start = cut - half;
             break;
         }
-        case Alignment::Start:
+        case TransitionAlignment::Start:
             if (right.duration < duration) placed.duration = right.duration;
             placed.start = right.start;
             break;
-        case Alignment::End:
+        case TransitionAlignment::End:
             if (left.duration < duration) placed.duration = left.duration;
             placed.start = cut - placed.duration;
             break;
-        case Alignment::Custom: {
+        case TransitionAlignment::Custom: {
             auto before = static_cast<std::int64_t>(position * static_cast<double>(duration) / 100);
             before = std::min(before, left.duration);
             placed.start = cut - before;

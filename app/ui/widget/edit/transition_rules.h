@@ -19,7 +19,7 @@ struct Span {
 };
 
 // Where T lies relative to the cut.
-enum class Alignment { Centre = 0, Start = 1, End = 2, Custom = 3 };
+enum class TransitionAlignment { Centre = 0, Start = 1, End = 2, Custom = 3 };
 
 // A gap from a one-sided transition's slice to its nearest neighbour below this lets the alignment be chosen.
 constexpr std::int64_t kEnableGap = 2000;
@@ -36,7 +36,7 @@ double position(const std::optional<Span>& left, const std::optional<Span>& righ
 // The alignment a position shows: 0 starts at the cut, 100 ends there, 50 is centred; any other position is
 // custom for a two-sided transition and leaves a one-sided one's alignment as it was.
 enum class Sides { One, Two };
-Alignment alignmentFor(double position, Sides sides, Alignment current);
+TransitionAlignment alignmentFor(double position, Sides sides, TransitionAlignment current);
 
 // Among the spans of a track (transitions and the slice itself left out by the caller), the one nearest
 // before the slice (the latest end at or before its start) or after it (the earliest start at or after its
@@ -52,7 +52,8 @@ bool enabledForGap(std::int64_t gap);
 // new start and duration. Centred takes h = d / 2 on each side, shortened to R, then to L (T's duration then
 // 2h); Start begins at R's start, shortened to R; End ends at the cut, shortened to L; Custom puts
 // position x d / 100 before the cut, at most L's duration, keeping d.
-Span place(Alignment alignment, std::int64_t duration, const Span& left, const Span& right, double position);
+Span place(TransitionAlignment alignment, std::int64_t duration, const Span& left, const Span& right,
+           double position);
 
 // The slider moved to p (0..100) on a two-sided T of this duration: the milliseconds of T before the cut,
 // snapped in this order: to the whole duration within 100 ms of it, to 0 within 100 ms of it, to the middle

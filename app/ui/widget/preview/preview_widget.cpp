@@ -207,7 +207,7 @@ void PreviewWidget::onSceneChanged() {
 }
 
 void PreviewWidget::updatePreviewUserScale() {
-    if (view_) view_->setUserScale(1 - zoomValue_);
+    if (view_) view_->userScale(1 - zoomValue_);
 }
 
 void PreviewWidget::setZoomValue(double zoom) {
@@ -354,7 +354,7 @@ void PreviewWidget::dropResource(const std::shared_ptr<DraggableEditResource>& r
         } else {
             duration = kStillDuration;
         }
-        if (!project.fixedSize() && project.isEmpty()) {
+        if (!project.isFixedSize() && project.isEmpty()) {
             if (material->type() == EditMaterialType::video && media && media->mediaInfo() &&
                 media->mediaInfo()->width() > 0 && media->mediaInfo()->height() > 0)
                 project.resetScene(static_cast<std::uint32_t>(media->mediaInfo()->width()),

@@ -8,11 +8,11 @@
 #include "l10n.h"
 #include "ui/view_model/app_model.h"
 #include "ui/widget/editor_context.h"
-#include "ui/widget/resource/material_page.h"
+#include "ui/widget/resource/resource_material_page.h"
+#include "ui/widget/resource/resource_sticker_page.h"
 #include "ui/widget/resource/resource_tab.h"
-#include "ui/widget/resource/sticker_page.h"
-#include "ui/widget/resource/transition_page.h"
-#include "ui/widget/resource/works_page.h"
+#include "ui/widget/resource/resource_transition_page.h"
+#include "ui/widget/resource/resource_work_page.h"
 
 namespace cutloom {
 namespace {
@@ -106,16 +106,16 @@ void ResourceWidget::showPage() {
         tab->setCurrent(tab->page() == shown_);
     switch (shown_) {
         case ResourcePageIndex::material:
-            page_ = new MaterialPage(editor_, services_, this);
+            page_ = new ResourceMaterialPage(editor_, services_, this);
             break;
         case ResourcePageIndex::transition:
-            page_ = new TransitionPage(this);
+            page_ = new ResourceTransitionPage(this);
             break;
         case ResourcePageIndex::gif:
-            page_ = new StickerPage(editor_.resources(), this);
+            page_ = new ResourceStickerPage(editor_.resources(), this);
             break;
         case ResourcePageIndex::works:
-            page_ = new WorksPage(editor_, services_, this);
+            page_ = new ResourceWorkPage(editor_, services_, this);
             break;
     }
     row_->addWidget(page_, 1);

@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "app_config/local_path.h"
-#include "ui/widget/resource/works_page.h"
+#include "ui/widget/resource/resource_work_page.h"
 
 namespace cutloom {
 namespace {
@@ -24,9 +24,9 @@ QFont sized(const QFont& base, int pixels) {
 
 }  // namespace
 
-WorksRow::WorksRow(WorksPage& page, int index, const QString& path, QWidget* parent)
-    : QWidget(parent), page_(page), index_(index), path_(path), date_(WorksPage::dateText(path)) {
-    setFixedHeight(WorksPage::kRowHeight);
+WorksRow::WorksRow(ResourceWorkPage& page, int index, const QString& path, QWidget* parent)
+    : QWidget(parent), page_(page), index_(index), path_(path), date_(ResourceWorkPage::dateText(path)) {
+    setFixedHeight(ResourceWorkPage::kRowHeight);
     setAttribute(Qt::WA_Hover);
 }
 
@@ -38,7 +38,7 @@ void WorksRow::setHovered(bool hovered) {
 
 QRect WorksRow::nameRect() const {
     const int lineHeight = (height() - 2 * kPadVertical) / 2;
-    return QRect(kPadLeft, kPadVertical, WorksPage::kNameFieldWidth, lineHeight);
+    return QRect(kPadLeft, kPadVertical, ResourceWorkPage::kNameFieldWidth, lineHeight);
 }
 
 QString WorksRow::shownPath() const {

@@ -5,7 +5,7 @@
 
 namespace cutloom {
 
-class WorksPage;
+class ResourceWorkPage;
 
 // One row of the works page: the file's name (blue, underlined) and date on the upper line, the full path
 // below, cut with an ellipsis at the end; a light blue ground while hovered. Its pointer events go to the
@@ -14,7 +14,7 @@ class WorksRow : public QWidget {
     Q_OBJECT
 
   public:
-    WorksRow(WorksPage& page, int index, const QString& path, QWidget* parent);
+    WorksRow(ResourceWorkPage& page, int index, const QString& path, QWidget* parent);
 
     const QString& path() const { return path_; }
     void setHovered(bool hovered);
@@ -31,7 +31,7 @@ class WorksRow : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
-    WorksPage& page_;
+    ResourceWorkPage& page_;
     int index_;
     QString path_;
     QString date_;

@@ -16,7 +16,7 @@
 namespace host {
 
 class FileRevealer;
-class AudioEncoderRows;
+class AudioEncoderHandler;
 class DesktopRows;
 class DeviceRows;
 class FontRows;
@@ -84,7 +84,7 @@ class HostPlugin : public std::enable_shared_from_this<HostPlugin> {
     std::unique_ptr<LottieRows> lottieRows_;
     std::unique_ptr<PlayerRows> playerRows_;
     std::unique_ptr<VideoEncoderRows> videoEncoderRows_;
-    std::unique_ptr<AudioEncoderRows> audioEncoderRows_;
+    std::unique_ptr<AudioEncoderHandler> audioEncoderRows_;
     std::unique_ptr<DesktopRows> desktopRows_;
     std::unique_ptr<LogRows> logRows_;
     std::unique_ptr<DeviceRows> deviceRows_;

@@ -8,7 +8,7 @@
 
 namespace host {
 
-enum class AudioDirection { Input, Output };
+enum class AudioDeviceType { input, output };
 
 // One audio device in one direction, as the UI lists it. The sound server splits a device into a source
 // (input) and a sink (output) with names of their own, so a headset gives two entries with different ids.
@@ -18,7 +18,7 @@ struct AudioDevice {
     std::uint32_t id = 0;
     std::string name;        // shown to the user: the server's description
     std::string serverName;  // the server's name of the sink or source
-    AudioDirection direction = AudioDirection::Input;
+    AudioDeviceType direction = AudioDeviceType::input;
     int channelCount = 0;
 
     bool operator==(const AudioDevice&) const = default;

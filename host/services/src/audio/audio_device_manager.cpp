@@ -48,7 +48,7 @@ std::optional<std::string> AudioDeviceManager::inputName(std::uint32_t id) {
     const std::optional<DeviceSnapshot> now = readNow(ready);
     if (!now) return std::nullopt;
     for (const AudioDevice& device : now->devices)
-        if (device.direction == AudioDirection::Input && device.id == id) return device.serverName;
+        if (device.direction == AudioDeviceType::input && device.id == id) return device.serverName;
     return std::nullopt;
 }
 

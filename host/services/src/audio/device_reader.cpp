@@ -6,7 +6,7 @@ namespace host {
 
 namespace {
 
-AudioDevice makeDevice(const char* serverName, const char* description, AudioDirection direction,
+AudioDevice makeDevice(const char* serverName, const char* description, AudioDeviceType direction,
                        int channels) {
     AudioDevice device;
     device.serverName = serverName != nullptr ? serverName : "";
@@ -59,8 +59,8 @@ void DeviceReader::onSourceInfo(pa_context* context, const pa_source_info* info,
     if (eol == 0 && info != nullptr) {
         // A monitor replays what an output plays: not a microphone.
         if (info->monitor_of_sink == PA_INVALID_INDEX && info->sample_spec.channels > 0)
-            reader->inputs_.push_back(
-                makeDevice(info->name, info->description, AudioDirection::Input, info->sample_spec.channels));
+            reader->inputs_.push_back(makeDevice(info->name, info->description, AudioDeviceType::input,
+                                                 info->sample_spec.channels));
         return;
     }
     if (eol < 0) reader->inputs_.clear();  // a failed list reads as empty
@@ -71,7 +71,7 @@ void DeviceReader::onSinkInfo(pa_context*, const pa_sink_info* info, int eol, vo
     auto* reader = static_cast<DeviceReader*>(self);
     if (eol == 0 && info != nullptr) {
         if (info->sample_spec.channels > 0)
-            reader->outputs_.push_back(makeDevice(info->name, info->description, AudioDirection::Output,
+            reader->outputs_.push_back(makeDevice(info->name, info->description, AudioDeviceType::output,
                                                   info->sample_spec.channels));
         return;
     }

@@ -14,9 +14,9 @@ namespace host {
 
 namespace {
 
-const std::array<std::uint8_t, PcmPlayer::kBufferBytes> kSilence{};
+const std::array<std::uint8_t, PCMPlayer::kBufferBytes> kSilence{};
 
-constexpr pa_sample_spec kFormat{PA_SAMPLE_S16LE, PcmPlayer::kSampleRate, 2};
+constexpr pa_sample_spec kFormat{PA_SAMPLE_S16LE, PCMPlayer::kSampleRate, 2};
 
 bool streamSettled(pa_stream* stream) {
     return pa_stream_get_state(stream) != PA_STREAM_CREATING;
@@ -24,16 +24,16 @@ bool streamSettled(pa_stream* stream) {
 
 }  // namespace
 
-PcmPlayer::PcmPlayer(std::shared_ptr<PulseConnection> pulse) : pulse_(std::move(pulse)) {}
+PCMPlayer::PCMPlayer(std::shared_ptr<PulseConnection> pulse) : pulse_(std::move(pulse)) {}
 
-PcmPlayer::~PcmPlayer() {
+PCMPlayer::~PCMPlayer() {
     running_ = false;
     if (!everStarted_) return;
     PulseConnection::Lock lock(*pulse_);
     releaseStream();
 }
 
-bool PcmPlayer::start() {
+bool PCMPlayer::start() {
     if (running_) return false;
     everStarted_ = true;
     PulseConnection::Lock lock(*pulse_);
@@ -62,7 +62,7 @@ bool PcmPlayer::start() {
     return true;
 }
 
-bool PcmPlayer::openStream(std::string* error) {
+bool PCMPlayer::openStream(std::string* error) {
     pa_context* context = pulse_->readyContext(error);
     if (context == nullptr) return false;
     const PulseConnection::ContextRef held(context);
@@ -71,8 +71,8 @@ bool PcmPlayer::openStream(std::string* error) {
         *error = PulseConnection::errorText(context);
         return false;
     }
-    pa_stream_set_state_callback(stream_, &PcmPlayer::onStreamState, this);
-    pa_stream_set_write_callback(stream_, &PcmPlayer::onWritable, this);
+    pa_stream_set_state_callback(stream_, &PCMPlayer::onStreamState, this);
+    pa_stream_set_write_callback(stream_, &PCMPlayer::onWritable, this);
     // The server's buffer is the four buffers; playback waits for the first of them only, so a short chunk
     // never holds it back.
     pa_buffer_attr attributes{};
@@ -104,7 +104,7 @@ bool PcmPlayer::openStream(std::string* error) {
     return true;
 }
 
-bool PcmPlayer::startPlaying(std::string* error) {
+bool PCMPlayer::startPlaying(std::string* error) {
     struct Answer {
         PulseConnection* pulse;
         bool answered = false;
@@ -133,7 +133,7 @@ bool PcmPlayer::startPlaying(std::string* error) {
     return answer.accepted;
 }
 
-void PcmPlayer::stop() {
+void PCMPlayer::stop() {
     running_ = false;
     {
         std::lock_guard queue(queueMutex_);
@@ -150,12 +150,12 @@ void PcmPlayer::stop() {
     printConsoleLine("PCMPlayer stop");
 }
 
-void PcmPlayer::destroy() {
+void PCMPlayer::destroy() {
     stop();
     printConsoleLine("PCMPlayer destroy");
 }
 
-void PcmPlayer::releaseStream() {
+void PCMPlayer::releaseStream() {
     if (stream_ == nullptr) return;
     // Without callbacks first: none may run for this player once the stream is gone.
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
@@ -170,7 +170,7 @@ void PcmPlayer::releaseStream() {
     slack_ = 0;
 }
 
-void PcmPlayer::enqueue(const embedder::Bytes& chunk) {
+void PCMPlayer::enqueuePCMData(const embedder::Bytes& chunk) {
     const std::size_t frames = chunk.size() / kFrameBytes;
     total_ += static_cast<std::int64_t>(frames);
     if (frames > 0) {
@@ -181,11 +181,11 @@ void PcmPlayer::enqueue(const embedder::Bytes& chunk) {
     }
 }
 
-std::int64_t PcmPlayer::bufferSamples() {
+std::int64_t PCMPlayer::getBufferSamples() {
     return total_ - handed_;
 }
 
-std::int64_t PcmPlayer::progressSamples() {
+std::int64_t PCMPlayer::getProgressSamples() {
     if (!everStarted_) return heard_;
     PulseConnection::Lock lock(*pulse_);
     updateHeard();
@@ -193,27 +193,27 @@ std::int64_t PcmPlayer::progressSamples() {
     return heard_;
 }
 
-std::optional<std::string> PcmPlayer::failure() const {
+std::optional<std::string> PCMPlayer::failure() const {
     if (!everStarted_) return std::nullopt;
     PulseConnection::Lock lock(*pulse_);
     return failure_;
 }
 
-void PcmPlayer::askTiming() {
+void PCMPlayer::askTiming() {
     if (timingAsked_ != nullptr || stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY)
         return;
     // Loop thread: the answer only says that the next question may go.
     timingAsked_ = pa_stream_update_timing_info(
         stream_,
         [](pa_stream*, int, void* self) {
-            auto* player = static_cast<PcmPlayer*>(self);
+            auto* player = static_cast<PCMPlayer*>(self);
             if (player->timingAsked_ != nullptr)
                 pa_operation_unref(std::exchange(player->timingAsked_, nullptr));
         },
         this);
 }
 
-void PcmPlayer::updateHeard() {
+void PCMPlayer::updateHeard() {
     if (stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
     // The position the sink is playing now: the server's read index less the sink's latency as its last
     // timing answer had them, moved on by the time since the server took it while the stream plays (a late
@@ -239,7 +239,7 @@ void PcmPlayer::updateHeard() {
         runs_.pop_front();
 }
 
-void PcmPlayer::noteWritten(std::size_t bytes, bool sound) {
+void PCMPlayer::noteWritten(std::size_t bytes, bool sound) {
     if (runs_.empty() || runs_.back().sound != sound) {
         std::int64_t frames = 0;
         if (!runs_.empty()) frames = soundFramesBefore(written_);
@@ -248,7 +248,7 @@ void PcmPlayer::noteWritten(std::size_t bytes, bool sound) {
     written_ += bytes;
 }
 
-std::int64_t PcmPlayer::soundFramesBefore(std::uint64_t position) const {
+std::int64_t PCMPlayer::soundFramesBefore(std::uint64_t position) const {
     // The last run that starts before the position; runs_ is ordered by start.
     auto after = std::upper_bound(runs_.begin(), runs_.end(), position,
                                   [](std::uint64_t at, const Run& run) { return at < run.start; });
@@ -260,7 +260,7 @@ std::int64_t PcmPlayer::soundFramesBefore(std::uint64_t position) const {
     return run.framesBefore + static_cast<std::int64_t>(within / kFrameBytes);
 }
 
-void PcmPlayer::refill() {
+void PCMPlayer::refill() {
     if (!running_ || stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
     std::size_t room = pa_stream_writable_size(stream_);
     if (room == static_cast<std::size_t>(-1)) return;
@@ -294,8 +294,8 @@ void PcmPlayer::refill() {
     }
 }
 
-void PcmPlayer::onStreamState(pa_stream* stream, void* self) {
-    auto* player = static_cast<PcmPlayer*>(self);
+void PCMPlayer::onStreamState(pa_stream* stream, void* self) {
+    auto* player = static_cast<PCMPlayer*>(self);
     if (pa_stream_get_state(stream) == PA_STREAM_FAILED && player->running_.exchange(false)) {
         player->failure_ = PulseConnection::errorText(pa_stream_get_context(stream));
         printConsoleLine("PCMPlayer stream failed: " + *player->failure_);
@@ -303,8 +303,8 @@ void PcmPlayer::onStreamState(pa_stream* stream, void* self) {
     player->pulse_->wake();
 }
 
-void PcmPlayer::onWritable(pa_stream*, std::size_t, void* self) {
-    static_cast<PcmPlayer*>(self)->refill();
+void PCMPlayer::onWritable(pa_stream*, std::size_t, void* self) {
+    static_cast<PCMPlayer*>(self)->refill();
 }
 
 }  // namespace host

@@ -32,17 +32,17 @@ namespace host {
 // Threads: every member runs on the caller's thread, one call at a time (the platform thread); the server's
 // requests for more are answered on the connection's loop thread. Lock order: the connection's lock, then
 // queueMutex_.
-class PcmPlayer {
+class PCMPlayer {
   public:
     static constexpr std::size_t kBufferBytes = 20480;
     static constexpr std::size_t kBuffersInFlight = 4;
     static constexpr std::size_t kFrameBytes = 4;  // two channels of 16 bits
     static constexpr std::uint32_t kSampleRate = 44100;
 
-    explicit PcmPlayer(std::shared_ptr<PulseConnection> pulse);
-    ~PcmPlayer();  // stops playback quietly
-    PcmPlayer(const PcmPlayer&) = delete;
-    PcmPlayer& operator=(const PcmPlayer&) = delete;
+    explicit PCMPlayer(std::shared_ptr<PulseConnection> pulse);
+    ~PCMPlayer();  // stops playback quietly
+    PCMPlayer(const PCMPlayer&) = delete;
+    PCMPlayer& operator=(const PCMPlayer&) = delete;
 
     // Connects a playback stream, primes the four buffers and starts playing. False while running, and when
     // the server does not answer or refuses the stream (the player stays idle and may be started again).
@@ -53,15 +53,15 @@ class PcmPlayer {
     void destroy();
 
     // Queues one chunk behind the others; a trailing part of a frame is not played.
-    void enqueue(const embedder::Bytes& chunk);
+    void enqueuePCMData(const embedder::Bytes& chunk);
     // Frames of pushed chunks heard since the last start: the stream's playing position from the server's
     // newest timing answer, moved on by the time since the server took it (at most kTimingReach), mapped
     // back through what was written. Each call asks for a fresh answer for the next without waiting (the
     // platform thread never waits for the server here). Never goes back; after a stop or a failure, what
     // was heard until then.
-    std::int64_t progressSamples();
+    std::int64_t getProgressSamples();
     // Frames pushed and not yet handed to the server.
-    std::int64_t bufferSamples();
+    std::int64_t getBufferSamples();
     // Why the stream failed while playing (the server went away), until the next start or stop.
     std::optional<std::string> failure() const;
 

@@ -19,17 +19,17 @@ MediaWriter::~MediaWriter() {
     if (file_) file_->abandon();
 }
 
-bool MediaWriter::open(const Options& options, OutputFile::Finisher finisher) {
-    const Container container = containerFor(options.path);
+bool MediaWriter::open(const MediaOption& option, OutputFile::Finisher finisher) {
+    const Container container = containerFor(option.path);
     // An M4A file holds audio only: a video encoder's stream is refused, so the file starts with the audio.
-    const bool withVideo = options.enableVideo && container != Container::M4a;
-    const int streams = withVideo && options.enableAudio ? 2 : 1;
-    const std::string path = changeExtension(options.path);
+    const bool withVideo = option.enableVideo && container != Container::M4a;
+    const int streams = withVideo && option.enableAudio ? 2 : 1;
+    const std::string path = changeExtension(option.path);
 
     if (file_) file_->abandon();
     file_.reset();
     std::string error;
-    file_ = OutputFile::create(path, container, streams, std::move(finisher), options.replace, &error);
+    file_ = OutputFile::create(path, container, streams, std::move(finisher), option.replace, &error);
     if (!file_) {
         printConsoleLine("MediaWriter open failed: " + error);
         return false;

@@ -10,16 +10,17 @@ namespace host {
 
 // The host's one media writer: the export file that "createMediaWriter" opens and "destroyMediaWriter"
 // finishes, to which the encoders attach their streams. Platform thread only.
+// What MediaWriter::open makes: filled by "createMediaWriter" from its argument map.
+struct MediaOption {
+    std::string path;  // as the UI asked for it
+    bool enableVideo = false;
+    bool enableAudio = true;  // no channel key sets it
+    // Whether the finished file may replace a file at the path (the channel's optional "replace").
+    Replace replace = Replace::allowed;
+};
+
 class MediaWriter {
   public:
-    struct Options {
-        std::string path;  // as the UI asked for it
-        bool enableVideo = false;
-        bool enableAudio = true;  // no channel key sets it
-        // Whether the finished file may replace a file at the path (the channel's optional "replace").
-        Replace replace = Replace::allowed;
-    };
-
     MediaWriter() = default;
     ~MediaWriter();
     MediaWriter(const MediaWriter&) = delete;
@@ -28,7 +29,7 @@ class MediaWriter {
     // Opens a new export file (the container from the path's suffix, ".mp3" written as ".m4a"), finished on
     // the finisher when closed. An open file is given up and replaced, also when the new one fails. False
     // when the file cannot be made; the reason is on standard output.
-    bool open(const Options& options, OutputFile::Finisher finisher);
+    bool open(const MediaOption& option, OutputFile::Finisher finisher);
 
     // The file being written, or null.
     const std::shared_ptr<OutputFile>& file() const { return file_; }

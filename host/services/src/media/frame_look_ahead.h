@@ -47,7 +47,7 @@ class FrameLookAhead {
         return ptsMs > previousMs && ptsMs - previousMs <= kRunStepMs;
     }
     // Frames decoded beyond the fetched picture: within the library's own cache of decoded frames, also a
-    // forward decoder's smaller one (MediaDecoder::kForwardVideoFrames).
+    // forward decoder's smaller one (DecodeHandler::kForwardVideoFrames).
     static constexpr std::int64_t kDecodeAheadFrames = 3;
 
     // The fetched picture when it is the library's answer for a read of ptsMs in format (waiting for the

@@ -14,7 +14,7 @@ namespace {
 Value deviceMap(const AudioDevice& device) {
     return Value(Value::Map{{"id", static_cast<std::int64_t>(device.id)},
                             {"name", device.name},
-                            {"isInput", device.direction == AudioDirection::Input},
+                            {"isInput", device.direction == AudioDeviceType::input},
                             {"channelCount", device.channelCount}});
 }
 
@@ -26,7 +26,7 @@ Value deviceList(const std::vector<AudioDevice>& devices) {
 }
 
 // The names of one direction as a bracketed list of quoted names, for the console.
-std::string namesOf(const std::vector<AudioDevice>& devices, AudioDirection direction) {
+std::string namesOf(const std::vector<AudioDevice>& devices, AudioDeviceType direction) {
     std::string text = "[";
     for (const AudioDevice& device : devices) {
         if (device.direction != direction) continue;
@@ -48,8 +48,8 @@ AudioDeviceManager::Listener DeviceRows::listener() {
     AudioDeviceManager::Listener listener;
     listener.announced = [this](const DeviceSnapshot& snapshot) {
         sendEvent_(kEventDeviceListChanged, deviceList(snapshot.devices));
-        printConsoleLine("麦克风: " + namesOf(snapshot.devices, AudioDirection::Input));
-        printConsoleLine("扬声器/耳机: " + namesOf(snapshot.devices, AudioDirection::Output));
+        printConsoleLine("麦克风: " + namesOf(snapshot.devices, AudioDeviceType::input));
+        printConsoleLine("扬声器/耳机: " + namesOf(snapshot.devices, AudioDeviceType::output));
         if (snapshot.defaultInput) {
             printConsoleLine("默认输入: " + snapshot.defaultInput->name);
             sendEvent_(kEventDefaultInputDeviceChanged, deviceMap(*snapshot.defaultInput));

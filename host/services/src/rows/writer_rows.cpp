@@ -51,10 +51,10 @@ void WriterRows::create(const Value& argument, const MethodResult& result) {
     const OutputFile::Finisher finisher = [loop = finisher_->loop()](std::function<void()> task) {
         loop->post(std::move(task));
     };
-    MediaWriter::Options options{map.text("path"), map.boolean("enable_video")};
+    MediaOption option{map.text("path"), map.boolean("enable_video")};
     const embedder::Value* replace = argument.isMap() ? argument.find("replace") : nullptr;
-    if (replace != nullptr && replace->isBool() && !replace->asBool()) options.replace = Replace::never;
-    if (!writer_->open(options, finisher)) {
+    if (replace != nullptr && replace->isBool() && !replace->asBool()) option.replace = Replace::never;
+    if (!writer_->open(option, finisher)) {
         result.success(0);
         return;
     }

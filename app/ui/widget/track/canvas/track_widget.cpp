@@ -184,7 +184,7 @@ void TrackWidget::wheelEvent(QWheelEvent* event) {
     // Positive is down, as the wheel's scroll distance: one notch is 40 px.
     const QPoint pixelDelta = event->pixelDelta();
     const double deltaY = pixelDelta.y() != 0 ? -pixelDelta.y() : -event->angleDelta().y() / 3.0;
-    if (viewport_.ctrlPressed() || event->modifiers().testFlag(Qt::ControlModifier)) {
+    if (viewport_.isCtrlPressed() || event->modifiers().testFlag(Qt::ControlModifier)) {
         const double level = Geometry::zoomAfterWheel(viewport_.trackScale(), deltaY);
         if (level != viewport_.trackScale()) viewport_.setTrackScale(level);
         return;

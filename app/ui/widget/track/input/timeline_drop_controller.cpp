@@ -190,7 +190,7 @@ void TimelineDropController::dropMaterial(const EditMaterialData& material, Canv
         return;
     }
     // The first picture of an empty project whose size the user did not choose gives the canvas its size.
-    if (!project_.fixedSize() && project_.isEmpty()) {
+    if (!project_.isFixedSize() && project_.isEmpty()) {
         if (material.type() == EditMaterialType::video && media && media->mediaInfo()->width() > 0 &&
             media->mediaInfo()->height() > 0)
             project_.resetScene(static_cast<std::uint32_t>(media->mediaInfo()->width()),

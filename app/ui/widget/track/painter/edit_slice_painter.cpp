@@ -117,7 +117,7 @@ EditSlicePainter::EditSlicePainter(SlicePaintData paintData, double pixelsPerSec
       pixelsPerSecond_(pixelsPerSecond),
       services_(services) {
     showWaveform_ = services_.viewport && services_.viewport->showWaveform();
-    services_.waveforms->setShowWaveform(showWaveform_);
+    services_.waveforms->setShowwWaveform(showWaveform_);
     if (services_.viewport)
         connect(services_.viewport, &TrackViewportModel::changed, this, &EditSlicePainter::onSwitchWaveform);
 

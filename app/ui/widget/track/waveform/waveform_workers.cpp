@@ -56,24 +56,25 @@ bool WaveformWorkers::start(const std::string& wavPath, Handlers handlers) {
         shared->finished(*outcome);
     });
     auto worker = std::make_unique<embedder::WorkerThread>(std::move(options));
-    const bool started = worker->start([path = wavPath](embedder::WorkerContext& context) -> Task<void> {
-        const auto post = [&context](std::vector<double> batch) {
-            context.owner().post(Value(Value::List(batch.begin(), batch.end())));
-        };
-        try {
-            WaveformReading reading(path);
-            for (;;) {
-                const bool more = reading.step(kValuesPerStep, post);
-                if (!more) break;
-                // Commands, "exit" among them, are handled only while the body awaits.
-                const bool goOn = co_await context.sleep(std::chrono::milliseconds(0));
-                if (!goOn) co_return;
+    const bool started =
+        worker->start([param = ReadWavParam{wavPath}](embedder::WorkerContext& context) -> Task<void> {
+            const auto post = [&context](std::vector<double> batch) {
+                context.owner().post(Value(Value::List(batch.begin(), batch.end())));
+            };
+            try {
+                WaveformReading reading(param.path);
+                for (;;) {
+                    const bool more = reading.step(kValuesPerStep, post);
+                    if (!more) break;
+                    // Commands, "exit" among them, are handled only while the body awaits.
+                    const bool goOn = co_await context.sleep(std::chrono::milliseconds(0));
+                    if (!goOn) co_return;
+                }
+                context.owner().post(Value(kDone));
+            } catch (const std::exception& e) {
+                context.owner().post(Value(Value::Map{{kError, Value(std::string(e.what()))}}));
             }
-            context.owner().post(Value(kDone));
-        } catch (const std::exception& e) {
-            context.owner().post(Value(Value::Map{{kError, Value(std::string(e.what()))}}));
-        }
-    });
+        });
     if (!started) return false;
     workers_.emplace(id, std::move(worker));
     return true;

@@ -13,6 +13,12 @@
 
 namespace cutloom {
 
+// What a reading's worker gets from its owner: the WAV file's path. It posts to the owner's port
+// (WorkerContext::owner), the only other thing it shares.
+struct ReadWavParam {
+    std::string path;
+};
+
 // The worker threads that read waveform values, one per reading: each runs WaveformReading on its own reader
 // and shares nothing with its owner but the messages it posts (lists of doubles, then "done" or
 // {"error": text}). Qt-free.

@@ -19,13 +19,13 @@ namespace host {
 //
 // Threads: requests are posted, the size and length read and stop() called on the platform thread; the
 // worker renders and answers. Lock order: mutex_ only; never held while rendering.
-class LottieDecoder {
+class LottieHandler {
   public:
-    explicit LottieDecoder(std::unique_ptr<LottieAnimation> animation);
+    explicit LottieHandler(std::unique_ptr<LottieAnimation> animation);
     // Stops first when the owner has not.
-    ~LottieDecoder();
-    LottieDecoder(const LottieDecoder&) = delete;
-    LottieDecoder& operator=(const LottieDecoder&) = delete;
+    ~LottieHandler();
+    LottieHandler(const LottieHandler&) = delete;
+    LottieHandler& operator=(const LottieHandler&) = delete;
 
     const LottieAnimation& animation() const { return *animation_; }
 
@@ -43,7 +43,7 @@ class LottieDecoder {
     static embedder::MethodResponse renderFrame(LottieAnimation& animation, double pos);
 
   private:
-    struct FrameCall {
+    struct AsyncLottieDecodeCall {
         double pos;
         embedder::MethodResult result;
     };
@@ -54,10 +54,10 @@ class LottieDecoder {
     const std::unique_ptr<LottieAnimation> animation_;  // rendered by the worker only
 
     std::mutex mutex_;
-    std::optional<FrameCall> pending_;  // guarded by mutex_
-    bool stopped_ = false;              // guarded by mutex_
+    std::optional<AsyncLottieDecodeCall> pendingCall_;  // guarded by mutex_
+    bool stopped_ = false;                              // guarded by mutex_
 
-    std::optional<FrameCall> decoding_;  // the worker's, then stop()'s after the join
+    std::optional<AsyncLottieDecodeCall> decodingCall_;  // the worker's, then stop()'s after the join
 
     SlotWorker worker_;  // last: started after everything it reads, stopped before it goes
 };

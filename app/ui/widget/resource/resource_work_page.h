@@ -31,7 +31,7 @@ class WorksRow;
 // refused with a hint (not awaited), so is an empty name; otherwise the file is renamed in its folder,
 // keeping its extension, and the entry replaced in place; an existing file of that name is never replaced.
 // When the renamed project is the open one, its path follows. GUI thread only.
-class WorksPage : public QWidget {
+class ResourceWorkPage : public QWidget {
     Q_OBJECT
 
   public:
@@ -43,8 +43,8 @@ class WorksPage : public QWidget {
     // The file's last status change as "yyyy年MM月dd日 HH:mm:ss" in local time; empty when it does not exist.
     static QString dateText(const QString& path);
 
-    WorksPage(EditorContext& editor, ResourceServices services, QWidget* parent = nullptr);
-    ~WorksPage() override;
+    ResourceWorkPage(EditorContext& editor, ResourceServices services, QWidget* parent = nullptr);
+    ~ResourceWorkPage() override;
 
     int rowCount() const { return static_cast<int>(rows_.size()); }
     WorksRow* row(int index) const;

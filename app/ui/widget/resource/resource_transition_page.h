@@ -8,23 +8,23 @@
 namespace cutloom {
 
 class TransitionData;
-class TransitionGrid;
+class TransitionList;
 
 // The transition page: the 14 transitions in one scrolling grid. Each showing makes them anew (new
 // identifiers, labels in the language of the moment) with none selected. GUI thread only.
-class TransitionPage : public QWidget {
+class ResourceTransitionPage : public QWidget {
     Q_OBJECT
 
   public:
     // The 14 transitions in the page's order, labelled in the current language.
     static std::vector<std::shared_ptr<TransitionData>> makeTransitions();
 
-    explicit TransitionPage(QWidget* parent = nullptr);
+    explicit ResourceTransitionPage(QWidget* parent = nullptr);
 
-    TransitionGrid* grid() const { return grid_; }
+    TransitionList* grid() const { return grid_; }
 
   private:
-    TransitionGrid* grid_ = nullptr;
+    TransitionList* grid_ = nullptr;
 };
 
 }  // namespace cutloom

@@ -18,7 +18,7 @@ class TransitionData;
 // one, none otherwise) over its label at 11 px, cut with an ellipsis at the end. A click, or the start of a
 // drag, selects a cell (the selection only marks it); a drag carries the cell's TransitionData with its
 // picture in a 92 x 48 box. GUI thread only.
-class TransitionGrid : public QWidget {
+class TransitionList : public QWidget {
     Q_OBJECT
 
   public:
@@ -26,7 +26,7 @@ class TransitionGrid : public QWidget {
     static constexpr int kLabelPixelSize = 11;
     static MaxExtentGrid::Options gridOptions();
 
-    TransitionGrid(std::vector<std::shared_ptr<TransitionData>> transitions, QWidget* parent = nullptr);
+    TransitionList(std::vector<std::shared_ptr<TransitionData>> transitions, QWidget* parent = nullptr);
 
     const std::vector<std::shared_ptr<TransitionData>>& transitions() const { return transitions_; }
     // The selected cell, -1 for none.

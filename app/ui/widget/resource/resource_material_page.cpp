@@ -1,4 +1,4 @@
-#include "ui/widget/resource/material_page.h"
+#include "ui/widget/resource/resource_material_page.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -48,7 +48,7 @@ void paintEntry(QPainter& painter, const QRect& row, EditMaterialType kind, cons
                 QColor ground, bool arrow) {
     painter.fillRect(row, ground);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QImage icon = iconImage(MaterialPage::filterIcon(kind));
+    const QImage icon = iconImage(ResourceMaterialPage::filterIcon(kind));
     const QRect iconRect(row.left() + 8, row.center().y() - 7, 16, 16);
     if (!icon.isNull()) painter.drawImage(iconRect, icon);
     QFont font = painter.font();
@@ -71,7 +71,7 @@ bool isProjectFile(const QString& path) {
 
 }  // namespace
 
-const QStringList& MaterialPage::pickExtensions() {
+const QStringList& ResourceMaterialPage::pickExtensions() {
     static const QStringList extensions = {
         QStringLiteral("png"), QStringLiteral("bmp"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
         QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("wma"), QStringLiteral("m4a"),
@@ -81,7 +81,7 @@ const QStringList& MaterialPage::pickExtensions() {
     return extensions;
 }
 
-const QList<EditMaterialType>& MaterialPage::filterKinds() {
+const QList<EditMaterialType>& ResourceMaterialPage::filterKinds() {
     // Recordings (audio) have an entry look but are not offered.
     static const QList<EditMaterialType> kinds = {EditMaterialType::none, EditMaterialType::video,
                                                   EditMaterialType::image, EditMaterialType::music,
@@ -89,11 +89,11 @@ const QList<EditMaterialType>& MaterialPage::filterKinds() {
     return kinds;
 }
 
-QSizeF MaterialPage::cellSizeFor(double factor) {
+QSizeF ResourceMaterialPage::cellSizeFor(double factor) {
     return QSizeF(94 * factor + 1, 74 * factor + 1);
 }
 
-QString MaterialPage::filterText(EditMaterialType kind, QObject* context) {
+QString ResourceMaterialPage::filterText(EditMaterialType kind, QObject* context) {
     const intl::S* s = intl::S::maybeOf(context);
     if (s == nullptr) return {};
     switch (kind) {
@@ -113,7 +113,7 @@ QString MaterialPage::filterText(EditMaterialType kind, QObject* context) {
     return {};
 }
 
-QString MaterialPage::filterIcon(EditMaterialType kind) {
+QString ResourceMaterialPage::filterIcon(EditMaterialType kind) {
     switch (kind) {
         case EditMaterialType::none:
             return QStringLiteral("assets/images/resource/material_all.png");
@@ -131,7 +131,7 @@ QString MaterialPage::filterIcon(EditMaterialType kind) {
     return {};
 }
 
-MaterialPage::MaterialPage(EditorContext& editor, ResourceServices services, QWidget* parent)
+ResourceMaterialPage::ResourceMaterialPage(EditorContext& editor, ResourceServices services, QWidget* parent)
     : QWidget(parent),
       editor_(editor),
       services_(services.withDefaults()),
@@ -155,17 +155,17 @@ MaterialPage::MaterialPage(EditorContext& editor, ResourceServices services, QWi
     area_->viewport()->installEventFilter(this);
     column->addWidget(area_, 1);
 
-    connect(&editor_.resources(), &ResourceModel::changed, this, &MaterialPage::refreshList);
+    connect(&editor_.resources(), &ResourceModel::changed, this, &ResourceMaterialPage::refreshList);
     refreshList();
 }
 
-MaterialPage::~MaterialPage() = default;
+ResourceMaterialPage::~ResourceMaterialPage() = default;
 
-bool MaterialPage::isLoading() const {
+bool ResourceMaterialPage::isLoading() const {
     return importer_.isLoading();
 }
 
-QWidget* MaterialPage::buildToolbar() {
+QWidget* ResourceMaterialPage::buildToolbar() {
     const intl::S& s = intl::S::of(&editor_.window());
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("materialToolbar"));
@@ -178,7 +178,7 @@ QWidget* MaterialPage::buildToolbar() {
         new ToolbarButton(QStringLiteral("assets/images/resource/material_delete.png"), s.delete_(), bar);
     delete_->setObjectName(QStringLiteral("materialDelete"));
     connect(add_, &QAbstractButton::clicked, this, [this] { pickMaterial().detach(); });
-    connect(delete_, &QAbstractButton::clicked, this, &MaterialPage::askDelete);
+    connect(delete_, &QAbstractButton::clicked, this, &ResourceMaterialPage::askDelete);
     row->addWidget(add_);
     row->addWidget(delete_);
     row->addStretch(1);
@@ -192,7 +192,7 @@ QWidget* MaterialPage::buildToolbar() {
     slider_->setObjectName(QStringLiteral("materialZoom"));
     slider_->setFixedWidth(80);
     slider_->installEventFilter(this);
-    connect(slider_, &CustomSlider::valueChanged, this, &MaterialPage::setZoomStep);
+    connect(slider_, &CustomSlider::valueChanged, this, &ResourceMaterialPage::setZoomStep);
     row->addWidget(slider_);
 
     CustomComboBox<EditMaterialType>::Options filter;
@@ -220,7 +220,7 @@ QWidget* MaterialPage::buildToolbar() {
     return bar;
 }
 
-void MaterialPage::refreshList() {
+void ResourceMaterialPage::refreshList() {
     Materials shown = editor_.resources().materialList();
     // A material that left the list (an undone import, a deletion elsewhere) leaves the selection too.
     std::erase_if(selection_, [&shown](const std::shared_ptr<EditMaterialData>& material) {
@@ -231,13 +231,13 @@ void MaterialPage::refreshList() {
     list_->update();
 }
 
-void MaterialPage::chooseFilter(EditMaterialType kind) {
+void ResourceMaterialPage::chooseFilter(EditMaterialType kind) {
     selection_.clear();
     editor_.resources().setFilter(kind);
     list_->update();
 }
 
-void MaterialPage::setZoomStep(double step) {
+void ResourceMaterialPage::setZoomStep(double step) {
     zoomStep_ =
         std::clamp(step, static_cast<double>(kMinimumZoomStep), static_cast<double>(kMaximumZoomStep));
     zoomFactor_ = std::pow(kZoomBase, zoomStep_);
@@ -245,20 +245,20 @@ void MaterialPage::setZoomStep(double step) {
     list_->setCellSize(cellSizeFor(zoomFactor_));
 }
 
-void MaterialPage::wheelStep(int deltaY) {
+void ResourceMaterialPage::wheelStep(int deltaY) {
     if (deltaY == 0) return;
     // Towards the user (a negative delta in the toolkit) makes the tiles smaller.
     setZoomStep(zoomStep_ + (deltaY < 0 ? -1 : 1));
 }
 
-bool MaterialPage::eventFilter(QObject* watched, QEvent* event) {
+bool ResourceMaterialPage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Wheel) {
         const auto* wheel = static_cast<QWheelEvent*>(event);
         if (watched == slider_) {
             wheelStep(wheel->angleDelta().y());
             return true;
         }
-        if (watched == area_->viewport() && editor_.viewport().ctrlPressed()) {
+        if (watched == area_->viewport() && editor_.viewport().isCtrlPressed()) {
             wheelStep(wheel->angleDelta().y());
             return true;
         }
@@ -266,7 +266,7 @@ bool MaterialPage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-embedder::Task<void> MaterialPage::pickMaterial() {
+embedder::Task<void> ResourceMaterialPage::pickMaterial() {
     if (importer_.isLoading()) {
         MaterialImporter::showLoadingHint(&editor_.window());
         co_return;
@@ -290,13 +290,13 @@ embedder::Task<void> MaterialPage::pickMaterial() {
     co_await importer.addMaterial(kept, window);
 }
 
-embedder::Task<void> MaterialPage::addMaterial(QStringList paths) {
+embedder::Task<void> ResourceMaterialPage::addMaterial(QStringList paths) {
     MaterialImporter& importer = importer_;
     const QPointer<QWidget> window = &editor_.window();
     co_await importer.addMaterial(std::move(paths), window);
 }
 
-void MaterialPage::dropPaths(const QStringList& paths) {
+void ResourceMaterialPage::dropPaths(const QStringList& paths) {
     if (importer_.isLoading()) {
         MaterialImporter::showLoadingHint(&editor_.window());
         return;
@@ -308,15 +308,15 @@ void MaterialPage::dropPaths(const QStringList& paths) {
     addMaterial(paths).detach();
 }
 
-void MaterialPage::dragEnterEvent(QDragEnterEvent* event) {
+void ResourceMaterialPage::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
-void MaterialPage::dragMoveEvent(QDragMoveEvent* event) {
+void ResourceMaterialPage::dragMoveEvent(QDragMoveEvent* event) {
     if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
-void MaterialPage::dropEvent(QDropEvent* event) {
+void ResourceMaterialPage::dropEvent(QDropEvent* event) {
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile()) paths.append(localPathOfUrl(url));
@@ -325,7 +325,7 @@ void MaterialPage::dropEvent(QDropEvent* event) {
     dropPaths(paths);
 }
 
-void MaterialPage::askDelete() {
+void ResourceMaterialPage::askDelete() {
     if (selection_.empty()) return;
     const intl::S& s = intl::S::of(&editor_.window());
     auto* box =
@@ -342,7 +342,7 @@ void MaterialPage::askDelete() {
     box->open();
 }
 
-void MaterialPage::removeSelectedMaterial() {
+void ResourceMaterialPage::removeSelectedMaterial() {
     std::vector<std::unique_ptr<RemoveMaterialChange>> removals =
         editor_.resources().removeMaterials(selection_);
     ChangeStack::Changes changes;

@@ -1,4 +1,4 @@
-#include "lottie_decoder.h"
+#include "lottie_handler.h"
 
 #include <utility>
 
@@ -16,14 +16,14 @@ constexpr int kTextureRgba = 0;  // media core texture format of the rendered by
 
 }  // namespace
 
-LottieDecoder::LottieDecoder(std::unique_ptr<LottieAnimation> animation)
+LottieHandler::LottieHandler(std::unique_ptr<LottieAnimation> animation)
     : animation_(std::move(animation)), worker_("host-lottie", [this] { return step(); }) {}
 
-LottieDecoder::~LottieDecoder() {
+LottieHandler::~LottieHandler() {
     stop();
 }
 
-MethodResponse LottieDecoder::renderFrame(LottieAnimation& animation, double pos) {
+MethodResponse LottieHandler::renderFrame(LottieAnimation& animation, double pos) {
     const std::vector<std::uint32_t> pixels = animation.render(pos);
     const auto width = static_cast<std::uint32_t>(animation.width());
     const auto height = static_cast<std::uint32_t>(animation.height());
@@ -37,46 +37,46 @@ MethodResponse LottieDecoder::renderFrame(LottieAnimation& animation, double pos
                          {"texture0", static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(texture))}}));
 }
 
-void LottieDecoder::readFrame(double pos, embedder::MethodResult result) {
-    std::optional<FrameCall> replaced;
+void LottieHandler::readFrame(double pos, embedder::MethodResult result) {
+    std::optional<AsyncLottieDecodeCall> replaced;
     {
         std::lock_guard lock(mutex_);
         if (!stopped_) {
-            replaced = std::exchange(pending_, FrameCall{pos, std::move(result)});
+            replaced = std::exchange(pendingCall_, AsyncLottieDecodeCall{pos, std::move(result)});
         } else {
-            replaced = FrameCall{pos, std::move(result)};
+            replaced = AsyncLottieDecodeCall{pos, std::move(result)};
         }
     }
     if (replaced) replaced->result.respond(canceledAnswer());
     worker_.wake();
 }
 
-bool LottieDecoder::step() {
+bool LottieHandler::step() {
     {
         std::lock_guard lock(mutex_);
-        decoding_ = std::exchange(pending_, std::nullopt);
+        decodingCall_ = std::exchange(pendingCall_, std::nullopt);
     }
-    if (!decoding_) return false;
-    answerFrame(decoding_->result, renderFrame(*animation_, decoding_->pos));
-    decoding_.reset();
+    if (!decodingCall_) return false;
+    answerFrame(decodingCall_->result, renderFrame(*animation_, decodingCall_->pos));
+    decodingCall_.reset();
     return true;
 }
 
-void LottieDecoder::stop() {
+void LottieHandler::stop() {
     {
         std::lock_guard lock(mutex_);
         if (stopped_) return;
         stopped_ = true;
     }
     worker_.stop();
-    std::optional<FrameCall> pending;
+    std::optional<AsyncLottieDecodeCall> pending;
     {
         std::lock_guard lock(mutex_);
-        pending = std::exchange(pending_, std::nullopt);
+        pending = std::exchange(pendingCall_, std::nullopt);
     }
-    if (decoding_) decoding_->result.respond(canceledAnswer());
+    if (decodingCall_) decodingCall_->result.respond(canceledAnswer());
     if (pending) pending->result.respond(canceledAnswer());
-    decoding_.reset();
+    decodingCall_.reset();
 }
 
 }  // namespace host

@@ -46,7 +46,7 @@ class WindowCloseGuard;
 // changes undone since) goes too. Closing writes the settings file, stops the preview thread and, once it has
 // ended, lets the editor's screens, the project's scene and the media core's views go (tearDown), empties the
 // timeline's caches, then closes the window. GUI thread only.
-class EditorShell : public QObject, public SingleInstanceListener {
+class EditApp : public QObject, public SingleInstanceListener {
     Q_OBJECT
 
   public:
@@ -61,11 +61,11 @@ class EditorShell : public QObject, public SingleInstanceListener {
     };
 
     // editor, services, timers and instances must outlive the shell (the editor until tearDown).
-    EditorShell(EditorContext& editor, const ShellServices& services, TimerSource& timers,
-                SingleInstanceManager& instances, Options options, QObject* parent = nullptr);
+    EditApp(EditorContext& editor, const ShellServices& services, TimerSource& timers,
+            SingleInstanceManager& instances, Options options, QObject* parent = nullptr);
     // The shell's end when the window did not close through it: shortcuts, auto-save, close interception and
     // listeners go, and the preview thread's handle is dropped at once.
-    ~EditorShell() override;
+    ~EditApp() override;
 
     void start();
 
@@ -87,7 +87,8 @@ class EditorShell : public QObject, public SingleInstanceListener {
     embedder::Task<void> closeAnswered(std::optional<int> answer);
     embedder::Task<void> stopWorksThenClose();
     void dropAutoSaveFile();
-    void closeOnce();
+    void startRenderer();
+    void closeApp();
     embedder::Task<void> stopRenderer();
     void finishClose();
     void openLater(const QString& path);

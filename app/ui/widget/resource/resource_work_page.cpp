@@ -1,4 +1,4 @@
-#include "ui/widget/resource/works_page.h"
+#include "ui/widget/resource/resource_work_page.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -39,19 +39,19 @@ QStringList projectExtensions() {
 
 }  // namespace
 
-const QString& WorksPage::forbiddenCharacters() {
+const QString& ResourceWorkPage::forbiddenCharacters() {
     static const QString characters = QStringLiteral("*/|:<>?\"\\");
     return characters;
 }
 
-QString WorksPage::dateText(const QString& path) {
+QString ResourceWorkPage::dateText(const QString& path) {
     const std::optional<qint64> changed = localStatusChangeTime(path);
     if (!changed) return {};
     return QDateTime::fromMSecsSinceEpoch(*changed).toLocalTime().toString(
         QStringLiteral("yyyy年MM月dd日 HH:mm:ss"));
 }
 
-WorksPage::WorksPage(EditorContext& editor, ResourceServices services, QWidget* parent)
+ResourceWorkPage::ResourceWorkPage(EditorContext& editor, ResourceServices services, QWidget* parent)
     : QWidget(parent), editor_(editor), services_(services.withDefaults()) {
     setObjectName(QStringLiteral("worksPage"));
     useWhiteGround(this);
@@ -79,16 +79,16 @@ WorksPage::WorksPage(EditorContext& editor, ResourceServices services, QWidget* 
     rebuild();
 }
 
-WorksPage::~WorksPage() {
+ResourceWorkPage::~ResourceWorkPage() {
     qApp->removeEventFilter(this);
     delete menu_.data();
 }
 
-WorksRow* WorksPage::row(int index) const {
+WorksRow* ResourceWorkPage::row(int index) const {
     return index >= 0 && index < rowCount() ? rows_[index] : nullptr;
 }
 
-void WorksPage::rebuild() {
+void ResourceWorkPage::rebuild() {
     const QStringList paths = editor_.config().worksHistory();
     if (paths != paths_ || static_cast<int>(rows_.size()) != paths.size()) {
         for (WorksRow* old : rows_) {
@@ -135,19 +135,19 @@ void WorksPage::rebuild() {
     }
 }
 
-void WorksPage::setHoveredRow(int index) {
+void ResourceWorkPage::setHoveredRow(int index) {
     if (hovered_ == index) return;
     hovered_ = index;
     rebuild();
 }
 
-void WorksPage::openRow(int index) {
+void ResourceWorkPage::openRow(int index) {
     const WorksRow* shown = row(index);
     if (shown == nullptr || !services_.loadWorks) return;
     services_.loadWorks(editor_, shown->path()).detach();
 }
 
-void WorksPage::showContextMenu(int index, QPoint globalPosition) {
+void ResourceWorkPage::showContextMenu(int index, QPoint globalPosition) {
     const WorksRow* shown = row(index);
     if (shown == nullptr) return;
     const QString path = shown->path();
@@ -175,7 +175,7 @@ void WorksPage::showContextMenu(int index, QPoint globalPosition) {
     menu_->popup(globalPosition);
 }
 
-void WorksPage::startRename(int index) {
+void ResourceWorkPage::startRename(int index) {
     const WorksRow* shown = row(index);
     if (shown == nullptr) return;
     edited_ = index;
@@ -184,7 +184,7 @@ void WorksPage::startRename(int index) {
     field_->selectAll();
 }
 
-void WorksPage::showNameHint(const QString& message) {
+void ResourceWorkPage::showNameHint(const QString& message) {
     const intl::S& s = intl::S::of(&editor_.window());
     auto* hint = new MessageDialog(
         MessageDialog::Options{QSize(300, 140), s.hint(), message, {{s.confirm(), 1}}}, &editor_.window());
@@ -193,7 +193,7 @@ void WorksPage::showNameHint(const QString& message) {
     hint->open();
 }
 
-void WorksPage::finishRename() {
+void ResourceWorkPage::finishRename() {
     // Ending the edit takes the focus from the field, which would end it again.
     if (finishing_) return;
     finishing_ = true;
@@ -219,14 +219,14 @@ void WorksPage::finishRename() {
     finishing_ = false;
 }
 
-bool WorksPage::rename(const QString& oldPath, const QString& newPath) {
+bool ResourceWorkPage::rename(const QString& oldPath, const QString& newPath) {
     if (newPath == oldPath) return false;
     if (!editor_.config().renameWorks(oldPath, newPath)) return false;
     if (editor_.appModel().worksPath() == oldPath) editor_.appModel().setWorksPath(newPath);
     return true;
 }
 
-embedder::Task<void> WorksPage::loadProject() {
+embedder::Task<void> ResourceWorkPage::loadProject() {
     // The page may go while the dialog is open; the project still opens.
     EditorContext& editor = editor_;
     const ResourceServices services = services_;
@@ -243,7 +243,7 @@ embedder::Task<void> WorksPage::loadProject() {
     if (services.loadWorks) co_await services.loadWorks(editor, path);
 }
 
-bool WorksPage::eventFilter(QObject* watched, QEvent* event) {
+bool ResourceWorkPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == field_ && event->type() == QEvent::FocusOut) {
         // A menu or a dialog of the window taking the focus for a moment does not end the edit.
         const auto* focus = static_cast<QFocusEvent*>(event);

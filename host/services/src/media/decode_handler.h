@@ -30,7 +30,7 @@ namespace host {
 // Threads: requests are posted and stop() is called on the platform thread; the worker carries them out
 // and answers them (MethodResult posts each answer to the caller's loop). Lock order: mutex_ only; the
 // worker never holds it while it decodes.
-class MediaDecoder {
+class DecodeHandler {
   public:
     // Who reads: anyone (a preview scrubs back and forth), or a caller whose reads only go forward (an
     // export), for whom the library keeps fewer decoded frames.
@@ -51,14 +51,14 @@ class MediaDecoder {
 
     // The decoder of the file's first stream of that kind; null when the record has none or it does not
     // open. The worker runs from here on.
-    static std::shared_ptr<MediaDecoder> open(const ff::MovieCtx& movie, StreamKind kind,
-                                              Reads reads = Reads::AnyOrder);
+    static std::shared_ptr<DecodeHandler> open(const ff::MovieCtx& movie, StreamKind kind,
+                                               Reads reads = Reads::AnyOrder);
 
-    MediaDecoder(std::unique_ptr<ff::FFDecoder> decoder, StreamKind kind, Reads reads = Reads::AnyOrder);
+    DecodeHandler(std::unique_ptr<ff::FFDecoder> decoder, StreamKind kind, Reads reads = Reads::AnyOrder);
     // Stops first when the owner has not.
-    ~MediaDecoder();
-    MediaDecoder(const MediaDecoder&) = delete;
-    MediaDecoder& operator=(const MediaDecoder&) = delete;
+    ~DecodeHandler();
+    DecodeHandler(const DecodeHandler&) = delete;
+    DecodeHandler& operator=(const DecodeHandler&) = delete;
 
     StreamKind kind() const { return kind_; }
     // Who reads, as opened.
@@ -74,12 +74,12 @@ class MediaDecoder {
     void stop();
 
   private:
-    struct VideoCall {
+    struct AsyncVideoDecodeCall {
         std::int64_t ptsMs;
         std::int32_t format;
         embedder::MethodResult result;
     };
-    struct AudioCall {
+    struct AsyncAudioDecodeCall {
         std::int64_t ptsMs;
         std::int64_t durationMs;
         embedder::MethodResult result;
@@ -87,20 +87,20 @@ class MediaDecoder {
 
     // Worker: takes the waiting request of the stream's kind and carries it out; false when none waits.
     bool step();
-    void serveVideo(const VideoCall& call);
+    void serveVideo(const AsyncVideoDecodeCall& call);
 
     const std::unique_ptr<ff::FFDecoder> decoder_;  // the worker's only (and the destructor's)
     const StreamKind kind_;
     const Reads reads_;
 
     std::mutex mutex_;
-    std::optional<VideoCall> pendingVideo_;  // guarded by mutex_
-    std::optional<AudioCall> pendingAudio_;  // guarded by mutex_
-    bool stopped_ = false;                   // guarded by mutex_
+    std::optional<AsyncVideoDecodeCall> pendingVideoCall_;  // guarded by mutex_
+    std::optional<AsyncAudioDecodeCall> pendingAudioCall_;  // guarded by mutex_
+    bool stopped_ = false;                                  // guarded by mutex_
 
     // The request being carried out: the worker's, then stop()'s after the join.
-    std::optional<VideoCall> decodingVideo_;
-    std::optional<AudioCall> decodingAudio_;
+    std::optional<AsyncVideoDecodeCall> decodingVideoCall_;
+    std::optional<AsyncAudioDecodeCall> decodingAudioCall_;
     // Video decoders: the worker's, then stop()'s after the join.
     std::unique_ptr<FrameLookAhead> lookAhead_;
 

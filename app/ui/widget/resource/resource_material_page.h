@@ -37,7 +37,7 @@ class ToolbarButton;
 // Zoom: steps -3 to 3, the factor 1.2 to the step, tiles of (94 x factor + 1) by (74 x factor + 1) px; a
 // wheel step over the slider always zooms, over the tiles only while the editor's Control-held flag is set;
 // towards the user zooms out. GUI thread only.
-class MaterialPage : public QWidget {
+class ResourceMaterialPage : public QWidget {
     Q_OBJECT
 
   public:
@@ -50,8 +50,8 @@ class MaterialPage : public QWidget {
     static const QList<EditMaterialType>& filterKinds();
     static QSizeF cellSizeFor(double factor);
 
-    MaterialPage(EditorContext& editor, ResourceServices services, QWidget* parent = nullptr);
-    ~MaterialPage() override;
+    ResourceMaterialPage(EditorContext& editor, ResourceServices services, QWidget* parent = nullptr);
+    ~ResourceMaterialPage() override;
 
     double zoomStep() const { return zoomStep_; }
     double zoomFactor() const { return zoomFactor_; }

@@ -1,15 +1,16 @@
-#include "ui/widget/resource/sticker_page.h"
+#include "ui/widget/resource/resource_sticker_page.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "ui/view_model/resource_model.h"
 #include "ui/widget/resource/page_look.h"
-#include "ui/widget/resource/sticker_grid.h"
+#include "ui/widget/resource/sticker_list.h"
 
 namespace cutloom {
 
-StickerPage::StickerPage(ResourceModel& resources, QWidget* parent) : QWidget(parent), resources_(resources) {
+ResourceStickerPage::ResourceStickerPage(ResourceModel& resources, QWidget* parent)
+    : QWidget(parent), resources_(resources) {
     setObjectName(QStringLiteral("stickerPage"));
     useWhiteGround(this);
     auto* column = new QVBoxLayout(this);
@@ -18,14 +19,14 @@ StickerPage::StickerPage(ResourceModel& resources, QWidget* parent) : QWidget(pa
     area_->setFrameShape(QFrame::NoFrame);
     area_->setWidgetResizable(true);
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid_ = new StickerGrid;
+    grid_ = new StickerList;
     area_->setWidget(grid_);
     column->addWidget(area_);
-    connect(&resources_, &ResourceModel::changed, this, &StickerPage::refresh);
+    connect(&resources_, &ResourceModel::changed, this, &ResourceStickerPage::refresh);
     refresh();
 }
 
-void StickerPage::refresh() {
+void ResourceStickerPage::refresh() {
     // Only a change of the library's content rebuilds the tiles (a material import notifies too).
     if (resources_.stickers() != grid_->stickers()) grid_->setStickers(resources_.stickers());
 }

@@ -1,4 +1,4 @@
-#include "ui/widget/resource/transition_page.h"
+#include "ui/widget/resource/resource_transition_page.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -6,11 +6,11 @@
 #include "ui/view_model/language_provider.h"
 #include "ui/view_model/transition_data.h"
 #include "ui/widget/resource/page_look.h"
-#include "ui/widget/resource/transition_grid.h"
+#include "ui/widget/resource/transition_list.h"
 
 namespace cutloom {
 
-std::vector<std::shared_ptr<TransitionData>> TransitionPage::makeTransitions() {
+std::vector<std::shared_ptr<TransitionData>> ResourceTransitionPage::makeTransitions() {
     const struct {
         const char* shader;
         QString (*label)();
@@ -37,7 +37,7 @@ std::vector<std::shared_ptr<TransitionData>> TransitionPage::makeTransitions() {
     return transitions;
 }
 
-TransitionPage::TransitionPage(QWidget* parent) : QWidget(parent) {
+ResourceTransitionPage::ResourceTransitionPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("transitionPage"));
     useWhiteGround(this);
     auto* column = new QVBoxLayout(this);
@@ -46,7 +46,7 @@ TransitionPage::TransitionPage(QWidget* parent) : QWidget(parent) {
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid_ = new TransitionGrid(makeTransitions());
+    grid_ = new TransitionList(makeTransitions());
     area->setWidget(grid_);
     column->addWidget(area);
 }

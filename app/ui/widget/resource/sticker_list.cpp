@@ -1,4 +1,4 @@
-#include "ui/widget/resource/sticker_grid.h"
+#include "ui/widget/resource/sticker_list.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -13,7 +13,7 @@
 
 namespace cutloom {
 
-MaxExtentGrid::Options StickerGrid::gridOptions() {
+MaxExtentGrid::Options StickerList::gridOptions() {
     MaxExtentGrid::Options options;
     options.maxCellWidth = 50;
     options.aspect = 1;
@@ -25,15 +25,15 @@ MaxExtentGrid::Options StickerGrid::gridOptions() {
     return options;
 }
 
-StickerGrid::StickerGrid(QWidget* parent) : QWidget(parent) {
+StickerList::StickerList(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("stickerGrid"));
 }
 
-MaxExtentGrid StickerGrid::grid() const {
+MaxExtentGrid StickerList::grid() const {
     return MaxExtentGrid::fit(width(), gridOptions());
 }
 
-void StickerGrid::setStickers(std::vector<std::shared_ptr<StickerData>> stickers) {
+void StickerList::setStickers(std::vector<std::shared_ptr<StickerData>> stickers) {
     for (GifView* view : views_)
         delete view;
     views_.clear();
@@ -49,32 +49,32 @@ void StickerGrid::setStickers(std::vector<std::shared_ptr<StickerData>> stickers
     placeViews();
 }
 
-GifView* StickerGrid::view(int index) const {
+GifView* StickerList::view(int index) const {
     return index >= 0 && index < static_cast<int>(views_.size()) ? views_[index] : nullptr;
 }
 
-int StickerGrid::heightForWidth(int width) const {
+int StickerList::heightForWidth(int width) const {
     return static_cast<int>(
         std::ceil(MaxExtentGrid::fit(width, gridOptions()).height(static_cast<int>(stickers_.size()))));
 }
 
-QSize StickerGrid::sizeHint() const {
+QSize StickerList::sizeHint() const {
     return QSize(300, heightForWidth(300));
 }
 
-void StickerGrid::resizeEvent(QResizeEvent* event) {
+void StickerList::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeViews();
 }
 
-void StickerGrid::placeViews() {
+void StickerList::placeViews() {
     const MaxExtentGrid layout = grid();
     for (int i = 0; i < static_cast<int>(views_.size()); ++i)
         views_[i]->setGeometry(layout.cell(i).toAlignedRect());
     setMinimumHeight(heightForWidth(width()));
 }
 
-bool StickerGrid::eventFilter(QObject* watched, QEvent* event) {
+bool StickerList::eventFilter(QObject* watched, QEvent* event) {
     auto* view = qobject_cast<GifView*>(watched);
     if (view == nullptr) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress) {

@@ -13,12 +13,12 @@ class MediaWriter;
 // The audio encoder rows: the current AAC or PCM encoder (the latest "createAudioEncoder" makes it) fed
 // 16-bit stereo blocks, whose stream goes into the one media writer's file. Its handle is a registry id; the
 // handles that later calls carry are not read. Platform thread, where the encoding runs too.
-class AudioEncoderRows {
+class AudioEncoderHandler {
   public:
-    AudioEncoderRows(HandleRegistry& handles, MediaWriter& writer);
-    ~AudioEncoderRows();
-    AudioEncoderRows(const AudioEncoderRows&) = delete;
-    AudioEncoderRows& operator=(const AudioEncoderRows&) = delete;
+    AudioEncoderHandler(HandleRegistry& handles, MediaWriter& writer);
+    ~AudioEncoderHandler();
+    AudioEncoderHandler(const AudioEncoderHandler&) = delete;
+    AudioEncoderHandler& operator=(const AudioEncoderHandler&) = delete;
 
     void addRows(MethodTable& table);
 

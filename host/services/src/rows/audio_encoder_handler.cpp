@@ -1,4 +1,4 @@
-#include "audio_encoder_rows.h"
+#include "audio_encoder_handler.h"
 
 #include "encode/audio_session.h"
 #include "encode/media_writer.h"
@@ -20,14 +20,14 @@ const embedder::Bytes kExtradataStub{0x10, 0x02, 0x02, 0x00, 0x04, 0x00, 0x01};
 
 }  // namespace
 
-AudioEncoderRows::AudioEncoderRows(HandleRegistry& handles, MediaWriter& writer)
+AudioEncoderHandler::AudioEncoderHandler(HandleRegistry& handles, MediaWriter& writer)
     : handles_(handles), writer_(writer) {}
 
-AudioEncoderRows::~AudioEncoderRows() {
+AudioEncoderHandler::~AudioEncoderHandler() {
     forget();
 }
 
-void AudioEncoderRows::addRows(MethodTable& table) {
+void AudioEncoderHandler::addRows(MethodTable& table) {
     const auto unusedHandle = [] { return ArgumentRule::plain(ArgType::Integer, refusals::argumentError()); };
     table.add("createAudioEncoder",
               ArgumentRule::map({{"type", ArgType::Integer, isKnownType},
@@ -76,7 +76,7 @@ void AudioEncoderRows::addRows(MethodTable& table) {
               [](const Value&, MethodResult result) { result.success(); });
 }
 
-void AudioEncoderRows::create(const Value& argument, const MethodResult& result) {
+void AudioEncoderHandler::create(const Value& argument, const MethodResult& result) {
     const ArgumentMap map(argument);
     const AudioEncodeOption option{map.integer("type"), map.integer("sample_rate"),
                                    map.integer("channel_num"), map.integer("bitrate")};
@@ -93,7 +93,7 @@ void AudioEncoderRows::create(const Value& argument, const MethodResult& result)
     result.success(currentId_);
 }
 
-void AudioEncoderRows::forget() {
+void AudioEncoderHandler::forget() {
     if (current_) handles_.remove<AudioSession>(currentId_);
     current_.reset();
     currentId_ = 0;

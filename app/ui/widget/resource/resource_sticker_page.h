@@ -7,18 +7,18 @@ class QScrollArea;
 namespace cutloom {
 
 class ResourceModel;
-class StickerGrid;
+class StickerList;
 
 // The sticker page: the resource model's sticker library in one scrolling grid, built again whenever the
 // library's content changes (the scan at start-up fills it sticker by sticker). It keeps nothing of its own.
 // GUI thread only.
-class StickerPage : public QWidget {
+class ResourceStickerPage : public QWidget {
     Q_OBJECT
 
   public:
-    explicit StickerPage(ResourceModel& resources, QWidget* parent = nullptr);
+    explicit ResourceStickerPage(ResourceModel& resources, QWidget* parent = nullptr);
 
-    StickerGrid* grid() const { return grid_; }
+    StickerList* grid() const { return grid_; }
     QScrollArea* area() const { return area_; }
 
   private:
@@ -26,7 +26,7 @@ class StickerPage : public QWidget {
 
     ResourceModel& resources_;
     QScrollArea* area_ = nullptr;
-    StickerGrid* grid_ = nullptr;
+    StickerList* grid_ = nullptr;
 };
 
 }  // namespace cutloom

@@ -1,4 +1,4 @@
-#include "ui/widget/resource/transition_grid.h"
+#include "ui/widget/resource/transition_list.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -20,13 +20,13 @@ constexpr double kFrame = 2;
 
 QFont labelFont(const QFont& base) {
     QFont font(base);
-    font.setPixelSize(TransitionGrid::kLabelPixelSize);
+    font.setPixelSize(TransitionList::kLabelPixelSize);
     return font;
 }
 
 }  // namespace
 
-MaxExtentGrid::Options TransitionGrid::gridOptions() {
+MaxExtentGrid::Options TransitionList::gridOptions() {
     MaxExtentGrid::Options options;
     options.maxCellWidth = 94;
     options.aspect = 74.0 / 94.0;
@@ -36,7 +36,7 @@ MaxExtentGrid::Options TransitionGrid::gridOptions() {
     return options;
 }
 
-TransitionGrid::TransitionGrid(std::vector<std::shared_ptr<TransitionData>> transitions, QWidget* parent)
+TransitionList::TransitionList(std::vector<std::shared_ptr<TransitionData>> transitions, QWidget* parent)
     : QWidget(parent), transitions_(std::move(transitions)) {
     setObjectName(QStringLiteral("transitionGrid"));
     for (const std::shared_ptr<TransitionData>& transition : transitions_) {
@@ -45,46 +45,46 @@ TransitionGrid::TransitionGrid(std::vector<std::shared_ptr<TransitionData>> tran
     }
 }
 
-MaxExtentGrid TransitionGrid::grid() const {
+MaxExtentGrid TransitionList::grid() const {
     return MaxExtentGrid::fit(width(), gridOptions());
 }
 
-int TransitionGrid::heightForWidth(int width) const {
+int TransitionList::heightForWidth(int width) const {
     return static_cast<int>(
         std::ceil(MaxExtentGrid::fit(width, gridOptions()).height(static_cast<int>(transitions_.size()))));
 }
 
-QSize TransitionGrid::sizeHint() const {
+QSize TransitionList::sizeHint() const {
     return QSize(300, heightForWidth(300));
 }
 
-void TransitionGrid::resizeEvent(QResizeEvent* event) {
+void TransitionList::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     setMinimumHeight(heightForWidth(width()));
 }
 
-QRectF TransitionGrid::pictureRect(int index) const {
+QRectF TransitionList::pictureRect(int index) const {
     const QRectF cell = grid().cell(index);
     const double label = QFontMetricsF(labelFont(font())).height();
     return QRectF(cell.left(), cell.top(), cell.width(), std::max(0.0, cell.height() - label));
 }
 
-QString TransitionGrid::shownLabel(int index) const {
+QString TransitionList::shownLabel(int index) const {
     const QFontMetricsF metrics(labelFont(font()));
     return metrics.elidedText(transitions_[index]->label(), Qt::ElideRight, grid().cellWidth);
 }
 
-int TransitionGrid::indexAt(QPointF point) const {
+int TransitionList::indexAt(QPointF point) const {
     return grid().indexAt(point, static_cast<int>(transitions_.size()));
 }
 
-void TransitionGrid::select(int index) {
+void TransitionList::select(int index) {
     if (index < 0 || index == selected_) return;
     selected_ = index;
     update();
 }
 
-void TransitionGrid::paintEvent(QPaintEvent*) {
+void TransitionList::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const MaxExtentGrid layout = grid();
@@ -114,13 +114,13 @@ void TransitionGrid::paintEvent(QPaintEvent*) {
     }
 }
 
-void TransitionGrid::mousePressEvent(QMouseEvent* event) {
+void TransitionList::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     pressed_ = indexAt(event->position());
     pressPosition_ = event->position();
 }
 
-void TransitionGrid::mouseMoveEvent(QMouseEvent* event) {
+void TransitionList::mouseMoveEvent(QMouseEvent* event) {
     if (pressed_ < 0 || !event->buttons().testFlag(Qt::LeftButton)) return;
     if ((event->position() - pressPosition_).manhattanLength() < QApplication::startDragDistance()) return;
     const int index = std::exchange(pressed_, -1);
@@ -131,7 +131,7 @@ void TransitionGrid::mouseMoveEvent(QMouseEvent* event) {
     ResourceDrag::start(this, transitions_[index], pictures_[index], kDragBox, grab);
 }
 
-void TransitionGrid::mouseReleaseEvent(QMouseEvent* event) {
+void TransitionList::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const int index = indexAt(event->position());
     if (index >= 0 && index == pressed_) select(index);

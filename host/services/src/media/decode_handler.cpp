@@ -1,4 +1,4 @@
-#include "media_decoder.h"
+#include "decode_handler.h"
 
 #include <algorithm>
 #include <utility>
@@ -11,83 +11,85 @@ extern "C" {
 
 namespace host {
 
-std::shared_ptr<MediaDecoder> MediaDecoder::open(const ff::MovieCtx& movie, StreamKind kind, Reads reads) {
+std::shared_ptr<DecodeHandler> DecodeHandler::open(const ff::MovieCtx& movie, StreamKind kind, Reads reads) {
     const bool video = kind == StreamKind::Video;
     const std::int32_t kept =
         reads == Reads::Forward ? (video ? kForwardVideoFrames : kForwardAudioFrames) : 0;
     const std::int32_t threads = reads == Reads::Forward && video ? forwardVideoThreads() : 0;
     std::unique_ptr<ff::FFDecoder> decoder = openStreamDecoder(movie, kind, kept, threads);
     if (!decoder) return nullptr;
-    return std::make_shared<MediaDecoder>(std::move(decoder), kind, reads);
+    return std::make_shared<DecodeHandler>(std::move(decoder), kind, reads);
 }
 
-std::int32_t MediaDecoder::forwardVideoThreads() {
+std::int32_t DecodeHandler::forwardVideoThreads() {
     return std::max(1, av_cpu_count() / 2);
 }
 
-MediaDecoder::MediaDecoder(std::unique_ptr<ff::FFDecoder> decoder, StreamKind kind, Reads reads)
+DecodeHandler::DecodeHandler(std::unique_ptr<ff::FFDecoder> decoder, StreamKind kind, Reads reads)
     : decoder_(std::move(decoder)),
       kind_(kind),
       reads_(reads),
       lookAhead_(kind == StreamKind::Video ? std::make_unique<FrameLookAhead>(*decoder_) : nullptr),
       worker_(kind == StreamKind::Video ? "host-video-dec" : "host-audio-dec", [this] { return step(); }) {}
 
-MediaDecoder::~MediaDecoder() {
+DecodeHandler::~DecodeHandler() {
     stop();
 }
 
-void MediaDecoder::readVideoFrame(std::int64_t ptsMs, std::int32_t format, embedder::MethodResult result) {
-    std::optional<VideoCall> replaced;
+void DecodeHandler::readVideoFrame(std::int64_t ptsMs, std::int32_t format, embedder::MethodResult result) {
+    std::optional<AsyncVideoDecodeCall> replaced;
     {
         std::lock_guard lock(mutex_);
         if (!stopped_) {
-            replaced = std::exchange(pendingVideo_, VideoCall{ptsMs, format, std::move(result)});
+            replaced =
+                std::exchange(pendingVideoCall_, AsyncVideoDecodeCall{ptsMs, format, std::move(result)});
         } else {
-            replaced = VideoCall{ptsMs, format, std::move(result)};
+            replaced = AsyncVideoDecodeCall{ptsMs, format, std::move(result)};
         }
     }
     if (replaced) replaced->result.respond(canceledAnswer());
     worker_.wake();
 }
 
-void MediaDecoder::readAudioSamples(std::int64_t ptsMs, std::int64_t durationMs,
-                                    embedder::MethodResult result) {
-    std::optional<AudioCall> replaced;
+void DecodeHandler::readAudioSamples(std::int64_t ptsMs, std::int64_t durationMs,
+                                     embedder::MethodResult result) {
+    std::optional<AsyncAudioDecodeCall> replaced;
     {
         std::lock_guard lock(mutex_);
         if (!stopped_) {
-            replaced = std::exchange(pendingAudio_, AudioCall{ptsMs, durationMs, std::move(result)});
+            replaced =
+                std::exchange(pendingAudioCall_, AsyncAudioDecodeCall{ptsMs, durationMs, std::move(result)});
         } else {
-            replaced = AudioCall{ptsMs, durationMs, std::move(result)};
+            replaced = AsyncAudioDecodeCall{ptsMs, durationMs, std::move(result)};
         }
     }
     if (replaced) replaced->result.respond(canceledAnswer());
     worker_.wake();
 }
 
-bool MediaDecoder::step() {
+bool DecodeHandler::step() {
     if (kind_ == StreamKind::Video) {
         {
             std::lock_guard lock(mutex_);
-            decodingVideo_ = std::exchange(pendingVideo_, std::nullopt);
+            decodingVideoCall_ = std::exchange(pendingVideoCall_, std::nullopt);
         }
-        if (!decodingVideo_) return false;
-        serveVideo(*decodingVideo_);
-        decodingVideo_.reset();
+        if (!decodingVideoCall_) return false;
+        serveVideo(*decodingVideoCall_);
+        decodingVideoCall_.reset();
         return true;
     }
     {
         std::lock_guard lock(mutex_);
-        decodingAudio_ = std::exchange(pendingAudio_, std::nullopt);
+        decodingAudioCall_ = std::exchange(pendingAudioCall_, std::nullopt);
     }
-    if (!decodingAudio_) return false;
-    decodingAudio_->result.respond(
-        readAudioSamplesNow(*decoder_, decodingAudio_->ptsMs, decodingAudio_->durationMs));
-    decodingAudio_.reset();
+    if (!decodingAudioCall_) return false;
+    decodingAudioCall_->result.respond(
+        readAudioSamplesNow(*decoder_, decodingAudioCall_->ptsMs, decodingAudioCall_->durationMs));
+    decodingAudioCall_.reset();
     return true;
 }
 
-void MediaDecoder::serveVideo(const VideoCall& call) {
+void DecodeHandler::serveVideo(const AsyncVideoDecodeCall& call) {
     std::shared_ptr<ff::VFrameCtx> picture = lookAhead_->take(call.ptsMs, call.format);
     std::optional<embedder::MethodResponse> failure;
     if (!picture) {
@@ -105,7 +107,7 @@ void MediaDecoder::serveVideo(const VideoCall& call) {
     answerFrame(call.result, picture ? videoFrameAnswer(*picture) : *failure);
 }
 
-void MediaDecoder::stop() {
+void DecodeHandler::stop() {
     {
         std::lock_guard lock(mutex_);
         if (stopped_) return;
@@ -114,19 +116,19 @@ void MediaDecoder::stop() {
     worker_.stop();
     // A fetch of the next picture is no read: it is canceled.
     if (lookAhead_) lookAhead_->drop();
-    std::optional<VideoCall> pendingVideo;
-    std::optional<AudioCall> pendingAudio;
+    std::optional<AsyncVideoDecodeCall> pendingVideo;
+    std::optional<AsyncAudioDecodeCall> pendingAudio;
     {
         std::lock_guard lock(mutex_);
-        pendingVideo = std::exchange(pendingVideo_, std::nullopt);
-        pendingAudio = std::exchange(pendingAudio_, std::nullopt);
+        pendingVideo = std::exchange(pendingVideoCall_, std::nullopt);
+        pendingAudio = std::exchange(pendingAudioCall_, std::nullopt);
     }
     if (pendingVideo) pendingVideo->result.respond(canceledAnswer());
-    if (decodingVideo_) decodingVideo_->result.respond(canceledAnswer());
-    if (decodingAudio_) decodingAudio_->result.respond(canceledAnswer());
+    if (decodingVideoCall_) decodingVideoCall_->result.respond(canceledAnswer());
+    if (decodingAudioCall_) decodingAudioCall_->result.respond(canceledAnswer());
     if (pendingAudio) pendingAudio->result.respond(canceledAnswer());
-    decodingVideo_.reset();
-    decodingAudio_.reset();
+    decodingVideoCall_.reset();
+    decodingAudioCall_.reset();
 }
 
 }  // namespace host

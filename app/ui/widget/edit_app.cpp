@@ -1,4 +1,4 @@
-#include "ui/widget/editor_shell.h"
+#include "ui/widget/edit_app.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,8 +34,8 @@ QString errorText(const std::exception_ptr& error) {
 
 }  // namespace
 
-EditorShell::EditorShell(EditorContext& editor, const ShellServices& services, TimerSource& timers,
-                         SingleInstanceManager& instances, Options options, QObject* parent)
+EditApp::EditApp(EditorContext& editor, const ShellServices& services, TimerSource& timers,
+                 SingleInstanceManager& instances, Options options, QObject* parent)
     : QObject(parent),
       editor_(&editor),
       services_(services),
@@ -45,7 +45,7 @@ EditorShell::EditorShell(EditorContext& editor, const ShellServices& services, T
       timers_(timers),
       delayed_(timers) {}
 
-EditorShell::~EditorShell() {
+EditApp::~EditApp() {
     if (!started_) return;
     instances_.removeListener(this);
     delayed_.cancelAll();
@@ -58,20 +58,20 @@ EditorShell::~EditorShell() {
     clearCaches();
 }
 
-MessageDialog* EditorShell::closeQuestion() const {
+MessageDialog* EditApp::closeQuestion() const {
     return closeQuestion_;
 }
 
-void EditorShell::start() {
+void EditApp::start() {
     started_ = true;
     if (services_.deleteOldWaveforms) services_.deleteOldWaveforms();
 
     closeGuard_ = std::make_unique<WindowCloseGuard>(window_);
     // Queued: the sequence runs after the refused close event, and may end the guard and close the window.
-    connect(closeGuard_.get(), &WindowCloseGuard::closeRequested, this, &EditorShell::onWindowClose,
+    connect(closeGuard_.get(), &WindowCloseGuard::closeRequested, this, &EditApp::onWindowClose,
             Qt::QueuedConnection);
 
-    if (services_.startPreview) services_.startPreview();
+    startRenderer();
 
     if (services_.setAutoSaveCallback && services_.autoSaveWorks) {
         services_.setAutoSaveCallback(lifetime_.guard([this] {
@@ -92,11 +92,16 @@ void EditorShell::start() {
     instances_.addListener(this);
 }
 
-void EditorShell::onSecondInstance(const QStringList& arguments) {
+// The preview render thread, not waited for.
+void EditApp::startRenderer() {
+    if (services_.startPreview) services_.startPreview();
+}
+
+void EditApp::onSecondInstance(const QStringList& arguments) {
     if (namesProject(arguments)) openLater(arguments.first());
 }
 
-void EditorShell::openLater(const QString& path) {
+void EditApp::openLater(const QString& path) {
     delayed_.after(std::chrono::milliseconds(kOpenDelayMs), [this, path] {
         if (editor_ != nullptr && services_.loadWorks) services_.loadWorks(*editor_, path).detach();
     });
@@ -104,7 +109,7 @@ void EditorShell::openLater(const QString& path) {
 
 // --- Restore offer ---
 
-void EditorShell::offerNextRestore() {
+void EditApp::offerNextRestore() {
     if (editor_ == nullptr || closing_) return;
     // A copy deleted meanwhile (by hand) has nothing left to offer.
     orphansFound_ -=
@@ -130,7 +135,7 @@ void EditorShell::offerNextRestore() {
     box->open();
 }
 
-embedder::Task<void> EditorShell::restoreAnswered(AutoSaveCopy copy, std::optional<int> answer) {
+embedder::Task<void> EditApp::restoreAnswered(AutoSaveCopy copy, std::optional<int> answer) {
     const embedder::LifetimeToken alive = lifetime_.token();
     if (answer == 1) {
         QString failure;
@@ -159,7 +164,7 @@ embedder::Task<void> EditorShell::restoreAnswered(AutoSaveCopy copy, std::option
 
 // --- Close sequence ---
 
-void EditorShell::onWindowClose() {
+void EditApp::onWindowClose() {
     if (closing_ || editor_ == nullptr) return;
     if (services_.exportBusy && services_.exportBusy()) return;
     if (services_.worksBusy && services_.stopWorks && services_.worksBusy(*editor_)) {
@@ -169,7 +174,7 @@ void EditorShell::onWindowClose() {
     if (!ChangeStack::instance().isChanged()) {
         // Nothing unsaved: a copy of changes undone since is of no use.
         if (services_.dropOwnAutoSave) services_.dropOwnAutoSave(*editor_);
-        closeOnce();
+        closeApp();
         return;
     }
     if (closeQuestion_) return;
@@ -188,7 +193,7 @@ void EditorShell::onWindowClose() {
     box->open();
 }
 
-embedder::Task<void> EditorShell::stopWorksThenClose() {
+embedder::Task<void> EditApp::stopWorksThenClose() {
     const embedder::LifetimeToken alive = lifetime_.token();
     stoppingWorks_ = true;
     co_await services_.stopWorks(*editor_);
@@ -197,7 +202,7 @@ embedder::Task<void> EditorShell::stopWorksThenClose() {
     onWindowClose();
 }
 
-embedder::Task<void> EditorShell::closeAnswered(std::optional<int> answer) {
+embedder::Task<void> EditApp::closeAnswered(std::optional<int> answer) {
     const embedder::LifetimeToken alive = lifetime_.token();
     closeQuestion_ = nullptr;
     if (editor_ == nullptr || (answer != 1 && answer != 2)) co_return;
@@ -215,10 +220,10 @@ embedder::Task<void> EditorShell::closeAnswered(std::optional<int> answer) {
         if (!saved || editor_ == nullptr) co_return;
     }
     dropAutoSaveFile();
-    closeOnce();
+    closeApp();
 }
 
-void EditorShell::dropAutoSaveFile() {
+void EditApp::dropAutoSaveFile() {
     // Only this editor's own copy: the settings may name another editor's.
     if (services_.dropOwnAutoSave) {
         services_.dropOwnAutoSave(*editor_);
@@ -233,14 +238,14 @@ void EditorShell::dropAutoSaveFile() {
     config.setAutoSavePath(QString());
 }
 
-void EditorShell::closeOnce() {
+void EditApp::closeApp() {
     if (closing_) return;
     closing_ = true;
     flushSettings();
     stopRenderer().detach();
 }
 
-embedder::Task<void> EditorShell::stopRenderer() {
+embedder::Task<void> EditApp::stopRenderer() {
     const embedder::LifetimeToken alive = lifetime_.token();
     if (services_.stopPreview) {
         co_await services_.stopPreview();
@@ -251,7 +256,7 @@ embedder::Task<void> EditorShell::stopRenderer() {
 }
 
 // The preview thread has ended: nothing draws the scene or the views any more.
-void EditorShell::finishClose() {
+void EditApp::finishClose() {
     instances_.removeListener(this);
     delayed_.cancelAll();
     shortcuts_.reset();
@@ -268,19 +273,19 @@ void EditorShell::finishClose() {
 }
 
 // The timeline's process-wide caches live as long as the editor's window.
-void EditorShell::clearCaches() {
+void EditApp::clearCaches() {
     if (cachesCleared_) return;
     cachesCleared_ = true;
     if (services_.clearTimelineCaches) services_.clearTimelineCaches();
 }
 
-void EditorShell::flushSettings() {
+void EditApp::flushSettings() {
     if (editor_ == nullptr) return;
     const AppConfig::Result written = editor_->config().flush();
     if (!written) log(UiLogLevel::Error, "save config error: " + written.error);
 }
 
-void EditorShell::log(UiLogLevel level, const QString& text) const {
+void EditApp::log(UiLogLevel level, const QString& text) const {
     if (services_.log) services_.log(level, text);
 }
 

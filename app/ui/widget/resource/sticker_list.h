@@ -16,14 +16,14 @@ class StickerData;
 // The sticker library as a grid of square cells at most 50 px wide, 10 px apart, with margins of 8 px left
 // and right, 18 px on top and 15 px at the bottom; each cell a GifView and a drag source carrying its
 // StickerData (drag image: the cover in 45 x 45). There is no selection. GUI thread only.
-class StickerGrid : public QWidget {
+class StickerList : public QWidget {
     Q_OBJECT
 
   public:
     static constexpr QSize kDragBox{45, 45};
     static MaxExtentGrid::Options gridOptions();
 
-    explicit StickerGrid(QWidget* parent = nullptr);
+    explicit StickerList(QWidget* parent = nullptr);
 
     void setStickers(std::vector<std::shared_ptr<StickerData>> stickers);
     const std::vector<std::shared_ptr<StickerData>>& stickers() const { return stickers_; }
