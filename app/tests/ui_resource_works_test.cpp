@@ -193,7 +193,7 @@ TEST_F(WorksPageTest, AProjectWhoseNameIsNotUtf8ShowsItsDateAndRenamesByItsBytes
     page_->setHoveredRow(1);
     QCoreApplication::processEvents();
     ASSERT_EQ(page_->rowCount(), 4);
-    EXPECT_FALSE(WorksPage::dateText(file).isEmpty());
+    EXPECT_FALSE(ResourceWorkPage::dateText(file).isEmpty());
     EXPECT_TRUE(page_->row(0)->shownPath().endsWith(QStringLiteral("/\uFFFD\uFFFD old.clw2")))
         << page_->row(0)->shownPath().toStdString();
 

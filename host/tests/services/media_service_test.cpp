@@ -1005,8 +1005,8 @@ TEST_F(MediaService, AFrameReadThatNeverReachesItsCallerGivesItsTexturesBack) {
         ASSERT_NE(info.value().find("handle"), nullptr) << info.toDebugString();
         const MethodResponse made = callNow("createVideoDecoder", *info.value().find("handle"));
         ASSERT_TRUE(made.value().isInt()) << made.toDebugString();
-        std::shared_ptr<host::MediaDecoder> decoder =
-            plugin->handles().find<host::MediaDecoder>(made.value().asInt());
+        std::shared_ptr<host::DecodeHandler> decoder =
+            plugin->handles().find<host::DecodeHandler>(made.value().asInt());
         ASSERT_TRUE(decoder);
 
         bool heard = false;
