@@ -20,7 +20,8 @@ namespace {
 using embedder::Task;
 using namespace std::chrono_literals;
 
-constexpr auto kClockInterval = 30ms;
+// Half a frame: the cursor follows the heard sound within a frame (see startTimer).
+constexpr auto kClockInterval = 15ms;
 constexpr auto kStopAfterEnd = 100ms;
 
 using embedder::exceptionText;

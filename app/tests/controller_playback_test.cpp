@@ -336,13 +336,15 @@ TEST_F(Playback, ATickReadsTheCountsThenMovesTheCursorThenFillsTheQueueBackToASe
     EXPECT_EQ(writes(), 13);
 }
 
-TEST_F(Playback, TheClockTicksEvery30msAndTheEndStopsPlayback100msLaterOnlyOnce) {
+TEST_F(Playback, TheClockTicksEvery15msAndTheEndStopsPlayback100msLaterOnlyOnce) {
     tone(EditTrackType::music, 0, 3000, 1000);
     startAt(2900);
+    const auto begun = std::chrono::steady_clock::now();
     runFor(300ms);
-    // About ten ticks; a loaded machine may lose some, never gain.
-    EXPECT_GE(output().progressCalls, 5);
-    EXPECT_LE(output().progressCalls, 11);
+    // One tick per 15 ms that really passed; a loaded machine may lose some, never gain.
+    const auto ticks = (std::chrono::steady_clock::now() - begun) / 15ms;
+    EXPECT_GE(output().progressCalls, 10);
+    EXPECT_LE(output().progressCalls, ticks + 1);
     EXPECT_EQ(project_->previewPts(), 2900);
 
     output().played = 4410;  // the end
