@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -57,6 +60,28 @@ Recording inspect(const std::filesystem::path& path) {
     recording.rms = statField(stat.output, "RMS     amplitude:");
     recording.frequency = statField(stat.output, "Rough   frequency:");
     return recording;
+}
+
+// The samples of a 16-bit mono WAV as the recorder writes it (a 44-byte header); empty when it is not one.
+std::vector<std::int16_t> voiceSamples(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(36, 4, "data") != 0) return {};
+    std::vector<std::int16_t> samples((bytes.size() - 44) / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[44 + 2 * i]) |
+                                               static_cast<std::uint8_t>(bytes[45 + 2 * i]) << 8);
+    return samples;
+}
+
+// The RMS amplitude (0 to 1) of the samples in [from, from + length) seconds.
+double rmsOf(const std::vector<std::int16_t>& samples, double from, double length) {
+    const auto first = static_cast<std::size_t>(std::max(0.0, from) * 11025);
+    const auto last = std::min(samples.size(), static_cast<std::size_t>((from + length) * 11025));
+    double energy = 0;
+    for (std::size_t i = first; i < last; ++i)
+        energy += static_cast<double>(samples[i]) * samples[i];
+    return last > first ? std::sqrt(energy / static_cast<double>(last - first)) / 32768 : 0;
 }
 
 void expectVoiceFormat(const Recording& recording) {
@@ -221,18 +246,14 @@ TEST_F(WavRecorder, AStartAndAStopCarryingThePressesHoldExactlyTheTimeBetweenThe
         stop(released);
 
         const std::int64_t between = msOf(released) - msOf(pressed);
-        EXPECT_EQ(host_test::trimmed(host_test::runProgram({"soxi", "-s", path.string()}).output),
-                  std::to_string(std::llround(static_cast<double>(between) * 11025 / 1000)));
-        const auto rmsOf = [&](double from, double length) {
-            const host_test::ProgramRun stat = host_test::runProgram(
-                {"sox", path.string(), "-n", "trim", std::to_string(from), std::to_string(length), "stat"});
-            return statField(stat.output, "RMS     amplitude:");
-        };
+        const std::vector<std::int16_t> samples = voiceSamples(path);
+        EXPECT_EQ(static_cast<std::int64_t>(samples.size()),
+                  std::llround(static_cast<double>(between) * 11025 / 1000));
         const double seconds = static_cast<double>(between) / 1000;
-        EXPECT_GT(rmsOf(seconds - 0.05, 0.05), 0.1) << "the input's sound reaches the stop's press";
+        EXPECT_GT(rmsOf(samples, seconds - 0.05, 0.05), 0.1) << "the input's sound reaches the stop's press";
         if (c.startLate > 0) {
-            EXPECT_EQ(rmsOf(0, 0.3), 0) << "before the stream began: silence";
-            EXPECT_GT(rmsOf(0.45, 0.1), 0.1) << "the sound from the stream's start on";
+            EXPECT_EQ(rmsOf(samples, 0, 0.3), 0) << "before the stream began: silence";
+            EXPECT_GT(rmsOf(samples, 0.45, 0.1), 0.1) << "the sound from the stream's start on";
         }
     }
     channel_.call("destroyAudioPlayer", Value(player));
@@ -295,20 +316,22 @@ TEST_F(WavRecorder, AStartThatCannotRecordAnswersRecorderErrorAndLeavesNothingBe
 TEST_F(WavRecorder, ASecondStartClosesTheFirstFileAndRestartsTheProgress) {
     const std::filesystem::path first = folder_.path() / "first.wav";
     const std::filesystem::path second = folder_.path() / "second.wav";
+    const Clock::time_point beforeFirst = Clock::now();
     ASSERT_TRUE(start("default", first).isSuccess());
-    const auto firstStarted = std::chrono::steady_clock::now();
+    const Clock::time_point afterFirst = Clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const Clock::time_point beforeSecond = Clock::now();
     ASSERT_TRUE(start("default", second).isSuccess());
-    const double firstLasted =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - firstStarted).count();
-    EXPECT_LT(progress(), 300);
+    const Clock::time_point afterSecond = Clock::now();
+    const auto seconds = [](Clock::duration span) { return std::chrono::duration<double>(span).count(); };
+    EXPECT_LE(progress(), seconds(Clock::now() - beforeSecond) * 1000) << "counted from the second start";
 
-    // The first file is complete while the second one records, and holds what was recorded until the second
-    // start stopped it.
+    // The first file is complete while the second one records, and holds the time from the first start to
+    // the second, to the sample.
     const Recording firstRecording = inspect(first);
     expectVoiceFormat(firstRecording);
-    EXPECT_GT(firstRecording.seconds, 0.8 - 0.15);
-    EXPECT_LT(firstRecording.seconds, firstLasted + 0.15);
+    EXPECT_GE(firstRecording.seconds, seconds(beforeSecond - afterFirst) - 0.0001);
+    EXPECT_LE(firstRecording.seconds, seconds(afterSecond - beforeFirst) + 0.0001);
     stop();
     expectVoiceFormat(inspect(second));
 }
