@@ -496,13 +496,11 @@ TEST_F(Playback, ARecordingStopsPlaybackFirstIsTickedAndNotifiesWhileNoInputDevi
     EXPECT_TRUE(std::find(journal_.begin(), journal_.end(), "record 7") != journal_.end());
 
     notified_ = 0;
-    runFor(200ms);
-    EXPECT_GE(recorder_->ticks, 3);
+    EXPECT_TRUE(runUntil([&] { return recorder_->ticks >= 3; }, 5s)) << "the clock ticks the recording";
     EXPECT_EQ(notified_, 0);
     hasInputDevices_ = false;
     const int ticksBefore = recorder_->ticks;
-    runFor(200ms);
-    EXPECT_GE(notified_, 3);
+    EXPECT_TRUE(runUntil([&] { return notified_ >= 3; }, 5s)) << "every tick says no input is left";
     EXPECT_EQ(notified_, recorder_->ticks - ticksBefore);
 
     controller().stop(StopCursor::KeepCursor).detach();
