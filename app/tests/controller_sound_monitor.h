@@ -114,6 +114,15 @@ class SinkMonitor {
         const double span = seconds(after->moment - before.moment);
         return before.frame + (after->frame - before.frame) * (span > 0 ? since / span : 0);
     }
+    // At most how far the sink had played by a moment: the frame of the server's first word at or after it
+    // (what the sink plays only grows). None when no word came after it.
+    std::optional<double> frameHeardBy(Clock::time_point moment) const {
+        std::lock_guard lock(mutex_);
+        const auto at = std::find_if(words_.begin(), words_.end(),
+                                     [&](const Word& word) { return word.moment >= moment; });
+        if (at == words_.end()) return std::nullopt;
+        return at->frame;
+    }
     // How old the newest word this process had received by a moment was then; none before the first.
     std::optional<Clock::duration> wordAgeAt(Clock::time_point moment) const {
         std::lock_guard lock(mutex_);

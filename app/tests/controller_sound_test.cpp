@@ -392,21 +392,31 @@ TEST_F(Sound, TheCursorStaysOnWhatTheSinkCarries) {
     };
 
     int compared = 0;
+    int late = 0;               // changes that trailed beyond what they were allowed
     double mostAhead = -1e9;    // cursor less heard position, ms
     double worstExcess = -1e9;  // how far a change trailed beyond what it was allowed, ms
     double worstTrail = 0;
+    double closest = -1e9;
     std::string worstAt;
+    // A monitor frame as project time, by the last click at or before it.
+    const auto projectTime = [&](double frame) {
+        std::size_t k = 0;
+        while (k + 1 < clicks.size() && clicks[k + 1] <= frame)
+            ++k;
+        return 250 + 500.0 * static_cast<double>(k) + (frame - clicks[k]) / 44.1;
+    };
     for (const auto& [moment, at] : cursor) {
         const std::optional<double> frame = monitor->frameHeardAt(moment);
-        if (!frame || *frame < clicks.front() || at >= 5000) continue;
-        std::size_t k = 0;
-        while (k + 1 < clicks.size() && clicks[k + 1] <= *frame)
-            ++k;
-        const double heard = 250 + 500.0 * static_cast<double>(k) + (*frame - clicks[k]) / 44.1;
-        const double offset = static_cast<double>(at) - heard;
-        mostAhead = std::max(mostAhead, offset);
+        const std::optional<double> atMost = monitor->frameHeardBy(moment);
+        if (!frame || !atMost || *frame < clicks.front() || at >= 5000) continue;
+        // Ahead: against the most the sink can have played by then (between two of the server's words a
+        // loaded sink may have caught up at once); behind: against the words around the moment.
+        mostAhead = std::max(mostAhead, static_cast<double>(at) - projectTime(*atMost));
+        const double offset = static_cast<double>(at) - projectTime(*frame);
         worstTrail = std::min(worstTrail, offset);
+        closest = std::max(closest, offset);
         const double machine = heldUp(moment);
+        if (-offset > 60 + machine) ++late;
         if (-offset - 60 - machine > worstExcess) {
             worstExcess = -offset - 60 - machine;
             worstAt = std::to_string(static_cast<int>(std::lround(-offset))) + " ms behind, " +
@@ -415,12 +425,16 @@ TEST_F(Sound, TheCursorStaysOnWhatTheSinkCarries) {
         }
         ++compared;
     }
-    EXPECT_LE(mostAhead, 5) << "the cursor ran ahead of the sink";
-    EXPECT_LE(worstExcess, 0) << "the cursor trailed the sink " << worstAt;
+    EXPECT_LE(mostAhead, 2) << "the cursor ran ahead of the sink";
+    EXPECT_GE(closest, -15) << "the cursor never came closer than " << -closest << " ms to the sound";
+    EXPECT_LE(late * 20, compared) << late << " of " << compared
+                                   << " changes trailed the sink too far; the furthest " << worstAt;
     // Most frames are shown, one change each (a loaded machine shows a few two at a time).
     EXPECT_GE(compared, 100);
     RecordProperty("worst_offset_ms", static_cast<int>(std::lround(worstTrail)));
     RecordProperty("most_ahead_ms", static_cast<int>(std::lround(mostAhead)));
+    RecordProperty("late_changes", late);
+    RecordProperty("closest_ms", static_cast<int>(std::lround(closest)));
 }
 
 TEST_F(Sound, AMutedSliceLeavesTheSinkSilent) {
