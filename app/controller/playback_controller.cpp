@@ -20,8 +20,7 @@ namespace {
 using embedder::Task;
 using namespace std::chrono_literals;
 
-// Half a frame: the cursor follows the heard sound within a frame (see startTimer).
-constexpr auto kClockInterval = 15ms;
+constexpr auto kClockInterval = 30ms;
 constexpr auto kStopAfterEnd = 100ms;
 
 using embedder::exceptionText;

@@ -38,7 +38,7 @@ struct PlaybackOptions {
     std::function<void(PlaybackFailure failure)> reportFailure;
 };
 
-// Starts and stops playback and voice recording of one project and runs the 15 ms playback clock. Playing
+// Starts and stops playback and voice recording of one project and runs the 30 ms playback clock. Playing
 // means a player is held, recording that a recorder is held. A start in progress makes the controller busy:
 // starts and stops asked for meanwhile are ignored. The project notifies its listeners (EditProject::changed)
 // after every start and stop; the play cursor moves through EditProject::setPreviewPts, which notifies the
@@ -78,9 +78,8 @@ class PlaybackController final : public ProjectPreviewController {
     // The player of the running playback, or null.
     const std::shared_ptr<EditProjectPlayer>& player() const { return player_; }
 
-    // (Re)starts the 15 ms clock: each tick updates the player (not awaited) and the recorder, and while
-    // recording without any input device the project notifies, so the UI can say so. Half a frame of the
-    // 30 fps grid: the cursor shows a frame at most 15 ms after the server reported it heard.
+    // (Re)starts the 30 ms clock: each tick updates the player (not awaited) and the recorder, and while
+    // recording without any input device the project notifies, so the UI can say so.
     void startTimer();
 
   private:

@@ -336,14 +336,14 @@ TEST_F(Playback, ATickReadsTheCountsThenMovesTheCursorThenFillsTheQueueBackToASe
     EXPECT_EQ(writes(), 13);
 }
 
-TEST_F(Playback, TheClockTicksEvery15msAndTheEndStopsPlayback100msLaterOnlyOnce) {
+TEST_F(Playback, TheClockTicksEvery30msAndTheEndStopsPlayback100msLaterOnlyOnce) {
     tone(EditTrackType::music, 0, 3000, 1000);
     startAt(2900);
     const auto begun = std::chrono::steady_clock::now();
     runFor(300ms);
-    // One tick per 15 ms that really passed; a loaded machine may lose some, never gain.
-    const auto ticks = (std::chrono::steady_clock::now() - begun) / 15ms;
-    EXPECT_GE(output().progressCalls, 10);
+    // One tick per 30 ms that really passed; a loaded machine may lose some, never gain.
+    const auto ticks = (std::chrono::steady_clock::now() - begun) / 30ms;
+    EXPECT_GE(output().progressCalls, 5);
     EXPECT_LE(output().progressCalls, ticks + 1);
     EXPECT_EQ(project_->previewPts(), 2900);
 

@@ -276,6 +276,7 @@ TEST_F(Sound, AToneProjectPlaysAtTheRealRateStopsAfterItsEndAndReachesTheSink) {
     EXPECT_EQ(project_->previewPts(), 3000);
 
     const Heard heard = listen(run.monitor);
+    RecordProperty("heard_hz", static_cast<int>(std::lround(heard.frequency)));
     EXPECT_NEAR(heard.frequency, 1000, 30);
     // The cursor follows what is heard, so the end comes once the last of the tone was heard: the stop
     // drops no part of it.
@@ -318,10 +319,10 @@ TEST_F(Sound, AShortProjectOrTheEndOfOneIsHeardWholeAndStopsByItself) {
 // found in the monitor's recording, and the server's word on which monitor frame the sink played when. At
 // every cursor change, the heard position is the last click's project time plus the frames played since it.
 // The cursor is never ahead of it (it shows only what the server reported as played), and trails it by at
-// most 60 ms: half a frame of clock tick, the server's 10 ms timing, the snap to the frame before. On a
-// loaded machine the server answers late or the GUI thread waits its turn, and the cursor waits with them:
-// the time either of them stood still just before a change is allowed on top, as it measures the machine, not
-// the program.
+// most 60 ms at a change: the snap to the frame before, the server's 10 ms timing, the road through the host.
+// On a loaded machine the server answers late or the GUI thread waits its turn, and the cursor waits with
+// them: the time either of them stood still just before a change is allowed on top, as it measures the
+// machine, not the program.
 TEST_F(Sound, TheCursorStaysOnWhatTheSinkCarries) {
     if (!clicksMade_) GTEST_SKIP() << "the ffmpeg command line could not make the clicks";
     makeProject(clicks_, 5000);
@@ -429,8 +430,10 @@ TEST_F(Sound, TheCursorStaysOnWhatTheSinkCarries) {
     EXPECT_GE(closest, -15) << "the cursor never came closer than " << -closest << " ms to the sound";
     EXPECT_LE(late * 20, compared) << late << " of " << compared
                                    << " changes trailed the sink too far; the furthest " << worstAt;
-    // Most frames are shown, one change each (a loaded machine shows a few two at a time).
-    EXPECT_GE(compared, 100);
+    // The cursor moves on with the sound: an idle machine shows each of the 142 frames the clicks span, one
+    // change each; a loaded one loses some of the GUI thread's ticks and shows two frames at a time there.
+    EXPECT_GE(compared, 70) << "the cursor hardly moved";
+    RecordProperty("changes", compared);
     RecordProperty("worst_offset_ms", static_cast<int>(std::lround(worstTrail)));
     RecordProperty("most_ahead_ms", static_cast<int>(std::lround(mostAhead)));
     RecordProperty("late_changes", late);

@@ -68,7 +68,7 @@ class PcmPlayer {
     std::optional<std::string> failure() const;
 
     // How often the loop thread asks the server for the stream's timing while it plays: the age of the
-    // position progressSamples() answers on an idle machine, within the playback clock's 15 ms tick.
+    // position progressSamples() answers on an idle machine, well within the playback clock's 30 ms tick.
     static constexpr std::chrono::milliseconds kTimingInterval{10};
 
   private:
