@@ -100,6 +100,11 @@ class SinkMonitor {
         std::lock_guard lock(mutex_);
         return words_;
     }
+    // The stretches of frames [first, end) the server left out of the recording (filled with silence).
+    std::vector<std::pair<std::size_t, std::size_t>> holes() const {
+        std::lock_guard lock(mutex_);
+        return holes_;
+    }
 
     // The frame the sink was playing at a moment: between the server's words around it, linearly; past the
     // last one, moved on at the real rate. None before the first word.
@@ -165,8 +170,12 @@ class SinkMonitor {
                 const auto* samples = static_cast<const std::int16_t*>(data);
                 if (samples != nullptr)
                     monitor->samples_.insert(monitor->samples_.end(), samples, samples + size / 2);
-                else
-                    monitor->samples_.resize(monitor->samples_.size() + size / 2, 0);  // a hole keeps time
+                else {
+                    // A hole keeps time; it is the recording's, not the sink's: listeners leave it out.
+                    const std::size_t first = monitor->samples_.size() / 2;
+                    monitor->samples_.resize(monitor->samples_.size() + size / 2, 0);
+                    monitor->holes_.emplace_back(first, monitor->samples_.size() / 2);
+                }
             }
             pa_stream_drop(stream);
         }
@@ -206,8 +215,9 @@ class SinkMonitor {
     pa_operation* asked_ = nullptr;
 
     mutable std::mutex mutex_;
-    std::vector<std::int16_t> samples_;  // guarded by mutex_
-    std::vector<Word> words_;            // guarded by mutex_: in the order they came
+    std::vector<std::int16_t> samples_;                       // guarded by mutex_
+    std::vector<Word> words_;                                 // guarded by mutex_: in the order they came
+    std::vector<std::pair<std::size_t, std::size_t>> holes_;  // guarded by mutex_
 };
 
 }  // namespace soundtest

@@ -209,6 +209,7 @@ class Sound : public modeltest::MediaCoreTest {
         double reachedEnd = -1;                               // s since the start
         double stopped = -1;
         std::vector<std::int16_t> monitor;
+        std::vector<std::pair<std::size_t, std::size_t>> holes;
     };
     Run play() {
         Run run;
@@ -228,6 +229,7 @@ class Sound : public modeltest::MediaCoreTest {
         QObject::disconnect(connection);
         finish(*monitor, Clock::now() + 150ms);
         run.monitor = monitor->samples();
+        run.holes = monitor->holes();
         return run;
     }
 
@@ -277,7 +279,12 @@ TEST_F(Sound, AToneProjectPlaysAtTheRealRateStopsAfterItsEndAndReachesTheSink) {
 
     const Heard heard = listen(run.monitor);
     RecordProperty("heard_hz", static_cast<int>(std::lround(heard.frequency)));
-    EXPECT_NEAR(heard.frequency, 1000, 30);
+    std::size_t holeFrames = 0;
+    for (const auto& [first, end] : run.holes)
+        holeFrames += end - first;
+    RecordProperty("holes", static_cast<int>(run.holes.size()));
+    RecordProperty("hole_frames", static_cast<int>(holeFrames));
+    EXPECT_NEAR(heard.frequency, 1000, 30) << run.holes.size() << " holes in the recording";
     // The cursor follows what is heard, so the end comes once the last of the tone was heard: the stop
     // drops no part of it.
     RecordProperty("heard_ms", static_cast<int>(std::lround(heard.loudSeconds * 1000)));
