@@ -7,7 +7,7 @@
 // whole too; muted, the sink stays silent; the cursor is never ahead of what the sink plays and trails it by
 // at most 60 ms beside what the machine held up (clicks every 500 ms); a server that goes away while playing
 // stops playback with a report, and the next Play after it is back plays. Skipped where no sound server can
-// be started.
+// be started. The measure of a heard tone is checked on its own against a whole tone met at every phase.
 #include <gtest/gtest.h>
 
 #include <QObject>
@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -122,7 +123,9 @@ void finish(SinkMonitor& monitor, Clock::time_point moment) {
 }
 
 // What the sink's monitor carried: the time (s) of 10 ms windows louder than the threshold, their
-// frequency from the zero crossings of the left channel, and the loudest sample.
+// frequency from the zero crossings of the left channel, and the loudest sample. A window counts the
+// crossing from the frame before it too: 10 ms are whole periods of 1 kHz, so a crossing that falls between
+// two windows falls there in every window, and leaving it out would hear a whole tone 5% low.
 struct Heard {
     double loudSeconds = 0;
     double frequency = 0;
@@ -141,7 +144,7 @@ Heard listen(const std::vector<std::int16_t>& samples) {
             const int left = samples[2 * i];
             energy += static_cast<double>(left) * left;
             heard.peak = std::max(heard.peak, std::abs(left));
-            if (i > first && (samples[2 * (i - 1)] < 0) != (left < 0)) ++windowCrossings;
+            if (i > 0 && (samples[2 * (i - 1)] < 0) != (left < 0)) ++windowCrossings;
         }
         if (std::sqrt(energy / kWindow) > 500) {
             loudFrames += kWindow;
@@ -151,6 +154,29 @@ Heard listen(const std::vector<std::int16_t>& samples) {
     heard.loudSeconds = static_cast<double>(loudFrames) / 44100;
     heard.frequency = loudFrames > 0 ? static_cast<double>(crossings) / 2 / heard.loudSeconds : 0;
     return heard;
+}
+
+// The measure itself: a whole 1 kHz tone (made by ffmpeg, as the projects' tone) behind every lead of
+// silence from none to a frame short of a window, so the windows meet the tone at every phase there is, is
+// heard at 1 kHz for 3 s each time.
+TEST(SoundMeasure, AWholeToneIsHeardAtItsFrequencyWhereverTheWindowsMeetIt) {
+    host_test::TempDir dir;
+    const std::string raw = (dir.path() / "tone.raw").string();
+    ASSERT_TRUE(clients_test::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100:duration=3",
+                                      "-ac", "2", "-f", "s16le", raw}))
+        << "the ffmpeg command line could not make the tone";
+    std::ifstream file(raw, std::ios::binary);
+    std::vector<std::int16_t> tone(std::filesystem::file_size(raw) / 2);
+    file.read(reinterpret_cast<char*>(tone.data()), static_cast<std::streamsize>(tone.size() * 2));
+    ASSERT_EQ(tone.size(), 2u * 3 * 44100);
+    for (std::size_t lead = 0; lead < 441; ++lead) {
+        std::vector<std::int16_t> samples(2 * lead, 0);
+        samples.insert(samples.end(), tone.begin(), tone.end());
+        samples.resize(samples.size() + 2 * 441, 0);
+        const Heard heard = listen(samples);
+        EXPECT_NEAR(heard.frequency, 1000, 5) << "behind " << lead << " frames of silence";
+        EXPECT_NEAR(heard.loudSeconds, 3, 0.011) << "behind " << lead << " frames of silence";
+    }
 }
 
 class Sound : public modeltest::MediaCoreTest {
