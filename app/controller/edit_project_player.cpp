@@ -100,6 +100,7 @@ Task<bool> EditProjectPlayer::start() {
             Bytes mixed = co_await mix(nextMixPosition_);
             if (!projectAlive_) co_return false;
             nextMixPosition_ += kBlockMs;
+            queuedFrames_ += kBlockBytes / 4;
             co_await output->writeBuffer(std::move(mixed));
         }
         const bool started = co_await output->start();
@@ -118,11 +119,20 @@ Task<bool> EditProjectPlayer::start() {
 Task<Bytes> EditProjectPlayer::mix(std::int64_t position) {
     const std::shared_ptr<EditProjectPlayer> self = shared_from_this();
     if (!projectAlive_) co_return Bytes(kBlockBytes, 0);
+    // Every slice's window is asked for at once (each slice reads through its own decoder), so a block
+    // costs the slowest read rather than the sum of them.
+    std::vector<std::shared_ptr<EditSlice>> sounding;
+    std::vector<Task<std::optional<AudioSamples>>> reads;
     for (const std::shared_ptr<EditSlice>& slice : slicesOfSoundTracks(project_)) {
         if (!soundOf(slice)) continue;
+        sounding.push_back(slice);
+        reads.push_back(slice->readAudioSamples(position, kBlockMs));
+    }
+    for (std::size_t i = 0; i < sounding.size(); ++i) {
+        const std::shared_ptr<EditSlice>& slice = sounding[i];
         std::exception_ptr failure;
         try {
-            const std::optional<AudioSamples> samples = co_await slice->readAudioSamples(position, kBlockMs);
+            const std::optional<AudioSamples> samples = co_await std::move(reads[i]);
             if (!projectAlive_) co_return Bytes(kBlockBytes, 0);
             if (!samples) continue;
             // Read the level now: the user may have changed it while the samples were read.
@@ -163,8 +173,11 @@ Task<void> EditProjectPlayer::updateProgress() {
     std::int64_t played = 0;
     std::int64_t buffered = 0;
     std::exception_ptr failure;
+    std::int64_t queuedWhenAsked = 0;
     try {
         played = co_await output->progress();
+        // The output takes its calls in order: its answer counts every block handed to it before.
+        queuedWhenAsked = queuedFrames_;
         buffered = co_await output->bufferSamples();
     } catch (...) {
         failure = std::current_exception();
@@ -180,21 +193,44 @@ Task<void> EditProjectPlayer::updateProgress() {
         co_return;
     }
     if (!projectAlive_) co_return;
+    countedQueue_ = buffered;
+    queuedAtCount_ = queuedWhenAsked;
     onAudioPlayProgress(played, buffered);
     RenderManager::instance().notifyRealTimePreview();
     // A stopped output is fed no more: the last update after a stop only places the cursor.
     if (!needMore_ || mixing_ || stopped_) co_return;
     mixing_ = true;
-    co_await queueNextBlock(output);
+    co_await refill(output);
     mixing_ = false;
 }
 
-Task<void> EditProjectPlayer::queueNextBlock(std::shared_ptr<PcmOutput> output) {
+Task<void> EditProjectPlayer::refill(std::shared_ptr<PcmOutput> output) {
+    const std::shared_ptr<EditProjectPlayer> self = shared_from_this();
+    // The queue as the output last counted it, with the blocks handed to it since (what it played since is
+    // not subtracted: the next tick's count has it).
+    while (!stopped_ && projectAlive_ &&
+           countedQueue_ + (queuedFrames_ - queuedAtCount_) < kRefillBelowFrames) {
+        std::exception_ptr failure;
+        try {
+            Bytes mixed = co_await mix(nextMixPosition_);
+            if (stopped_ || !projectAlive_) co_return;
+            nextMixPosition_ += kBlockMs;
+            queuedFrames_ += kBlockBytes / 4;
+            write(output, std::move(mixed)).detach();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            Logger::loge("audio mixer push sample error: " + exceptionText(failure));
+            co_return;
+        }
+    }
+}
+
+Task<void> EditProjectPlayer::write(std::shared_ptr<PcmOutput> output, Bytes block) {
     std::exception_ptr failure;
     try {
-        Bytes mixed = co_await mix(nextMixPosition_);
-        nextMixPosition_ += kBlockMs;
-        co_await output->writeBuffer(std::move(mixed));
+        co_await output->writeBuffer(std::move(block));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -21,6 +21,12 @@ class EditProject;
 // play cursor and pokes the preview render thread. An output that fails to answer while playing (its sound
 // server went away) is reported once.
 //
+// The feed keeps the output's queue at kRefillBelowFrames or more: a tick that finds it lower mixes block
+// after block until it is full again (a late tick catches up instead of adding one block), each block's
+// slices read at once and its write not waited for. On a busy machine the GUI thread, the platform thread or
+// a decoder may be held up for a second; the sound plays on from the queue meanwhile. Stopping drops the
+// whole queue at once, so a pause or a seek is no later for it.
+//
 // UI thread only. Held shared: the controller drops it at a stop while a last progress update may still be
 // in flight, and that update keeps the player, its mixer, its mix buffer and its output alive until it ends.
 // The project may go first: every step that resumes after a wait checks the project's token before it
@@ -33,8 +39,9 @@ class EditProjectPlayer : public std::enable_shared_from_this<EditProjectPlayer>
     static constexpr std::int64_t kBlockMs = 100;
     // Blocks queued before the output starts (two seconds).
     static constexpr int kPrimeBlocks = 20;
-    // Fewer queued frames than this (half a second) ask for one more block.
-    static constexpr std::int64_t kRefillBelowFrames = 22050;
+    // Fewer queued frames than this (a second and a half, beside what the sound server holds) ask for
+    // blocks until there are as many again.
+    static constexpr std::int64_t kRefillBelowFrames = 66150;
 
     // The start position and the next mix position are the project's play cursor now. onEnd runs on every
     // progress update that finds the cursor at the project's end; projectAlive expires with the project.
@@ -47,8 +54,9 @@ class EditProjectPlayer : public std::enable_shared_from_this<EditProjectPlayer>
     // two seconds of sound and starts the output. False when the output is not valid or did not start; a
     // failure while preparing the sound is logged and answers false. The output is held only on success.
     embedder::Task<bool> start();
-    // One clock tick: the output's counts to the cursor, a poke of the preview, and at most one more block
-    // when the output runs low and no block is being mixed. Not awaited by the clock; never raises.
+    // One clock tick: the output's counts to the cursor, a poke of the preview, and, when the output runs
+    // low and no block is being mixed, blocks until its queue is full again. Not awaited by the clock; never
+    // raises.
     embedder::Task<void> updateProgress();
     // Stops the output, when one is held. Errors are raised.
     embedder::Task<void> stop();
@@ -78,7 +86,12 @@ class EditProjectPlayer : public std::enable_shared_from_this<EditProjectPlayer>
     static std::int64_t snapToFrame(std::int64_t time);
 
   private:
-    embedder::Task<void> queueNextBlock(std::shared_ptr<PcmOutput> output);
+    // Mixes and queues blocks while the output's queue, as last counted plus what was queued since, is below
+    // kRefillBelowFrames and the playback goes on.
+    embedder::Task<void> refill(std::shared_ptr<PcmOutput> output);
+    // Hands one block to the output without waiting for its answer (the output takes its blocks in order);
+    // a refusal is logged.
+    static embedder::Task<void> write(std::shared_ptr<PcmOutput> output, embedder::Bytes block);
 
     EditProject& project_;
     embedder::LifetimeToken projectAlive_;
@@ -92,6 +105,9 @@ class EditProjectPlayer : public std::enable_shared_from_this<EditProjectPlayer>
     std::int64_t nextMixPosition_;
     bool needMore_ = false;
     bool mixing_ = false;
+    std::int64_t queuedFrames_ = 0;   // frames handed to the output by writeBuffer calls so far
+    std::int64_t countedQueue_ = 0;   // the output's queued frames in its last answer
+    std::int64_t queuedAtCount_ = 0;  // queuedFrames_ when that answer was asked for
     bool updateCursor_ = true;
     bool stopped_ = false;
     bool lost_ = false;

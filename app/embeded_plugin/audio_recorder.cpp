@@ -8,6 +8,12 @@ namespace {
 
 using embedder::Task;
 
+// A moment as the host reads it: milliseconds of the steady clock.
+std::optional<std::int64_t> millisecondsOf(std::optional<AudioRecorder::Moment> moment) {
+    if (!moment) return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(moment->time_since_epoch()).count();
+}
+
 Task<std::int64_t> readProgress(std::int64_t handle) {
     const std::optional<std::int64_t> elapsed =
         co_await EmbededPlatform::instance().audioRecorderGetProgress(handle);
@@ -28,11 +34,11 @@ AudioRecorder::~AudioRecorder() {
     unlist();
 }
 
-Task<bool> AudioRecorder::start(std::string deviceId, std::string path) {
+Task<bool> AudioRecorder::start(std::string deviceId, std::string path, std::optional<Moment> from) {
     const embedder::LifetimeToken alive = lifetime_.token();
     EmbededMethodChannel& client = EmbededPlatform::instance();
-    const std::optional<bool> answer =
-        co_await client.audioRecorderStart(handle(), std::move(deviceId), std::move(path));
+    const std::optional<bool> answer = co_await client.audioRecorderStart(
+        handle(), std::move(deviceId), std::move(path), millisecondsOf(from));
     const bool started = answer.value_or(false);
     if (!alive) co_return started;  // the recorder went meanwhile (and closed the host recorder)
     // The client is the thread's: still installed while this recorder lives (both belong to the UI thread).
@@ -43,9 +49,9 @@ Task<bool> AudioRecorder::start(std::string deviceId, std::string path) {
     co_return started;
 }
 
-Task<void> AudioRecorder::stop() {
+Task<void> AudioRecorder::stop(std::optional<Moment> until) {
     unlist();
-    return EmbededPlatform::instance().audioRecorderStop(handle());
+    return EmbededPlatform::instance().audioRecorderStop(handle(), millisecondsOf(until));
 }
 
 Task<std::int64_t> AudioRecorder::progress() const {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "embedder/lifetime.h"
@@ -20,6 +22,7 @@ namespace cutloom {
 class AudioRecorder final : public RecordListener {
   public:
     using StopCallback = std::function<void()>;
+    using Moment = std::chrono::steady_clock::time_point;
 
     // A null answer gives handle 0 (always so here); an error answer is raised (HostError).
     static embedder::Task<std::unique_ptr<AudioRecorder>> create(StopCallback onStop);
@@ -30,12 +33,15 @@ class AudioRecorder final : public RecordListener {
 
     std::int64_t handle() const { return handle_.value(); }
 
-    // Starts recording the input device (its id text) into the WAV file at path. True: the recording runs
-    // and the recorder is listed. A null answer counts as false; an error answer (the recording cannot
-    // start, bad arguments) is raised, and the recorder stays unlisted either way.
-    embedder::Task<bool> start(std::string deviceId, std::string path);
-    // Unlists the recorder first, then sends "audioRecorderStop" and waits; an error answer is raised.
-    embedder::Task<void> stop();
+    // Starts recording the input device (its id text) into the WAV file at path, from the moment given (the
+    // user's press; none: when the host gets round to it). True: the recording runs and the recorder is
+    // listed. A null answer counts as false; an error answer (the recording cannot start, bad arguments) is
+    // raised, and the recorder stays unlisted either way.
+    embedder::Task<bool> start(std::string deviceId, std::string path,
+                               std::optional<Moment> from = std::nullopt);
+    // Unlists the recorder first, then sends "audioRecorderStop", the recording ending at the moment given
+    // (none: when the host gets round to it), and waits; an error answer is raised.
+    embedder::Task<void> stop(std::optional<Moment> until = std::nullopt);
     // Milliseconds recorded so far; -1 when nothing records (the host's -1, or a null answer).
     embedder::Task<std::int64_t> progress() const;
 

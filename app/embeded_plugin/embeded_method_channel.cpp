@@ -338,14 +338,18 @@ Task<void> EmbededMethodChannel::destroyAudioRecorder(std::int64_t handle) const
 }
 
 Task<std::optional<bool>> EmbededMethodChannel::audioRecorderStart(std::int64_t handle, std::string device,
-                                                                   std::string path) const {
-    return callForOptional<bool>(
-        channel_, "audioRecorderStart",
-        Value::Map{{"handle", handle}, {"device", std::move(device)}, {"path", std::move(path)}});
+                                                                   std::string path,
+                                                                   std::optional<std::int64_t> at) const {
+    Value::Map argument{{"handle", handle}, {"device", std::move(device)}, {"path", std::move(path)}};
+    if (at) argument.emplace("at", *at);
+    return callForOptional<bool>(channel_, "audioRecorderStart", std::move(argument));
 }
 
-Task<void> EmbededMethodChannel::audioRecorderStop(std::int64_t handle) const {
-    return callIgnoringAnswer(channel_, "audioRecorderStop", handle);
+Task<void> EmbededMethodChannel::audioRecorderStop(std::int64_t handle,
+                                                   std::optional<std::int64_t> at) const {
+    // Without a moment, the handle alone, as the host has always read it.
+    return callIgnoringAnswer(channel_, "audioRecorderStop",
+                              at ? Value(Value::Map{{"handle", handle}, {"at", *at}}) : Value(handle));
 }
 
 Task<std::optional<std::int64_t>> EmbededMethodChannel::audioRecorderGetProgress(std::int64_t handle) const {

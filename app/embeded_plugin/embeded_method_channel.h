@@ -110,9 +110,13 @@ class EmbededMethodChannel {
     embedder::Task<std::optional<std::int64_t>> audioPlayerGetBufferSamples(std::int64_t handle) const;
     embedder::Task<std::optional<std::int64_t>> createAudioRecorder() const;
     embedder::Task<void> destroyAudioRecorder(std::int64_t handle) const;
-    embedder::Task<std::optional<bool>> audioRecorderStart(std::int64_t handle, std::string device,
-                                                           std::string path) const;
-    embedder::Task<void> audioRecorderStop(std::int64_t handle) const;
+    // `at`: the moment of the user's press the recording starts from or ends at, in milliseconds of the
+    // steady clock (the system's monotonic clock); none: the moment the host handles the call.
+    embedder::Task<std::optional<bool>> audioRecorderStart(
+        std::int64_t handle, std::string device, std::string path,
+        std::optional<std::int64_t> at = std::nullopt) const;
+    embedder::Task<void> audioRecorderStop(std::int64_t handle,
+                                           std::optional<std::int64_t> at = std::nullopt) const;
     embedder::Task<std::optional<std::int64_t>> audioRecorderGetProgress(std::int64_t handle) const;
 
     // Sends a call without waiting for its answer, which is dropped (the wrappers' destructors close their

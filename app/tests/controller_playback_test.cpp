@@ -290,22 +290,34 @@ TEST_F(Playback, VolumeIsTheNearestPercentOf128AndAMutedSliceIsReadAndPushedSile
 
 // --- the ticks -------------------------------------------------------------------------------------------
 
-TEST_F(Playback, ATickReadsTheCountsThenMovesTheCursorThenAddsAtMostOneBlockWhenLessThanHalfASecondIsLeft) {
+TEST_F(Playback, ATickReadsTheCountsThenMovesTheCursorThenFillsTheQueueBackToASecondAndAHalf) {
     auto slice = tone(EditTrackType::music, 0, 10000, 1000);
     startAt(0);
+    constexpr std::int64_t kFull = EditProjectPlayer::kRefillBelowFrames;
+    static_assert(kFull == 66150, "a second and a half");
 
-    tick(1470, 22050);  // half a second left: enough
+    tick(1470, kFull);  // full: nothing to add
     EXPECT_EQ(journal_, (Journal{"progress", "buffered", "cursor 33"}));
     EXPECT_FALSE(controller().player()->needMore());
 
     journal_.clear();
     slice->reads.clear();
-    tick(2911, 22049);
+    tick(2911, kFull - 1);  // one frame short: one block fills it
     EXPECT_EQ(journal_, (Journal{"progress", "buffered", "cursor 66", "write"}));
     EXPECT_EQ(slice->reads, (std::vector<std::int64_t>{2000}));
     EXPECT_EQ(controller().player()->nextMixPosition(), 2100);
 
-    // A mix still waiting for its sound at the next tick: that tick adds nothing.
+    // A late tick finds a second missing: it catches up at once, block after block, not one per tick.
+    journal_.clear();
+    slice->reads.clear();
+    tick(2911, kFull - 44100);
+    EXPECT_EQ(writes(), 10);
+    EXPECT_EQ(slice->reads.front(), 2100);
+    EXPECT_EQ(slice->reads.back(), 3000);
+    EXPECT_EQ(controller().player()->nextMixPosition(), 3100);
+
+    // A mix still waiting for its sound at the next ticks: they add nothing. Once the sound comes the refill
+    // goes on until the queue, as the newest tick counted it, is full.
     Gate gate;
     slice->gate = &gate;
     journal_.clear();
@@ -317,21 +329,22 @@ TEST_F(Playback, ATickReadsTheCountsThenMovesTheCursorThenAddsAtMostOneBlockWhen
     EXPECT_EQ(writes(), 0);
     slice->gate = nullptr;
     gate.open();
-    EXPECT_EQ(writes(), 1);
+    EXPECT_EQ(writes(), 13);  // 10,000 + 13 x 4,410 >= 66,150
     EXPECT_FALSE(controller().player()->mixing());
-    EXPECT_EQ(slice->reads, (std::vector<std::int64_t>{2000, 2100}));
-    tick(2911, 10000);
-    EXPECT_EQ(writes(), 2);
-    EXPECT_EQ(controller().player()->nextMixPosition(), 2300);
+    EXPECT_EQ(controller().player()->nextMixPosition(), 4400);
+    tick(2911, kFull);
+    EXPECT_EQ(writes(), 13);
 }
 
 TEST_F(Playback, TheClockTicksEvery30msAndTheEndStopsPlayback100msLaterOnlyOnce) {
     tone(EditTrackType::music, 0, 3000, 1000);
     startAt(2900);
+    const auto begun = std::chrono::steady_clock::now();
     runFor(300ms);
-    // About ten ticks; a loaded machine may lose some, never gain.
+    // One tick per 30 ms that really passed; a loaded machine may lose some, never gain.
+    const auto ticks = (std::chrono::steady_clock::now() - begun) / 30ms;
     EXPECT_GE(output().progressCalls, 5);
-    EXPECT_LE(output().progressCalls, 11);
+    EXPECT_LE(output().progressCalls, ticks + 1);
     EXPECT_EQ(project_->previewPts(), 2900);
 
     output().played = 4410;  // the end
@@ -483,13 +496,11 @@ TEST_F(Playback, ARecordingStopsPlaybackFirstIsTickedAndNotifiesWhileNoInputDevi
     EXPECT_TRUE(std::find(journal_.begin(), journal_.end(), "record 7") != journal_.end());
 
     notified_ = 0;
-    runFor(200ms);
-    EXPECT_GE(recorder_->ticks, 3);
+    EXPECT_TRUE(runUntil([&] { return recorder_->ticks >= 3; }, 5s)) << "the clock ticks the recording";
     EXPECT_EQ(notified_, 0);
     hasInputDevices_ = false;
     const int ticksBefore = recorder_->ticks;
-    runFor(200ms);
-    EXPECT_GE(notified_, 3);
+    EXPECT_TRUE(runUntil([&] { return notified_ >= 3; }, 5s)) << "every tick says no input is left";
     EXPECT_EQ(notified_, recorder_->ticks - ticksBefore);
 
     controller().stop(StopCursor::KeepCursor).detach();

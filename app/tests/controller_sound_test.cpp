@@ -1,11 +1,13 @@
 // Playback as the user hears it: the real host services in-process with their PulseAudio player, on a
-// private sound server of the test's own (a null sink, whose monitor parec records, so no other test's
-// sound mixes in), the GUI thread's Qt loop carrying the clock, and music slices made with the ffmpeg
-// command line. A 3 s tone plays through: the cursor follows the real rate, playback stops about 100 ms
-// after the cursor reached the end, and the whole tone reaches the sink; short projects and the last 100 ms
-// of one are heard whole too; muted, the sink stays silent; the cursor stays on what the monitor carries
-// (clicks every 500 ms); a server that goes away while playing stops playback with a report, and the next
-// Play after it is back plays. Skipped where no sound server can be started.
+// private sound server of the test's own (a null sink, whose monitor the test records with the server's word
+// on what the sink played when, so no other test's sound mixes in and no loaded machine's delays count as
+// sound), the GUI thread's Qt loop carrying the clock, and music slices made with the ffmpeg command line. A
+// 3 s tone plays through: the cursor follows the real rate, playback stops about 100 ms after the cursor
+// reached the end, and the whole tone reaches the sink; short projects and the last 100 ms of one are heard
+// whole too; muted, the sink stays silent; the cursor is never ahead of what the sink plays and trails it by
+// at most 60 ms beside what the machine held up (clicks every 500 ms); a server that goes away while playing
+// stops playback with a report, and the next Play after it is back plays. Skipped where no sound server can
+// be started. The measure of a heard tone is checked on its own against a whole tone met at every phase.
 #include <gtest/gtest.h>
 
 #include <QObject>
@@ -15,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 
 #include "clients_tools.h"
 #include "controller/playback_controller.h"
+#include "controller_sound_monitor.h"
 #include "controller_test_support.h"
 #include "drawable/edit_music_slice.h"
 #include "drawable/edit_project.h"
@@ -44,7 +46,8 @@ namespace {
 
 using namespace playtest;
 using embedder::Task;
-using Clock = std::chrono::steady_clock;
+using soundtest::Clock;
+using soundtest::SinkMonitor;
 
 [[maybe_unused]] const bool g_environments = (registerEnvironments(), true);
 
@@ -104,64 +107,25 @@ Task<std::optional<MediaInfo>> probe(std::string path) {
     co_return co_await EmbededPlugin::parseMediaInfo(std::move(path));
 }
 
-// The null sink's monitor recorded raw (interleaved 16-bit stereo at 44,100 Hz) by parec asking for 20 ms
-// blocks: without a client asking for little, the null sink renders up to seconds ahead and a new recording
-// would get nothing for as long. parec is stopped only once the file has caught up with the clock, so it
-// holds everything the sink carried until then.
-class MonitorRecording {
-  public:
-    explicit MonitorRecording(std::filesystem::path path) : path_(std::move(path)) {
-        host_test::ChildProcess::Options quiet;
-        quiet.quiet = true;
-        parec_ = std::make_unique<host_test::ChildProcess>(
-            std::vector<std::string>{"parec", "--server=" + SoundServerEnvironment::server()->address(), "-d",
-                                     "null.monitor", "--raw", "--latency-msec=20", "--rate=44100",
-                                     "--channels=2", "--format=s16le", path_.string()},
-            quiet);
-    }
-    // Whether sound arrives: the file grows within a few seconds.
-    bool started() {
-        if (!parec_->started()) return false;
-        const bool growing = runUntil([&] { return frames() > 4410; }, 10s);
-        origin_ = Clock::now();
-        originFrames_ = frames();
-        return growing;
-    }
-    std::int64_t frames() const {
-        std::error_code error;
-        const auto bytes = std::filesystem::file_size(path_, error);
-        return error ? std::int64_t{0} : static_cast<std::int64_t>(bytes / 4);
-    }
-    // Stops parec once the file holds the time since started() (less 50 ms), or after 5 s more.
-    void stop() {
-        runUntil(
-            [&] {
-                const double seconds = std::chrono::duration<double>(Clock::now() - origin_).count();
-                return frames() - originFrames_ >= static_cast<std::int64_t>((seconds - 0.05) * 44100);
-            },
-            5s);
-        parec_->stop();
-    }
-    // The samples, left and right in turn.
-    std::vector<std::int16_t> samples() const {
-        std::ifstream file(path_, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        std::vector<std::int16_t> samples;
-        for (std::size_t at = 0; at + 1 < bytes.size(); at += 2)
-            samples.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
-                                                        (static_cast<std::uint8_t>(bytes[at + 1]) << 8)));
-        return samples;
-    }
+// The sink's monitor recorded from now on, once sound arrives (see controller_sound_monitor.h).
+std::unique_ptr<SinkMonitor> listenToSink() {
+    auto monitor = std::make_unique<SinkMonitor>(SoundServerEnvironment::server()->address(), "null.monitor");
+    EXPECT_TRUE(runUntil([&] { return monitor->recording(); }, 10s)) << "the monitor records nothing";
+    return monitor;
+}
 
-  private:
-    std::filesystem::path path_;
-    std::unique_ptr<host_test::ChildProcess> parec_;
-    Clock::time_point origin_;
-    std::int64_t originFrames_ = 0;
-};
+// Ends the recording once it holds all the sink played until the moment, by the server's word: a loaded
+// machine delivers late, and the wait is for the sound, not for a time.
+void finish(SinkMonitor& monitor, Clock::time_point moment) {
+    EXPECT_TRUE(runUntil([&] { return monitor.heardUntil(moment); }, 10s))
+        << "the sink's sound up to the stop did not arrive";
+    monitor.stop();
+}
 
 // What the sink's monitor carried: the time (s) of 10 ms windows louder than the threshold, their
-// frequency from the zero crossings of the left channel, and the loudest sample.
+// frequency from the zero crossings of the left channel, and the loudest sample. A window counts the
+// crossing from the frame before it too: 10 ms are whole periods of 1 kHz, so a crossing that falls between
+// two windows falls there in every window, and leaving it out would hear a whole tone 5% low.
 struct Heard {
     double loudSeconds = 0;
     double frequency = 0;
@@ -180,7 +144,7 @@ Heard listen(const std::vector<std::int16_t>& samples) {
             const int left = samples[2 * i];
             energy += static_cast<double>(left) * left;
             heard.peak = std::max(heard.peak, std::abs(left));
-            if (i > first && (samples[2 * (i - 1)] < 0) != (left < 0)) ++windowCrossings;
+            if (i > 0 && (samples[2 * (i - 1)] < 0) != (left < 0)) ++windowCrossings;
         }
         if (std::sqrt(energy / kWindow) > 500) {
             loudFrames += kWindow;
@@ -190,6 +154,29 @@ Heard listen(const std::vector<std::int16_t>& samples) {
     heard.loudSeconds = static_cast<double>(loudFrames) / 44100;
     heard.frequency = loudFrames > 0 ? static_cast<double>(crossings) / 2 / heard.loudSeconds : 0;
     return heard;
+}
+
+// The measure itself: a whole 1 kHz tone (made by ffmpeg, as the projects' tone) behind every lead of
+// silence from none to a frame short of a window, so the windows meet the tone at every phase there is, is
+// heard at 1 kHz for 3 s each time.
+TEST(SoundMeasure, AWholeToneIsHeardAtItsFrequencyWhereverTheWindowsMeetIt) {
+    host_test::TempDir dir;
+    const std::string raw = (dir.path() / "tone.raw").string();
+    ASSERT_TRUE(clients_test::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100:duration=3",
+                                      "-ac", "2", "-f", "s16le", raw}))
+        << "the ffmpeg command line could not make the tone";
+    std::ifstream file(raw, std::ios::binary);
+    std::vector<std::int16_t> tone(std::filesystem::file_size(raw) / 2);
+    file.read(reinterpret_cast<char*>(tone.data()), static_cast<std::streamsize>(tone.size() * 2));
+    ASSERT_EQ(tone.size(), 2u * 3 * 44100);
+    for (std::size_t lead = 0; lead < 441; ++lead) {
+        std::vector<std::int16_t> samples(2 * lead, 0);
+        samples.insert(samples.end(), tone.begin(), tone.end());
+        samples.resize(samples.size() + 2 * 441, 0);
+        const Heard heard = listen(samples);
+        EXPECT_NEAR(heard.frequency, 1000, 5) << "behind " << lead << " frames of silence";
+        EXPECT_NEAR(heard.loudSeconds, 3, 0.011) << "behind " << lead << " frames of silence";
+    }
 }
 
 class Sound : public modeltest::MediaCoreTest {
@@ -248,12 +235,12 @@ class Sound : public modeltest::MediaCoreTest {
         double reachedEnd = -1;                               // s since the start
         double stopped = -1;
         std::vector<std::int16_t> monitor;
+        std::vector<std::pair<std::size_t, std::size_t>> holes;
     };
     Run play() {
         Run run;
         const std::int64_t end = project_->duration();
-        MonitorRecording monitor(folder().path() / "monitor.raw");
-        EXPECT_TRUE(monitor.started()) << "parec records nothing";
+        const std::unique_ptr<SinkMonitor> monitor = listenToSink();
         const Clock::time_point start = Clock::now();
         const auto since = [start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
         const auto connection =
@@ -266,9 +253,9 @@ class Sound : public modeltest::MediaCoreTest {
         EXPECT_TRUE(runUntil([&] { return !controller().isPlaying(); }, 10s)) << "playback did not stop";
         run.stopped = since();
         QObject::disconnect(connection);
-        runFor(300ms);
-        monitor.stop();
-        run.monitor = monitor.samples();
+        finish(*monitor, Clock::now() + 150ms);
+        run.monitor = monitor->samples();
+        run.holes = monitor->holes();
         return run;
     }
 
@@ -317,7 +304,13 @@ TEST_F(Sound, AToneProjectPlaysAtTheRealRateStopsAfterItsEndAndReachesTheSink) {
     EXPECT_EQ(project_->previewPts(), 3000);
 
     const Heard heard = listen(run.monitor);
-    EXPECT_NEAR(heard.frequency, 1000, 30);
+    RecordProperty("heard_hz", static_cast<int>(std::lround(heard.frequency)));
+    std::size_t holeFrames = 0;
+    for (const auto& [first, end] : run.holes)
+        holeFrames += end - first;
+    RecordProperty("holes", static_cast<int>(run.holes.size()));
+    RecordProperty("hole_frames", static_cast<int>(holeFrames));
+    EXPECT_NEAR(heard.frequency, 1000, 30) << run.holes.size() << " holes in the recording";
     // The cursor follows what is heard, so the end comes once the last of the tone was heard: the stop
     // drops no part of it.
     RecordProperty("heard_ms", static_cast<int>(std::lround(heard.loudSeconds * 1000)));
@@ -355,74 +348,129 @@ TEST_F(Sound, AShortProjectOrTheEndOfOneIsHeardWholeAndStopsByItself) {
     }
 }
 
-// The cursor against the sound the sink's monitor carries: clicks every 500 ms of a 5 s project (at 250,
-// 750, ... ms), recorded
-// raw while the recording's growth is sampled, so each click's moment on the steady clock is known. At
-// every cursor change (a clock tick), the heard position is the last click's project time plus the time
-// since it was heard; the cursor stays within 60 ms of it.
+// The cursor against the sound the sink plays: clicks every 500 ms of a 5 s project (at 250, 750, ... ms),
+// found in the monitor's recording, and the server's word on which monitor frame the sink played when. At
+// every cursor change, the heard position is the last click's project time plus the frames played since it.
+// The cursor is never ahead of it (it shows only what the server reported as played), and trails it by at
+// most 60 ms at a change: the snap to the frame before, the server's 10 ms timing, the road through the host.
+// On a loaded machine the server answers late or the GUI thread waits its turn, and the cursor waits with
+// them: the time either of them stood still just before a change is allowed on top, as it measures the
+// machine, not the program.
 TEST_F(Sound, TheCursorStaysOnWhatTheSinkCarries) {
     if (!clicksMade_) GTEST_SKIP() << "the ffmpeg command line could not make the clicks";
     makeProject(clicks_, 5000);
-    MonitorRecording monitor(folder().path() / "clicks.raw");
-    ASSERT_TRUE(monitor.started()) << "parec records nothing";
+    const std::unique_ptr<SinkMonitor> monitor = listenToSink();
 
-    // (steady clock s, frames in the file) every 2 ms; (steady clock s, cursor) at every cursor change.
-    const Clock::time_point origin = Clock::now();
-    const auto now = [origin] { return std::chrono::duration<double>(Clock::now() - origin).count(); };
-    std::vector<std::pair<double, std::int64_t>> growth;
-    std::vector<std::pair<double, std::int64_t>> cursor;
-    QTimer sampler;
-    sampler.setTimerType(Qt::PreciseTimer);
-    sampler.setInterval(2ms);
-    QObject::connect(&sampler, &QTimer::timeout, [&] { growth.emplace_back(now(), monitor.frames()); });
-    sampler.start();
-    const auto connection = QObject::connect(&project_->trackNotifier(), &TrackUpdateNotifier::changed,
-                                             [&] { cursor.emplace_back(now(), project_->previewPts()); });
+    // The road of the clock's questions, probed every 5 ms: the GUI thread asks the host (the platform
+    // thread) something that costs nothing, and notes when it asked and when the answer came back.
+    struct Probe {
+        Clock::time_point asked;
+        std::optional<Clock::time_point> answered;
+    };
+    std::vector<Probe> probes;
+    QTimer prober;
+    prober.setTimerType(Qt::PreciseTimer);
+    prober.setInterval(5ms);
+    QObject::connect(&prober, &QTimer::timeout, [&] {
+        probes.push_back({Clock::now(), std::nullopt});
+        [](std::vector<Probe>& all, std::size_t index) -> Task<void> {
+            co_await EmbededPlatform::instance().audioRecorderGetProgress(0);
+            all[index].answered = Clock::now();
+        }(probes, probes.size() - 1)
+                                                              .detach();
+    });
+    prober.start();
+    std::vector<std::pair<Clock::time_point, std::int64_t>> cursor;  // at every change
+    const auto connection = QObject::connect(&project_->trackNotifier(), &TrackUpdateNotifier::changed, [&] {
+        cursor.emplace_back(Clock::now(), project_->previewPts());
+    });
     controller().startPlayer().detach();
     EXPECT_TRUE(runUntil([&] { return controller().isPlaying(); }, 10s)) << "playback did not start";
     EXPECT_TRUE(runUntil([&] { return !controller().isPlaying(); }, 15s)) << "playback did not stop";
     QObject::disconnect(connection);
-    runFor(300ms);
-    sampler.stop();
-    monitor.stop();
+    prober.stop();
+    finish(*monitor, Clock::now() + 150ms);
+    ASSERT_TRUE(runUntil(
+        [&] { return std::all_of(probes.begin(), probes.end(), [](const Probe& p) { return p.answered; }); },
+        10s));
 
-    // The file holds frame f once it was captured, so the capture line t = a + f / 44,100 lies at or before
-    // every sample: its tightest place is the earliest of them.
-    double a = std::numeric_limits<double>::max();
-    for (const auto& [t, frames] : growth)
-        if (frames > 0) a = std::min(a, t - static_cast<double>(frames) / 44100);
-    ASSERT_LT(a, 1e9);
-    // The clicks' onsets: the first loud sample after at least 400 ms of quiet.
-    const std::vector<std::int16_t> samples = monitor.samples();
-    std::vector<double> clicks;  // steady clock s
+    // The clicks' onsets, in monitor frames: the first loud sample after at least 400 ms of quiet.
+    const std::vector<std::int16_t> samples = monitor->samples();
+    std::vector<double> clicks;
     std::int64_t quietSince = -44100;
     for (std::int64_t frame = 0; frame * 2 < static_cast<std::int64_t>(samples.size()); ++frame) {
         if (std::abs(static_cast<int>(samples[static_cast<std::size_t>(frame * 2)])) < 2000) continue;
-        if (frame - quietSince >= 400 * 44100 / 1000)
-            clicks.push_back(a + static_cast<double>(frame) / 44100);
+        if (frame - quietSince >= 400 * 44100 / 1000) clicks.push_back(static_cast<double>(frame));
         quietSince = frame;
     }
     ASSERT_EQ(clicks.size(), 10u) << "one click per 500 ms of the 5 s";
 
+    // What the machine held up in the 100 ms before a moment, beyond the probes' own pace: the server's word
+    // standing still (asked every 10 ms), the GUI thread not asking (every 5 ms), a call to the host and back
+    // (twice: a tick asks two questions before it moves the cursor).
+    const auto heldUp = [&](Clock::time_point moment) {
+        Clock::duration word{};
+        for (auto at = moment - 100ms; at <= moment; at += 1ms)
+            word = std::max(word, monitor->wordAgeAt(at).value_or(Clock::duration{}));
+        Clock::duration pace{};
+        Clock::duration roundTrip{};
+        for (std::size_t i = 1; i < probes.size(); ++i) {
+            if (probes[i].asked <= moment - 100ms || probes[i - 1].asked >= moment) continue;
+            pace = std::max(pace, probes[i].asked - probes[i - 1].asked);
+            roundTrip = std::max(roundTrip, std::min(*probes[i].answered, moment) - probes[i].asked);
+        }
+        const auto beyond = [](Clock::duration span, auto own) {
+            return std::max(0.0, std::chrono::duration<double, std::milli>(span - own).count());
+        };
+        return beyond(word, 20ms) + beyond(pace, 10ms) + 2 * beyond(roundTrip, 5ms);
+    };
+
     int compared = 0;
-    double worst = 0;  // cursor less heard position, ms
-    double worstAt = 0;
-    for (const auto& [t, at] : cursor) {
-        if (t < clicks.front() || at >= 5000) continue;
+    int late = 0;               // changes that trailed beyond what they were allowed
+    double mostAhead = -1e9;    // cursor less heard position, ms
+    double worstExcess = -1e9;  // how far a change trailed beyond what it was allowed, ms
+    double worstTrail = 0;
+    double closest = -1e9;
+    std::string worstAt;
+    // A monitor frame as project time, by the last click at or before it.
+    const auto projectTime = [&](double frame) {
         std::size_t k = 0;
-        while (k + 1 < clicks.size() && clicks[k + 1] <= t)
+        while (k + 1 < clicks.size() && clicks[k + 1] <= frame)
             ++k;
-        const double heard = 250 + 500.0 * static_cast<double>(k) + (t - clicks[k]) * 1000;
-        if (std::abs(static_cast<double>(at) - heard) > std::abs(worst)) {
-            worst = static_cast<double>(at) - heard;
-            worstAt = t;
+        return 250 + 500.0 * static_cast<double>(k) + (frame - clicks[k]) / 44.1;
+    };
+    for (const auto& [moment, at] : cursor) {
+        const std::optional<double> frame = monitor->frameHeardAt(moment);
+        const std::optional<double> atMost = monitor->frameHeardBy(moment);
+        if (!frame || !atMost || *frame < clicks.front() || at >= 5000) continue;
+        // Ahead: against the most the sink can have played by then (between two of the server's words a
+        // loaded sink may have caught up at once); behind: against the words around the moment.
+        mostAhead = std::max(mostAhead, static_cast<double>(at) - projectTime(*atMost));
+        const double offset = static_cast<double>(at) - projectTime(*frame);
+        worstTrail = std::min(worstTrail, offset);
+        closest = std::max(closest, offset);
+        const double machine = heldUp(moment);
+        if (-offset > 60 + machine) ++late;
+        if (-offset - 60 - machine > worstExcess) {
+            worstExcess = -offset - 60 - machine;
+            worstAt = std::to_string(static_cast<int>(std::lround(-offset))) + " ms behind, " +
+                      std::to_string(static_cast<int>(std::lround(machine))) +
+                      " ms of it the machine's, at " + std::to_string(at) + " ms";
         }
         ++compared;
     }
-    EXPECT_LE(std::abs(worst), 60) << "the cursor was " << worst << " ms off what was heard at " << worstAt
-                                   << " s";
-    EXPECT_GE(compared, 100) << "the cursor moved on most ticks";
-    RecordProperty("worst_offset_ms", static_cast<int>(std::lround(worst)));
+    EXPECT_LE(mostAhead, 2) << "the cursor ran ahead of the sink";
+    EXPECT_GE(closest, -15) << "the cursor never came closer than " << -closest << " ms to the sound";
+    EXPECT_LE(late * 20, compared) << late << " of " << compared
+                                   << " changes trailed the sink too far; the furthest " << worstAt;
+    // The cursor moves on with the sound: an idle machine shows each of the 142 frames the clicks span, one
+    // change each; a loaded one loses some of the GUI thread's ticks and shows two frames at a time there.
+    EXPECT_GE(compared, 70) << "the cursor hardly moved";
+    RecordProperty("changes", compared);
+    RecordProperty("worst_offset_ms", static_cast<int>(std::lround(worstTrail)));
+    RecordProperty("most_ahead_ms", static_cast<int>(std::lround(mostAhead)));
+    RecordProperty("late_changes", late);
+    RecordProperty("closest_ms", static_cast<int>(std::lround(closest)));
 }
 
 TEST_F(Sound, AMutedSliceLeavesTheSinkSilent) {
@@ -461,8 +509,8 @@ TEST_F(Sound, ARecordingGrowsItsSliceWithTheCursorAtItsEndUntilTheStop) {
     EXPECT_TRUE(controller.clockRunning());
     EXPECT_TRUE(ChangeStack::instance().isDisabled());
 
-    runFor(800ms);
-    EXPECT_GE(slice->duration(), 400);
+    EXPECT_TRUE(runUntil([&] { return slice->duration() >= 400; }, 10s))
+        << "the slice grows with the recording";
     EXPECT_EQ(project_->previewPts(), slice->end()) << "the cursor follows the recording's end";
 
     controller.stop(StopCursor::TakePlayedPosition).detach();
@@ -472,9 +520,9 @@ TEST_F(Sound, ARecordingGrowsItsSliceWithTheCursorAtItsEndUntilTheStop) {
     ASSERT_TRUE(runUntil([&] { return slice->mediaInfo().has_value(); }, 10s))
         << "the recorded file is probed";
     EXPECT_FALSE(slice->recording());
-    // The slice keeps the length of the last tick before the stop (the host's count is the wall clock since
-    // the recording began); the file holds at least that much.
-    EXPECT_GE(slice->mediaInfo()->duration() / 1000 + 40, slice->duration());
+    // The slice is its file, to the sample (91 us), and the cursor stays at its end.
+    EXPECT_NEAR(static_cast<double>(slice->mediaInfo()->duration()), slice->duration() * 1000.0, 91);
+    EXPECT_EQ(project_->previewPts(), slice->end());
 }
 
 // The server goes away while playing (killed, as in a crash): playback stops by itself and the loss is

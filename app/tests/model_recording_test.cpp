@@ -126,7 +126,8 @@ TEST_F(RecordingTest, TheSliceGrowsToTheRecordedLengthWhileUndoWaits) {
     EXPECT_TRUE(slice_->selected());
     ASSERT_TRUE(runUntil([&] { return slice_->mediaInfo().has_value(); })) << "the recorded file is probed";
     EXPECT_FALSE(slice_->recording());
-    EXPECT_NEAR(slice_->mediaInfo()->duration() / 1000, slice_->duration(), 300);
+    // The slice is its WAV, to the sample (a sample is 91 us).
+    EXPECT_NEAR(static_cast<double>(slice_->mediaInfo()->duration()), slice_->duration() * 1000.0, 91);
     // A progress step after the end changes nothing.
     const std::int64_t finalEnd = slice_->end();
     awaitVoid([&] { return recorder_->updateProgress(); });

@@ -1,10 +1,13 @@
 // Dub for real: the edit toolbar over the editor's playback clock and voice recorder, the real host services
 // in-process and a null source of the test run's sound server (scripts/test.sh starts PulseAudio; without a
-// server the test skips). Dub, two seconds, Dub gives a WAV of about two seconds in ~/Cutloom and a slice on
+// server the test skips). Dub, two seconds, Dub gives a WAV in ~/Cutloom as long as the time between the two
+// presses (on the frame grid), whatever a loaded machine does meanwhile, and a slice of the WAV's length on
 // an audio track; undo waits while it records, and one undo afterwards takes the slice and the track made for
 // it. With no input device listed, the error shows.
 #include <QDir>
 #include <QFile>
+
+#include <chrono>
 
 #include "app_config/app_config.h"
 #include "clients_tools.h"
@@ -88,7 +91,7 @@ class DubTest : public EditorFixture {
     ToolbarWidget* toolbar_ = nullptr;
 };
 
-TEST_F(DubTest, DubTwoSecondsDubGivesAWavOfAboutTwoSecondsAndASliceThatOneUndoTakes) {
+TEST_F(DubTest, DubTwoSecondsDubGivesAWavOfTheTimeBetweenThePressesAndASliceThatOneUndoTakes) {
     ASSERT_TRUE(waitUntil([] { return !AudioDeviceEnumerator::instance().inputDevices().empty(); }))
         << "the host lists the null source";
     EditProject& project = editor_->project();
@@ -98,7 +101,11 @@ TEST_F(DubTest, DubTwoSecondsDubGivesAWavOfAboutTwoSecondsAndASliceThatOneUndoTa
     project.setPreviewPts(1000);
     ChangeStack& stack = ChangeStack::instance();
 
+    // Each press's moment lies between the clock's readings around its click (a click is handled at once).
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point beforeFirst = Clock::now();
     QTest::mouseClick(toolbar_->dubButton(), Qt::LeftButton);
+    const Clock::time_point afterFirst = Clock::now();
     ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }, 10s));
     ASSERT_TRUE(waitUntil([&] { return audioTracks() == 2; }));
     EXPECT_TRUE(stack.isDisabled());
@@ -107,7 +114,9 @@ TEST_F(DubTest, DubTwoSecondsDubGivesAWavOfAboutTwoSecondsAndASliceThatOneUndoTa
         project.getTypeTracks(EditTrackType::audio).back()->slices().at(0);
     EXPECT_EQ(slice->start(), 1000);
     QTest::qWait(2000);
+    const Clock::time_point beforeSecond = Clock::now();
     QTest::mouseClick(toolbar_->dubButton(), Qt::LeftButton);
+    const Clock::time_point afterSecond = Clock::now();
     ASSERT_TRUE(waitUntil([&] { return !controller().isRecording() && !stack.isDisabled(); }, 10s));
 
     const auto* recorded = dynamic_cast<const EditRecordSlice*>(slice.get());
@@ -118,10 +127,17 @@ TEST_F(DubTest, DubTwoSecondsDubGivesAWavOfAboutTwoSecondsAndASliceThatOneUndoTa
     QFile wav(recorded->path());
     ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
     EXPECT_EQ(wav.read(4), QByteArray("RIFF"));
-    // 16-bit mono at 11,025 Hz: about 22,050 bytes a second.
+    // 16-bit mono at 11,025 Hz: 22,050 bytes a second. The time between the presses, its end on the frame
+    // grid (a frame is 33 or 34 ms), to the sample.
     const double seconds = static_cast<double>(wav.size() - 44) / 22050.0;
-    EXPECT_NEAR(seconds, 2.0, 0.5);
-    EXPECT_NEAR(static_cast<double>(slice->duration()), 2000.0, 500.0);
+    const auto between = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double>(to - from).count();
+    };
+    EXPECT_GE(seconds, between(afterFirst, beforeSecond) - 0.034);
+    EXPECT_LE(seconds, between(beforeFirst, afterSecond) + 0.002);
+    EXPECT_GE(seconds, 2.0 - 0.034);
+    EXPECT_NEAR(static_cast<double>(slice->duration()), seconds * 1000, 0.1) << "the slice is its WAV";
+    EXPECT_EQ(slice->end(), 1000 + slice->duration());
     EXPECT_TRUE(slice->selected());
 
     ASSERT_TRUE(toolbar_->undoButton()->isEnabled());

@@ -191,6 +191,13 @@ class PrivateSoundServer {
     }
     // Ends the server at once (SIGKILL), as a crash would.
     void kill() { server_.reset(); }
+    // Holds every thread of the server (SIGSTOP), as a starved machine does for a moment, and lets it go on.
+    void pause() {
+        if (server_) server_->signal(SIGSTOP);
+    }
+    void resume() {
+        if (server_) server_->signal(SIGCONT);
+    }
 
   private:
     TempDir folder_;

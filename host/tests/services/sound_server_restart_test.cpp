@@ -1,7 +1,9 @@
 // A sound server that goes away while the host uses it (killed, as in a crash) and comes back: meanwhile
 // every call answers at once with an error or a refusal, the device list empties, and afterwards the next
 // start works again: a new player and an old one play, the recorder records, the devices are listed again.
-// The test runs its own private server (PULSE_SERVER points this process at it), never the shared one.
+// A server held still for a while (stopped, as a starved one is) has played nothing meanwhile, and the
+// player's progress says so. The test runs its own private server (PULSE_SERVER points this process at it),
+// never the shared one.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -65,6 +67,10 @@ class SoundServerRestart : public ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
+    }
+
+    std::int64_t progress(std::int64_t player) {
+        return promptly("audioPlayerGetProgress", Value(player)).value().asInt();
     }
 
     static host_test::PrivateSoundServer* server_;
@@ -137,6 +143,33 @@ TEST_F(SoundServerRestart, CallsAnswerErrorsWhileTheServerIsGoneAndTheNextStarts
     EXPECT_EQ(host_test::runProgram({"soxi", "-r", path.string()}).status, 0);
     for (const std::int64_t handle : {player, stranded, fresh})
         promptly("destroyAudioPlayer", Value(handle));
+}
+
+// The position heard is the server's word: while the server stands still its sink plays nothing, so the
+// progress stays where the server's last answer put it (an estimate moved on by the time since would count
+// the held time as heard), and it goes on once the server runs again.
+TEST_F(SoundServerRestart, WhileTheServerStandsStillTheProgressWaitsForIt) {
+    const std::int64_t player = playingPlayer();
+    ASSERT_EQ(promptly("audioPlayerStart", Value(player)).value(), Value(true));
+    ASSERT_TRUE(advances(player));
+
+    server_->pause();
+    // Answers the server sent before it stopped still arrive; nothing comes after them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::int64_t held = progress(player);
+    const auto heldAt = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const std::int64_t later = progress(player);
+    const double waited = std::chrono::duration<double>(Clock::now() - heldAt).count();
+    server_->resume();
+    EXPECT_EQ(later, held) << "counted " << later - held << " frames as heard over " << waited
+                           << " s of a server standing still";
+
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (progress(player) <= held + kChunkFrames && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GT(progress(player), held + kChunkFrames) << "the progress goes on with the server";
+    promptly("destroyAudioPlayer", Value(player));
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // The WAV recorder through the channel, on the test run's sound server: a recording of a chosen input (a
 // null source, a sine source, what the player plays) is a WAV of 16-bit integer PCM, mono, 11,025 Hz, of
-// the length recorded, as sox reads it; "default" keeps the default input; a start that cannot record
-// answers "RECORDER_ERROR" and leaves no file; a second start closes the first file; a recorder killed while
-// it records leaves a WAV of what it recorded.
+// the length recorded, as sox reads it; a start and a stop carrying the moments of the user's presses hold
+// exactly the time between them, however late they are handled; "default" keeps the default input; a start
+// that cannot record answers "RECORDER_ERROR" and leaves no file; a second start closes the first file; a
+// recorder killed while it records leaves a WAV of what it recorded.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -18,6 +22,12 @@ namespace {
 
 using embedder::MethodResponse;
 using embedder::Value;
+using Clock = std::chrono::steady_clock;
+
+// A moment as the UI sends it: milliseconds of the steady clock.
+std::int64_t msOf(Clock::time_point moment) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(moment.time_since_epoch()).count();
+}
 
 // What sox says of a recording.
 struct Recording {
@@ -50,6 +60,28 @@ Recording inspect(const std::filesystem::path& path) {
     recording.rms = statField(stat.output, "RMS     amplitude:");
     recording.frequency = statField(stat.output, "Rough   frequency:");
     return recording;
+}
+
+// The samples of a 16-bit mono WAV as the recorder writes it (a 44-byte header); empty when it is not one.
+std::vector<std::int16_t> voiceSamples(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(36, 4, "data") != 0) return {};
+    std::vector<std::int16_t> samples((bytes.size() - 44) / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[44 + 2 * i]) |
+                                               static_cast<std::uint8_t>(bytes[45 + 2 * i]) << 8);
+    return samples;
+}
+
+// The RMS amplitude (0 to 1) of the samples in [from, from + length) seconds.
+double rmsOf(const std::vector<std::int16_t>& samples, double from, double length) {
+    const auto first = static_cast<std::size_t>(std::max(0.0, from) * 11025);
+    const auto last = std::min(samples.size(), static_cast<std::size_t>((from + length) * 11025));
+    double energy = 0;
+    for (std::size_t i = first; i < last; ++i)
+        energy += static_cast<double>(samples[i]) * samples[i];
+    return last > first ? std::sqrt(energy / static_cast<double>(last - first)) / 32768 : 0;
 }
 
 void expectVoiceFormat(const Recording& recording) {
@@ -85,13 +117,18 @@ class WavRecorder : public ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 
-    MethodResponse start(const std::string& device, const std::filesystem::path& path) {
-        return channel_.call("audioRecorderStart",
-                             Value(Value::Map{{"handle", 0}, {"device", device}, {"path", path.string()}}));
+    // With a moment, the user's press the recording starts from.
+    MethodResponse start(const std::string& device, const std::filesystem::path& path,
+                         std::optional<Clock::time_point> at = std::nullopt) {
+        Value::Map argument{{"handle", 0}, {"device", device}, {"path", path.string()}};
+        if (at) argument.emplace("at", msOf(*at));
+        return channel_.call("audioRecorderStart", Value(std::move(argument)));
     }
     std::int64_t progress() { return channel_.call("audioRecorderGetProgress").value().asInt(); }
-    void stop() {
-        const MethodResponse stopped = channel_.call("audioRecorderStop");
+    // With a moment, the user's press the recording ends at.
+    void stop(std::optional<Clock::time_point> at = std::nullopt) {
+        const MethodResponse stopped = channel_.call(
+            "audioRecorderStop", at ? Value(Value::Map{{"handle", 0}, {"at", msOf(*at)}}) : Value(0));
         EXPECT_TRUE(stopped.isSuccess() && stopped.value().isNull()) << stopped.toDebugString();
     }
     // The id the UI was given for the input of that name, from the device list events.
@@ -139,11 +176,10 @@ TEST_F(WavRecorder, RecordsTheChosenInputIntoAWavOfTheRecordedLength) {
         EXPECT_EQ(progress(), -1) << "nothing records yet";
 
         const std::filesystem::path path = folder_.path() / (std::string(input.name) + ".wav");
-        // What was recorded is compared with the time that really passed around each call (a loaded
-        // machine oversleeps), within the sound server's block size.
-        using Clock = std::chrono::steady_clock;
+        // A recording runs from the moment the start is handled to the moment the stop is; both lie between
+        // the clock's readings around the calls (a loaded machine oversleeps, which changes nothing).
         const auto ms = [](Clock::duration span) {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
+            return std::chrono::duration<double, std::milli>(span).count();
         };
         const Clock::time_point beforeStart = Clock::now();
         const MethodResponse started = start(id, path);
@@ -156,8 +192,8 @@ TEST_F(WavRecorder, RecordsTheChosenInputIntoAWavOfTheRecordedLength) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         const Clock::time_point beforeProgress = Clock::now();
         const std::int64_t recorded = progress();
-        EXPECT_GE(recorded, ms(beforeProgress - afterStart) - 150);
-        EXPECT_LE(recorded, ms(Clock::now() - beforeStart) + 150);
+        EXPECT_GE(recorded, ms(beforeProgress - afterStart) - 1);
+        EXPECT_LE(recorded, ms(Clock::now() - beforeStart));
         const Clock::time_point beforeStop = Clock::now();
         stop();
         const Clock::time_point afterStop = Clock::now();
@@ -165,20 +201,62 @@ TEST_F(WavRecorder, RecordsTheChosenInputIntoAWavOfTheRecordedLength) {
         stop();  // a second stop changes nothing
         EXPECT_EQ(progress(), -1);
 
-        // Complete once the stop has answered.
+        // Complete once the stop has answered, and as long as the recording ran, to the sample.
         const Recording recording = inspect(path);
         expectVoiceFormat(recording);
+        EXPECT_GE(recording.seconds * 1000, ms(beforeStop - afterStart) - 0.1);
+        EXPECT_LE(recording.seconds * 1000, ms(afterStop - beforeStart) + 0.1);
         if (input.frequency > 0) {
-            // The sine source hands over its first blocks ahead of time, so its recording runs longer.
-            EXPECT_GT(recording.seconds * 1000, ms(beforeStop - afterStart) - 150);
             EXPECT_GT(recording.rms, 0.1);
             EXPECT_NEAR(recording.frequency, input.frequency, input.frequency * 0.05);
         } else {
-            EXPECT_GT(recording.seconds * 1000, ms(beforeStop - afterStart) - 150);
-            EXPECT_LT(recording.seconds * 1000, ms(afterStop - beforeStart) + 150);
             EXPECT_EQ(recording.rms, 0);
         }
     }
+}
+
+// A start and a stop that carry the moments of the user's presses, handled late as a loaded machine gets
+// round to them: the file holds exactly the time between the presses, the input's sound up to the stop's
+// press and silence only where the stream had not yet begun. The input is the default output's monitor
+// while the player plays a tone: its samples are placed by the server's own timing of what the sink played.
+TEST_F(WavRecorder, AStartAndAStopCarryingThePressesHoldExactlyTheTimeBetweenThem) {
+    const std::optional<std::string> sink = host_test::pactl({"get-default-sink"});
+    ASSERT_TRUE(sink.has_value());
+    ASSERT_TRUE(host_test::pactl({"set-default-source", *sink + ".monitor"}));
+    const std::int64_t player = channel_.call("createAudioPlayer").value().asInt();
+    for (int i = 0; i < 50; ++i)
+        channel_.call("audioPlayerWriteBuffer",
+                      Value(Value::Map{{"handle", player},
+                                       {"buffer", host_test::stereoSine(
+                                                      4410, 1000, static_cast<std::size_t>(i) * 4410)}}));
+    ASSERT_EQ(channel_.call("audioPlayerStart", Value(player)).value(), Value(true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the tone is under way
+
+    const struct {
+        int startLate;  // ms from the press to the call
+        int stopLate;
+    } cases[] = {{0, 0}, {400, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "start " << c.startLate << " ms late, stop " << c.stopLate);
+        const std::filesystem::path path = folder_.path() / ("late" + std::to_string(c.startLate) + ".wav");
+        const Clock::time_point pressed = Clock::now() - std::chrono::milliseconds(c.startLate);
+        ASSERT_EQ(start("default", path, pressed).value(), Value(true));
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        const Clock::time_point released = Clock::now() - std::chrono::milliseconds(c.stopLate);
+        stop(released);
+
+        const std::int64_t between = msOf(released) - msOf(pressed);
+        const std::vector<std::int16_t> samples = voiceSamples(path);
+        EXPECT_EQ(static_cast<std::int64_t>(samples.size()),
+                  std::llround(static_cast<double>(between) * 11025 / 1000));
+        const double seconds = static_cast<double>(between) / 1000;
+        EXPECT_GT(rmsOf(samples, seconds - 0.05, 0.05), 0.1) << "the input's sound reaches the stop's press";
+        if (c.startLate > 0) {
+            EXPECT_EQ(rmsOf(samples, 0, 0.3), 0) << "before the stream began: silence";
+            EXPECT_GT(rmsOf(samples, 0.45, 0.1), 0.1) << "the sound from the stream's start on";
+        }
+    }
+    channel_.call("destroyAudioPlayer", Value(player));
 }
 
 TEST_F(WavRecorder, DefaultKeepsTheCurrentDefaultInputAndHearsWhatThePlayerPlays) {
@@ -238,20 +316,22 @@ TEST_F(WavRecorder, AStartThatCannotRecordAnswersRecorderErrorAndLeavesNothingBe
 TEST_F(WavRecorder, ASecondStartClosesTheFirstFileAndRestartsTheProgress) {
     const std::filesystem::path first = folder_.path() / "first.wav";
     const std::filesystem::path second = folder_.path() / "second.wav";
+    const Clock::time_point beforeFirst = Clock::now();
     ASSERT_TRUE(start("default", first).isSuccess());
-    const auto firstStarted = std::chrono::steady_clock::now();
+    const Clock::time_point afterFirst = Clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const Clock::time_point beforeSecond = Clock::now();
     ASSERT_TRUE(start("default", second).isSuccess());
-    const double firstLasted =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - firstStarted).count();
-    EXPECT_LT(progress(), 300);
+    const Clock::time_point afterSecond = Clock::now();
+    const auto seconds = [](Clock::duration span) { return std::chrono::duration<double>(span).count(); };
+    EXPECT_LE(progress(), seconds(Clock::now() - beforeSecond) * 1000) << "counted from the second start";
 
-    // The first file is complete while the second one records, and holds what was recorded until the second
-    // start stopped it.
+    // The first file is complete while the second one records, and holds the time from the first start to
+    // the second, to the sample.
     const Recording firstRecording = inspect(first);
     expectVoiceFormat(firstRecording);
-    EXPECT_GT(firstRecording.seconds, 0.8 - 0.15);
-    EXPECT_LT(firstRecording.seconds, firstLasted + 0.15);
+    EXPECT_GE(firstRecording.seconds, seconds(beforeSecond - afterFirst) - 0.0001);
+    EXPECT_LE(firstRecording.seconds, seconds(afterSecond - beforeFirst) + 0.0001);
     stop();
     expectVoiceFormat(inspect(second));
 }

@@ -1,7 +1,7 @@
 // The WAV writer: the header describes 16-bit integer PCM, and after every append the file on disk is a
 // complete WAV of everything appended so far (read back while the writer still holds it open, as a killed
-// recorder would leave it); odd data is padded on close; a file that cannot be made gives the system's
-// reason.
+// recorder would leave it); a cut leaves the first samples and nothing after them; odd data is padded on
+// close; a file that cannot be made gives the system's reason.
 #include "audio/wav_writer.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +85,39 @@ TEST(WavWriter, EveryAppendLeavesACompleteFileOfWhatWasAppended) {
     EXPECT_EQ(soxi("-c", path), "1");
     EXPECT_EQ(soxi("-b", path), "16");
     EXPECT_EQ(soxi("-e", path), "Signed Integer PCM");
+}
+
+// A recording stopped after its moment cuts the samples of the time since: the file keeps the first ones and
+// reads as exactly that many, and what comes next is appended after them.
+TEST(WavWriter, ACutKeepsTheFirstSamplesAndTheFileGoesOnFromThere) {
+    host_test::TempDir folder;
+    const std::filesystem::path path = folder.path() / "cut.wav";
+    host::WavWriter writer;
+    ASSERT_EQ(writer.open(path.string(), {1, 11025, 16}), std::nullopt);
+    std::vector<std::uint8_t> ramp(4000);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<std::uint8_t>(i);
+    ASSERT_TRUE(writer.append(ramp.data(), ramp.size()));
+    const struct {
+        std::uint32_t to;
+        std::uint32_t after;  // data bytes afterwards
+    } cuts[] = {{5000, 4000}, {4000, 4000}, {1500, 1500}, {0, 0}};
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.to);
+        EXPECT_TRUE(writer.cut(cut.to));
+        EXPECT_EQ(writer.dataBytes(), cut.after);
+        const std::vector<std::uint8_t> file = readFile(path);
+        ASSERT_EQ(file.size(), 44u + cut.after);
+        EXPECT_EQ(u32(file, 40), cut.after);
+        EXPECT_EQ(u32(file, 4), 36u + cut.after);
+        EXPECT_TRUE(std::equal(file.begin() + 44, file.end(), ramp.begin()));
+        EXPECT_EQ(soxi("-s", path), std::to_string(cut.after / 2));
+    }
+    ASSERT_TRUE(writer.append(ramp.data(), 6));
+    writer.close();
+    const std::vector<std::uint8_t> file = readFile(path);
+    ASSERT_EQ(file.size(), 44u + 6u);
+    EXPECT_TRUE(std::equal(file.begin() + 44, file.end(), ramp.begin()));
 }
 
 TEST(WavWriter, OddDataIsPaddedWhenTheFileIsClosed) {

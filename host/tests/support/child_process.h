@@ -80,6 +80,10 @@ class ChildProcess {
 
     bool started() const { return pid_ > 0; }
     bool running() const { return pid_ > 0 && !status_; }
+    // Sends the signal while it runs (SIGSTOP and SIGCONT hold it and let it go on).
+    void signal(int number) const {
+        if (running()) kill(pid_, number);
+    }
 
     // The exit status (a signal n reads as 128 + n) once the child has ended within the limit.
     std::optional<int> waitForExit(std::chrono::milliseconds limit) {

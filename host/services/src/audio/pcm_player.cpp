@@ -1,7 +1,8 @@
 #include "audio/pcm_player.h"
 
+#include <pulse/context.h>
 #include <pulse/operation.h>
-#include <pulse/timeval.h>
+#include <pulse/rtclock.h>
 #include <pulse/volume.h>
 
 #include <algorithm>
@@ -58,6 +59,7 @@ bool PCMPlayer::start() {
         return false;
     }
     askTiming();
+    armTimingTimer();
     printConsoleLine("PCMPlayer start");
     return true;
 }
@@ -164,6 +166,7 @@ void PCMPlayer::releaseStream() {
         pa_operation_cancel(timingAsked_);
         pa_operation_unref(std::exchange(timingAsked_, nullptr));
     }
+    if (timingTimer_ != nullptr) pulse_->api()->time_free(std::exchange(timingTimer_, nullptr));
     if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
     pa_stream_unref(stream_);
     stream_ = nullptr;
@@ -189,7 +192,6 @@ std::int64_t PCMPlayer::getProgressSamples() {
     if (!everStarted_) return heard_;
     PulseConnection::Lock lock(*pulse_);
     updateHeard();
-    askTiming();  // the next progress moves on from a newer answer
     return heard_;
 }
 
@@ -213,24 +215,36 @@ void PCMPlayer::askTiming() {
         this);
 }
 
+void PCMPlayer::armTimingTimer() {
+    if (timingTimer_ != nullptr || stream_ == nullptr) return;
+    const auto interval = std::chrono::duration_cast<std::chrono::microseconds>(kTimingInterval).count();
+    timingTimer_ = pa_context_rttime_new(pa_stream_get_context(stream_),
+                                         pa_rtclock_now() + static_cast<pa_usec_t>(interval),
+                                         &PCMPlayer::onTimingTimer, this);
+}
+
+void PCMPlayer::onTimingTimer(pa_mainloop_api*, pa_time_event* event, const timeval*, void* self) {
+    // Loop thread: a question every interval, unless the last one is still unanswered (a server that falls
+    // behind is not asked more often than it answers).
+    auto* player = static_cast<PCMPlayer*>(self);
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(player->stream_))) return;  // released at the next stop
+    player->askTiming();
+    const auto interval = std::chrono::duration_cast<std::chrono::microseconds>(kTimingInterval).count();
+    pa_context_rttime_restart(pa_stream_get_context(player->stream_), event,
+                              pa_rtclock_now() + static_cast<pa_usec_t>(interval));
+}
+
 void PCMPlayer::updateHeard() {
     if (stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
-    // The position the sink is playing now: the server's read index less the sink's latency as its last
-    // timing answer had them, moved on by the time since the server took it while the stream plays (a late
-    // answer is no jump later), but never by more than kTimingReach (a server that stopped answering does
-    // not move it further). Before the sink has reached the stream's first byte the position is below 0:
-    // nothing heard yet.
+    // The position the sink was playing when the server took its newest timing answer: its read index less
+    // the sink's latency. Nothing is added for the time since: a server or sink that is starved after it
+    // answered has not played on, and the next answer tells. Before the sink has reached the stream's first
+    // byte the position is below 0: nothing heard yet.
     const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
     if (timing == nullptr || timing->read_index_corrupt) return;
     auto playing = static_cast<std::int64_t>(pa_bytes_to_usec(
         static_cast<std::uint64_t>(std::max<std::int64_t>(timing->read_index, 0)), &kFormat));
     playing -= static_cast<std::int64_t>(timing->sink_usec);
-    // The timestamp is when the server took the answer (its transport time is already in it).
-    if (timing->playing) {
-        const auto reach = std::chrono::duration_cast<std::chrono::microseconds>(kTimingReach).count();
-        playing +=
-            std::min<std::int64_t>(static_cast<std::int64_t>(pa_timeval_age(&timing->timestamp)), reach);
-    }
     if (playing <= 0) return;
     const std::uint64_t position = pa_usec_to_bytes(static_cast<pa_usec_t>(playing), &kFormat);
     heard_ = std::max(heard_, soundFramesBefore(position));

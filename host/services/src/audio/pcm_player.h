@@ -1,5 +1,6 @@
 #pragma once
 
+#include <pulse/mainloop-api.h>
 #include <pulse/operation.h>
 #include <pulse/stream.h>
 
@@ -25,9 +26,11 @@ namespace host {
 //
 // Counters, in sample frames: `total` grows with every push; `handed` counts what was handed to the server
 // since the last start (the refill rule's measure: up to four buffers and the sink's latency ahead of what is
-// heard); `heard` is what the listener has heard since the last start: the stream's playing position mapped
-// back through the runs of pushed sound and silence written, so the cursor and the end of playback follow
-// the sound itself.
+// heard); `heard` is what the listener has heard since the last start: the playing position the server
+// reported last, mapped back through the runs of pushed sound and silence written, so the cursor and the end
+// of playback follow the sound itself. It is never an estimate beyond the server's word: a server that falls
+// behind holds it back. While the stream plays, the loop thread asks the server for its timing every
+// kTimingInterval, so the word is fresh whenever progress is read.
 //
 // Threads: every member runs on the caller's thread, one call at a time (the platform thread); the server's
 // requests for more are answered on the connection's loop thread. Lock order: the connection's lock, then
@@ -54,19 +57,19 @@ class PCMPlayer {
 
     // Queues one chunk behind the others; a trailing part of a frame is not played.
     void enqueuePCMData(const embedder::Bytes& chunk);
-    // Frames of pushed chunks heard since the last start: the stream's playing position from the server's
-    // newest timing answer, moved on by the time since the server took it (at most kTimingReach), mapped
-    // back through what was written. Each call asks for a fresh answer for the next without waiting (the
-    // platform thread never waits for the server here). Never goes back; after a stop or a failure, what
-    // was heard until then.
+    // Frames of pushed chunks heard since the last start: the stream's playing position in the server's
+    // newest timing answer (its read index less the sink's latency, as of the moment it answered), mapped
+    // back through what was written. Never waits for the server (the platform thread carries the decoders'
+    // answers too). Never goes back; after a stop or a failure, what was heard until then.
     std::int64_t getProgressSamples();
     // Frames pushed and not yet handed to the server.
     std::int64_t getBufferSamples();
     // Why the stream failed while playing (the server went away), until the next start or stop.
     std::optional<std::string> failure() const;
 
-    // How far the playing position moves on from the server's last timing answer.
-    static constexpr std::chrono::milliseconds kTimingReach{500};
+    // How often the loop thread asks the server for the stream's timing while it plays: the age of the
+    // position getProgressSamples() answers on an idle machine, well within the playback clock's 30 ms tick.
+    static constexpr std::chrono::milliseconds kTimingInterval{10};
 
   private:
     // A stretch of the stream's bytes written as one kind: pushed sound or silence.
@@ -89,7 +92,10 @@ class PCMPlayer {
     void updateHeard();
     // Lock held: asks the server for the stream's timing, unless a question is under way.
     void askTiming();
+    // Lock held: the timer that asks for the timing every kTimingInterval while the stream is ready.
+    void armTimingTimer();
     static void onStreamState(pa_stream* stream, void* self);
+    static void onTimingTimer(pa_mainloop_api* api, pa_time_event* event, const timeval* due, void* self);
     static void onWritable(pa_stream* stream, std::size_t bytes, void* self);
 
     const std::shared_ptr<PulseConnection> pulse_;
@@ -99,8 +105,9 @@ class PCMPlayer {
     std::size_t slack_ = 0;        // guarded by the connection's lock: server buffer beyond the four buffers
     std::deque<Run> runs_;         // guarded by the connection's lock: what was written since the start
     std::uint64_t written_ = 0;    // guarded by the connection's lock: stream bytes written since the start
-    std::optional<std::string> failure_;   // guarded by the connection's lock
-    pa_operation* timingAsked_ = nullptr;  // guarded by the connection's lock: the timing question under way
+    std::optional<std::string> failure_;    // guarded by the connection's lock
+    pa_operation* timingAsked_ = nullptr;   // guarded by the connection's lock: the timing question under way
+    pa_time_event* timingTimer_ = nullptr;  // guarded by the connection's lock: asks the next question
 
     // Shared by the caller's thread and the loop thread.
     std::atomic<bool> running_{false};

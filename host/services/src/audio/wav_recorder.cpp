@@ -1,8 +1,12 @@
 #include "audio/wav_recorder.h"
 
+#include <pulse/operation.h>
+#include <pulse/timeval.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "host/console_line.h"
 
@@ -14,9 +18,13 @@ constexpr pa_sample_spec kFormat{PA_SAMPLE_S16LE, WavRecorder::kSampleRate, 1};
 // The server hands samples over about ten times a second, so the file trails the input by that much.
 constexpr pa_usec_t kFragmentUsec = 100'000;
 
-std::int64_t nowMs() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+constexpr std::size_t kSampleBytes = 2;
+
+// Bytes of the samples that cover a span at the recording's rate.
+std::uint64_t bytesOf(WavRecorder::Clock::duration span) {
+    const double seconds = std::chrono::duration<double>(span).count();
+    return static_cast<std::uint64_t>(std::llround(std::max(0.0, seconds) * WavRecorder::kSampleRate)) *
+           kSampleBytes;
 }
 
 }  // namespace
@@ -27,9 +35,12 @@ WavRecorder::~WavRecorder() {
     stop();
 }
 
-std::optional<std::string> WavRecorder::start(const std::string& path, const std::string& input) {
+std::optional<std::string> WavRecorder::start(const std::string& path, const std::string& input,
+                                              std::optional<Clock::time_point> from) {
     stop();
     everStarted_ = true;
+    const Clock::time_point now = Clock::now();
+    from_ = from && *from <= now && now - *from <= kMomentReach ? *from : now;
     std::string error;
     bool serverAnswers = false;
     {
@@ -42,9 +53,21 @@ std::optional<std::string> WavRecorder::start(const std::string& path, const std
     if (serverAnswers && !refused) {
         PulseConnection::Lock lock(*pulse_);
         if (openStream(input, &error)) {
+            // Where the stream's first sample lies from the start moment: silence before it, or its samples
+            // before the start moment dropped. Without the server's timing, the file starts with it.
+            const Clock::time_point first = firstSampleMoment().value_or(from_);
+            lead_ = first > from_ ? bytesOf(first - from_) : 0;
+            skip_ = first < from_ ? bytesOf(from_ - first) : 0;
+            reported_ = false;
+            {
+                std::lock_guard handoff(handoffMutex_);
+                limit_ = std::numeric_limits<std::uint64_t>::max();
+                filed_ = 0;
+                stalled_ = false;
+            }
             failed_ = false;
             captureThread_ = std::thread([this] { capture(); });
-            startMs_ = nowMs();
+            recording_ = true;
             return std::nullopt;
         }
         releaseStream();
@@ -92,6 +115,40 @@ bool WavRecorder::openStream(const std::string& input, std::string* error) {
     return false;
 }
 
+std::optional<WavRecorder::Clock::time_point> WavRecorder::firstSampleMoment() {
+    struct Answer {
+        PulseConnection* pulse;
+        bool answered = false;
+        bool accepted = false;
+    } answer{pulse_.get()};
+    pa_operation* operation = pa_stream_update_timing_info(
+        stream_,
+        [](pa_stream*, int success, void* data) {
+            auto* answer = static_cast<Answer*>(data);
+            answer->answered = true;
+            answer->accepted = success != 0;
+            answer->pulse->wake();
+        },
+        &answer);
+    if (operation == nullptr) return std::nullopt;
+    pulse_->waitUntil([&] { return answer.answered || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)); });
+    // No callback may reach `answer` once this returns.
+    if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_operation_cancel(operation);
+    pa_operation_unref(operation);
+    const pa_timing_info* timing = answer.accepted ? pa_stream_get_timing_info(stream_) : nullptr;
+    if (timing == nullptr || timing->write_index_corrupt) return std::nullopt;
+    // The stream's position being captured when the server answered: what it has written into the stream,
+    // plus what the input holds captured and not yet handed on, less (for a monitor) what its sink has
+    // rendered and not yet played.
+    const auto written = static_cast<std::int64_t>(pa_bytes_to_usec(
+        static_cast<std::uint64_t>(std::max<std::int64_t>(timing->write_index, 0)), &kFormat));
+    const std::int64_t captured = written + static_cast<std::int64_t>(timing->source_usec) -
+                                  static_cast<std::int64_t>(timing->sink_usec);
+    // The answer's moment on the steady clock: its timestamp is the server's wall clock.
+    const auto age = static_cast<std::int64_t>(pa_timeval_age(&timing->timestamp));
+    return Clock::now() - std::chrono::microseconds(age + std::max<std::int64_t>(captured, 0));
+}
+
 void WavRecorder::releaseStream() {
     if (stream_ == nullptr) return;
     // Without callbacks first: nothing reaches the hand-off once the stream is gone.
@@ -102,7 +159,21 @@ void WavRecorder::releaseStream() {
     stream_ = nullptr;
 }
 
-void WavRecorder::stop() {
+void WavRecorder::stop(std::optional<Clock::time_point> until) {
+    if (captureThread_.joinable()) {
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point end = std::clamp(until.value_or(now), from_, now);
+        const std::uint64_t wanted = bytesOf(end - from_);
+        // The file ends at the stop moment: what comes after it is not kept, and what the input has yet to
+        // deliver up to it is waited for (a loaded machine's input delivers late).
+        std::unique_lock handoff(handoffMutex_);
+        limit_ = wanted;
+        if (!filedMore_.wait_until(handoff, now + kCatchUpLimit,
+                                   [&] { return filed_ >= wanted || stalled_ || failed_; }))
+            printConsoleLine("audioRecorderStop: the input delivered " +
+                             std::to_string(filed_ / kSampleBytes) + " of " +
+                             std::to_string(wanted / kSampleBytes) + " samples in time");
+    }
     if (everStarted_) {
         PulseConnection::Lock lock(*pulse_);
         releaseStream();
@@ -118,18 +189,21 @@ void WavRecorder::stop() {
         finishing_ = false;
         pending_.clear();
     }
-    startMs_ = 0;
+    recording_ = false;
     failed_ = false;
 }
 
 std::int64_t WavRecorder::progress() const {
-    if (startMs_ < 1 || failed_) return -1;
-    return nowMs() - startMs_;
+    if (!recording_ || failed_) return -1;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from_).count();
 }
 
 void WavRecorder::capture() {
+    if (lead_ > 0) {
+        const embedder::Bytes silence(lead_, 0);
+        file(silence.data(), silence.size());
+    }
     embedder::Bytes batch;
-    bool reported = false;
     for (;;) {
         bool last = false;
         {
@@ -138,22 +212,57 @@ void WavRecorder::capture() {
             batch.swap(pending_);  // pending_ keeps the emptied buffer's room for the next samples
             last = finishing_;
         }
-        if (!batch.empty() && !writer_.append(batch.data(), batch.size()) && !reported) {
-            // The file keeps what was written; the recording itself goes on until it is stopped.
-            printConsoleLine("audioRecorderEncodeErrorDidOccur: " + writer_.error());
-            reported = true;
-        }
+        const auto dropped = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, batch.size()));
+        skip_ -= dropped;
+        if (batch.size() > dropped) file(batch.data() + dropped, batch.size() - dropped);
         batch.clear();
         if (last) break;
     }
+    // A stop handled after its moment finds samples of the time since in the file: they go.
+    std::uint64_t limit = 0;
+    {
+        std::lock_guard handoff(handoffMutex_);
+        limit = limit_;
+    }
+    if (writer_.dataBytes() > limit && !writer_.cut(static_cast<std::uint32_t>(limit)))
+        printConsoleLine("audioRecorderEncodeErrorDidOccur: " + writer_.error());
     writer_.close();
+}
+
+void WavRecorder::file(const std::uint8_t* data, std::size_t size) {
+    std::uint64_t room = 0;
+    {
+        std::lock_guard handoff(handoffMutex_);
+        room = limit_ - std::min(limit_, filed_);
+    }
+    size = static_cast<std::size_t>(std::min<std::uint64_t>(size, room));
+    if (size == 0) return;
+    const bool written = writer_.append(data, size);
+    {
+        // Capture thread -> caller's thread: a stop waits for the file to reach its end.
+        std::lock_guard handoff(handoffMutex_);
+        if (written)
+            filed_ += size;
+        else
+            stalled_ = true;
+    }
+    filedMore_.notify_all();
+    if (!written && !reported_) {
+        // The file keeps what was written; the recording itself goes on until it is stopped.
+        printConsoleLine("audioRecorderEncodeErrorDidOccur: " + writer_.error());
+        reported_ = true;
+    }
 }
 
 void WavRecorder::onStreamState(pa_stream* stream, void* self) {
     auto* recorder = static_cast<WavRecorder*>(self);
-    if (pa_stream_get_state(stream) == PA_STREAM_FAILED && !recorder->failed_.exchange(true))
+    if (pa_stream_get_state(stream) == PA_STREAM_FAILED && !recorder->failed_.exchange(true)) {
         printConsoleLine("audioRecorderEncodeErrorDidOccur: " +
                          PulseConnection::errorText(pa_stream_get_context(stream)));
+        // Loop thread -> caller's thread: a stop waiting for the input's sound waits no more.
+        { std::lock_guard handoff(recorder->handoffMutex_); }
+        recorder->filedMore_.notify_all();
+    }
     recorder->pulse_->wake();
 }
 

@@ -101,6 +101,19 @@ bool WavWriter::append(const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
+bool WavWriter::cut(std::uint32_t dataBytes) {
+    if (fd_ < 0 || dataBytes >= dataBytes_) return fd_ >= 0;
+    // The sizes first, then the samples: a kill in between leaves sizes that are short, never sizes that run
+    // past the file, and a file whose cut failed still reads as its sizes say.
+    dataBytes_ = dataBytes;
+    if (!writeSizes(0) || ftruncate(fd_, static_cast<off_t>(kHeaderBytes + dataBytes_)) != 0 ||
+        lseek(fd_, 0, SEEK_END) < 0) {
+        error_ = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 void WavWriter::close() {
     if (fd_ < 0) return;
     std::uint32_t padding = 0;

@@ -30,6 +30,9 @@ class WavWriter {
     // Appends samples (whole frames) and rewrites the sizes. False, with the reason in error(), when the disk
     // refuses or the file would pass the 4 GiB that RIFF sizes can say; what was written before stays valid.
     bool append(const std::uint8_t* data, std::size_t size);
+    // Cuts the samples back to their first `dataBytes` (nothing when there are no more), sizes included.
+    // False, with the reason in error(), when the file refuses.
+    bool cut(std::uint32_t dataBytes);
     // Pads odd data to an even length as RIFF asks, writes the final sizes and closes the file.
     void close();
 

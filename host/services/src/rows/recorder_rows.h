@@ -10,8 +10,9 @@ class AudioDeviceManager;
 class PulseConnection;
 class WavRecorder;
 
-// The recorder rows: the one WAV recorder of the process, which records the default input. A start first
-// makes the chosen input the default one ("default" keeps the current default).
+// The recorder rows: the one WAV recorder of the process. A start records the chosen input by its name
+// ("default" or an unknown id: the current default input), leaving the desktop's defaults alone; a start and
+// a stop may carry the moment of the user's press, so the file lasts from the one to the other.
 class RecorderRows {
   public:
     // devices: the manager whose ids the UI chooses from; outlives the rows.
