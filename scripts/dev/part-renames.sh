@@ -107,7 +107,7 @@ rename_text '\bctrlPressed\(\)' 'isCtrlPressed()'
 rename_word setCropSize cropSize 'nimbic/*' 'app/*'
 rename_word setPreviewPadding previewPadding 'nimbic/*' 'app/*'
 rename_word setUserScale userScale 'nimbic/*' 'app/*'
-rename_word setShowWaveform setShowwWaveform 'app/ui/widget/track/painter/waveform_extraction_singleton.*'
+rename_word setShowWaveform setShowwWaveform app/ui/widget/track/painter/waveform_extraction_singleton.h app/ui/widget/track/painter/waveform_extraction_singleton.cpp
 rename_text 'waveforms->setShowWaveform\(' 'waveforms->setShowwWaveform(' 'app/ui/widget/track/painter/edit_slice_painter.cpp'
 rename_text 'queue_->setShowWaveform\(' 'queue_->setShowwWaveform(' 'app/tests/track_painter_waveforms_test.cpp'
 rename_word ConstantData TransitionConstantData 'app/drawable/edit_transition_slice.*'

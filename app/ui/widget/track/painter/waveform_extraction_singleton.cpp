@@ -49,7 +49,7 @@ void WaveformExtractionSingleton::loadWaveforms(bool shown,
     processQueue();
 }
 
-void WaveformExtractionSingleton::setShowWaveform(bool shown) {
+void WaveformExtractionSingleton::setShowwWaveform(bool shown) {
     if (shown == showWaveform_) return;
     showWaveform_ = shown;
     processQueue();

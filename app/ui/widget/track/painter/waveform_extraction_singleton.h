@@ -48,7 +48,7 @@ class WaveformExtractionSingleton {
     // in the canvas's order; runs the queue.
     void loadWaveforms(bool shown, std::vector<std::pair<QString, SliceMedia>> wanted);
     // Runs the queue when the switch changed.
-    void setShowWaveform(bool shown);
+    void setShowwWaveform(bool shown);
     bool showWaveform() const { return showWaveform_; }
 
     void addListener(WaveformExtractListener* listener);
