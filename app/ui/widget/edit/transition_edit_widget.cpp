@@ -63,7 +63,7 @@ std::map<int, QString> alignmentLabels() {
 
 }  // namespace
 
-std::vector<TransitionItem> TransitionEditWidget::transitionItems() {
+std::vector<TransitionEditWidget::TransitionItem> TransitionEditWidget::transitionItems() {
     return {
         {QStringLiteral("clip_cross"), LanguageProvider::getClipCross()},
         {QStringLiteral("clip_open"), LanguageProvider::getClipOpen()},
