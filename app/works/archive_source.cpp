@@ -27,6 +27,7 @@
 #include <rlottie.h>
 
 #include "app_config/local_file.h"
+#include "app_config/local_path.h"
 #include "embedder/event_loop.h"
 #include "embeded_plugin/embeded_plugin.h"
 #include "ui/view_model/edit_material_reader.h"
@@ -150,15 +151,15 @@ bool isNumberLine(const QByteArray& line) {
 
 // The path the host probes for the judged file: its own, after links.
 QString targetOf(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = localBytesOfPath(path);
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(name.constData(), nullptr), &std::free);
-    return real ? QFile::decodeName(real.get()) : QString();
+    return real ? pathFromLocalBytes(real.get()) : QString();
 }
 
 embedder::Task<bool> probesAs(QString file, ArchiveSource::Kind kind) {
     std::optional<MediaInfo> info;
     try {
-        info = co_await EmbededPlugin::parseMediaInfo(file.toStdString());
+        info = co_await EmbededPlugin::parseMediaInfo(localBytesOfPath(file).toStdString());
     } catch (const std::exception&) {
         info.reset();
     }
@@ -215,12 +216,12 @@ bool ArchiveSource::isSubtitleText(const QByteArray& bytes) {
 ArchiveSource::Verdict ArchiveSource::examine(const QString& path, Kind kind) {
     // A relative path would be looked up in the process's working folder, which says nothing of the project.
     if (!QDir::isAbsolutePath(path)) return refused(QStringLiteral("no absolute path of a local file"));
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = localBytesOfPath(path);
     if (name.contains('\0')) return refused(QStringLiteral("no file name"));
     const QString file = targetOf(path);
     if (file.isEmpty()) return refused(systemError(errno));
     struct stat info {};
-    if (::stat(QFile::encodeName(file).constData(), &info) != 0) return refused(systemError(errno));
+    if (::stat(localBytesOfPath(file).constData(), &info) != 0) return refused(systemError(errno));
     // A FIFO would hold the copy for good, a device never ends, a folder is no medium.
     if (!S_ISREG(info.st_mode)) return refused(file + QStringLiteral(" is no regular file"));
     if (info.st_size > largestOf(kind)) return refused(file + QStringLiteral(" is too large"));
@@ -275,7 +276,7 @@ bool ArchiveSource::copy(const QString& path, const Identity& identity, QIODevic
         if (reason != nullptr) *reason = std::move(why);
         return false;
     };
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = localBytesOfPath(path);
     if (!QDir::isAbsolutePath(path) || name.contains('\0'))
         return fail(QStringLiteral("no absolute file name"));
     const Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));

@@ -107,31 +107,14 @@ bool PCMPlayer::openStream(std::string* error) {
 }
 
 bool PCMPlayer::startPlaying(std::string* error) {
-    struct Answer {
-        PulseConnection* pulse;
-        bool answered = false;
-        bool accepted = false;
-    } answer{pulse_.get()};
-    pa_operation* operation = pa_stream_cork(
-        stream_, 0,
-        [](pa_stream*, int success, void* data) {
-            auto* answer = static_cast<Answer*>(data);
-            answer->answered = true;
-            answer->accepted = success != 0;
-            answer->pulse->wake();
-        },
-        &answer);
-    if (operation == nullptr) {
-        *error = PulseConnection::errorText(pa_stream_get_context(stream_));
-        return false;
-    }
-    pulse_->waitUntil([&] { return answer.answered || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)); });
-    // No callback may reach `answer` once this returns.
-    if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_operation_cancel(operation);
-    pa_operation_unref(operation);
+    const PulseConnection::StreamAnswer answer =
+        pulse_->askStream(stream_, [this](pa_stream_success_cb_t callback, void* data) {
+            return pa_stream_cork(stream_, 0, callback, data);
+        });
     if (!answer.accepted)
-        *error = answer.answered ? PulseConnection::errorText(pa_stream_get_context(stream_))
-                                 : std::string("the sound server did not answer in time");
+        *error = !answer.issued || answer.answered
+                     ? PulseConnection::errorText(pa_stream_get_context(stream_))
+                     : std::string("the sound server did not answer in time");
     return answer.accepted;
 }
 

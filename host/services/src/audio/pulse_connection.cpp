@@ -131,6 +131,28 @@ bool PulseConnection::waitUntil(const std::function<bool()>& done, std::chrono::
     return done();
 }
 
+PulseConnection::StreamAnswer PulseConnection::askStream(pa_stream* stream, const StreamRequest& request) {
+    struct Pending {
+        PulseConnection* connection;
+        StreamAnswer answer;
+    } pending{this, {true, false, false}};
+    pa_operation* operation = request(
+        [](pa_stream*, int success, void* data) {
+            // Loop thread, lock held: the waiting caller looks at it once woken.
+            auto* waiting = static_cast<Pending*>(data);
+            waiting->answer.answered = true;
+            waiting->answer.accepted = success != 0;
+            waiting->connection->wake();
+        },
+        &pending);
+    if (operation == nullptr) return {};
+    waitUntil([&] { return pending.answer.answered || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream)); });
+    // No callback may reach `pending` once this returns.
+    if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_operation_cancel(operation);
+    pa_operation_unref(operation);
+    return pending.answer;
+}
+
 void PulseConnection::wake() {
     pa_threaded_mainloop_signal(loop_, 0);
 }

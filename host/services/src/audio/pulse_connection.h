@@ -2,6 +2,7 @@
 
 #include <pulse/context.h>
 #include <pulse/mainloop-api.h>
+#include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 
 #include <atomic>
@@ -80,6 +81,17 @@ class PulseConnection {
 
     // Lock held: wakes every waitUntil to look at its condition again (a callback's result arrived).
     void wake();
+
+    // Lock held, not on the loop thread: makes a request of the stream that the server answers with success
+    // (request passes the callback and its data to pa_stream_cork, pa_stream_update_timing_info, ...) and
+    // waits for the answer while the stream stays good, at most kAnswerLimit.
+    struct StreamAnswer {
+        bool issued = false;    // the request was made
+        bool answered = false;  // the server answered in time
+        bool accepted = false;  // and it succeeded
+    };
+    using StreamRequest = std::function<pa_operation*(pa_stream_success_cb_t callback, void* data)>;
+    StreamAnswer askStream(pa_stream* stream, const StreamRequest& request);
 
     // Lock held: the loop's interface, for timers and deferred work of the connection's users.
     pa_mainloop_api* api();

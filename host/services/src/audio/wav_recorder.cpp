@@ -116,25 +116,10 @@ bool WavRecorder::openStream(const std::string& input, std::string* error) {
 }
 
 std::optional<WavRecorder::Clock::time_point> WavRecorder::firstSampleMoment() {
-    struct Answer {
-        PulseConnection* pulse;
-        bool answered = false;
-        bool accepted = false;
-    } answer{pulse_.get()};
-    pa_operation* operation = pa_stream_update_timing_info(
-        stream_,
-        [](pa_stream*, int success, void* data) {
-            auto* answer = static_cast<Answer*>(data);
-            answer->answered = true;
-            answer->accepted = success != 0;
-            answer->pulse->wake();
-        },
-        &answer);
-    if (operation == nullptr) return std::nullopt;
-    pulse_->waitUntil([&] { return answer.answered || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)); });
-    // No callback may reach `answer` once this returns.
-    if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_operation_cancel(operation);
-    pa_operation_unref(operation);
+    const PulseConnection::StreamAnswer answer =
+        pulse_->askStream(stream_, [this](pa_stream_success_cb_t callback, void* data) {
+            return pa_stream_update_timing_info(stream_, callback, data);
+        });
     const pa_timing_info* timing = answer.accepted ? pa_stream_get_timing_info(stream_) : nullptr;
     if (timing == nullptr || timing->write_index_corrupt) return std::nullopt;
     // The stream's position being captured when the server answered: what it has written into the stream,
