@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "app_config/file_descriptor.h"
 #include "app_config/local_path.h"
 #include "embedder/leftover_record.h"
 
@@ -28,10 +29,6 @@ namespace {
 constexpr int kNameAttempts = 32;
 constexpr std::size_t kLetters = 8;
 constexpr const char* kUses[] = {"save", "copy", "probe"};
-
-QString systemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 AtomicFile::Result failure(QString reason) {
     return AtomicFile::Result{false, std::move(reason)};
@@ -46,24 +43,6 @@ std::string folderOf(const std::string& path) {
     const std::string folder = std::filesystem::path(path).parent_path().string();
     return folder.empty() ? std::string(".") : folder;
 }
-
-// Closed on every way out.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-  private:
-    int fd_;
-};
 
 std::string randomLetters() {
     unsigned char bytes[kLetters] = {};
@@ -127,7 +106,7 @@ bool copyAll(int from, int to) {
 }
 
 void syncFolder(const std::string& folder) {
-    const Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.valid()) ::fsync(fd.get());
 }
 
@@ -216,13 +195,13 @@ class Pending {
         const int unnamedFd = fd_.get();
         struct stat info {};
         if (::fstat(unnamedFd, &info) != 0) return false;
-        Descriptor unnamed(::dup(unnamedFd));
+        FileDescriptor unnamed(::dup(unnamedFd));
         if (!unnamed.valid() || !openNamed(info.st_mode & 07777)) return false;
         return ::lseek(unnamed.get(), 0, SEEK_SET) == 0 && copyAll(unnamed.get(), fd_.get()) &&
                ::fsync(fd_.get()) == 0;
     }
 
-    Descriptor fd_;
+    FileDescriptor fd_;
     std::string folder_;
     const char* use_ = "save";
     std::string named_;
@@ -307,7 +286,7 @@ AtomicFile::Result nameNew(Pending& file, const std::string& folder, const std::
 AtomicFile::Result AtomicFile::copyNew(const QString& source, const QString& destination) {
     const std::string from = encoded(source);
     // Never blocks on a FIFO, and checked on the descriptor: what was swapped in since is checked too.
-    const Descriptor in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const FileDescriptor in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!in.valid()) return failure(systemError(errno));
     struct stat info {};
     if (::fstat(in.get(), &info) != 0) return failure(systemError(errno));

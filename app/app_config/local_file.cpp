@@ -10,17 +10,10 @@
 #include <cstring>
 
 #include "app_config/atomic_file.h"
+#include "app_config/file_descriptor.h"
 #include "app_config/local_path.h"
 
 namespace cutloom {
-
-namespace {
-
-QString systemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-}  // namespace
 
 bool isLocalRegularFile(const QString& path) {
     if (path.isEmpty()) return false;

@@ -1,6 +1,7 @@
 #include "app_config/local_path.h"
 
 #include "app_config/atomic_file.h"
+#include "app_config/file_descriptor.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,10 +24,6 @@ namespace {
 constexpr char16_t kFirstEscape = 0xDC80;
 constexpr char16_t kLastEscape = 0xDCFF;
 // Names tried for a temporary file before giving up (each collision is another writer's name).
-
-QString systemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 bool isEscape(char16_t unit) {
     return unit >= kFirstEscape && unit <= kLastEscape;

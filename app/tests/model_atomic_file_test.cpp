@@ -33,18 +33,6 @@ QString q(const std::filesystem::path& path) {
 
 class AtomicFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/cutloom-atomic.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        folder_ = root_ / "folder";
-        std::filesystem::create_directories(folder_);
-        setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
-    }
-    void TearDown() override {
-        unsetenv("XDG_STATE_HOME");
-        std::filesystem::remove_all(root_);
-    }
     void write(const std::filesystem::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
@@ -61,8 +49,9 @@ class AtomicFileTest : public ::testing::Test {
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
-    std::filesystem::path root_;
-    std::filesystem::path folder_;
+    test_tools::ScratchWithState scratch_{"cutloom-atomic"};
+    const std::filesystem::path& root_ = scratch_.root;
+    const std::filesystem::path& folder_ = scratch_.folder;
 };
 
 // What a killed editor can leave beside the user's files, and what the next start does with it: a recorded

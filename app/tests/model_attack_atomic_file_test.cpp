@@ -26,18 +26,6 @@ constexpr int kThreads = 8;
 
 class AtomicFileRace : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/cutloom-atomic-race.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        folder_ = root_ / "folder";
-        std::filesystem::create_directories(folder_);
-        setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
-    }
-    void TearDown() override {
-        unsetenv("XDG_STATE_HOME");
-        std::filesystem::remove_all(root_);
-    }
     // Each writer's content: long enough that a mix of two would show.
     static std::string contentOfWriter(int writer) {
         return std::string(1 << 20, static_cast<char>('a' + writer));
@@ -53,8 +41,9 @@ class AtomicFileRace : public ::testing::Test {
         EXPECT_TRUE(namesIn(embedder::LeftoverRecord::folder()).empty());
     }
 
-    std::filesystem::path root_;
-    std::filesystem::path folder_;
+    test_tools::ScratchWithState scratch_{"cutloom-atomic-race"};
+    const std::filesystem::path& root_ = scratch_.root;
+    const std::filesystem::path& folder_ = scratch_.folder;
 };
 
 // Copies and fills racing for one new name: exactly one wins, whole; the others are refused.

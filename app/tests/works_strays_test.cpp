@@ -120,24 +120,11 @@ const Writer kWriters[] = {
 
 class KilledWrites : public ::testing::TestWithParam<Writer> {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/cutloom-strays.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        folder_ = root_ / "folder";
-        std::filesystem::create_directories(folder_);
-        std::filesystem::create_directories(root_ / "state");
-        // The records of temporary names go to this test's own state folder.
-        setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
-        std::ofstream(root_ / "medium.bin", std::ios::binary) << medium();
-    }
-    void TearDown() override {
-        unsetenv("XDG_STATE_HOME");
-        std::filesystem::remove_all(root_);
-    }
+    void SetUp() override { std::ofstream(root_ / "medium.bin", std::ios::binary) << medium(); }
 
-    std::filesystem::path root_;
-    std::filesystem::path folder_;
+    test_tools::ScratchWithState scratch_{"cutloom-strays"};
+    const std::filesystem::path& root_ = scratch_.root;
+    const std::filesystem::path& folder_ = scratch_.folder;
 };
 
 TEST_P(KilledWrites, LeaveOnlyWholeResultsOnceTheNextStartHasSwept) {

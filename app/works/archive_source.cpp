@@ -26,6 +26,7 @@
 #include <lottie_json_check.h>
 #include <rlottie.h>
 
+#include "app_config/file_descriptor.h"
 #include "app_config/local_file.h"
 #include "app_config/local_path.h"
 #include "embedder/event_loop.h"
@@ -45,21 +46,6 @@ constexpr qint64 kLargestSubtitleFile = 64LL * 1024 * 1024;
 constexpr qint64 kLargestPicture = 512LL * 1024 * 1024;
 // A picture is decoded this small to tell that it is one: cheap for a photo of any size.
 constexpr QSize kPictureProbe(64, 64);
-
-// Closes its descriptor when it goes.
-struct Descriptor {
-    explicit Descriptor(int open) : fd(open) {}
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    const int fd;
-};
-
-QString systemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 ArchiveSource::Verdict refused(QString reason) {
     ArchiveSource::Verdict verdict;
@@ -279,8 +265,8 @@ bool ArchiveSource::copy(const QString& path, const Identity& identity, QIODevic
     const QByteArray name = localBytesOfPath(path);
     if (!QDir::isAbsolutePath(path) || name.contains('\0'))
         return fail(QStringLiteral("no absolute file name"));
-    const Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    const int fd = file.fd;
+    const FileDescriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const int fd = file.get();
     if (fd < 0) return fail(systemError(errno));
     struct stat info {};
     if (::fstat(fd, &info) != 0) return fail(systemError(errno));
